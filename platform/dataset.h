@@ -1,0 +1,124 @@
+// The data set and field interface that the export loop reads rows through,
+// and an in-memory data set.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "exceptions.h"
+
+enum TFieldType {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+  ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
+  ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
+  ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd
+};
+const char* FieldTypeName(TFieldType t);  // "ftString", ...
+
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+class EDatabaseError : public Exception { using Exception::Exception; };
+
+class TDataSet;
+
+// One column of a data set: its metadata, and the current row's value through its data set.
+class TField {
+public:
+  TField(TDataSet& owner, int index) : owner_(&owner), index_(index) {}
+  std::string FieldName;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;               // declared size (characters of a sized string), 0 when none
+  std::string DisplayLabel;   // empty means FieldName
+  int DisplayWidth = 0;
+  bool Visible = true;
+  TAlignment Alignment = taLeftJustify;
+
+  int Index() const { return index_; }
+  TDataSet& DataSet() const { return *owner_; }
+  const std::string& GetDisplayLabel() const { return DisplayLabel.empty() ? FieldName : DisplayLabel; }
+  // A large object (binary or memo); memo fields hold text.
+  bool IsBlob() const;
+  bool IsMemo() const;
+  bool IsNull() const;
+  // The data layer's text of the current row's value; NULL gives the empty text.
+  std::string AsString() const;
+
+private:
+  TDataSet* owner_;
+  int index_;
+};
+
+using TBookmark = std::int64_t;
+
+class TDataSet {
+public:
+  virtual ~TDataSet() = default;
+  TDataSet() = default;
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+
+  virtual bool Active() const = 0;
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  virtual bool IsEmpty() = 0;
+  virtual void First() = 0;
+  virtual void Next() = 0;
+  virtual bool Eof() = 0;
+  virtual TBookmark GetBookmark() = 0;
+  virtual void GotoBookmark(TBookmark bookmark) = 0;
+  virtual void FreeBookmark(TBookmark) {}
+  // Value access for the current row (called through TField).
+  virtual bool FieldIsNull(int index) = 0;
+  virtual std::string FieldText(int index) = 0;
+
+  void DisableControls() { ++disabled_; }
+  void EnableControls() { if (disabled_ > 0) --disabled_; }
+  bool ControlsDisabled() const { return disabled_ > 0; }
+
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField& Fields(int i) const;                        // EListError outside the list
+  TField* FindField(std::string_view name) const;     // without regard to case; nullptr when absent
+  TField& FieldByName(std::string_view name) const;   // EDatabaseError "Field '%s' not found"
+
+protected:
+  TField& AddField(std::string name, TFieldType type, int size = 0);
+  void ClearFields() { fields_.clear(); }
+
+private:
+  std::vector<std::unique_ptr<TField>> fields_;
+  int disabled_ = 0;
+};
+
+// Rows held in memory; a value is std::nullopt for NULL. Tests and tools use it.
+class TMemDataSet : public TDataSet {
+public:
+  using Row = std::vector<std::optional<std::string>>;
+  TField& AddFieldDef(std::string name, TFieldType type, int size = 0, int displayWidth = 0);
+  void AppendRow(Row row);
+  int RecordCount() const { return static_cast<int>(rows_.size()); }
+  int RecNo() const { return cur_; }  // zero-based current row
+  void SetRecNo(int recNo) { cur_ = recNo; }
+  void ClearRows() { rows_.clear(); cur_ = 0; }
+
+  bool Active() const override { return active_; }
+  void Open() override { active_ = true; cur_ = 0; }
+  void Close() override { active_ = false; }
+  bool IsEmpty() override;
+  void First() override;
+  void Next() override;
+  bool Eof() override;
+  TBookmark GetBookmark() override;
+  void GotoBookmark(TBookmark bookmark) override;
+  bool FieldIsNull(int index) override;
+  std::string FieldText(int index) override;
+
+private:
+  void CheckActive() const;  // EDatabaseError "Cannot perform this operation on a closed dataset"
+  const Row& Current();
+  std::vector<Row> rows_;
+  int cur_ = 0;
+  bool active_ = false;
+};

@@ -1,0 +1,36 @@
+// Date/times as day counts: days since 1899-12-30, the time of day as the fraction
+// (negative counts are days before 1899-12-30, the fraction still adding the time of day).
+#pragma once
+#include <string>
+#include <string_view>
+#include "locale.h"
+
+using TDateTime = double;
+
+bool IsValidDate(int year, int month, int day);
+bool TryEncodeDate(int year, int month, int day, TDateTime& result);   // year 1..9999
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result);
+TDateTime EncodeDate(int year, int month, int day);                    // EConvertError when invalid
+TDateTime EncodeTime(int hour, int min, int sec, int msec);
+void DecodeDate(TDateTime dt, int& year, int& month, int& day);
+void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);  // rounded to the millisecond
+int DayOfWeek(TDateTime dt);  // 1 = Sunday .. 7 = Saturday
+
+// Date/time patterns of the run-time library:
+//   c (short date + long time, time left out when zero), d dd ddd dddd ddddd (short date)
+//   dddddd (long date), m mm mmm mmmm (month; minutes when right after h/hh), yy yyyy,
+//   h hh n nn s ss z zzz, t (short time), tt (long time), am/pm a/p ampm, / (date separator),
+//   : (time separator), '...' and "..." quoted text; an empty pattern acts as "c".
+std::string FormatDateTime(std::string_view pattern, TDateTime dt,
+                           const TFormatSettings& fs = FormatSettings());
+
+// Reads a date and/or time: the locale's short date format (its order of day, month and year,
+// any of the separators "/", "-", "." or the locale's), optionally followed by a time
+// "h:n[:s[.fraction]]" with an optional AM/PM; or ISO 8601 text "yyyy-mm-dd", optionally with
+// "T" or a blank and "hh:nn[:ss[.fraction]]", and an optional offset ("Z", "+01", "+01:00",
+// "-0530") that is accepted and ignored; or a time alone. Fractions are rounded to the
+// millisecond. False for anything else (among them "infinity" and dates with "BC").
+bool TryStrToDateTime(std::string_view text, TDateTime& value,
+                      const TFormatSettings& fs = FormatSettings());
+// EConvertError "'%s' is not a valid date and time".
+TDateTime StrToDateTime(std::string_view text, const TFormatSettings& fs = FormatSettings());
