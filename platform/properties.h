@@ -64,7 +64,7 @@ TPropInfo MakeProp(std::string name, TTypeKind kind, G get, S set) {
 
 const TPropInfo* GetPropInfo(const TObject& obj, std::string_view name);
 bool IsPublishedProp(const TObject& obj, std::string_view name);
-// EPropertyError "Unknown property: \"%s\"" when obj does not publish name; std::bad_any_cast
+// Exception "Unknown property: \"%s\"" when obj does not publish name; std::bad_any_cast
 // when T is not the property's value type.
 std::any GetPropValue(const TObject& obj, std::string_view name);
 void SetPropValue(TObject& obj, std::string_view name, const std::any& value);

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "files.h"
+#include "inifile.h"
+#include "streams.h"
+
+TEST(IniFile, ReadingRules) {
+  TIniFile ini;
+  ini.LoadFromText(
+      "; comment\n"
+      "orphan=1\n"
+      "[General]\n"
+      "  Name  =  Value with blanks  \n"
+      "\n"
+      "Count=5\n"
+      "count=6\n"
+      "Hex=$10\n"
+      "Flag=2\n"
+      "Bad=x\n"
+      "[other]\n"
+      "a=1\n"
+      "[GENERAL]\n"
+      "Count=7\n");
+  // The last occurrence of a section counts.
+  EXPECT_EQ(ini.ReadInteger("general", "COUNT", 0), 7);
+  EXPECT_EQ(ini.ReadString("General", "Name", "d"), "d");
+  EXPECT_EQ(ini.ReadString("other", "A", ""), "1");
+  EXPECT_FALSE(ini.ValueExists("other", "orphan"));
+  TIniFile dup;
+  dup.LoadFromText("[s]\nk=1\nK=2\nHex=0x1f\nFlag=2\nBad=x\nZero=0\n");
+  EXPECT_EQ(dup.ReadInteger("s", "k", 0), 2);  // the last occurrence of a key counts
+  EXPECT_EQ(dup.ReadInteger("s", "hex", 0), 31);
+  EXPECT_TRUE(dup.ReadBool("s", "flag", false));
+  EXPECT_FALSE(dup.ReadBool("s", "zero", true));
+  EXPECT_EQ(dup.ReadInteger("s", "bad", -1), -1);  // a value that does not convert is missing
+  EXPECT_TRUE(dup.ReadBool("s", "bad", true));
+  EXPECT_TRUE(dup.ReadBool("s", "missing", true));
+}
+
+TEST(IniFile, WritingFormat) {
+  TIniFile ini;
+  ini.WriteString("A", "x", "1");
+  ini.WriteBool("A", "b", true);
+  ini.WriteString("B", "multi", "line one\r\nline two\nthree");
+  ini.WriteInteger("a", "X", 2);  // same key, other case: replaced in place
+  EXPECT_EQ(ini.ToText(), "[A]\nx=2\nb=1\n\n[B]\nmulti=line one line two three\n\n");
+  TStringList keys;
+  ini.ReadSection("a", keys);
+  EXPECT_EQ(keys.Join(","), "x,b");
+  ini.EraseSection("a");
+  ini.ReadSections(keys);
+  EXPECT_EQ(keys.Join(","), "B");
+}
+
+TEST(IniFile, MissingFileReadsEmptyAndUpdateFileRoundTrips) {
+  std::string dir = ::testing::TempDir() + "initest";
+  ForceDirectories(dir);
+  std::string path = dir + "/missing.ini";
+  DeleteFile(path);
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("s", "k", "def"), "def");
+  ini.WriteString("s", "k", "v");
+  ini.UpdateFile();
+  EXPECT_EQ(ReadFileText(path), "[s]\nk=v\n\n");
+  TIniFile again(path);
+  EXPECT_EQ(again.ReadString("S", "K", ""), "v");
+}
