@@ -1,0 +1,396 @@
+// The exporter base: export source, column model, rows and cells, display formats, the writer,
+// the export loop, and the file exporter classes every format derives from.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VortaGraphics.h"
+#include "dataset.h"
+#include "inifile.h"
+#include "properties.h"
+#include "streams.h"
+#include "stringlist.h"
+
+class TVorta;
+class TVortaRow;
+class TVortaCol;
+
+// ----------------------------------------------------------------------------------------------
+// Enumerations
+
+enum TVortaSource { esDataSet, esListView, esDBGrid, esStringGrid };
+// "DataSet", "ListView", "DBGrid" or "StringGrid".
+std::string ExportSourceName(int source);
+
+enum TVortaColType {
+  ectInteger, ectLargeInt, ectFloat, ectCurrency, ectDate, ectTime, ectDateTime, ectString, ectBoolean, ectUnknown
+};
+// The type's name by the low seven bits of the value; every value above 8 there is "Unknown".
+std::string ColTypeName(int colType);
+
+enum TVortaColAlign { ecaLeft, ecaCenter, ecaRight };
+
+// ----------------------------------------------------------------------------------------------
+// Display formats
+
+class TVortaFormats : public TObject {
+public:
+  TVortaFormats();  // every format at its default, NullString empty
+
+  // Defaults, taken from the locale settings.
+  static std::string DefaultIntegerFormat() { return "#,###,##0"; }
+  static std::string DefaultFloatFormat() { return "#,###,##0.00"; }
+  static std::string DefaultDateFormat();
+  static std::string DefaultTimeFormat();
+  static std::string DefaultDateTimeFormat();
+  // By the locale's currency position; the symbol is quoted when it holds pattern characters.
+  static std::string DefaultCurrencyFormat();
+  static std::string DefaultBooleanTrue() { return "true"; }
+  static std::string DefaultBooleanFalse() { return "false"; }
+
+  const std::string& IntegerFormat() const { return integer_; }
+  const std::string& FloatFormat() const { return float_; }
+  const std::string& DateFormat() const { return date_; }
+  const std::string& TimeFormat() const { return time_; }
+  const std::string& DateTimeFormat() const { return dateTime_; }
+  const std::string& CurrencyFormat() const { return currency_; }
+  const std::string& BooleanTrue() const { return true_; }
+  const std::string& BooleanFalse() const { return false_; }
+  const std::string& NullString() const { return null_; }
+  // An empty text restores the default; any other text is taken unchanged.
+  void SetIntegerFormat(std::string_view v);
+  void SetFloatFormat(std::string_view v);
+  void SetDateFormat(std::string_view v);
+  void SetTimeFormat(std::string_view v);
+  void SetDateTimeFormat(std::string_view v);
+  void SetCurrencyFormat(std::string_view v);
+  void SetBooleanTrue(std::string_view v);
+  void SetBooleanFalse(std::string_view v);
+  // Stored without surrounding blanks and control characters.
+  void SetNullString(std::string_view v);
+
+  // The first eight formats back to their defaults; NullString stays.
+  void ResetFormats();
+  // Copies all nine texts through the setters; EAssignError from anything but TVortaFormats.
+  void Assign(const TObject& source);
+  // The format a column of that type uses (empty for types without one).
+  std::string FormatForColType(TVortaColType type) const;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+private:
+  std::string integer_, float_, date_, time_, dateTime_, currency_, true_, false_, null_;
+};
+
+using TNormalizeFunc = std::function<std::string(const std::string&)>;
+
+TVortaColType FieldTypeToColType(const TField* field);
+TVortaColType GuessColType(std::string_view text, std::string_view trueText, std::string_view falseText);
+std::string FieldSQLType(const TField* field);
+class TVortaColumn;
+std::string ColTypeSQLType(const TVortaColumn& column);
+// The display text of a raw cell text under its column's type and format.
+std::string FormatValue(const std::string& text, const std::string& format, TVortaColType colType,
+                        const TNormalizeFunc& normalize);
+
+// ----------------------------------------------------------------------------------------------
+// Events
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TExportedRecordEvent = std::function<void(TObject* Sender, int RecNo)>;
+using TVortaStopEvent = std::function<void(TObject* Sender, bool& CanContinue)>;
+using TGetExportTextEvent = std::function<void(TObject* Sender, int ColNo, std::string& Text)>;
+using TBeforeExportRowEvent = std::function<void(TObject* Sender, TVortaRow& Row, bool& Accept)>;
+using TGetCellParamsEvent = std::function<void(TObject* Sender, int RecNo, int ColNo, const std::string& Value,
+                                               TVortaColAlign& Align, TFont& AFont, TColor& Background)>;
+
+// ----------------------------------------------------------------------------------------------
+// Columns
+
+class TVortaColumn {
+public:
+  int Index = 0;
+  TVortaColType ColType = ectString;
+  std::string Name;
+  std::string Caption;
+  int Width = 0;
+  TVortaColAlign Align = ecaLeft;
+  std::string Format;
+  std::string SQLType;
+  int Length = 0;
+  int AggregateIndex = 0;
+  bool IsNumeric = false;
+  bool IsDigital = false;
+  bool IsString = false;
+  bool IsBlob = false;
+  bool IsMemo = false;
+  bool IsVisible = true;
+};
+
+class TVortaColumns {
+public:
+  // owner: the exporter or sheet whose published settings the model reads.
+  TVortaColumns(TObject& owner, TNormalizeFunc normalize);
+
+  // Appends the columns of the current export from the owner's settings and the source.
+  void Fill(bool includeBlobs);
+  // The width pass: widens columns to their captions and the raw texts of the rows to export.
+  void CalcColWidths();
+  bool IsNull(int i) const;
+  int IndexOfName(std::string_view name) const;
+  void ClearAggregates();
+  bool HasMemo() const;
+  TVortaColumn& Add();
+  TVortaColumn& Items(int i) const;
+  TVortaColumn& operator[](int i) const { return Items(i); }
+  int Count() const { return static_cast<int>(items_.size()); }
+  void Clear() { items_.clear(); }
+
+  TObject& Owner() const { return *owner_; }
+  const TNormalizeFunc& Normalize() const { return normalize_; }
+  TDataSet* DataSet() const { return dataSet_; }
+  // The raw text of column i at the source's current row (NULL gives the empty text).
+  std::string GetSourceValue(int i) const;
+
+  // Copies of the owner's settings taken by Fill.
+  TStringList ExportedFields, UserFormats, ColumnsWidth, Captions, ColumnsAlign, ColumnsLength;
+  int ExportSource = esDataSet;
+  bool OnlyVisibleFields = false;
+  bool AutoCalcStrType = false;
+  int CaptionRow = -1;
+  int SkipRecCount = 0;
+  int ExportRecCount = 0;
+  const TVortaFormats* Formats = nullptr;
+  TExportedRecordEvent OnFetchedRecord;
+
+private:
+  void ReadOwnerSettings();
+  TObject* owner_;
+  TNormalizeFunc normalize_;
+  TDataSet* dataSet_ = nullptr;
+  std::vector<std::unique_ptr<TVortaColumn>> items_;
+};
+
+// ----------------------------------------------------------------------------------------------
+// Rows and cells
+
+using TGetColDataFunc = std::function<std::string(TVortaCol& cell)>;
+
+class TVortaCol {
+public:
+  explicit TVortaCol(TVortaRow& row) : row_(&row) {}
+  std::string Name;
+  std::string Value;
+  int ColIndex = -1;
+  TVortaRow& Row() const { return *row_; }
+  // The cell's export text; replaces Value with it (so ask once per row).
+  std::string GetExportValue(bool formatted);
+
+private:
+  TVortaRow* row_;
+};
+
+class TVortaRow {
+public:
+  TVortaRow(TVortaColumns& columns, const TVortaFormats& formats, TGetColDataFunc getColData);
+  TVortaCol& AddCol(std::string_view name, int colIndex);
+  // The cell of the column named name (without regard to case) gets text, trimmed.
+  void SetValue(std::string_view name, std::string_view text);
+  // The cell at position i gets text, trimmed.
+  void SetValueAt(int i, std::string_view text);
+  TVortaCol& Items(int i) const;
+  TVortaCol& operator[](int i) const { return Items(i); }
+  int Count() const { return static_cast<int>(cells_.size()); }
+  void Delete(int i);
+  void Clear();
+  TStringList& NameIndex() { return index_; }
+  TVortaColumns& Columns() const { return *columns_; }
+  const TVortaFormats& Formats() const { return *formats_; }
+  const TGetColDataFunc& GetColData() const { return getColData_; }
+
+private:
+  TVortaColumns* columns_;
+  const TVortaFormats* formats_;
+  TGetColDataFunc getColData_;
+  TStringList index_;
+  std::vector<std::unique_ptr<TVortaCol>> cells_;
+};
+
+// ----------------------------------------------------------------------------------------------
+// Writer
+
+class TVortaWriter {
+public:
+  TVortaWriter(TVorta& owner, TStream& stream) : owner_(&owner), stream_(&stream) {}
+  virtual ~TVortaWriter() = default;
+  TVortaWriter(const TVortaWriter&) = delete;
+  TVortaWriter& operator=(const TVortaWriter&) = delete;
+
+  TStream& Stream() const { return *stream_; }
+  TVorta& Owner() const { return *owner_; }
+
+  virtual std::string AlignmentText(int align) const;
+  void Write(std::string_view s) { stream_->WriteBuffer(s.data(), s.size()); }
+  void WriteLine(std::string_view s);
+  void EmptyLine() { WriteLine({}); }
+  void CharLine(char ch, int count);
+  // Fill to len characters (UTF-8 code points); never shortens a text.
+  static std::string PadLeft(std::string_view s, char ch, int len);
+  static std::string PadRight(std::string_view s, char ch, int len);
+  static std::string PadCenter(std::string_view s, char ch, int len);
+
+private:
+  TVorta* owner_;
+  TStream* stream_;
+};
+
+// ----------------------------------------------------------------------------------------------
+// The exporter base
+
+class TVorta : public TObject {
+public:
+  TVorta();
+  ~TVorta() override;
+  TVorta(const TVorta&) = delete;
+  TVorta& operator=(const TVorta&) = delete;
+
+  // Settings (which class publishes which is in its property table).
+  int ExportSource = esDataSet;
+  TDataSet* DataSet = nullptr;
+  TStringList ExportedFields;
+  bool CurrentRecordOnly = false;
+  bool GoToFirstRecord = true;
+  int ExportRecCount = 0;
+  int SkipRecCount = 0;
+  bool OnlyVisibleFields = false;
+  bool AutoCalcStrType = false;
+  int CaptionRow = -1;
+  bool ExportEmpty = true;
+  std::string FileName;
+  TStringList Header, Footer;
+  bool AllowCaptions = true;
+  TStringList Captions, UserFormats;
+  TVortaFormats Formats;
+  std::string Title;
+  bool AutoCalcColWidth = false;
+  TStringList ColumnsWidth, ColumnsAlign, ColumnsLength;
+
+  // Events.
+  TNotifyEvent OnBeginExport, OnEndExport;
+  TExportedRecordEvent OnSkippedRecord, OnExportedRecord, OnFetchedRecord;
+  TVortaStopEvent OnStopExport;
+  TGetExportTextEvent OnGetExportText;
+  TBeforeExportRowEvent OnBeforeExportRow;
+  TGetCellParamsEvent OnGetCellParams;
+
+  // Run-time state.
+  TVortaColumns& Columns() { return *columns_; }
+  TVortaRow& Row() { return *row_; }
+  int RowCounter = 0;
+  bool Aborted = false;
+  TVortaWriter& Writer() const;
+  bool HasWriter() const { return writer_ != nullptr; }
+
+  // Virtual operations.
+  virtual std::unique_ptr<TVortaWriter> GetWriterClass(TStream& stream);
+  virtual void BeginExport();
+  virtual void BeforeExport() {}
+  virtual void AfterExport() {}
+  virtual void EndExport();
+  virtual bool EndOfFile();
+  virtual std::string GetCaptionRow();
+  virtual void WriteCaptionRow() {}
+  virtual void FetchRow();
+  virtual std::string GetDataRow(bool formatted);
+  virtual void WriteDataRow() {}
+  virtual std::string GetColCaption(int index);
+  virtual std::string GetColData(TVortaCol& cell);
+  virtual std::string GetSpecialCharacters() { return std::string(); }
+  virtual void SaveProperties(TIniFile& ini);
+  virtual void LoadProperties(TIniFile& ini);
+  virtual void Execute() {}
+  // Records a stop request; the loop ends at its next check and the normal end path runs.
+  virtual void Abort() { Aborted = true; }
+  virtual std::string NormalizeText(const std::string& text) { return text; }
+
+  // The export loop over stream.
+  void ExportToStream(TStream& stream);
+  bool CanContinue();
+  void DoGetCellParams(int recNo, int colNo, const std::string& value, TVortaColAlign& align, TFont& font,
+                       TColor& background);
+
+  // Source functions.
+  // Raises when the source is not assigned, not active, or empty while ExportEmpty is off.
+  void CheckSource();
+  bool SourceIsActive();
+  bool SourceIsEmpty();
+  bool SourceEof();
+  void DisableControls();
+  void EnableControls();
+  void First();
+  void Next();
+  void SkipRecords();
+  TBookmark GetBookmark();
+  void GotoBookmark(TBookmark bookmark);
+  void FreeBookmark(TBookmark bookmark);
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+  // Adds the named settings of TVorta to a descendant's property table.
+  static void Publish(TClassInfo& info, std::initializer_list<const char*> names);
+
+protected:
+  void DoExport();
+
+private:
+  void CheckSourceAssigned();
+  std::unique_ptr<TVortaColumns> columns_;
+  std::unique_ptr<TVortaRow> row_;
+  std::unique_ptr<TVortaWriter> writer_;
+};
+
+// ----------------------------------------------------------------------------------------------
+// File exporters
+
+class TVortaText : public TVorta {
+public:
+  // Checks the source, creates the output file (and its folder), exports into it and closes it.
+  void Execute() override;
+  virtual void AfterExecute() {}
+  virtual std::string GetResultFileName() { return FileName; }
+  virtual std::string GetResultFileNameEx() { return FileName; }
+  void SaveProperties(TIniFile& ini) override;
+  void LoadProperties(TIniFile& ini) override;
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+protected:
+  // Creates the folder of FileName when it is missing (the message names it when it cannot).
+  void PrepareOutputDirectory();
+};
+
+class TVortaAdvancedText : public TVortaText {
+public:
+  void SaveProperties(TIniFile& ini) override;
+  void LoadProperties(TIniFile& ini) override;
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+};
+
+class TVortaFormatText : public TVortaAdvancedText {
+public:
+  void SaveProperties(TIniFile& ini) override;
+  void LoadProperties(TIniFile& ini) override;
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+};
+
+// Writes a list into an INI section as key prefix + entry number (the section is erased first),
+// and reads it back in file order.
+void SaveListToIni(TIniFile& ini, std::string_view section, std::string_view keyPrefix, const TStringList& list);
+void LoadListFromIni(TIniFile& ini, std::string_view section, TStringList& list);
