@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "Vorta.h"
+#include "exceptions.h"
+#include "locale.h"
+#include "vorta_test_util.h"
+
+namespace {
+TFormatSettings Commas() {
+  TFormatSettings fs;
+  fs.DecimalSeparator = '.';
+  fs.ThousandSeparator = ",";
+  return fs;
+}
+std::string Upper(const std::string& s) { return "<" + s + ">"; }
+}  // namespace
+
+TEST(Formats, SettersRestoreDefaultsAndTrimNull) {
+  TVortaFormats f;
+  f.SetFloatFormat("0.0");
+  f.SetFloatFormat("");
+  EXPECT_EQ(f.FloatFormat(), "#,###,##0.00");
+  f.SetNullString("  NULL \t");
+  EXPECT_EQ(f.NullString(), "NULL");
+  f.SetBooleanTrue("Yes");
+  f.ResetFormats();
+  EXPECT_EQ(f.BooleanTrue(), "true");
+  EXPECT_EQ(f.NullString(), "NULL");  // ResetFormats leaves the NULL text
+  TVortaFormats g;
+  g.Assign(f);
+  EXPECT_EQ(g.NullString(), "NULL");
+  TFont font;
+  EXPECT_THROW(g.Assign(font), EAssignError);
+}
+
+TEST(Formats, DefaultCurrencyFormatByPositionAndQuoting) {
+  struct Case { std::string symbol; int pos; std::string expected; };
+  const Case cases[] = {
+      {"$", 0, "$#,###,##0.00"},       {"$", 1, "#,###,##0.00$"},
+      {"$", 2, "$ #,###,##0.00"},      {"$", 3, "#,###,##0.00 $"},
+      {"$", 9, ""},                    {"Kr.", 3, "#,###,##0.00 \"Kr.\""},
+      {"\xE2\x82\xAC", 3, "#,###,##0.00 \xE2\x82\xAC"},
+  };
+  for (const auto& c : cases) {
+    TFormatSettings fs;
+    fs.CurrencyString = c.symbol;
+    fs.CurrencyFormat = c.pos;
+    ScopedFormatSettings scope(fs);
+    EXPECT_EQ(TVortaFormats::DefaultCurrencyFormat(), c.expected) << c.symbol << c.pos;
+  }
+}
+
+TEST(Formats, ColTypeNamesAndFieldTypes) {
+  EXPECT_EQ(ColTypeName(ectLargeInt), "Integer");
+  EXPECT_EQ(ColTypeName(ectBoolean), "Boolean");
+  EXPECT_EQ(ColTypeName(ectUnknown), "Unknown");
+  EXPECT_EQ(ColTypeName(0x80 | ectDate), "Date");
+  TMemDataSet ds;
+  struct Case { TFieldType ft; TVortaColType ct; const char* sql; };
+  const Case cases[] = {
+      {ftString, ectString, "CHAR(12)"},      {ftMemo, ectString, "TEXT"},
+      {ftBlob, ectString, "BLOB"},            {ftSmallint, ectInteger, "INTEGER"},
+      {ftLargeint, ectLargeInt, "BIGINT"},    {ftBoolean, ectBoolean, "BOOLEAN"},
+      {ftFloat, ectFloat, "DOUBLE PRECISION"}, {ftBCD, ectFloat, "NUMERIC"},
+      {ftCurrency, ectCurrency, "DOUBLE PRECISION"}, {ftDate, ectDate, "DATE"},
+      {ftTime, ectTime, "TIME"},              {ftDateTime, ectDateTime, "TIMESTAMP"},
+      {ftTimeStamp, ectDateTime, "TIMESTAMP"}, {ftFixedChar, ectUnknown, "UNKNOWN"},
+      {ftFmtMemo, ectUnknown, "TEXT"},
+  };
+  for (const auto& c : cases) {
+    TField& f = ds.AddFieldDef("f", c.ft, 12);
+    EXPECT_EQ(FieldTypeToColType(&f), c.ct) << FieldTypeName(c.ft);
+    EXPECT_EQ(FieldSQLType(&f), c.sql) << FieldTypeName(c.ft);
+  }
+  EXPECT_EQ(FieldTypeToColType(nullptr), ectUnknown);
+}
+
+struct ValueCase {
+  const char* text;
+  const char* format;
+  TVortaColType type;
+  const char* expected;
+};
+
+class FormatValueCases : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(FormatValueCases, Formats) {
+  ScopedFormatSettings scope(Commas());
+  const auto& c = GetParam();
+  EXPECT_EQ(FormatValue(c.text, c.format, c.type, Upper), c.expected) << c.text << " / " << c.format;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatValueCases,
+    ::testing::Values(
+        ValueCase{"1234567", "#,###,##0", ectInteger, "<1,234,567>"},
+        ValueCase{"1234.5", "#,###,##0.00", ectFloat, "<1,234.50>"},
+        ValueCase{"abc", "#,##0", ectInteger, "<0>"},                       // not a number counts as 0
+        ValueCase{"9223372036854775807", "#,##0", ectLargeInt, "<9,223,372,036,854,775,807>"},
+        ValueCase{"3000000000", "0", ectInteger, "<3000000000>"},           // 64-bit even for integers
+        ValueCase{"12345678901234567.891", "#,###,##0.00", ectFloat, "<12,345,678,901,234,567.89>"},
+        ValueCase{"0.285", "0.00", ectFloat, "<0.29>"},
+        ValueCase{"-0.001", "0.00", ectFloat, "<0.00>"},
+        ValueCase{"NaN", "0.00", ectFloat, "<NaN>"},
+        ValueCase{"-Infinity", "0.00", ectCurrency, "<-Infinity>"},
+        ValueCase{"-1234.5", "$#,##0.00", ectCurrency, "<-$1,234.50>"},
+        ValueCase{"2024-02-01", "dd.mm.yyyy", ectDate, "<01.02.2024>"},
+        ValueCase{"13:05:09", "hh:nn:ss", ectTime, "<13:05:09>"},
+        ValueCase{"2024-02-01 13:05:09.25+02", "yyyy-mm-dd hh:nn:ss.zzz", ectDateTime,
+                  "<2024-02-01 13:05:09.250>"},
+        ValueCase{"infinity", "dd.mm.yyyy", ectDate, "<infinity>"},         // keeps its text
+        ValueCase{"0044-03-15 BC", "dd.mm.yyyy", ectDate, "<0044-03-15 BC>"},
+        ValueCase{"a<b", "", ectString, "<a<b>"},
+        ValueCase{"True", "", ectBoolean, "<True>"},                        // escaped, not formatted
+        ValueCase{"x", "", ectUnknown, "<x>"}));
+
+TEST(FormatValue, UnconvertibleTextsRaise) {
+  ScopedFormatSettings scope(Commas());
+  try {
+    FormatValue("1,5x", "0.00", ectFloat, nullptr);
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'1,5x' is not a valid floating point value");
+  }
+  try {
+    FormatValue("yesterday", "", ectDate, nullptr);
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'yesterday' is not a valid date and time");
+  }
+}
+
+TEST(FormatValue, CommaDecimalLocale) {
+  TFormatSettings fs;
+  fs.DecimalSeparator = ',';
+  fs.ThousandSeparator = ".";
+  ScopedFormatSettings scope(fs);
+  EXPECT_EQ(FormatValue("1234,5", "#,##0.00", ectFloat, nullptr), "1.234,50");
+  EXPECT_EQ(FormatValue("1234567", "#,##0", ectInteger, nullptr), "1.234.567");
+}
+
+TEST(GuessColType, Samples) {
+  ScopedFormatSettings scope(Commas());
+  EXPECT_EQ(GuessColType("42", "true", "false"), ectInteger);
+  EXPECT_EQ(GuessColType("4.2", "true", "false"), ectFloat);
+  EXPECT_EQ(GuessColType("TRUE", "true", "false"), ectBoolean);
+  EXPECT_EQ(GuessColType("", "true", "false"), ectString);
+  EXPECT_EQ(GuessColType("12:30:00", "true", "false"), ectTime);
+  EXPECT_EQ(GuessColType("2024-01-02", "true", "false"), ectDate);
+  EXPECT_EQ(GuessColType("2024-01-02 10:00", "true", "false"), ectDateTime);
+  EXPECT_EQ(GuessColType("hello", "true", "false"), ectString);
+}
+
+TEST(CellValue, NullTextWinsEvenUnformattedAndValuesFormatOnce) {
+  ScopedFormatSettings scope(Commas());
+  TMemDataSet ds;
+  ds.AddFieldDef("N", ftInteger);
+  ds.AddFieldDef("S", ftString, 5);
+  ds.AppendRow({std::nullopt, "x"});
+  ds.AppendRow({"1234", std::nullopt});
+  ds.Open();
+  TRecordingExporter e;
+  e.DataSet = &ds;
+  e.AllowCaptions = false;
+  e.Formats.SetNullString("NULL");
+  EXPECT_EQ(e.Run(), "D0:NULL|x\r\nD1:1234|NULL\r\n");
+  e.Formatted = true;
+  EXPECT_EQ(e.Run(), "D0:NULL|x\r\nD1:1,234|NULL\r\n");
+}
