@@ -307,13 +307,9 @@ void TVorta::DoExport() {
       }
       if (!leave) {
         RowCounter = 0;
-        bool finished = true;
         for (;;) {
           if (EndOfFile() || (ExportRecCount != 0 && RowCounter >= ExportRecCount)) break;
-          if (Aborted && !CanContinue()) {
-            finished = true;  // a confirmed stop still ends the loop normally
-            break;
-          }
+          if (Aborted && !CanContinue()) break;  // a confirmed stop ends the loop normally
           bool accept = true;
           FetchRow();
           if (OnBeforeExportRow) OnBeforeExportRow(this, *row_, accept);
@@ -324,7 +320,7 @@ void TVorta::DoExport() {
           if (CurrentRecordOnly) break;
           Next();
         }
-        if (finished) AfterExport();
+        AfterExport();
       }
     } catch (...) {
       EndExport();
