@@ -15,6 +15,9 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec);
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);  // rounded to the millisecond
 int DayOfWeek(TDateTime dt);  // 1 = Sunday .. 7 = Saturday
+// A date (whole day count) and a time of day (fraction) as one value; before 1899-12-30 the time
+// is subtracted, so that the fraction still adds the time of day.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 
 // Date/time patterns of the run-time library:
 //   c (short date + long time, time left out when zero), d dd ddd dddd ddddd (short date)

@@ -3,6 +3,7 @@
 #pragma once
 #include <array>
 #include <string>
+#include <string_view>
 
 struct TFormatSettings {
   char DecimalSeparator = '.';
@@ -34,6 +35,13 @@ struct TFormatSettings {
   // The locale the environment names.
   static TFormatSettings FromEnvironment();
 };
+
+// Converts a C library date/time format (the strftime conversions of D_FMT and T_FMT: %d, %m, %Y,
+// %y, %H, %I, %M, %S, %p, %b, %B, %a, %A, %D, %F, %T, %R, %r, ...) to a FormatDateTime pattern
+// ("%d.%m.%Y" -> "dd.mm.yyyy"). Without seconds the %S field and the separator before it are left
+// out. Letters outside conversions are quoted; unknown conversions and %Z/%z are dropped.
+std::string CDateTimeFormatToPattern(std::string_view cFormat, bool withSeconds = true,
+                                     std::string_view ampmFormat = "%I:%M:%S %p");
 
 // The process-wide settings (FromEnvironment on first use).
 TFormatSettings& FormatSettings();

@@ -1,0 +1,680 @@
+// Decimal digits, number patterns and float text conversions.
+#include "numfmt.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "exceptions.h"
+
+namespace {
+
+// Scratch space for digits: on the stack for ordinary numbers, on the heap for long numerics.
+class Scratch {
+public:
+  char* Get(std::size_t n) {
+    if (n <= sizeof(small_)) return small_;
+    big_.resize(n);
+    return big_.data();
+  }
+
+private:
+  char small_[64];
+  std::string big_;
+};
+
+// A finite magnitude: 0.D[0..N) * 10^Exp, no leading or trailing zeros (N == 0 for zero).
+struct DigitSpan {
+  const char* D = nullptr;
+  std::size_t N = 0;
+  int Exp = 0;
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+// Keeps the first `keep` digits and rounds half away from zero on the next one.
+DigitSpan RoundDigits(const DigitSpan& in, long long keep, char* buf) {
+  DigitSpan r;
+  r.D = buf;
+  if (keep >= static_cast<long long>(in.N)) {
+    std::copy(in.D, in.D + in.N, buf);
+    r.N = in.N;
+    r.Exp = in.Exp;
+    return r;
+  }
+  if (keep < 0 || in.N == 0) return r;  // zero
+  std::size_t k = static_cast<std::size_t>(keep);
+  std::copy(in.D, in.D + k, buf);
+  r.Exp = in.Exp;
+  if (in.D[k] >= '5') {
+    std::size_t i = k;
+    while (i > 0 && buf[i - 1] == '9') --i;
+    if (i == 0) {
+      buf[0] = '1';
+      r.N = 1;
+      r.Exp = in.Exp + 1;
+    } else {
+      ++buf[i - 1];
+      r.N = i;
+    }
+  } else {
+    r.N = k;
+    while (r.N > 0 && buf[r.N - 1] == '0') --r.N;
+    if (r.N == 0) r.Exp = 0;
+  }
+  return r;
+}
+
+// DigitSpan of a double in its shortest exact form. buf needs 32 bytes.
+DigitSpan DoubleDigits(double v, char* buf) {
+  char text[40];
+  auto res = std::to_chars(text, text + sizeof(text), std::fabs(v), std::chars_format::scientific);
+  DigitSpan d;
+  d.D = buf;
+  const char* p = text;
+  const char* end = res.ptr;
+  std::size_t n = 0;
+  while (p < end && *p != 'e') {
+    if (IsDigit(*p)) buf[n++] = *p;
+    ++p;
+  }
+  int e = 0;
+  if (p < end) std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), end, e);
+  std::size_t lead = 0;
+  while (lead < n && buf[lead] == '0') ++lead;
+  if (lead == n) return d;  // zero
+  while (n > lead && buf[n - 1] == '0') --n;
+  d.D = buf + lead;
+  d.N = n - lead;
+  d.Exp = e + 1;
+  return d;
+}
+
+// DigitSpan of a 64-bit integer. buf needs 24 bytes.
+DigitSpan Int64Digits(std::int64_t v, bool& negative, char* buf) {
+  negative = v < 0;
+  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  DigitSpan d;
+  d.D = buf;
+  if (m == 0) return d;
+  auto res = std::to_chars(buf, buf + 24, m);
+  std::size_t n = static_cast<std::size_t>(res.ptr - buf);
+  d.Exp = static_cast<int>(n);
+  while (n > 0 && buf[n - 1] == '0') --n;
+  d.N = n;
+  return d;
+}
+
+void AppendZeros(std::string& out, long long count) {
+  if (count > 0) out.append(static_cast<std::size_t>(count), '0');
+}
+
+// Every digit, no grouping, no exponent.
+void AppendPlain(std::string& out, bool negative, const DigitSpan& d, char sep) {
+  if (d.N == 0) {
+    out += '0';
+    return;
+  }
+  if (negative) out += '-';
+  long long exp = d.Exp;
+  long long n = static_cast<long long>(d.N);
+  if (exp <= 0) {
+    out += '0';
+  } else {
+    out.append(d.D, static_cast<std::size_t>(std::min(exp, n)));
+    AppendZeros(out, exp - n);
+  }
+  if (n > exp) {
+    out += sep;
+    if (exp < 0) {
+      AppendZeros(out, -exp);
+      out.append(d.D, d.N);
+    } else {
+      out.append(d.D + exp, static_cast<std::size_t>(n - exp));
+    }
+  }
+}
+
+void AppendInt(std::string& out, long long v, int minDigits) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof(buf), v);
+  int len = static_cast<int>(res.ptr - buf);
+  if (len < minDigits) out.append(static_cast<std::size_t>(minDigits - len), '0');
+  out.append(buf, static_cast<std::size_t>(len));
+}
+
+// The run-time library's general form with 15 significant digits.
+void AppendGeneral(std::string& out, bool negative, const DigitSpan& value, char sep) {
+  char buf[64];
+  DigitSpan d = RoundDigits(value, 15, buf);
+  if (d.N == 0) {
+    out += '0';
+    return;
+  }
+  if (d.Exp > 15 || d.Exp < -3) {
+    if (negative) out += '-';
+    out += d.D[0];
+    if (d.N > 1) {
+      out += sep;
+      out.append(d.D + 1, d.N - 1);
+    }
+    out += 'E';
+    AppendInt(out, d.Exp - 1, 1);
+    return;
+  }
+  AppendPlain(out, negative, d, sep);
+}
+
+const char* SpecialWord(TDecimal::TKind kind) {
+  switch (kind) {
+    case TDecimal::dkNaN: return "NaN";
+    case TDecimal::dkPosInf: return "Infinity";
+    case TDecimal::dkNegInf: return "-Infinity";
+    default: return "";
+  }
+}
+
+// ---- number patterns ----
+
+struct Section {
+  std::string_view Text;
+  int IntPlaces = 0;     // digit placeholders before the decimal point
+  int IntMin = 0;        // integer digits always shown (from the first "0")
+  int FracPlaces = 0;    // digit placeholders after the decimal point
+  int FracMin = 0;       // fraction digits always shown (up to the last "0")
+  bool Grouping = false;
+  bool Scientific = false;
+  std::size_t ExpPos = 0;   // position of the "E" of the exponent
+  std::size_t ExpEnd = 0;   // position after its digits
+  bool ExpPlus = false;
+  int ExpDigits = 0;
+};
+
+std::size_t SkipQuoted(std::string_view s, std::size_t i) {
+  char q = s[i];
+  std::size_t j = s.find(q, i + 1);
+  return j == std::string_view::npos ? s.size() : j + 1;
+}
+
+Section ScanSection(std::string_view t) {
+  Section s;
+  s.Text = t;
+  bool point = false;
+  int firstZero = -1;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    char c = t[i];
+    if (c == '"' || c == '\'') {
+      i = SkipQuoted(t, i);
+      continue;
+    }
+    if (s.Scientific) {
+      ++i;
+      continue;
+    }
+    switch (c) {
+      case '0':
+      case '#':
+        if (point) {
+          ++s.FracPlaces;
+          if (c == '0') s.FracMin = s.FracPlaces;
+        } else {
+          if (c == '0' && firstZero < 0) firstZero = s.IntPlaces;
+          ++s.IntPlaces;
+        }
+        break;
+      case '.':
+        point = true;
+        break;
+      case ',':
+        if (!point) s.Grouping = true;
+        break;
+      case 'E':
+      case 'e':
+        if (i + 2 < t.size() && (t[i + 1] == '+' || t[i + 1] == '-') && t[i + 2] == '0') {
+          s.Scientific = true;
+          s.ExpPos = i;
+          s.ExpPlus = t[i + 1] == '+';
+          std::size_t j = i + 2;
+          while (j < t.size() && t[j] == '0') ++j;
+          s.ExpDigits = static_cast<int>(j - (i + 2));
+          s.ExpEnd = j;
+          i = j;
+          continue;
+        }
+        break;
+      default:
+        break;
+    }
+    ++i;
+  }
+  if (firstZero >= 0) s.IntMin = s.IntPlaces - firstZero;
+  return s;
+}
+
+// Splits a pattern into its sections at ";" outside quoted text.
+int SplitSections(std::string_view pattern, std::string_view (&out)[3]) {
+  int count = 0;
+  std::size_t start = 0, i = 0;
+  while (i < pattern.size()) {
+    char c = pattern[i];
+    if (c == '"' || c == '\'') {
+      i = SkipQuoted(pattern, i);
+      continue;
+    }
+    if (c == ';') {
+      if (count < 3) out[count++] = pattern.substr(start, i - start);
+      start = i + 1;
+      if (count == 3) return count;
+    }
+    ++i;
+  }
+  if (count < 3) out[count++] = pattern.substr(start);
+  return count;
+}
+
+// Writes a value through one section. `d` is already rounded for this section; for a scientific
+// section its exponent is the mantissa's (the number of integer placeholders) and `shownExp` the
+// exponent to print.
+void ApplySection(std::string& out, const Section& s, const DigitSpan& d, long long shownExp,
+                  const TFormatSettings& fs) {
+  const long long n = static_cast<long long>(d.N);
+  const long long exp = d.Exp;
+  const long long intLen = n == 0 ? 0 : std::max<long long>(exp, 0);
+  const long long intShown = std::max<long long>(intLen, s.IntMin);
+  const long long fracLen = n == 0 ? 0 : std::max<long long>(n - exp, 0);
+  const long long fracShown = std::max<long long>(fracLen, s.FracMin);
+  const bool grouping = s.Grouping && !s.Scientific && !fs.ThousandSeparator.empty();
+
+  auto intDigit = [&](long long pos) -> char {  // pos 0 is the units digit
+    long long idx = exp - 1 - pos;
+    return (idx >= 0 && idx < n) ? d.D[idx] : '0';
+  };
+  auto emitInt = [&](long long pos) {
+    out += intDigit(pos);
+    if (grouping && pos > 0 && pos % 3 == 0) out += fs.ThousandSeparator;
+  };
+  auto emitIntRange = [&](long long from, long long downTo) {
+    for (long long q = from; q >= downTo; --q) emitInt(q);
+  };
+
+  bool point = false;
+  bool intDone = false;
+  int intIndex = 0, fracIndex = 0;
+  const std::string_view t = s.Text;
+  std::size_t i = 0;
+  while (i < t.size()) {
+    char c = t[i];
+    if (c == '"' || c == '\'') {
+      std::size_t j = t.find(c, i + 1);
+      if (j == std::string_view::npos) {
+        out.append(t.substr(i + 1));
+        break;
+      }
+      out.append(t.substr(i + 1, j - i - 1));
+      i = j + 1;
+      continue;
+    }
+    if (s.Scientific && i == s.ExpPos) {
+      if (!intDone && !point) {
+        emitIntRange(intShown - 1, 0);
+        intDone = true;
+      }
+      out += t[i];
+      if (shownExp < 0)
+        out += '-';
+      else if (s.ExpPlus)
+        out += '+';
+      AppendInt(out, shownExp < 0 ? -shownExp : shownExp, s.ExpDigits);
+      i = s.ExpEnd;
+      continue;
+    }
+    if (s.Scientific && i > s.ExpPos) {
+      if (c != '0' && c != '#' && c != '.' && c != ',') out += c;
+      ++i;
+      continue;
+    }
+    switch (c) {
+      case '0':
+      case '#':
+        if (!point) {
+          long long pos = s.IntPlaces - 1 - intIndex;
+          if (intIndex == 0 && intShown - 1 > pos) emitIntRange(intShown - 1, pos + 1);
+          if (pos < intShown) emitInt(pos);
+          ++intIndex;
+          if (intIndex == s.IntPlaces) intDone = true;
+        } else {
+          if (fracIndex < fracShown) {
+            long long idx = exp + fracIndex;
+            out += (idx >= 0 && idx < n) ? d.D[idx] : '0';
+          }
+          ++fracIndex;
+        }
+        break;
+      case '.':
+        if (!point) {
+          if (!intDone) {
+            emitIntRange(intShown - 1, 0);
+            intDone = true;
+          }
+          point = true;
+          if (fracShown > 0) out += fs.DecimalSeparator;
+        }
+        break;
+      case ',':
+        break;
+      default:
+        out += c;
+        break;
+    }
+    ++i;
+  }
+}
+
+bool HasPlaceholders(const Section& s) { return s.IntPlaces + s.FracPlaces > 0; }
+
+// Rounds for a section: to the section's decimals, or to its significant digits when scientific.
+DigitSpan RoundFor(const Section& s, const DigitSpan& v, char* buf, long long& shownExp) {
+  shownExp = 0;
+  if (!s.Scientific) return RoundDigits(v, static_cast<long long>(v.Exp) + s.FracPlaces, buf);
+  int sig = std::max(s.IntPlaces + s.FracPlaces, 1);
+  DigitSpan r = RoundDigits(v, sig, buf);
+  if (r.N > 0) {
+    shownExp = static_cast<long long>(r.Exp) - s.IntPlaces;
+    r.Exp = s.IntPlaces;
+  }
+  return r;
+}
+
+std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpan& value, bool fromDouble,
+                         const TFormatSettings& fs) {
+  std::string out;
+  auto general = [&](bool neg, const DigitSpan& d) {
+    if (fromDouble)
+      AppendGeneral(out, neg, d, fs.DecimalSeparator);
+    else
+      AppendPlain(out, neg, d, fs.DecimalSeparator);
+  };
+  if (pattern.empty()) {
+    general(negative && value.N > 0, value);
+    return out;
+  }
+  std::string_view parts[3];
+  int count = SplitSections(pattern, parts);
+  Section positive = ScanSection(parts[0]);
+
+  Scratch scratch;
+  char* buf = scratch.Get(value.N + 1);
+  long long shownExp = 0;
+
+  // The section by sign; a negative section of its own prints no minus sign.
+  bool ownNegative = negative && value.N > 0 && count >= 2 && !parts[1].empty();
+  const Section chosen = ownNegative ? ScanSection(parts[1]) : positive;
+  DigitSpan rounded = RoundFor(chosen, value, buf, shownExp);
+  if (value.N > 0 && rounded.N > 0) {
+    if (chosen.Text.empty()) {
+      general(negative, value);
+      return out;
+    }
+    out.reserve(24);
+    if (negative && !ownNegative && HasPlaceholders(chosen)) out += '-';
+    ApplySection(out, chosen, rounded, shownExp, fs);
+    return out;
+  }
+  // Zero, or rounds to zero: the zero section, else the positive one, never with a sign.
+  DigitSpan zero;
+  zero.D = buf;
+  const Section zs = (count >= 3 && !parts[2].empty()) ? ScanSection(parts[2]) : positive;
+  if (zs.Text.empty()) {
+    general(false, zero);
+    return out;
+  }
+  ApplySection(out, zs, zero, 0, fs);
+  return out;
+}
+
+// Where the digits of a number text lie.
+struct NumberScan {
+  TDecimal::TKind Kind = TDecimal::dkFinite;
+  bool Negative = false;
+  std::string_view Int, Frac;
+  long long Exp10 = 0;  // the written exponent
+};
+
+bool ScanNumber(std::string_view s, char sep, NumberScan& r) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  s = s.substr(b, e - b);
+  if (s.empty()) return false;
+  std::size_t i = 0;
+  if (s[0] == '+' || s[0] == '-') {
+    r.Negative = s[0] == '-';
+    ++i;
+  }
+  std::string_view rest = s.substr(i);
+  if (EqualsNoCase(rest, "infinity") || EqualsNoCase(rest, "inf")) {
+    r.Kind = r.Negative ? TDecimal::dkNegInf : TDecimal::dkPosInf;
+    return true;
+  }
+  if (i == 0 && EqualsNoCase(rest, "nan")) {
+    r.Kind = TDecimal::dkNaN;
+    return true;
+  }
+  std::size_t start = i;
+  while (i < s.size() && IsDigit(s[i])) ++i;
+  r.Int = s.substr(start, i - start);
+  if (i < s.size() && s[i] == sep) {
+    ++i;
+    start = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    r.Frac = s.substr(start, i - start);
+  }
+  if (r.Int.empty() && r.Frac.empty()) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool expNeg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+      expNeg = s[i] == '-';
+      ++i;
+    }
+    if (i >= s.size() || !IsDigit(s[i])) return false;
+    long long x = 0;
+    while (i < s.size() && IsDigit(s[i])) {
+      if (x < 1000000000LL) x = x * 10 + (s[i] - '0');
+      ++i;
+    }
+    r.Exp10 = expNeg ? -x : x;
+  }
+  return i == s.size();
+}
+
+}  // namespace
+
+// ---- TDecimal ----
+
+TDecimal TDecimal::FromInt64(std::int64_t v) {
+  char buf[24];
+  TDecimal r;
+  DigitSpan d = Int64Digits(v, r.Negative, buf);
+  r.Digits.assign(d.D, d.N);
+  r.Exponent = d.Exp;
+  return r;
+}
+
+TDecimal TDecimal::FromDouble(double v) {
+  TDecimal r;
+  if (std::isnan(v)) {
+    r.Kind = dkNaN;
+    return r;
+  }
+  if (std::isinf(v)) {
+    r.Kind = v > 0 ? dkPosInf : dkNegInf;
+    return r;
+  }
+  char buf[32];
+  DigitSpan d = DoubleDigits(v, buf);
+  r.Digits.assign(d.D, d.N);
+  r.Exponent = d.N ? d.Exp : 0;
+  r.Negative = d.N > 0 && std::signbit(v);
+  return r;
+}
+
+double TDecimal::ToDouble() const {
+  switch (Kind) {
+    case dkNaN: return std::numeric_limits<double>::quiet_NaN();
+    case dkPosInf: return std::numeric_limits<double>::infinity();
+    case dkNegInf: return -std::numeric_limits<double>::infinity();
+    default: break;
+  }
+  if (Digits.empty()) return 0.0;
+  std::string text;
+  text.reserve(Digits.size() + 16);
+  text += "0.";
+  text += Digits;
+  text += 'e';
+  AppendInt(text, Exponent, 1);
+  double v = 0;
+  auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (res.ec == std::errc::result_out_of_range) v = Exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  return Negative ? -v : v;
+}
+
+std::string TDecimal::ToPlainText(char decimalSeparator) const {
+  if (Kind != dkFinite) return SpecialWord(Kind);
+  std::string out;
+  DigitSpan d;
+  d.D = Digits.data();
+  d.N = Digits.size();
+  d.Exp = Exponent;
+  AppendPlain(out, Negative, d, decimalSeparator);
+  return out;
+}
+
+bool TryParseDecimal(std::string_view text, char decimalSeparator, TDecimal& value) {
+  NumberScan s;
+  if (!ScanNumber(text, decimalSeparator, s)) return false;
+  TDecimal r;
+  r.Kind = s.Kind;
+  if (s.Kind != TDecimal::dkFinite) {
+    value = std::move(r);
+    return true;
+  }
+  // Leading zeros of the integer part, then of the fraction when the integer part is zero.
+  std::size_t ib = 0;
+  while (ib < s.Int.size() && s.Int[ib] == '0') ++ib;
+  std::string_view intPart = s.Int.substr(ib);
+  std::string_view frac = s.Frac;
+  long long exp = static_cast<long long>(intPart.size()) + s.Exp10;
+  if (intPart.empty()) {
+    std::size_t fb = 0;
+    while (fb < frac.size() && frac[fb] == '0') ++fb;
+    exp -= static_cast<long long>(fb);
+    frac = frac.substr(fb);
+  }
+  r.Digits.reserve(intPart.size() + frac.size());
+  r.Digits.append(intPart);
+  r.Digits.append(frac);
+  while (!r.Digits.empty() && r.Digits.back() == '0') r.Digits.pop_back();
+  if (r.Digits.empty()) {
+    value = TDecimal();
+    return true;
+  }
+  if (exp > std::numeric_limits<int>::max() / 2 || exp < std::numeric_limits<int>::min() / 2) return false;
+  r.Exponent = static_cast<int>(exp);
+  r.Negative = s.Negative;
+  value = std::move(r);
+  return true;
+}
+
+// ---- formatting ----
+
+std::string FormatFloat(std::string_view pattern, const TDecimal& value, const TFormatSettings& fs) {
+  if (value.Kind != TDecimal::dkFinite) return SpecialWord(value.Kind);
+  DigitSpan d;
+  d.D = value.Digits.data();
+  d.N = value.Digits.size();
+  d.Exp = d.N ? value.Exponent : 0;
+  return FormatDigits(pattern, value.Negative && d.N > 0, d, false, fs);
+}
+
+std::string FormatFloat(std::string_view pattern, double value, const TFormatSettings& fs) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  char buf[32];
+  DigitSpan d = DoubleDigits(value, buf);
+  return FormatDigits(pattern, d.N > 0 && std::signbit(value), d, true, fs);
+}
+
+std::string FormatFloat(std::string_view pattern, std::int64_t value, const TFormatSettings& fs) {
+  char buf[24];
+  bool negative = false;
+  DigitSpan d = Int64Digits(value, negative, buf);
+  return FormatDigits(pattern, negative, d, false, fs);
+}
+
+std::string FloatToStr(double value, const TFormatSettings& fs) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  char buf[32];
+  DigitSpan d = DoubleDigits(value, buf);
+  std::string out;
+  AppendGeneral(out, d.N > 0 && std::signbit(value), d, fs.DecimalSeparator);
+  return out;
+}
+
+bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& fs) {
+  NumberScan s;
+  if (!ScanNumber(text, fs.DecimalSeparator, s)) return false;
+  switch (s.Kind) {
+    case TDecimal::dkNaN: value = std::numeric_limits<double>::quiet_NaN(); return true;
+    case TDecimal::dkPosInf: value = std::numeric_limits<double>::infinity(); return true;
+    case TDecimal::dkNegInf: value = -std::numeric_limits<double>::infinity(); return true;
+    default: break;
+  }
+  // Rewritten as "[-]int.frac e exp" for the C++ reader, which knows only ".".
+  Scratch scratch;
+  char* buf = scratch.Get(s.Int.size() + s.Frac.size() + 32);
+  char* p = buf;
+  if (s.Negative) *p++ = '-';
+  if (s.Int.empty()) *p++ = '0';
+  p = std::copy(s.Int.begin(), s.Int.end(), p);
+  if (!s.Frac.empty()) {
+    *p++ = '.';
+    p = std::copy(s.Frac.begin(), s.Frac.end(), p);
+  }
+  if (s.Exp10 != 0) {
+    *p++ = 'e';
+    p = std::to_chars(p, p + 24, s.Exp10).ptr;
+  }
+  double v = 0;
+  auto res = std::from_chars(buf, p, v);
+  if (res.ptr != p) return false;
+  if (res.ec == std::errc::result_out_of_range) {
+    // Beyond the range of a double fails; a value too small for it reads as zero.
+    std::size_t ib = 0;
+    while (ib < s.Int.size() && s.Int[ib] == '0') ++ib;
+    long long mag = static_cast<long long>(s.Int.size() - ib) + s.Exp10;
+    if (mag > 0) return false;
+    v = 0.0;
+  }
+  if (v == 0.0) v = 0.0;  // no negative zero
+  value = v;
+  return true;
+}
+
+double StrToFloat(std::string_view text, const TFormatSettings& fs) {
+  double v = 0;
+  if (!TryStrToFloat(text, v, fs))
+    throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+  return v;
+}
