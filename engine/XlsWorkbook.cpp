@@ -1,0 +1,342 @@
+#include "XlsWorkbook.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "CompoundFile.h"
+#include "XlsRecords.h"
+#include "exceptions.h"
+#include "format.h"
+#include "streams.h"
+
+const char* const XlsWriteAccessText = "Norvale Brisko 2.80";
+
+namespace {
+
+// A temporary file that is removed when closed; the sheets' records wait in it for Finish.
+class TTempFileStream : public TStream {
+public:
+  TTempFileStream() {
+    f_ = std::tmpfile();
+    if (!f_) throw EFCreateError(Format("Cannot create a temporary file. %s", {std::strerror(errno)}));
+    std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
+  }
+  ~TTempFileStream() override { std::fclose(f_); }
+  std::size_t Read(void* buffer, std::size_t count) override { return std::fread(buffer, 1, count, f_); }
+  std::size_t Write(const void* buffer, std::size_t count) override { return std::fwrite(buffer, 1, count, f_); }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
+    int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    if (!(origin == TSeekOrigin::soCurrent && offset == 0) && fseeko(f_, static_cast<off_t>(offset), whence) != 0)
+      throw EStreamError(Format("Temporary file seek error: %s", {std::strerror(errno)}));
+    return static_cast<std::int64_t>(ftello(f_));
+  }
+  std::int64_t Size() override {
+    std::int64_t pos = Position();
+    std::int64_t end = Seek(0, TSeekOrigin::soEnd);
+    Seek(pos, TSeekOrigin::soBeginning);
+    return end;
+  }
+  void SetSize(std::int64_t size) override {
+    std::fflush(f_);
+    if (ftruncate(fileno(f_), static_cast<off_t>(size)) != 0)
+      throw EWriteError(Format("Temporary file write error: %s", {std::strerror(errno)}));
+  }
+
+private:
+  std::FILE* f_ = nullptr;
+};
+
+// The 16 built-in XF records: 0 to 14 style XFs, 15 the default cell XF.
+const std::uint8_t kStyleXF0[20] = {0x00, 0x00, 0x00, 0x00, 0xF5, 0xFF, 0x20, 0x00, 0x00, 0x00,
+                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x20};
+const std::uint8_t kStyleXF1[20] = {0x01, 0x00, 0x00, 0x00, 0xF5, 0xFF, 0x20, 0x00, 0x00, 0xF4,
+                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x20};
+const std::uint8_t kStyleXF3[20] = {0x02, 0x00, 0x00, 0x00, 0xF5, 0xFF, 0x20, 0x00, 0x00, 0xF4,
+                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x20};
+const std::uint8_t kStyleXF5[20] = {0x00, 0x00, 0x00, 0x00, 0xF5, 0xFF, 0x20, 0x00, 0x00, 0xF4,
+                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x20};
+const std::uint8_t kCellXF15[20] = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0x00, 0x00,
+                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x20};
+const std::uint8_t kStyles[6][4] = {{0x10, 0x80, 0x03, 0xFF}, {0x11, 0x80, 0x06, 0xFF},
+                                    {0x12, 0x80, 0x04, 0xFF}, {0x13, 0x80, 0x07, 0xFF},
+                                    {0x00, 0x80, 0x00, 0xFF}, {0x14, 0x80, 0x05, 0xFF}};
+
+}  // namespace
+
+TXlsWorkbookWriter::TXlsWorkbookWriter(TStream& output, const TFormatSettings& fs, std::unique_ptr<TStream> spool)
+    : output_(output), spool_(std::move(spool)), registry_(fs), totals_(XlsMaxCols) {}
+
+TXlsWorkbookWriter::~TXlsWorkbookWriter() = default;
+
+void TXlsWorkbookWriter::Emit() { rec_.WriteTo(*spool_); }
+
+void TXlsWorkbookWriter::WriteGlobals(const std::vector<std::string>& sheetTitles, const TxlsFont& dataFont) {
+  if (globals_) throw Exception("The workbook globals are already written");
+  if (!spool_) spool_ = std::make_unique<TTempFileStream>();
+  dataFont_.Assign(dataFont);
+  sheets_.clear();
+  for (const auto& t : sheetTitles) sheets_.push_back(Sheet{XlsSheetTitle(t)});
+  if (sheets_.empty()) sheets_.push_back(Sheet{"Sheet1"});
+  globals_ = true;
+}
+
+void TXlsWorkbookWriter::BeginSheet(int sheet, const TXlsSheetSetup& setup) {
+  if (!globals_ || finished_) throw Exception("File not opened");
+  if (sheet < 0 || sheet >= SheetCount()) throw Exception(Format("Sheet %d is not in the workbook", {sheet}));
+  if (current_ >= 0) throw Exception("A sheet is still open");
+  Sheet& s = sheets_[static_cast<std::size_t>(sheet)];
+  if (s.Begun) throw Exception(Format("Sheet %d is already written", {sheet}));
+  s.Begun = true;
+  s.Offset = spool_->Seek(0, TSeekOrigin::soEnd);
+  current_ = sheet;
+  std::fill(totals_.begin(), totals_.end(), ColumnTotals{});
+
+  using namespace xlsrec;
+  BuildBOF(rec_, BOF_WORKSHEET);
+  Emit();
+  static const std::pair<std::uint16_t, std::uint16_t> kWords1[] = {
+      {CALCMODE, 1}, {CALCCOUNT, 100}, {REFMODE, 1}, {ITERATION, 0}};
+  for (const auto& w : kWords1) {
+    BuildWordRecord(rec_, w.first, w.second);
+    Emit();
+  }
+  static const std::uint8_t kDelta[8] = {0xFC, 0xA9, 0xF1, 0xD2, 0x4D, 0x62, 0x50, 0x3F};
+  rec_.Start(DELTA).Bytes(kDelta, 8);
+  Emit();
+  static const std::pair<std::uint16_t, std::uint16_t> kWords2[] = {
+      {SAVERECALC, 1}, {PRINTHEADERS, 0}, {PRINTGRIDLINES, 0}, {GRIDSET, 1}};
+  for (const auto& w : kWords2) {
+    BuildWordRecord(rec_, w.first, w.second);
+    Emit();
+  }
+  rec_.Start(GUTS).Fill(0, 8);
+  Emit();
+  rec_.Start(DEFAULTROWHEIGHT).Word(0).Word(255);
+  Emit();
+  BuildWordRecord(rec_, WSBOOL, 0x04C1);
+  Emit();
+  BuildHeaderFooter(rec_, HEADER, setup.PageHeader);
+  Emit();
+  BuildHeaderFooter(rec_, FOOTER, setup.PageFooter);
+  Emit();
+  static const std::pair<std::uint16_t, std::uint16_t> kWords3[] = {{HCENTER, 0}, {VCENTER, 0}, {DEFCOLWIDTH, 8}};
+  for (const auto& w : kWords3) {
+    BuildWordRecord(rec_, w.first, w.second);
+    Emit();
+  }
+  for (std::size_t i = 0; i < setup.ColumnWidths.size(); ++i) {
+    int col = static_cast<int>(i) + setup.StartDataCol;
+    if (col < 0 || col >= XlsMaxCols) continue;
+    BuildColInfo(rec_, col, setup.ColumnWidths[i]);
+    Emit();
+  }
+  s.DimensionsPos = spool_->Position();
+  BuildDimensions(rec_, 0, 0);
+  Emit();
+}
+
+void TXlsWorkbookWriter::EndSheet(int rowCount, int colCount) {
+  if (current_ < 0) throw Exception("File not opened");
+  Sheet& s = sheets_[static_cast<std::size_t>(current_)];
+  int rows = std::clamp(std::max(rowCount, s.Rows), 0, XlsMaxRows);
+  int cols = std::clamp(std::max(colCount, s.Cols), 0, XlsMaxCols);
+  BuildDimensions(rec_, static_cast<std::uint32_t>(rows), static_cast<std::uint16_t>(cols));
+  std::int64_t end = spool_->Position();
+  spool_->SetPosition(s.DimensionsPos);
+  Emit();
+  spool_->SetPosition(end);
+  BuildWindow2(rec_, current_ == 0);
+  Emit();
+  BuildSelection(rec_);
+  Emit();
+  rec_.Start(xlsrec::EOF_);
+  Emit();
+  current_ = -1;
+}
+
+void TXlsWorkbookWriter::CellCheck(int row, int col) {
+  if (current_ < 0) throw Exception("File not opened");
+  if (row < 0 || row >= XlsMaxRows || col < 0 || col >= XlsMaxCols)
+    throw Exception(Format("Cell R%d,C%d is outside the sheet (65536 rows, 256 columns)", {row, col}));
+  Sheet& s = sheets_[static_cast<std::size_t>(current_)];
+  s.Rows = std::max(s.Rows, row + 1);
+  s.Cols = std::max(s.Cols, col + 1);
+}
+
+void TXlsWorkbookWriter::WriteBlank(int row, int col, int xf) {
+  CellCheck(row, col);
+  BuildBlank(rec_, row, col, xf);
+  Emit();
+}
+
+void TXlsWorkbookWriter::WriteNumber(int row, int col, int xf, double value) {
+  CellCheck(row, col);
+  BuildNumber(rec_, row, col, xf, value);
+  Emit();
+  ColumnTotals& t = totals_[static_cast<std::size_t>(col)];
+  if (t.Count == 0) {
+    t.Min = t.Max = value;
+  } else {
+    t.Min = std::min(t.Min, value);
+    t.Max = std::max(t.Max, value);
+  }
+  t.Sum += value;
+  ++t.Count;
+}
+
+void TXlsWorkbookWriter::WriteBoolErr(int row, int col, int xf, bool value) {
+  CellCheck(row, col);
+  BuildBoolErr(rec_, row, col, xf, value);
+  Emit();
+}
+
+std::uint32_t TXlsWorkbookWriter::AddSST(std::string_view text) { return strings_.Add(text); }
+
+void TXlsWorkbookWriter::WriteLabelSST(int row, int col, int xf, std::uint32_t sstIndex) {
+  CellCheck(row, col);
+  BuildLabelSST(rec_, row, col, xf, sstIndex);
+  Emit();
+}
+
+void TXlsWorkbookWriter::WriteLabel(int row, int col, int xf, std::string_view text) {
+  if (text.empty()) return;
+  if (current_ < 0) throw Exception("File not opened");
+  if (TXlsSharedStrings::IsTooLong(text))
+    throw EXlsStringTooLong(Format("Cell R%d,C%d: String length more than 32767 bytes", {row, col}));
+  CellCheck(row, col);
+  WriteLabelSST(row, col, xf, strings_.Add(text));
+}
+
+void TXlsWorkbookWriter::WriteFormula(int row, int col, int xf, TxlsAggregate aggregate, int firstRow, int lastRow) {
+  std::uint16_t function;
+  switch (aggregate) {
+    case aggSum: function = 4; break;
+    case aggAvg: function = 5; break;
+    case aggMin: function = 6; break;
+    case aggMax: function = 7; break;
+    default: return;
+  }
+  CellCheck(row, col);
+  const ColumnTotals& t = totals_[static_cast<std::size_t>(col)];
+  TXlsFormulaResult result = TXlsFormulaResult::Number(0);
+  switch (aggregate) {
+    case aggSum: result = TXlsFormulaResult::Number(t.Sum); break;
+    case aggAvg:
+      result = t.Count ? TXlsFormulaResult::Number(t.Sum / t.Count) : TXlsFormulaResult::Error(XlsErrDiv0);
+      break;
+    case aggMin: result = TXlsFormulaResult::Number(t.Count ? t.Min : 0); break;
+    case aggMax: result = TXlsFormulaResult::Number(t.Count ? t.Max : 0); break;
+    default: break;
+  }
+  // No data rows: the range is the row above the first data row (never the formula's own row);
+  // with no row above at all, the sheet's last row.
+  if (lastRow < firstRow) firstRow = lastRow;
+  if (firstRow < 0) firstRow = lastRow = XlsMaxRows - 1;
+  firstRow = std::min(firstRow, XlsMaxRows - 1);
+  lastRow = std::min(lastRow, XlsMaxRows - 1);
+  BuildFormula(rec_, row, col, xf, function, firstRow, lastRow, result);
+  Emit();
+}
+
+void TXlsWorkbookWriter::BuildGlobals(std::vector<std::uint8_t>& g, std::vector<std::size_t>& boundSheetPos) const {
+  using namespace xlsrec;
+  TBiffRecord r;
+  auto add = [&] { r.AppendTo(g); };
+  auto word = [&](std::uint16_t number, std::uint16_t value) {
+    BuildWordRecord(r, number, value);
+    add();
+  };
+  BuildBOF(r, BOF_WORKBOOK);
+  add();
+  BuildWriteAccess(r, XlsWriteAccessText);
+  add();
+  word(CODEPAGE, 1252);
+  word(DSF, 0);
+  word(FNGROUPCOUNT, 14);
+  word(WINDOWPROTECT, 0);
+  word(PROTECT, 0);
+  word(PASSWORD, 0);
+  word(PROT4REV, 0);
+  word(PROT4REVPASS, 0);
+  r.Start(WINDOW1).Word(120).Word(120).Word(23820).Word(15720).Word(0x0038).Word(0).Word(0).Word(1).Word(600);
+  add();
+  word(BACKUP, 0);
+  word(HIDEOBJ, 0);
+  word(DATEMODE, 0);
+  word(PRECISION, 1);
+  word(REFRESHALL, 0);
+  word(BOOKBOOL, 0);
+  // Fonts: 0 the default font, 1 to 3 the data font, then the registered ones (5, 6, ...).
+  BuildFont(r, TxlsFont());
+  add();
+  for (int i = 0; i < 3; ++i) {
+    BuildFont(r, dataFont_);
+    add();
+  }
+  registry_.AppendFontRecords(g);
+  registry_.AppendFormatRecords(g);
+  for (int i = 0; i < 16; ++i) {
+    const std::uint8_t* xf = i == 0 ? kStyleXF0 : i <= 2 ? kStyleXF1 : i <= 4 ? kStyleXF3 : i <= 14 ? kStyleXF5 : kCellXF15;
+    r.Start(XF).Bytes(xf, 20);
+    add();
+  }
+  registry_.AppendXFRecords(g);
+  for (const auto& st : kStyles) {
+    r.Start(STYLE).Bytes(st, 4);
+    add();
+  }
+  boundSheetPos.clear();
+  for (const auto& s : sheets_) {
+    boundSheetPos.push_back(g.size() + 4);
+    BuildBoundSheet(r, 0, s.Title);
+    add();
+  }
+  r.Start(COUNTRY).Word(1).Word(1);
+  add();
+  strings_.Build(g);
+  r.Start(EOF_);
+  add();
+}
+
+void TXlsWorkbookWriter::Finish() {
+  if (finished_ || !globals_) return;
+  finished_ = true;
+  if (current_ >= 0) EndSheet(0, 0);
+  for (int i = 0; i < SheetCount(); ++i) {
+    if (sheets_[static_cast<std::size_t>(i)].Begun) continue;
+    finished_ = false;  // BeginSheet refuses a finished workbook
+    BeginSheet(i, TXlsSheetSetup{});
+    finished_ = true;
+    EndSheet(0, 0);
+  }
+  rec_.Start(xlsrec::EOF_);
+  spool_->Seek(0, TSeekOrigin::soEnd);
+  Emit();
+  const std::int64_t spoolSize = spool_->Position();
+
+  std::vector<std::uint8_t> g;
+  std::vector<std::size_t> boundSheetPos;
+  BuildGlobals(g, boundSheetPos);
+  const std::int64_t total = static_cast<std::int64_t>(g.size()) + spoolSize;
+  CompoundLayout(total);  // refuses a workbook beyond the format's limit before anything is written
+  for (std::size_t i = 0; i < sheets_.size(); ++i) {
+    auto off = static_cast<std::uint32_t>(static_cast<std::int64_t>(g.size()) + sheets_[i].Offset);
+    for (int b = 0; b < 4; ++b) g[boundSheetPos[i] + b] = static_cast<std::uint8_t>((off >> (8 * b)) & 0xFF);
+  }
+  WriteCompoundFile(output_, "Workbook", total, [&](TStream& out) {
+    out.WriteBuffer(g.data(), g.size());
+    spool_->SetPosition(0);
+    std::vector<std::uint8_t> buf(1 << 20);
+    std::int64_t left = spoolSize;
+    while (left > 0) {
+      std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buf.size())));
+      spool_->ReadBuffer(buf.data(), n);
+      out.WriteBuffer(buf.data(), n);
+      left -= static_cast<std::int64_t>(n);
+    }
+  });
+}
