@@ -1,0 +1,229 @@
+#include "PgConnection.h"
+
+#include <libpq-fe.h>
+
+#include "text.h"
+
+void PgConnDeleter::operator()(pg_conn* conn) const noexcept { PQfinish(conn); }
+void PgResultDeleter::operator()(pg_result* res) const noexcept { PQclear(res); }
+
+namespace {
+
+void IgnoreNotice(void*, const char*) {}
+
+bool IsLocalHost(const std::string& host) { return SameText(host, "localhost"); }
+
+}  // namespace
+
+const std::string* TPgConnectParams::Find(std::string_view keyword) const {
+  for (const auto& kv : Keywords)
+    if (kv.first == keyword) return &kv.second;
+  return nullptr;
+}
+
+TPgConnectParams BuildConnectParams(const std::string& host, const std::string& port,
+                                    const std::string& login, const std::string& password,
+                                    const std::string& database) {
+  TPgConnectParams p;
+  if (IsLocalHost(host)) {
+    if (!port.empty() && port[0] == '/') {
+      p.Keywords.emplace_back("host", port);
+    } else if (!port.empty()) {
+      p.Keywords.emplace_back("port", port);
+    }
+  } else {
+    if (!host.empty()) p.Keywords.emplace_back("host", host);
+    if (!port.empty()) p.Keywords.emplace_back("port", port);
+  }
+  if (!login.empty()) p.Keywords.emplace_back("user", login);
+  if (!password.empty()) p.Keywords.emplace_back("password", password);
+  if (!database.empty()) p.Keywords.emplace_back("dbname", database);
+  p.Keywords.emplace_back("client_encoding", "UTF8");
+  p.Keywords.emplace_back("fallback_application_name", "vantory");
+  return p;
+}
+
+std::string TrimMessage(std::string_view message) {
+  std::size_t n = message.size();
+  while (n > 0 && (message[n - 1] == '\n' || message[n - 1] == '\r' || message[n - 1] == ' ')) --n;
+  return std::string(message.substr(0, n));
+}
+
+TPgConnection::TPgConnection() = default;
+TPgConnection::~TPgConnection() = default;
+TPgConnection::TPgConnection(TPgConnection&&) noexcept = default;
+TPgConnection& TPgConnection::operator=(TPgConnection&&) noexcept = default;
+
+void TPgConnection::CloseIfChanged(const std::string& cur, const std::string& v) {
+  if (cur != v) Close();
+}
+
+void TPgConnection::SetHost(const std::string& v) { CloseIfChanged(host_, v); host_ = v; }
+void TPgConnection::SetPort(const std::string& v) { CloseIfChanged(port_, v); port_ = v; }
+void TPgConnection::SetLogin(const std::string& v) { CloseIfChanged(login_, v); login_ = v; }
+void TPgConnection::SetPassword(const std::string& v) { CloseIfChanged(password_, v); password_ = v; }
+void TPgConnection::SetDatabase(const std::string& v) { CloseIfChanged(database_, v); database_ = v; }
+
+void TPgConnection::Close() noexcept { conn_.reset(); }
+
+void TPgConnection::Open() {
+  if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) return;
+  conn_.reset();
+  TPgConnectParams params = BuildConnectParams(host_, port_, login_, password_, database_);
+  std::vector<const char*> keys, values;
+  for (const auto& kv : params.Keywords) {
+    keys.push_back(kv.first.c_str());
+    values.push_back(kv.second.c_str());
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  PgConnHandle conn(PQconnectdbParams(keys.data(), values.data(), 0));
+  if (!conn) throw EPgError("out of memory while connecting to the server");
+  PQsetNoticeProcessor(conn.get(), IgnoreNotice, nullptr);
+  if (PQstatus(conn.get()) != CONNECTION_OK) throw EPgError(TrimMessage(PQerrorMessage(conn.get())));
+  conn_ = std::move(conn);
+  try {
+    ApplySessionSettings();
+  } catch (...) {
+    conn_.reset();
+    throw;
+  }
+}
+
+void TPgConnection::ApplySessionSettings() {
+  // Exact float digits: the shortest exact text from version 12 on, 17 significant digits before.
+  const char* floatDigits = PQserverVersion(conn_.get()) >= 120000 ? "1" : "3";
+  ExecInTransaction(
+      "SELECT set_config('DateStyle', 'ISO, YMD', false), "
+      "set_config('IntervalStyle', 'postgres', false), "
+      "set_config('lc_monetary', 'C', false), "
+      "set_config('bytea_output', 'hex', false), "
+      "set_config('extra_float_digits', $1, false)",
+      {std::string(floatDigits)});
+}
+
+int TPgConnection::ServerVersionNumber() const { return conn_ ? PQserverVersion(conn_.get()) : 0; }
+
+void TPgConnection::CheckResult(const PgResultHandle& res) const {
+  if (!res) {
+    throw EPgError(conn_ ? TrimMessage(PQerrorMessage(conn_.get())) : "not connected to a server");
+  }
+  switch (PQresultStatus(res.get())) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+    case PGRES_EMPTY_QUERY:
+      return;
+    default:
+      break;
+  }
+  const char* primary = PQresultErrorField(res.get(), PG_DIAG_MESSAGE_PRIMARY);
+  const char* state = PQresultErrorField(res.get(), PG_DIAG_SQLSTATE);
+  std::string msg = primary ? TrimMessage(primary) : TrimMessage(PQresultErrorMessage(res.get()));
+  if (msg.empty() && conn_) msg = TrimMessage(PQerrorMessage(conn_.get()));
+  if (msg.empty()) msg = PQresStatus(PQresultStatus(res.get()));
+  throw EPgError(std::move(msg), state ? state : "");
+}
+
+PgResultHandle TPgConnection::ExecInTransaction(std::string_view sql,
+                                                const std::vector<std::optional<std::string>>& params) {
+  if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) Open();
+  std::string text(sql);
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+  PgResultHandle res(PQexecParams(conn_.get(), text.c_str(), static_cast<int>(values.size()), nullptr,
+                                  values.empty() ? nullptr : values.data(), nullptr, nullptr, 0));
+  CheckResult(res);
+  return res;
+}
+
+PgResultHandle TPgConnection::Exec(std::string_view sql,
+                                   const std::vector<std::optional<std::string>>& params) {
+  if (conn_ && TransactionFailed()) RollbackQuietly();
+  return ExecInTransaction(sql, params);
+}
+
+PgResultHandle TPgConnection::ExecScript(std::string_view sql) {
+  if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) Open();
+  std::string text(sql);
+  PgResultHandle res(PQexec(conn_.get(), text.c_str()));
+  CheckResult(res);
+  return res;
+}
+
+std::optional<std::string> TPgConnection::QueryValue(
+    std::string_view sql, const std::vector<std::optional<std::string>>& params) {
+  PgResultHandle res = Exec(sql, params);
+  if (PQntuples(res.get()) < 1 || PQnfields(res.get()) < 1 || PQgetisnull(res.get(), 0, 0))
+    return std::nullopt;
+  return std::string(PQgetvalue(res.get(), 0, 0), PQgetlength(res.get(), 0, 0));
+}
+
+bool TPgConnection::InTransaction() const {
+  if (!conn_) return false;
+  PGTransactionStatusType s = PQtransactionStatus(conn_.get());
+  return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
+}
+
+bool TPgConnection::TransactionFailed() const {
+  return conn_ && PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
+}
+
+void TPgConnection::RollbackQuietly() noexcept {
+  if (!conn_) return;
+  PGTransactionStatusType s = PQtransactionStatus(conn_.get());
+  if (s == PQTRANS_IDLE) return;
+  if (s == PQTRANS_ACTIVE || s == PQTRANS_UNKNOWN) {
+    conn_.reset();
+    return;
+  }
+  PgResultHandle res(PQexec(conn_.get(), "ROLLBACK"));
+  if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK ||
+      PQtransactionStatus(conn_.get()) != PQTRANS_IDLE)
+    conn_.reset();
+}
+
+// --- TPgTransaction ---
+
+TPgTransaction::~TPgTransaction() { Rollback(); }
+
+void TPgTransaction::SetConnection(TPgConnection* connection) {
+  if (connection == connection_) return;
+  Rollback();
+  connection_ = connection;
+}
+
+void TPgTransaction::Start(bool readOnly) {
+  if (!connection_) throw EDatabaseError("Transaction has no connection");
+  if (started_) Rollback();
+  // Exec rolls back a transaction that an earlier failure left aborted.
+  if (connection_->Connected() && connection_->InTransaction() && !connection_->TransactionFailed())
+    connection_->RollbackQuietly();
+  connection_->Exec(readOnly ? "BEGIN READ ONLY" : "BEGIN");
+  started_ = true;
+}
+
+void TPgTransaction::Commit() {
+  if (!started_) return;
+  started_ = false;
+  if (!connection_->Connected()) return;
+  if (connection_->TransactionFailed()) {
+    connection_->RollbackQuietly();
+    throw EPgError("The transaction was rolled back after an error");
+  }
+  if (!connection_->InTransaction()) return;  // the text ran as written ended it itself
+  try {
+    connection_->ExecInTransaction("COMMIT");
+  } catch (...) {
+    connection_->RollbackQuietly();
+    throw;
+  }
+}
+
+void TPgTransaction::Rollback() noexcept {
+  if (!started_) return;
+  started_ = false;
+  if (connection_) connection_->RollbackQuietly();
+}
+
+bool TPgTransaction::Active() const { return started_ && connection_ && connection_->InTransaction(); }

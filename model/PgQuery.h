@@ -1,0 +1,93 @@
+// The query data set: rows of a table or of a hand-written SQL text, read through the data set
+// interface the exporters use.
+//
+// A table query streams its rows from a scrollable server-side cursor inside a read-only transaction,
+// fetched in blocks of FetchBlockSize rows; only one block is held in memory, and going back (First, a
+// bookmark) moves the cursor. A hand-written text runs as written: the data set first tries to open
+// a scrollable cursor over it (trailing blanks and ";" removed) inside a savepoint, in which the
+// transaction is read-only; when that fails (several statements, FOR UPDATE, a data-modifying WITH,
+// a function that writes such as nextval, anything that is not a query) the savepoint is rolled back
+// and the text runs as written for one full result. Its transaction commits when the data set closes.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include "PgConnection.h"
+#include "PgTypes.h"
+#include "stringlist.h"
+
+class TPgQuery : public TDataSet {
+public:
+  explicit TPgQuery(TPgTransaction* transaction = nullptr);
+  ~TPgQuery() override;
+
+  // The statement, a list of lines. A change takes effect at the next Open.
+  TStringList& SQL() { return sql_; }
+  const TStringList& SQL() const { return sql_; }
+  // Table mode: the text is a table's "select * from" query (read-only cursor, no fallback). Cleared
+  // with ClearSql.
+  bool TableQuery() const { return tableQuery_; }
+  void SetTableQuery(bool v) { tableQuery_ = v; }
+  // Empties the SQL text and leaves table mode.
+  void ClearSql() { sql_.Clear(); tableQuery_ = false; }
+
+  TPgTransaction* Transaction() const { return transaction_; }
+  void SetTransaction(TPgTransaction* t);
+
+  // Rows per fetch of the cursor.
+  int FetchBlockSize = 2000;
+
+  // True when the open data set reads through a cursor, false when it holds one full result.
+  bool Streaming() const { return streaming_; }
+  // The number of rows of the open result (moves the cursor to the end and back once when needed).
+  std::int64_t RecordCount();
+
+  // Builds the fields of the statement without running it (prepare and describe) and calls onField
+  // for each. The data set is closed; the fields stay until the next Open, Close or Describe.
+  void DescribeStatement(const std::string& sql, const std::function<void(TField&)>& onField);
+  // The same from the result of running the statement inside a transaction that is rolled back
+  // afterwards (for a text that cannot be prepared, made to return no rows).
+  void DescribeByRunning(const std::string& sql, const std::function<void(TField&)>& onField);
+
+  bool Active() const override { return active_; }
+  void Open() override;
+  void Close() override;
+  bool IsEmpty() override;
+  void First() override;
+  void Next() override;
+  bool Eof() override;
+  TBookmark GetBookmark() override;
+  void GotoBookmark(TBookmark bookmark) override;
+  bool FieldIsNull(int index) override;
+  std::string FieldText(int index) override;
+
+  // The statement text a hand-written SQL becomes the cursor's query: trailing blanks and ";" removed.
+  static std::string CursorText(const std::string& sql);
+
+private:
+  void CheckActive() const;
+  TPgConnection& Conn() const;
+  void BuildFields(pg_result* res);
+  void OpenCursor(const std::string& text);
+  bool TryOpenUserCursor(const std::string& text);
+  void OpenFullResult(const std::string& text);
+  // Fetches the block that starts at row `first` (1-based); false when there is no such row (the
+  // current block stays).
+  bool FetchBlock(std::int64_t first);
+  void Fail() noexcept;
+  void EndTransaction();
+
+  TStringList sql_;
+  bool tableQuery_ = false;
+  TPgTransaction* transaction_;
+  bool active_ = false;
+  bool streaming_ = false;
+  PgResultHandle block_;
+  std::int64_t blockStart_ = 1;   // row number of the block's first row
+  std::int64_t blockRows_ = 0;
+  std::int64_t pos_ = 0;          // current row number, 0 when none
+  bool eof_ = true;
+  std::int64_t total_ = -1;       // number of rows when known
+  std::int64_t cursorAt_ = 0;     // row the cursor stands on (0 before the first)
+  std::vector<TPgTextKind> kinds_;
+};

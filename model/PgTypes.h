@@ -1,0 +1,30 @@
+// How PostgreSQL's column types become field metadata, and how the server's value texts become the
+// data layer's field texts.
+#pragma once
+#include <string>
+#include <string_view>
+#include "dataset.h"
+
+// The text form a column's values are converted to.
+enum class TPgTextKind {
+  Plain,    // the server's text as it is (integers, dates and times, strings, bytea hex, ...)
+  Boolean,  // "t"/"f" become "True"/"False"
+  Number,   // float and numeric: "." becomes the locale's decimal separator
+  Money     // "$" and grouping "," are dropped, the sign kept, "." becomes the decimal separator
+};
+
+struct TPgFieldInfo {
+  TFieldType DataType = ftString;
+  int Size = 0;
+  int DisplayWidth = 20;
+  TAlignment Alignment = taLeftJustify;
+  TPgTextKind TextKind = TPgTextKind::Plain;
+};
+
+// The field metadata of a column of the type with this OID and type modifier (-1 when none).
+// A domain arrives as its base type. Types without an entry of their own are strings of the size 255.
+TPgFieldInfo MapPgType(unsigned oid, int typmod);
+
+// Appends the field text of one server value to out (out is not cleared).
+void AppendPgFieldText(TPgTextKind kind, std::string_view value, char decimalSeparator, std::string& out);
+std::string PgFieldText(TPgTextKind kind, std::string_view value, char decimalSeparator);

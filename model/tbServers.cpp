@@ -1,0 +1,255 @@
+#include "tbServers.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+
+TPgConnection* ServerDatabase = nullptr;
+TPgTransaction* ServerTransaction = nullptr;
+TPgQuery* ServerQuery = nullptr;
+TPgQuery* ExportQuery = nullptr;
+std::string DefaultLogin;
+
+namespace {
+
+bool UseSchemas = false;
+
+struct DefaultLoginReader {
+  DefaultLoginReader() { ReadDefaultLogin(); }
+} defaultLoginReader;
+
+void CheckObjects() {
+  if (!ServerDatabase || !ServerTransaction || !ServerQuery)
+    throw EDatabaseError("The server objects are not created");
+}
+
+// Makes the query ready for a statement: closed, bound to the transaction, without SQL text.
+void ResetQuery() {
+  CheckObjects();
+  ServerQuery->Close();
+  ServerQuery->SetTransaction(ServerTransaction);
+  ServerQuery->ClearSql();
+}
+
+std::string Value(pg_result* res, int row, int col) {
+  return std::string(PQgetvalue(res, row, col), static_cast<std::size_t>(PQgetlength(res, row, col)));
+}
+
+}  // namespace
+
+void ReadDefaultLogin() {
+  const char* user = std::getenv("USER");
+  DefaultLogin = user ? user : "";
+}
+
+void ClearDefaultLogin() { DefaultLogin.clear(); }
+
+void InitServerObjects() {
+  FreeServerObjects();
+  ServerDatabase = new TPgConnection();
+  ServerTransaction = new TPgTransaction(ServerDatabase);
+  ServerQuery = new TPgQuery(ServerTransaction);
+}
+
+void FreeServerObjects() {
+  delete ServerQuery;
+  ServerQuery = nullptr;
+  ExportQuery = nullptr;
+  delete ServerTransaction;
+  ServerTransaction = nullptr;
+  delete ServerDatabase;
+  ServerDatabase = nullptr;
+}
+
+void SelectDatabase(const std::string& DatabaseName) {
+  CheckObjects();
+  if (ServerDatabase->Database() != DatabaseName) ServerQuery->Close();
+  ServerDatabase->SetDatabase(DatabaseName);
+  ServerDatabase->Open();
+}
+
+void ConnectServer(const std::string& DatabaseName, const std::string& Host, const std::string& Port,
+                   const std::string& Login, const std::string& Password) {
+  CheckObjects();
+  ServerQuery->Close();
+  ServerDatabase->SetHost(Host);
+  ServerDatabase->SetPort(Port);
+  ServerDatabase->SetLogin(Login);
+  ServerDatabase->SetPassword(Password);
+  SelectDatabase("template1");
+  int v = GetServerVersion();
+  UseSchemas = v >= 703;
+  ServerDatabase->ServerVersionCode = ServerVersionCode(v);
+}
+
+int GetServerVersion() {
+  ResetQuery();
+  ServerDatabase->Open();
+  return ServerVersionFromNumber(ServerDatabase->ServerVersionNumber());
+}
+
+void GetDatabases(TStringList& List) {
+  ResetQuery();
+  PgResultHandle res = ServerDatabase->Exec("SELECT datname FROM pg_database order by datname");
+  List.Clear();
+  int n = PQntuples(res.get());
+  for (int i = 0; i < n; ++i) List.Add(Value(res.get(), i, 0));
+}
+
+void GetTables(TStringList& List, bool ShowSystem, bool WithViews) {
+  ResetQuery();
+  List.Clear();
+  PgResultHandle res = ServerDatabase->Exec(TablesSql(UseSchemas, ShowSystem, WithViews));
+  int n = PQntuples(res.get());
+  for (int i = 0; i < n; ++i) {
+    std::string kind = Value(res.get(), i, UseSchemas ? 2 : 1);
+    std::string name = UseSchemas ? Value(res.get(), i, 1) + "." + Value(res.get(), i, 0) : Value(res.get(), i, 0);
+    List.AddObject(std::move(name), kind == "v" ? 1 : 0);
+  }
+}
+
+void PrepareTableQuery(const std::string& TableName) {
+  ResetQuery();
+  ServerQuery->SQL().Add("select * from " + QuoteTableName(TableName) + " ");
+  ServerQuery->SetTableQuery(true);
+  ExportQuery = ServerQuery;
+}
+
+void PrepareSqlQuery(const TStringList& Lines) {
+  ResetQuery();
+  ServerQuery->SQL().Assign(Lines);
+  ExportQuery = ServerQuery;
+}
+
+void GetQueryFields(const std::string& DatabaseName, const TStringList& Lines, const TFieldListEvent& OnField) {
+  SelectDatabase(DatabaseName);
+  ResetQuery();
+  std::string text = TPgQuery::CursorText(Lines.Text());
+  if (text.empty()) {
+    ServerQuery->DescribeByRunning(FieldListSql(Lines), OnField);
+    return;
+  }
+  bool called = false;
+  auto onField = [&](TField& f) {
+    called = true;
+    OnField(f);
+  };
+  try {
+    ServerQuery->DescribeStatement(text, onField);
+  } catch (const EPgError&) {
+    if (called || !ServerDatabase->Connected()) throw;
+    // A text that cannot be prepared (several statements, ...): the empty result of its cut form.
+    // When that fails too, the describe's own message is the one that tells the user what is wrong.
+    bool described = false;
+    try {
+      ServerQuery->DescribeByRunning(FieldListSql(Lines), onField);
+      described = true;
+    } catch (const EPgError&) {
+      if (called) throw;
+    }
+    if (!described) throw;
+  }
+}
+
+void GetTableFields(const std::string& DatabaseName, const std::string& TableName, const TFieldListEvent& OnField) {
+  SelectDatabase(DatabaseName);
+  ResetQuery();
+  ServerQuery->DescribeStatement("Select * from " + QuoteTableName(TableName) + " where 1 = 0", OnField);
+}
+
+std::string QuoteTableName(const std::string& Name) { return QuoteTableNameFor(Name, UseSchemas); }
+
+bool ServerUsesSchemas() { return UseSchemas; }
+
+bool IsPlainIdentifier(std::string_view name) {
+  if (name.empty()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    bool digit = c >= '0' && c <= '9';
+    if (i == 0 ? !letter : !(letter || digit || c == '$')) return false;
+  }
+  return true;
+}
+
+std::string QuoteIdentifier(std::string_view name) {
+  std::string out;
+  out.reserve(name.size() + 2);
+  out.push_back('"');
+  for (char c : name) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string QuoteTableNameFor(const std::string& name, bool useSchemas) {
+  if (!useSchemas) return QuoteIdentifier(name);
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return IsPlainIdentifier(name) ? name : QuoteIdentifier(name);
+  return QuoteIdentifier(std::string_view(name).substr(0, dot)) + "." +
+         QuoteIdentifier(std::string_view(name).substr(dot + 1));
+}
+
+int ServerVersionFromText(const std::string& versionText) {
+  std::string s = versionText;
+  std::size_t on = s.find("on");
+  if (on != std::string::npos) s.erase(on);
+  std::size_t i = 0;
+  int run = 0;
+  while (i < s.size()) {
+    if (s[i] >= '0' && s[i] <= '9') {
+      ++i;
+      ++run;
+    } else {
+      s.erase(i, 1);
+      if (run == 1) {
+        s.insert(i - 1, 1, '0');
+        ++i;
+      }
+      run = 0;
+    }
+  }
+  s = s.substr(0, 4);
+  return s.empty() ? 0 : std::stoi(s);
+}
+
+int ServerVersionFromNumber(int n) {
+  if (n <= 0) return 0;
+  int major = n / 10000;
+  int minor = n >= 100000 ? n % 100 : (n / 100) % 100;
+  return major * 100 + minor;
+}
+
+int ServerVersionCode(int version) { return version % 10 + (version / 100) * 10; }
+
+std::string TablesSql(bool useSchemas, bool showSystem, bool withViews) {
+  std::string kind = withViews ? "(c.relkind = 'r' OR c.relkind = 'v')" : "c.relkind = 'r'";
+  if (useSchemas) {
+    std::string filter =
+        showSystem ? ""
+                   : " AND relname !~'^pg_' AND n.nspname NOT IN ('pg_catalog', 'information_schema', "
+                     "'pg_toast') AND n.nspname !~ '^pg_temp_'";
+    return "SELECT c.relname, n.nspname, c.relkind FROM pg_class c, pg_namespace n WHERE " + kind +
+           " AND c.relnamespace = n.oid" + filter + " ORDER BY c.relkind, n.nspname, c.relname";
+  }
+  std::string filter = showSystem ? "" : " AND relname !~'^pg_'";
+  return "SELECT c.relname, c.relkind FROM pg_class c WHERE " + kind + filter + " ORDER BY c.relkind, c.relname";
+}
+
+std::string FieldListSql(const TStringList& lines) {
+  std::string s = lines.Text();
+  auto cutAt = [&s](std::size_t p) {
+    if (p + 1 < s.size()) s.erase(p, s.size() - 1 - p);
+  };
+  std::size_t p = s.find("where");
+  if (p != std::string::npos) {
+    cutAt(p);
+  } else {
+    if ((p = s.find("limit")) != std::string::npos) cutAt(p);
+    if ((p = s.find("union")) != std::string::npos) cutAt(p);
+    if ((p = s.find(';')) != std::string::npos) cutAt(p);
+  }
+  return s + " where 1 = 0";
+}

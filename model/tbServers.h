@@ -1,0 +1,69 @@
+// The one place where the program talks to PostgreSQL: one connection, one transaction and one query
+// for the whole life of the program, and the routines built on them (connect, list databases and
+// tables, point the query at a table or an SQL text, list fields, quote names).
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include "PgConnection.h"
+#include "PgQuery.h"
+#include "stringlist.h"
+
+// Called once per column by the field-list routines; the field belongs to ServerQuery and is valid
+// only during the call.
+using TFieldListEvent = std::function<void(TField&)>;
+
+extern TPgConnection* ServerDatabase;
+extern TPgTransaction* ServerTransaction;
+extern TPgQuery* ServerQuery;
+// The data set of the next export: ServerQuery once PrepareTableQuery or PrepareSqlQuery ran.
+extern TPgQuery* ExportQuery;
+// The environment variable "USER" read at program start; empty when it is not set.
+extern std::string DefaultLogin;
+
+void InitServerObjects();
+void FreeServerObjects();
+// Makes DatabaseName the current database (a different name closes the session) and opens the session.
+void SelectDatabase(const std::string& DatabaseName);
+// Takes the connection settings (a change of any of them closes the open session), opens the database
+// "template1" (DatabaseName is not used) and reads the server's version.
+void ConnectServer(const std::string& DatabaseName, const std::string& Host, const std::string& Port,
+                   const std::string& Login, const std::string& Password);
+void GetDatabases(TStringList& List);
+// Tables (and views) of the current database as "schema.name"; each entry's object is 1 for a view.
+void GetTables(TStringList& List, bool ShowSystem, bool WithViews);
+void PrepareTableQuery(const std::string& TableName);
+void PrepareSqlQuery(const TStringList& Lines);
+void GetQueryFields(const std::string& DatabaseName, const TStringList& Lines, const TFieldListEvent& OnField);
+void GetTableFields(const std::string& DatabaseName, const std::string& TableName, const TFieldListEvent& OnField);
+std::string QuoteTableName(const std::string& Name);
+// The server's version as major * 100 + minor (704 for 7.4.1, 1005 for 10.5, 1504 for 15.4).
+int GetServerVersion();
+void ReadDefaultLogin();
+void ClearDefaultLogin();
+
+// --- The rules behind the routines, usable on their own ---
+
+// True after ConnectServer reached a server with schemas (7.3 and later).
+bool ServerUsesSchemas();
+// Letters, digits, "_" and "$", not starting with a digit (ASCII only).
+bool IsPlainIdentifier(std::string_view name);
+// The name in double quotes, inner double quotes doubled.
+std::string QuoteIdentifier(std::string_view name);
+// QuoteTableName's rule: with schemas, "schema.name" is split at the first dot and each part quoted;
+// a name without a dot stays as written when it is a plain identifier and is quoted otherwise; without
+// schemas the whole name is quoted.
+std::string QuoteTableNameFor(const std::string& name, bool useSchemas);
+// The version from the text of "select version()": the text before the first "on", each run of one
+// digit padded to two, the first four digits (0 when there is none).
+int ServerVersionFromText(const std::string& versionText);
+// The version from the server's version number (150004 gives 1504, 90624 gives 906).
+int ServerVersionFromNumber(int serverVersionNumber);
+// The code handed to the connection: v mod 10 + (v div 100) * 10.
+int ServerVersionCode(int version);
+// The statement GetTables runs.
+std::string TablesSql(bool useSchemas, bool showSystem, bool withViews);
+// The empty-result statement of a text that cannot be prepared: the lines joined with line feeds, cut
+// before "where" or else at "limit", "union" and ";" (first occurrences, exact case, also inside longer
+// words; the last character stays), followed by " where 1 = 0".
+std::string FieldListSql(const TStringList& lines);

@@ -1,0 +1,332 @@
+// The query data set against the real test server: field metadata and texts of every mapped type,
+// streaming through a cursor with first row and bookmarks, and hand-written SQL run as written.
+#include <gtest/gtest.h>
+
+#include "PgTestSupport.h"
+#include "locale.h"
+#include "tbServers.h"
+
+namespace {
+
+class QueryDataSetTest : public PgServerTest {
+protected:
+  void SetUp() override {
+    PgServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    Db = std::make_unique<ScratchDatabase>(Env);
+    Connect();
+    SelectDatabase(Db->Name);
+  }
+  void TearDown() override {
+    PgServerTest::TearDown();
+    Db.reset();
+  }
+  TPgQuery& OpenSql(const std::string& sql) {
+    PrepareSqlQuery(TStringList{sql});
+    SelectDatabase(Db->Name);
+    ExportQuery->Open();
+    return *ExportQuery;
+  }
+  std::string Value(const std::string& sql) { return Db->Admin.QueryValue(sql).value_or("<null>"); }
+  std::unique_ptr<ScratchDatabase> Db;
+};
+
+struct ColumnCase {
+  const char* sqlType;
+  const char* literal;
+  TFieldType type;
+  int size;
+  int width;
+  TAlignment align;
+  const char* text;       // with "." as the decimal separator
+  const char* commaText;  // with "," as the decimal separator
+};
+
+const ColumnCase kColumns[] = {
+    {"bool", "true", ftBoolean, 0, 5, taLeftJustify, "True", "True"},
+    {"boolean", "false", ftBoolean, 0, 5, taLeftJustify, "False", "False"},
+    {"int2", "-32768", ftSmallint, 0, 6, taRightJustify, "-32768", "-32768"},
+    {"int4", "2147483647", ftInteger, 0, 11, taRightJustify, "2147483647", "2147483647"},
+    {"int8", "-9223372036854775808", ftLargeint, 0, 20, taRightJustify, "-9223372036854775808",
+     "-9223372036854775808"},
+    {"oid", "4294967295", ftLargeint, 0, 20, taRightJustify, "4294967295", "4294967295"},
+    {"xid", "'12345'", ftLargeint, 0, 20, taRightJustify, "12345", "12345"},
+    {"cid", "'7'", ftLargeint, 0, 20, taRightJustify, "7", "7"},
+    {"float4", "0.1", ftFloat, 0, 10, taRightJustify, "0.1", "0,1"},
+    {"float8", "0.285", ftFloat, 0, 10, taRightJustify, "0.285", "0,285"},
+    {"float8", "1e300", ftFloat, 0, 10, taRightJustify, "1e+300", "1e+300"},
+    {"float8", "'NaN'", ftFloat, 0, 10, taRightJustify, "NaN", "NaN"},
+    {"float8", "'-Infinity'", ftFloat, 0, 10, taRightJustify, "-Infinity", "-Infinity"},
+    {"numeric", "12345678901234567.891", ftBCD, 0, 10, taRightJustify, "12345678901234567.891",
+     "12345678901234567,891"},
+    {"numeric(10,2)", "-0.5", ftBCD, 0, 10, taRightJustify, "-0.50", "-0,50"},
+    {"money", "-1234.56", ftCurrency, 0, 10, taRightJustify, "-1234.56", "-1234,56"},
+    {"money", "1234567.89", ftCurrency, 0, 10, taRightJustify, "1234567.89", "1234567,89"},
+    {"date", "'2024-02-01'", ftDate, 0, 10, taLeftJustify, "2024-02-01", "2024-02-01"},
+    {"date", "'infinity'", ftDate, 0, 10, taLeftJustify, "infinity", "infinity"},
+    {"time", "'13:05:09.123456'", ftTime, 0, 8, taLeftJustify, "13:05:09.123456", "13:05:09.123456"},
+    {"timetz", "'13:05:09+02'", ftTime, 0, 8, taLeftJustify, "13:05:09+02", "13:05:09+02"},
+    {"timestamp", "'2024-02-01 03:04:05.5'", ftDateTime, 0, 19, taLeftJustify, "2024-02-01 03:04:05.5",
+     "2024-02-01 03:04:05.5"},
+    {"timestamptz", "'2024-02-01 03:04:05+00'", ftDateTime, 0, 19, taLeftJustify, "2024-02-01 03:04:05+00",
+     "2024-02-01 03:04:05+00"},
+    {"varchar(12)", "'abc'", ftString, 12, 12, taLeftJustify, "abc", "abc"},
+    {"bpchar(5)", "'ab'", ftString, 5, 5, taLeftJustify, "ab   ", "ab   "},
+    {"varchar", "'unbounded'", ftMemo, 0, 20, taLeftJustify, "unbounded", "unbounded"},
+    {"text", "'1.5 Grüße'", ftMemo, 0, 20, taLeftJustify, "1.5 Grüße", "1.5 Grüße"},
+    {"json", "'{\"a\": 1.5}'", ftMemo, 0, 20, taLeftJustify, "{\"a\": 1.5}", "{\"a\": 1.5}"},
+    {"jsonb", "'{\"a\": 1}'", ftMemo, 0, 20, taLeftJustify, "{\"a\": 1}", "{\"a\": 1}"},
+    {"xml", "'<a>1</a>'", ftMemo, 0, 20, taLeftJustify, "<a>1</a>", "<a>1</a>"},
+    {"name", "'pg_class'", ftString, 63, 63, taLeftJustify, "pg_class", "pg_class"},
+    {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'", ftString, 36, 36, taLeftJustify,
+     "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"},
+    {"inet", "'192.168.0.1'", ftString, 43, 43, taLeftJustify, "192.168.0.1", "192.168.0.1"},
+    {"cidr", "'10.0.0.0/8'", ftString, 43, 43, taLeftJustify, "10.0.0.0/8", "10.0.0.0/8"},
+    {"macaddr", "'08:00:2b:01:02:03'", ftString, 17, 17, taLeftJustify, "08:00:2b:01:02:03", "08:00:2b:01:02:03"},
+    {"interval", "'1 day 02:03:04.5'", ftString, 255, 20, taLeftJustify, "1 day 02:03:04.5", "1 day 02:03:04.5"},
+    {"int4[]", "'{1,2}'", ftString, 255, 20, taLeftJustify, "{1,2}", "{1,2}"},
+    {"mood", "'happy'", ftString, 255, 20, taLeftJustify, "happy", "happy"},
+    {"int4range", "'[1,5)'", ftString, 255, 20, taLeftJustify, "[1,5)", "[1,5)"},
+    {"positive", "5", ftInteger, 0, 11, taRightJustify, "5", "5"},
+    {"bytea", "'\\x0102ff'", ftBlob, 0, 20, taLeftJustify, "\\x0102ff", "\\x0102ff"},
+};
+
+TEST_F(QueryDataSetTest, EveryMappedTypeGivesItsMetadataAndText) {
+  std::string create = "CREATE TYPE mood AS ENUM ('sad', 'happy'); CREATE DOMAIN positive AS int4 CHECK (VALUE > 0);"
+                       "CREATE TABLE types (";
+  std::string insert = "INSERT INTO types VALUES (";
+  std::string nulls = "INSERT INTO types DEFAULT VALUES;";
+  int n = 0;
+  for (const auto& c : kColumns) {
+    create += std::string(n ? ", " : "") + "c" + std::to_string(n) + " " + c.sqlType;
+    insert += std::string(n ? ", " : "") + c.literal;
+    ++n;
+  }
+  Db->Admin.ExecScript(create + "); " + insert + "); " + nulls);
+
+  for (bool table : {true, false}) {
+    SCOPED_TRACE(table ? "table query" : "sql query");
+    if (table)
+      PrepareTableQuery("public.types");
+    else
+      PrepareSqlQuery(TStringList{"select * from types order by c0 nulls last"});
+    SelectDatabase(Db->Name);
+    ExportQuery->Open();
+    EXPECT_EQ(ExportQuery->Streaming(), true);
+    ASSERT_EQ(ExportQuery->FieldCount(), n);
+    ASSERT_FALSE(ExportQuery->Eof());
+    for (int i = 0; i < n; ++i) {
+      const ColumnCase& c = kColumns[i];
+      TField& f = ExportQuery->Fields(i);
+      SCOPED_TRACE(c.sqlType);
+      EXPECT_EQ(f.FieldName, "c" + std::to_string(i));
+      EXPECT_STREQ(FieldTypeName(f.DataType), FieldTypeName(c.type));
+      EXPECT_EQ(f.Size, c.size);
+      EXPECT_EQ(f.DisplayWidth, c.width);
+      EXPECT_EQ(f.Alignment, c.align);
+      EXPECT_EQ(f.IsBlob(), c.type == ftMemo || c.type == ftBlob);
+      EXPECT_EQ(f.IsMemo(), c.type == ftMemo);
+      EXPECT_FALSE(f.IsNull());
+      {
+        ScopedDecimalSeparator dot('.');
+        EXPECT_EQ(f.AsString(), c.text);
+      }
+      {
+        ScopedDecimalSeparator comma(',');
+        EXPECT_EQ(f.AsString(), c.commaText);
+      }
+    }
+    ExportQuery->Next();
+    ASSERT_FALSE(ExportQuery->Eof());
+    for (int i = 0; i < n; ++i) {
+      EXPECT_TRUE(ExportQuery->Fields(i).IsNull()) << kColumns[i].sqlType;
+      EXPECT_EQ(ExportQuery->Fields(i).AsString(), "");
+    }
+    ExportQuery->Next();
+    EXPECT_TRUE(ExportQuery->Eof());
+    ExportQuery->Close();
+  }
+}
+
+TEST_F(QueryDataSetTest, TableStreamsInBlocksWithFirstAndBookmarks) {
+  const int rows = 10500;
+  Db->Admin.ExecScript("CREATE TABLE big (id int, label text); INSERT INTO big SELECT i, 'row ' || i "
+                       "FROM generate_series(1, " + std::to_string(rows) + ") i ORDER BY i");
+  PrepareTableQuery("public.big");
+  SelectDatabase(Db->Name);
+  ExportQuery->FetchBlockSize = 1000;
+  ExportQuery->Open();
+  EXPECT_TRUE(ExportQuery->Streaming());
+  EXPECT_FALSE(ExportQuery->IsEmpty());
+  EXPECT_TRUE(ServerDatabase->InTransaction());
+  EXPECT_EQ(ServerDatabase->QueryValue("SHOW transaction_read_only"), "on");
+
+  TField& id = ExportQuery->FieldByName("id");
+  TField& label = ExportQuery->FieldByName("label");
+  TBookmark mark = 0;
+  int count = 0;
+  for (; !ExportQuery->Eof(); ExportQuery->Next()) {
+    ++count;
+    ASSERT_EQ(id.AsString(), std::to_string(count));
+    if (count == 2500) mark = ExportQuery->GetBookmark();
+  }
+  EXPECT_EQ(count, rows);
+  EXPECT_EQ(id.AsString(), std::to_string(rows));  // Eof keeps the last row
+
+  ExportQuery->GotoBookmark(mark);
+  EXPECT_FALSE(ExportQuery->Eof());
+  EXPECT_EQ(id.AsString(), "2500");
+  EXPECT_EQ(label.AsString(), "row 2500");
+  ExportQuery->Next();
+  EXPECT_EQ(id.AsString(), "2501");
+
+  ExportQuery->First();
+  EXPECT_EQ(id.AsString(), "1");
+  for (int i = 1; i < 1200; ++i) ExportQuery->Next();
+  EXPECT_EQ(id.AsString(), "1200");
+  TBookmark inBlock = ExportQuery->GetBookmark();
+  ExportQuery->Next();
+  ExportQuery->GotoBookmark(inBlock);
+  EXPECT_EQ(id.AsString(), "1200");
+
+  EXPECT_EQ(ExportQuery->RecordCount(), rows);
+  ExportQuery->Next();
+  EXPECT_EQ(id.AsString(), "1201");
+  count = 1201;
+  for (ExportQuery->Next(); !ExportQuery->Eof(); ExportQuery->Next()) {
+    ++count;
+    ASSERT_EQ(id.AsString(), std::to_string(count));
+  }
+  EXPECT_EQ(count, rows);
+
+  EXPECT_THROW(ExportQuery->GotoBookmark(rows + 1), EDatabaseError);
+  ExportQuery->Close();
+  EXPECT_FALSE(ServerDatabase->InTransaction());
+}
+
+TEST_F(QueryDataSetTest, RowCountOfAnExactMultipleOfTheBlockAndAnEmptyTable) {
+  Db->Admin.ExecScript("CREATE TABLE even (id int); INSERT INTO even SELECT generate_series(1, 300);"
+                       "CREATE TABLE empty (id int)");
+  PrepareTableQuery("public.even");
+  SelectDatabase(Db->Name);
+  ExportQuery->FetchBlockSize = 100;
+  ExportQuery->Open();
+  int count = 0;
+  for (; !ExportQuery->Eof(); ExportQuery->Next()) ++count;
+  EXPECT_EQ(count, 300);
+  EXPECT_EQ(ExportQuery->Fields(0).AsString(), "300");
+  ExportQuery->First();
+  EXPECT_EQ(ExportQuery->Fields(0).AsString(), "1");
+  EXPECT_EQ(ExportQuery->RecordCount(), 300);
+
+  PrepareTableQuery("public.empty");
+  ExportQuery->Open();
+  EXPECT_TRUE(ExportQuery->IsEmpty());
+  EXPECT_TRUE(ExportQuery->Eof());
+  EXPECT_EQ(ExportQuery->FieldCount(), 1);
+  EXPECT_TRUE(ExportQuery->Fields(0).IsNull());
+  ExportQuery->First();
+  EXPECT_TRUE(ExportQuery->Eof());
+  EXPECT_EQ(ExportQuery->RecordCount(), 0);
+  ExportQuery->Close();
+}
+
+TEST_F(QueryDataSetTest, ASelectStreamsThroughACursor) {
+  Db->Admin.ExecScript("CREATE TABLE t (id int); INSERT INTO t SELECT generate_series(1, 5)");
+  TPgQuery& q = OpenSql("select id * 2 as d from t order by id desc ;  \n");
+  EXPECT_TRUE(q.Streaming());
+  EXPECT_EQ(q.Fields(0).FieldName, "d");
+  EXPECT_EQ(q.Fields(0).AsString(), "10");
+  q.Close();
+  EXPECT_FALSE(ServerDatabase->InTransaction());
+}
+
+TEST_F(QueryDataSetTest, SeveralStatementsRunAsWrittenForTheLastResult) {
+  Db->Admin.ExecScript("CREATE TABLE t (id int)");
+  TPgQuery& q = OpenSql("insert into t values (1); insert into t values (2); select count(*) as n from t;");
+  EXPECT_FALSE(q.Streaming());
+  ASSERT_EQ(q.FieldCount(), 1);
+  EXPECT_EQ(q.Fields(0).FieldName, "n");
+  EXPECT_EQ(q.Fields(0).AsString(), "2");
+  EXPECT_EQ(Value("SELECT count(*) FROM t"), "0");  // not committed before the data set closes
+  q.Close();
+  EXPECT_EQ(Value("SELECT count(*) FROM t"), "2");
+}
+
+TEST_F(QueryDataSetTest, SelectForUpdateRunsAsWrittenAndHoldsItsLocks) {
+  Db->Admin.ExecScript("CREATE TABLE t (id int); INSERT INTO t SELECT generate_series(1, 4)");
+  TPgQuery& q = OpenSql("select id from t where id <= 3 order by id for update");
+  EXPECT_FALSE(q.Streaming());
+  int count = 0;
+  for (q.First(); !q.Eof(); q.Next()) EXPECT_EQ(q.Fields(0).AsString(), std::to_string(++count));
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(Value("SELECT count(*) FROM (SELECT id FROM t WHERE id <= 3 FOR UPDATE SKIP LOCKED) x"), "0");
+  q.Close();
+  EXPECT_EQ(Value("SELECT count(*) FROM (SELECT id FROM t WHERE id <= 3 FOR UPDATE SKIP LOCKED) x"), "3");
+}
+
+TEST_F(QueryDataSetTest, DataModifyingWithRunsOnceAndCommitsOnClose) {
+  Db->Admin.ExecScript("CREATE TABLE t (id int); INSERT INTO t SELECT generate_series(1, 4)");
+  TPgQuery& q = OpenSql("with d as (delete from t where id > 2 returning id) select id from d order by id");
+  EXPECT_FALSE(q.Streaming());
+  std::string seen;
+  for (; !q.Eof(); q.Next()) seen += q.Fields(0).AsString() + " ";
+  q.First();
+  EXPECT_EQ(q.Fields(0).AsString(), "3");
+  EXPECT_EQ(seen, "3 4 ");
+  EXPECT_EQ(Value("SELECT count(*) FROM t"), "4");
+  q.Close();
+  EXPECT_EQ(Value("SELECT count(*) FROM t"), "2");
+}
+
+TEST_F(QueryDataSetTest, NextvalRunsExactlyOnce) {
+  Db->Admin.ExecScript("CREATE SEQUENCE s; CREATE TABLE t (id int); INSERT INTO t SELECT generate_series(1, 3)");
+  TPgQuery& q = OpenSql("select nextval('s') as n, id from t order by id");
+  EXPECT_FALSE(q.Streaming());
+  std::string seen;
+  for (; !q.Eof(); q.Next()) seen += q.Fields(0).AsString() + " ";
+  q.First();
+  seen += q.Fields(0).AsString();
+  EXPECT_EQ(seen, "1 2 3 1");
+  q.Close();
+  EXPECT_EQ(Value("SELECT last_value FROM s"), "3");
+}
+
+TEST_F(QueryDataSetTest, AStatementWithoutRowsAndAFailingText) {
+  Db->Admin.ExecScript("CREATE TABLE t (id int)");
+  TPgQuery& q = OpenSql("insert into t values (5)");
+  EXPECT_EQ(q.FieldCount(), 0);
+  EXPECT_TRUE(q.IsEmpty());
+  EXPECT_TRUE(q.Eof());
+  q.Close();
+  EXPECT_EQ(Value("SELECT count(*) FROM t"), "1");
+
+  // The text's own error, not the cursor's, and nothing of it stays.
+  PrepareSqlQuery(TStringList{"insert into t values (6); select * from no_such_table"});
+  try {
+    ExportQuery->Open();
+    FAIL() << "no error";
+  } catch (const EPgError& e) {
+    EXPECT_NE(e.Message().find("no_such_table"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.SqlState(), "42P01");
+  }
+  EXPECT_FALSE(ExportQuery->Active());
+  EXPECT_FALSE(ServerDatabase->InTransaction());
+  EXPECT_EQ(Value("SELECT count(*) FROM t"), "1");
+
+  PrepareSqlQuery(TStringList{" ;\n"});
+  EXPECT_THROW(ExportQuery->Open(), EDatabaseError);
+}
+
+TEST_F(QueryDataSetTest, UserQueryStreamsManyBlocks) {
+  TPgQuery& q = OpenSql("select i, repeat('x', i % 7) as s from generate_series(1, 5000) i");
+  EXPECT_TRUE(q.Streaming());
+  int count = 0;
+  for (; !q.Eof(); q.Next()) ASSERT_EQ(q.Fields(0).AsString(), std::to_string(++count));
+  EXPECT_EQ(count, 5000);
+  q.GotoBookmark(4321);
+  EXPECT_EQ(q.Fields(1).AsString(), std::string(4321 % 7, 'x'));
+  q.Close();
+}
+
+}  // namespace
