@@ -1,0 +1,308 @@
+#include "ConsoleCommon.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <iostream>
+#include <ostream>
+
+#include "ConsoleExport.h"
+#include "PgQuery.h"
+#include "exceptions.h"
+#include "files.h"
+#include "tbServers.h"
+#include "text.h"
+
+// ----------------------------------------------------------------------------------------------
+// Helpers
+
+std::string GetAllEntry(const TConsoleEntries& list) {
+  for (const auto& e : list)
+    if (e.Key == "All") return e.Value;
+  return std::string();
+}
+
+TConsoleEntries ReadEntries(const TIniFile& ini, std::string_view section) {
+  TStringList lines;
+  ini.ReadSectionValues(section, lines);
+  TConsoleEntries entries;
+  for (int i = 0; i < lines.Count(); ++i) entries.push_back({lines.Names(i), lines.ValueFromIndex(i)});
+  return entries;
+}
+
+void PrepareLimitedQuery(const std::string& text) {
+  if (!ServerQuery) throw Exception("The database objects are not created");
+  ServerQuery->Close();
+  ServerQuery->SetTransaction(ServerTransaction);
+  ServerQuery->ClearSql();
+  ServerQuery->SQL().Add(text);
+  ExportQuery = ServerQuery;
+}
+
+std::string SafeFileName(std::string_view name) {
+  std::string s(name);
+  for (char& ch : s)
+    if (ch == '/') ch = '_';
+  return s;
+}
+
+namespace {
+// The first or the last entry whose key equals key exactly; empty when none does.
+std::string EntryValue(const TConsoleEntries& list, const std::string& key, bool last) {
+  std::string value;
+  for (const auto& e : list)
+    if (e.Key == key) {
+      value = e.Value;
+      if (!last) break;
+    }
+  return value;
+}
+}  // namespace
+
+// ----------------------------------------------------------------------------------------------
+// The run
+
+TConsole::TConsole(std::vector<std::string> args, std::string currentDir, std::ostream& out, std::ostream& err)
+    : args_(std::move(args)), currentDir_(std::move(currentDir)), out_(out), err_(err) {
+  if (args_.empty()) args_.push_back("Tabrun");
+}
+
+void TConsole::WriteLine(std::string_view line) { out_ << line << '\n'; }
+
+void TConsole::ItemFailed() {
+  if (ExitStatus == ceOk) ExitStatus = ceItemFailed;
+}
+
+int TConsole::ConsoleMain() {
+  PrintBanner();
+  out_.flush();
+  return ExitStatus;
+}
+
+void TConsole::PrintBanner() {
+  WriteLine("Norvale Vantory, version 1.5.0.1");
+  WriteLine("");
+  RunConsole();
+}
+
+void TConsole::RunConsole() {
+  WriteLine("");
+  ParseCommandLine();
+  if (HelpRequested) return;
+  CreateConsoleObjects();
+  try {
+    std::error_code ec;
+    if (!std::filesystem::exists(ParameterFile, ec)) {
+      WriteLine("No parameter file specified");
+      ExitStatus = ceRunFailed;
+      FreeConsoleObjects();
+      return;
+    }
+    try {
+      ReadParameterFile();
+    } catch (const std::exception& e) {
+      out_.flush();
+      err_ << "ERROR: " << e.what() << '\n' << std::flush;
+      ExitStatus = ceRunFailed;
+      FreeConsoleObjects();
+      return;
+    }
+    if (Tables.empty() && Queries.empty()) {
+      WriteLine("No table or query specified");
+      ExitStatus = ceRunFailed;
+      FreeConsoleObjects();
+      return;
+    }
+    try {
+      WriteLine("Connecting to " + Host + "...");
+      out_.flush();
+      ConnectServer("", Host, Port, Login, Password);
+      WriteLine("Connection successful");
+      WriteLine("");
+      ExpandAllTables();
+    } catch (const Exception& e) {
+      WriteLine("ERROR: " + e.Message());
+      ExitStatus = ceRunFailed;
+      FreeConsoleObjects();
+      return;
+    }
+    ExportTables();
+    ExportQueries();
+  } catch (...) {
+    FreeConsoleObjects();
+    throw;
+  }
+  FreeConsoleObjects();
+}
+
+void TConsole::ParseCommandLine() {
+  const std::string& arg0 = args_[0];
+  if (args_.size() < 2) {
+    ParameterFile = ChangeFileExt(arg0, ".cfg");
+    return;
+  }
+  const std::string& arg1 = args_[1];
+  if (SameText(arg1, "help") || arg1 == "/h" || arg1 == "?") {
+    HelpRequested = true;
+    std::string name = ExtractFileName(arg0);
+    WriteLine("Syntax: " + name + " [Parameter file]");
+    WriteLine("The default parameter file is " + ChangeFileExt(name, ".cfg"));
+    WriteLine("See help file to learn how to work with the parameter files");
+    return;
+  }
+  ParameterFile = arg1;
+  if (arg1.find('\\') == std::string::npos && arg1.find('/') == std::string::npos)
+    ParameterFile = currentDir_ + "/" + arg1;
+}
+
+void TConsole::CreateConsoleObjects() {
+  Tables.clear();
+  Views.clear();
+  Queries.clear();
+  Files.clear();
+  Templates.clear();
+  SqlSections.Clear();
+  InitServerObjects();
+}
+
+void TConsole::FreeConsoleObjects() {
+  Tables.clear();
+  Views.clear();
+  Queries.clear();
+  Files.clear();
+  Templates.clear();
+  SqlSections.Clear();
+  FreeServerObjects();
+}
+
+void TConsole::ReadParameterFile() {
+  parameters_ = TIniFile(ParameterFile);
+  const TIniFile& ini = parameters_;
+  Host = ini.ReadString("Connection", "Host", "localhost");
+  Port = ini.ReadString("Connection", "Port", Port);
+  Login = ini.ReadString("Connection", "Login", Login);
+  Password = ini.ReadString("Connection", "Password", Password);
+  DBName = ini.ReadString("Connection", "DBName", DBName);
+
+  Tables = ReadEntries(ini, "Tables");
+  Views = ReadEntries(ini, "Views");
+  Tables.insert(Tables.end(), Views.begin(), Views.end());
+
+  TStringList sections;
+  ini.ReadSections(sections);
+  SqlSections.Clear();
+  for (int i = 0; i < sections.Count(); ++i)
+    if (sections[i].size() >= 4 && SameText(std::string_view(sections[i]).substr(0, 4), "SQL_"))
+      SqlSections.Add(sections[i]);
+
+  Queries = ReadEntries(ini, "Queries");
+  Files = ReadEntries(ini, "Files");
+  Templates = ReadEntries(ini, "Templates");
+}
+
+void TConsole::ExpandAllTables() {
+  for (const auto& e : Tables)
+    if (e.Key == "All" && e.Value == "1") {
+      ListAllTables();
+      return;
+    }
+}
+
+void TConsole::ListAllTables() {
+  // The listing comes from the job's own database when it names one.
+  if (!Trim(DBName).empty()) SelectDatabase(DBName);
+  TStringList names;
+  GetTables(names, false, true);
+  Tables.clear();
+  for (int i = 0; i < names.Count(); ++i) Tables.push_back({names[i], names[i]});
+}
+
+std::string TConsole::ItemDatabase(const std::string& key) const {
+  return parameters_.ReadString("Databases", key, DBName);
+}
+
+void TConsole::ExportItem() {
+  try {
+    ResolveOutput();
+    RunItemExport();
+  } catch (const Exception& e) {
+    WriteLine("ERROR: " + e.Message());
+    ItemFailed();
+  }
+  out_.flush();
+}
+
+void TConsole::ExportTables() {
+  for (const auto& entry : Tables) {
+    const std::string key = entry.Key;
+    ItemLabel = entry.Value;
+    std::string database = ItemDatabase(key);
+    if (Trim(database).empty()) {
+      WriteLine(ItemLabel + ": No database specified");
+      ItemFailed();
+      continue;
+    }
+    try {
+      SelectDatabase(database);
+      PrepareTableQuery(ItemLabel);
+    } catch (const Exception& e) {
+      WriteLine("ERROR: " + e.Message());
+      ItemFailed();
+      continue;
+    }
+    OutputFile = EntryValue(Files, key, false);
+    TemplateFile = EntryValue(Templates, key, false);
+    DefaultOutputName = SafeFileName(ItemLabel) + ".xls";
+    ItemTableName = ItemLabel;
+    ExportItem();
+  }
+}
+
+void TConsole::ExportQueries() {
+  for (const auto& entry : Queries) {
+    const std::string key = entry.Key;
+    ItemLabel = entry.Value;
+    std::string database = ItemDatabase(key);
+    std::string text;
+    for (int i = 0; i < SqlSections.Count(); ++i)
+      if (SameText(std::string_view(SqlSections[i]).substr(4), key)) {
+        for (const auto& line : ReadEntries(parameters_, SqlSections[i])) text += line.Value + "\n";
+        break;
+      }
+    if (Trim(database).empty()) {
+      WriteLine(ItemLabel + ": No database specified");
+      ItemFailed();
+      continue;
+    }
+    try {
+      SelectDatabase(database);
+      PrepareLimitedQuery(text);
+    } catch (const Exception& e) {
+      WriteLine("ERROR: " + e.Message());
+      ItemFailed();
+      continue;
+    }
+    OutputFile = EntryValue(Files, key, true);
+    TemplateFile = EntryValue(Templates, key, true);
+    DefaultOutputName = SafeFileName(key) + ".xls";
+    ItemTableName = ItemLabel;
+    ExportItem();
+  }
+}
+
+// ----------------------------------------------------------------------------------------------
+// Program entry
+
+int ConsoleMain(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  std::error_code ec;
+  std::string cwd = std::filesystem::current_path(ec).string();
+  try {
+    TConsole console(std::move(args), cwd, std::cout, std::cerr);
+    return console.ConsoleMain();
+  } catch (const std::exception& e) {
+    std::cout.flush();
+    std::cerr << "ERROR: " << e.what() << '\n';
+    return ceRunFailed;
+  }
+}

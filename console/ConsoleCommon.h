@@ -1,0 +1,91 @@
+// Tabrun's run: the command line, the parameter file, the connection, the item loops and the lines
+// the console prints. The run takes its arguments, output streams and working folder as parameters,
+// so that it can be driven in-process as well as through the program.
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inifile.h"
+#include "stringlist.h"
+
+struct TConsoleExporterClass;
+
+// Exit statuses of Tabrun.
+enum TConsoleExitStatus {
+  ceOk = 0,           // every item was exported (or was empty), or the usage was shown
+  ceRunFailed = 1,    // the run could not start or ended early
+  ceItemFailed = 2,   // the run finished, but at least one item failed
+};
+
+// One "key=value" line of an item section, kept apart so that a name holding "=" stays whole.
+struct TConsoleEntry {
+  std::string Key, Value;
+};
+using TConsoleEntries = std::vector<TConsoleEntry>;
+
+// The value of the entry whose key is exactly "All" (letter case counts), or the empty string.
+std::string GetAllEntry(const TConsoleEntries& list);
+// The lines of an INI section as entries, in file order.
+TConsoleEntries ReadEntries(const TIniFile& ini, std::string_view section);
+// Points the shared query at an SQL text, as one entry and unchanged; does not open it.
+void PrepareLimitedQuery(const std::string& text);
+// A table or query name made safe as a file name: every "/" becomes "_".
+std::string SafeFileName(std::string_view name);
+
+class TConsole {
+public:
+  // args: argument 0 is the program's path as invoked. currentDir: the working folder.
+  TConsole(std::vector<std::string> args, std::string currentDir, std::ostream& out, std::ostream& err);
+  TConsole(const TConsole&) = delete;
+  TConsole& operator=(const TConsole&) = delete;
+
+  // The whole run: title, then everything else; returns the exit status.
+  int ConsoleMain();
+  void PrintBanner();
+  void RunConsole();
+  void ParseCommandLine();
+  void CreateConsoleObjects();
+  void FreeConsoleObjects();
+  void ReadParameterFile();
+  void ExpandAllTables();
+  void ListAllTables();
+  void ExportTables();
+  void ExportQueries();
+
+  // The export of the current item (ConsoleExport.cpp).
+  void ResolveOutput();
+  void RunItemExport();
+
+  // Run state.
+  std::string ParameterFile;
+  bool HelpRequested = false;
+  std::string Host, Port, Login, Password, DBName;
+  TConsoleEntries Tables, Views, Queries, Files, Templates;
+  TStringList SqlSections;
+  std::string ItemLabel;
+  std::string ItemTableName;  // the name an SQL script writes when its template names none
+  std::string OutputFile, TemplateFile, DefaultOutputName;
+  int ItemExportType = 0;
+  const TConsoleExporterClass* ExporterClass = nullptr;
+  int RecordCounter = 0;
+  int ExitStatus = ceOk;
+
+private:
+  void WriteLine(std::string_view line);
+  void ItemFailed();
+  // The item's database: its "Databases" entry, else [Connection] "DBName".
+  std::string ItemDatabase(const std::string& key) const;
+  // ResolveOutput and RunItemExport under one handler.
+  void ExportItem();
+
+  std::vector<std::string> args_;
+  std::string currentDir_;
+  std::ostream& out_;
+  std::ostream& err_;
+  TIniFile parameters_;
+};
+
+// Tabrun's entry: runs the console on the process's arguments, standard streams and working folder.
+int ConsoleMain(int argc, char** argv);

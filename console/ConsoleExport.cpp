@@ -1,0 +1,266 @@
+#include "ConsoleExport.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "ConsoleCommon.h"
+#include "PgQuery.h"
+#include "Vorta.h"
+#include "VortaASCII.h"
+#include "VortaCommon.h"
+#include "VortaSQL.h"
+#include "files.h"
+#include "inifile.h"
+#include "tbServers.h"
+#include "text.h"
+
+// ----------------------------------------------------------------------------------------------
+// Export type and exporter class
+
+int ExportTypeFromExtension(std::string_view lastThree) {
+  static const struct {
+    const char* ext;
+    int type;
+  } table[] = {{"xls", aeXLS}, {"doc", aeWord}, {"rtf", aeRTF},  {"tml", aeHTML},  {"htm", aeHTML},
+               {"txt", aeTXT}, {"xml", aeXML},  {"dbf", aeDBF},  {"pdf", aePDF},   {"csv", aeCSV},
+               {"dif", aeDIFF}, {"slk", aeSylk}, {"tex", aeLaTeX}, {"sql", aeSQL}};
+  for (const auto& row : table)
+    if (SameText(lastThree, row.ext)) return row.type;
+  return aeXLS;
+}
+
+int ExportTypeFromFileName(std::string_view fileName) {
+  return ExportTypeFromExtension(fileName.size() > 3 ? fileName.substr(fileName.size() - 3) : fileName);
+}
+
+std::string ExportExtension(int exportType) {
+  static const char* const extensions[] = {"xls", "doc", "rtf", "html", "txt", "xml", "dbf",
+                                           "pdf", "csv", "dif", "slk",  "tex", "sql"};
+  if (exportType < 0 || exportType >= static_cast<int>(std::size(extensions))) return std::string();
+  return extensions[exportType];
+}
+
+namespace {
+
+// Reads a text key with the current value as default.
+std::string ReadText(const TIniFile& ini, std::string_view section, std::string_view key, const std::string& cur) {
+  return ini.ReadString(section, key, cur);
+}
+
+void ReadASCIIOptions(TVortaASCII& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  switch (c.ExportType) {
+    case aeTXT:
+      ReadFieldLines(ini, "WIDTH", c.DataSet, e.ColumnsWidth);
+      ReadFieldLines(ini, "ALIGN", c.DataSet, e.ColumnsAlign);
+      e.SetExportType(etTXT);
+      e.AutoCalcColWidth = ini.ReadBool("TXT", "AutoCalcColWidth", e.AutoCalcColWidth);
+      e.TXTSpacing = ini.ReadInteger("TXT", "Spacing", e.TXTSpacing);
+      break;
+    case aeCSV:
+      e.SetExportType(etCSV);
+      e.CSVQuoteStrings = ini.ReadBool("CSV", "QuoteStrings", e.CSVQuoteStrings);
+      e.CSVComma = TextToChar(ini.ReadString("CSV", "Comma", CharToText(e.CSVComma)));
+      e.CSVQuote = TextToChar(ini.ReadString("CSV", "Quote", CharToText(e.CSVQuote)));
+      break;
+    case aeDIFF:
+      e.SetExportType(etDIF);
+      break;
+    case aeSylk:
+      e.SetExportType(etSYLK);
+      break;
+    default:
+      break;
+  }
+}
+
+void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  // A template without a table name writes the statements for the item's own name.
+  std::string table = ini.ReadString("SQL", "TableName", std::string());
+  e.TableName = Trim(table).empty() ? c.ItemName : table;
+  e.CreateTable = ini.ReadBool("SQL", "CreateTable", e.CreateTable);
+  e.CommitRecCount = ini.ReadInteger("SQL", "CommitRecCount", e.CommitRecCount);
+  e.CommitAfterScript = ini.ReadBool("SQL", "CommitAfterScript", e.CommitAfterScript);
+  e.CommitStatement = ReadText(ini, "SQL", "CommitStatement", e.CommitStatement);
+  std::string term = ini.ReadString("SQL", "StatementTerm", std::string(1, e.StatementTerm));
+  e.StatementTerm = term.empty() ? '\0' : term[0];
+}
+
+template <class C>
+std::unique_ptr<TVorta> Create() {
+  return std::make_unique<C>();
+}
+
+template <class C, void (*Read)(C&, const TTemplateContext&)>
+void ReadAs(TVorta& exporter, const TTemplateContext& context) {
+  Read(static_cast<C&>(exporter), context);
+}
+
+// The exporter class of each export type the console writes. A format joins with one line here.
+const TConsoleExporterClass ExporterClasses[] = {
+    {{aeTXT, aeCSV, aeDIFF, aeSylk}, "TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadASCIIOptions>},
+    {{aeSQL}, "TVortaSQL", &Create<TVortaSQL>, &ReadAs<TVortaSQL, ReadSQLOptions>},
+};
+
+}  // namespace
+
+const TConsoleExporterClass* ExporterClassOf(int exportType) {
+  for (const auto& cls : ExporterClasses)
+    if (std::find(cls.ExportTypes.begin(), cls.ExportTypes.end(), exportType) != cls.ExportTypes.end())
+      return &cls;
+  return nullptr;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Template reading
+
+void ReadFieldLines(const TIniFile& ini, std::string_view section, TDataSet& dataSet, TStringList& list) {
+  list.Clear();
+  TStringList lines;
+  ini.ReadSectionValues(section, lines);
+  for (int i = 0; i < lines.Count(); ++i) {
+    std::string key = lines.Names(i);
+    for (int f = 0; f < dataSet.FieldCount(); ++f)
+      if (dataSet.Fields(f).FieldName == key) list.Add(lines[i]);
+  }
+}
+
+void ReadGeneralOptions(TVorta& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  e.GoToFirstRecord = ini.ReadBool("GENERAL", "GoToFirstRecord", e.GoToFirstRecord);
+  e.ExportRecCount = ini.ReadInteger("GENERAL", "ExportRecCount", e.ExportRecCount);
+  e.SkipRecCount = ini.ReadInteger("GENERAL", "SkipRecCount", e.SkipRecCount);
+  if (e.ClassInfo().InheritsFrom(TVortaFormatText::StaticClassInfo()))
+    e.AllowCaptions = ini.ReadBool("GENERAL", "AllowCaptions", e.AllowCaptions);
+
+  TVortaFormats& f = e.Formats;
+  f.ResetFormats();
+  f.SetIntegerFormat(ReadText(ini, "FORMATS", "Integer", f.IntegerFormat()));
+  f.SetFloatFormat(ReadText(ini, "FORMATS", "Float", f.FloatFormat()));
+  f.SetDateFormat(ReadText(ini, "FORMATS", "Date", f.DateFormat()));
+  f.SetTimeFormat(ReadText(ini, "FORMATS", "Time", f.TimeFormat()));
+  f.SetDateTimeFormat(ReadText(ini, "FORMATS", "DateTime", f.DateTimeFormat()));
+  f.SetCurrencyFormat(ReadText(ini, "FORMATS", "Currency", f.CurrencyFormat()));
+  f.SetBooleanTrue(ReadText(ini, "FORMATS", "BooleanTrue", f.BooleanTrue()));
+  f.SetBooleanFalse(ReadText(ini, "FORMATS", "BooleanFalse", f.BooleanFalse()));
+  f.SetNullString(ReadText(ini, "FORMATS", "NullString", f.NullString()));
+
+  ReadFieldLines(ini, "USER_FORMATS", c.DataSet, e.UserFormats);
+
+  e.ExportedFields.Clear();
+  TStringList lines;
+  ini.ReadSectionValues("FIELDS", lines);
+  for (int i = 0; i < lines.Count(); ++i) {
+    std::string name = lines.ValueFromIndex(i);
+    for (int f2 = 0; f2 < c.DataSet.FieldCount(); ++f2)
+      if (c.DataSet.Fields(f2).FieldName == name) e.ExportedFields.Add(name);
+  }
+
+  for (auto [section, list] : {std::pair<const char*, TStringList*>{"HEADER", &e.Header}, {"FOOTER", &e.Footer}}) {
+    list->Clear();
+    ini.ReadSectionValues(section, lines);
+    for (int i = 0; i < lines.Count(); ++i) list->Add(lines.ValueFromIndex(i));
+  }
+
+  ReadFieldLines(ini, "CAPTIONS", c.DataSet, e.Captions);
+}
+
+void ReadTemplate(TVorta& exporter, const TConsoleExporterClass& cls, const TTemplateContext& context) {
+  ReadGeneralOptions(exporter, context);
+  if (cls.ReadOptions) cls.ReadOptions(exporter, context);
+}
+
+// ----------------------------------------------------------------------------------------------
+// The item export of the console
+
+void TConsole::ResolveOutput() {
+  if (OutputFile.empty()) {
+    std::string all = GetAllEntry(Files);
+    std::string ext = ExtractFileExt(all);
+    if (!Trim(ext).empty()) {
+      std::string name = ChangeFileExt(DefaultOutputName, ext);
+      std::size_t slash = all.rfind('/');
+      OutputFile = slash == std::string::npos ? name : all.substr(0, slash) + "/" + name;
+    }
+  }
+  if (!OutputFile.empty()) {
+    ItemExportType = ExportTypeFromFileName(OutputFile);
+  } else if (!TemplateFile.empty()) {
+    TIniFile ini(TemplateFile);
+    OutputFile = ini.ReadString("GENERAL", "FileName", DefaultOutputName);
+    ItemExportType = ini.ReadInteger("GENERAL", "ExportType", aeXLS);
+  } else {
+    // No name and no template of its own: the "All" template gives the type, the name its extension.
+    std::string all = GetAllEntry(Templates);
+    TIniFile ini = Trim(all).empty() ? TIniFile() : TIniFile(all);
+    ItemExportType = ini.ReadInteger("GENERAL", "ExportType", aeXLS);
+    std::string ext = ExportExtension(ItemExportType);
+    OutputFile = ext.empty() ? DefaultOutputName : ChangeFileExt(DefaultOutputName, "." + ext);
+  }
+  ExporterClass = ExporterClassOf(ItemExportType);
+}
+
+namespace {
+// Closes the data set when the item ends, however it ends.
+struct TCloseGuard {
+  TDataSet* dataSet;
+  ~TCloseGuard() {
+    try {
+      if (dataSet) dataSet->Close();
+    } catch (...) {
+    }
+  }
+};
+}  // namespace
+
+void TConsole::RunItemExport() {
+  if (!ExporterClass) {
+    WriteLine(ItemLabel + ": Export type " + IntToStr(ItemExportType) + " is not supported");
+    ItemFailed();
+    return;
+  }
+  if (TemplateFile.empty()) TemplateFile = GetAllEntry(Templates);
+  if (!Trim(TemplateFile).empty() && !FileExists(TemplateFile))
+    err_ << "Template file " << TemplateFile << " not found, defaults used\n" << std::flush;
+  TIniFile ini = Trim(TemplateFile).empty() ? TIniFile() : TIniFile(TemplateFile);
+
+  std::unique_ptr<TVorta> exporter = ExporterClass->Create();
+  TDataSet* dataSet = ExportQuery;
+  exporter->DataSet = dataSet;
+  TCloseGuard guard{dataSet};
+  try {
+    if (!dataSet) throw Exception("No data set to export");
+    dataSet->Open();
+  } catch (const Exception& e) {
+    WriteLine("ERROR: " + e.Message());
+    ItemFailed();
+    return;
+  }
+  if (dataSet->IsEmpty()) {
+    WriteLine(ItemLabel + ": Dataset is empty");
+    return;
+  }
+
+  exporter->FileName = OutputFile;
+  std::string folder = ExtractFilePath(OutputFile);
+  if (!Trim(folder).empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+
+  try {
+    ReadTemplate(*exporter, *ExporterClass, TTemplateContext{ini, *dataSet, ItemExportType, ItemTableName});
+  } catch (const Exception& e) {
+    WriteLine("ERROR: " + e.Message());
+    ItemFailed();
+    return;
+  }
+
+  RecordCounter = 0;
+  exporter->OnExportedRecord = [this](TObject*, int) { ++RecordCounter; };
+  try {
+    exporter->Execute();
+  } catch (const Exception& e) {
+    WriteLine("ProcessedData: " + e.Message());
+    ItemFailed();
+  }
+  WriteLine(ItemLabel + ": " + IntToStr(RecordCounter) + " records exported to " + exporter->FileName);
+}
