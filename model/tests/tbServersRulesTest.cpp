@@ -15,6 +15,8 @@ struct QuoteCase {
   std::string quoted;
 };
 
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << c.name << (c.schemas ? " with schemas" : ""); }
+
 class QuoteTableNameRule : public ::testing::TestWithParam<QuoteCase> {};
 
 TEST_P(QuoteTableNameRule, QuotesEachPartAndDoublesInnerQuotes) {
@@ -183,6 +185,8 @@ struct TypeCase {
   int width;
   TAlignment align;
 };
+
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << "oid " << c.oid << " typmod " << c.typmod; }
 
 class PgTypeMapping : public ::testing::TestWithParam<TypeCase> {};
 
