@@ -319,35 +319,86 @@ bool IsDateSeparator(char c, const TFormatSettings& fs) {
   return c == '/' || c == '-' || c == '.' || (c != '\0' && c == fs.DateSeparator);
 }
 
-// Order of day, month and year in the short date format: "dmy", "mdy", "ymd", ...
-void DateOrder(const std::string& f, char order[3]) {
-  int n = 0;
-  bool seen[3] = {false, false, false};
-  char quote = 0;
-  for (char c : f) {
-    if (quote) {
-      if (c == quote) quote = 0;
-      continue;
-    }
+// A pattern cut into its fields (runs of one letter) and the literal text around them.
+struct PatternPieces {
+  static constexpr int kMax = 6;
+  int Count = 0;
+  char Field[kMax] = {};               // the field letter, lower case
+  std::string_view Gap[kMax + 1];      // Gap[i] comes before Field[i]; Gap[Count] after the last
+};
+
+void CutPattern(std::string_view f, PatternPieces& p) {
+  std::size_t gapStart = 0, i = 0;
+  while (i < f.size()) {
+    char c = f[i];
     if (c == '"' || c == '\'') {
-      quote = c;
+      std::size_t j = f.find(c, i + 1);
+      i = j == std::string_view::npos ? f.size() : j + 1;
       continue;
     }
-    char l = Lower(c);
-    int k = l == 'd' ? 0 : l == 'm' ? 1 : l == 'y' ? 2 : -1;
-    if (k >= 0 && !seen[k] && n < 3) {
-      seen[k] = true;
-      order[n++] = l;
+    if (!IsLetter(c)) {
+      ++i;
+      continue;
     }
+    std::size_t j = i;
+    while (j < f.size() && Lower(f[j]) == Lower(c)) ++j;
+    if (p.Count == PatternPieces::kMax) break;
+    p.Gap[p.Count] = f.substr(gapStart, i - gapStart);
+    p.Field[p.Count++] = Lower(c);
+    gapStart = i = j;
   }
-  if (n < 3) {
-    order[0] = 'y';
-    order[1] = 'm';
-    order[2] = 'd';
-  }
+  p.Gap[p.Count] = f.substr(gapStart);
 }
 
-// "yyyy-mm-dd" with exactly these digit counts.
+// True when a literal piece of a pattern has more than blanks and quotes.
+bool HasLiteral(std::string_view gap) {
+  for (char c : gap)
+    if (!IsBlank(c) && c != '"' && c != '\'') return true;
+  return false;
+}
+
+// Reads the literal text of a pattern piece ("/" and ":" are the locale's separators, blanks
+// match any number of blanks, ASCII letters match in either case).
+bool MatchLiteral(Reader& r, std::string_view gap, const TFormatSettings& fs) {
+  std::size_t start = r.Pos();
+  char quote = 0;
+  for (char c : gap) {
+    if (quote) {
+      if (c == quote) {
+        quote = 0;
+        continue;
+      }
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+      continue;
+    } else if (c == '/') {
+      c = fs.DateSeparator;
+    } else if (c == ':') {
+      c = fs.TimeSeparator;
+    }
+    if (IsBlank(c)) {
+      r.SkipBlanks();
+      continue;
+    }
+    if (Lower(r.Peek()) != Lower(c) || r.End()) {
+      r.Seek(start);
+      return false;
+    }
+    r.Skip();
+  }
+  return true;
+}
+
+// Reads the separator between two fields: the pattern's own text, or one of the separators.
+template <typename IsSeparator>
+bool ReadGap(Reader& r, std::string_view gap, const TFormatSettings& fs, IsSeparator isSeparator) {
+  if (HasLiteral(gap) && MatchLiteral(r, gap, fs)) return true;
+  if (!isSeparator(r.Peek())) return false;
+  r.Skip();
+  while (r.Peek() == ' ') r.Skip();
+  return true;
+}
+
 bool ParseIsoDate(Reader& r, int& y, int& m, int& d) {
   int digits = 0;
   if (!r.Number(4, y, &digits) || digits != 4 || r.Peek() != '-') return false;
@@ -358,24 +409,47 @@ bool ParseIsoDate(Reader& r, int& y, int& m, int& d) {
   return true;
 }
 
+// A date in the order of the short date format, its fields separated by the format's own text
+// or by "/", "-", "." or the locale's date separator.
 bool ParseLocaleDate(Reader& r, const TFormatSettings& fs, int& y, int& m, int& d) {
-  char order[3];
-  DateOrder(fs.ShortDateFormat, order);
+  PatternPieces p;
+  CutPattern(fs.ShortDateFormat, p);
+  char order[3] = {'y', 'm', 'd'};
+  std::string_view gaps[4];
+  bool seen[3] = {false, false, false};
+  int n = 0;
+  for (int i = 0; i < p.Count; ++i) {
+    int k = p.Field[i] == 'd' ? 0 : p.Field[i] == 'm' ? 1 : p.Field[i] == 'y' ? 2 : -1;
+    if (k < 0 || seen[k]) {
+      n = -1;
+      break;
+    }
+    seen[k] = true;
+    order[n++] = p.Field[i];
+  }
+  if (n == 3 && p.Count == 3) {
+    for (int i = 0; i <= 3; ++i) gaps[i] = p.Gap[i];
+  } else {
+    order[0] = 'y';
+    order[1] = 'm';
+    order[2] = 'd';
+  }
+  auto isSep = [&](char c) { return IsDateSeparator(c, fs); };
+  if (HasLiteral(gaps[0])) MatchLiteral(r, gaps[0], fs);
   int values[3] = {0, 0, 0};
   int yearDigits = 0;
   for (int k = 0; k < 3; ++k) {
-    if (k > 0) {
-      if (!IsDateSeparator(r.Peek(), fs)) return false;
-      r.Skip();
-      while (r.Peek() == ' ') r.Skip();
-    }
+    if (k > 0 && !ReadGap(r, gaps[k], fs, isSep)) return false;
     int digits = 0;
     if (!r.Number(order[k] == 'y' ? 4 : 2, values[k], &digits)) return false;
     if (order[k] == 'y') yearDigits = digits;
   }
-  // A format that ends with its separator ("yyyy. mm. dd.") may have it after the last field.
-  const std::string& f = fs.ShortDateFormat;
-  if (!f.empty() && IsDateSeparator(f.back(), fs) && r.Peek() == f.back()) r.Skip();
+  // Text after the last field ("yyyy. mm. dd.", "yyyy年mm月dd日") may follow.
+  if (HasLiteral(gaps[3])) {
+    std::string_view tail = gaps[3];
+    while (!tail.empty() && IsBlank(tail.back())) tail.remove_suffix(1);
+    MatchLiteral(r, tail, fs);
+  }
   for (int k = 0; k < 3; ++k) {
     if (order[k] == 'd') d = values[k];
     if (order[k] == 'm') m = values[k];
@@ -421,33 +495,50 @@ bool ParseOffset(Reader& r) {
 // "h:n[:s[.fraction]]" followed by an AM/PM word or an offset; the time of day in milliseconds
 // (86400000 when a fraction rounds up to midnight).
 bool ParseTime(Reader& r, const TFormatSettings& fs, long long& ms) {
+  // The literal text after the hour, minute and second fields of the long time format
+  // ("hh時nn分ss秒") is read besides ":" and the locale's time separator.
+  PatternPieces p;
+  CutPattern(fs.LongTimeFormat, p);
+  std::string_view afterHour, afterMin, afterSec;
+  for (int i = 0; i < p.Count; ++i) {
+    const char f = p.Field[i];
+    if (f == 'h') afterHour = p.Gap[i + 1];
+    if (f == 'n' || (f == 'm' && i > 0 && p.Field[i - 1] == 'h')) afterMin = p.Gap[i + 1];
+    if (f == 's') afterSec = p.Gap[i + 1];
+  }
   auto isTimeSep = [&](char c) { return c == ':' || (c != '\0' && c == fs.TimeSeparator); };
-  int h = 0, n = 0, s = 0, frac = 0;
-  if (!r.Number(2, h) || !isTimeSep(r.Peek())) return false;
-  r.Skip();
-  int digits = 0;
+  // A unit word such as "分" (not a separator) may also close the time.
+  auto isUnit = [&](std::string_view gap) {
+    std::size_t k = gap.find_first_not_of(" \"'");
+    return k != std::string_view::npos && !isTimeSep(gap[k]) && gap[k] != '.';
+  };
+
+  int h = 0, n = 0, s = 0, frac = 0, digits = 0;
+  if (!r.Number(2, h) || !ReadGap(r, afterHour, fs, isTimeSep)) return false;
   if (!r.Number(2, n, &digits) || digits != 2) return false;
-  if (isTimeSep(r.Peek())) {
-    r.Skip();
-    if (!r.Number(2, s, &digits) || digits != 2) return false;
-    char c = r.Peek();
+  const std::size_t afterMinutes = r.Pos();
+  if (ReadGap(r, afterMin, fs, isTimeSep) && r.Number(2, s, &digits)) {
+    if (digits != 2) return false;
+    const char c = r.Peek();
     if (c == '.' || (c != '\0' && c == fs.DecimalSeparator)) {
       r.Skip();
       int count = 0;
-      bool any = false;
       while (IsDigit(r.Peek())) {
-        int digit = r.Peek() - '0';
+        const int digit = r.Peek() - '0';
         if (count < 3)
           frac = frac * 10 + digit;
         else if (count == 3 && digit >= 5)
           frac += 1;  // half away from zero at the millisecond
         ++count;
-        any = true;
         r.Skip();
       }
-      if (!any) return false;
+      if (count == 0) return false;
       for (; count < 3; ++count) frac *= 10;
     }
+    if (isUnit(afterSec)) MatchLiteral(r, afterSec, fs);
+  } else {
+    r.Seek(afterMinutes);
+    if (isUnit(afterMin)) MatchLiteral(r, afterMin, fs);
   }
   if (n > 59 || s > 59) return false;
   // Day period words after the time.

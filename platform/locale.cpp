@@ -92,14 +92,21 @@ void ConvertCFormat(std::string_view f, bool withSeconds, std::string_view ampmF
       out += c;
     }
   };
+  bool skipUnit = false;  // the unit text after a dropped seconds field ("%S秒")
   std::size_t i = 0;
   while (i < f.size()) {
     char c = f[i];
     if (c != '%') {
+      if (skipUnit && static_cast<unsigned char>(c) > ' ') {
+        ++i;
+        continue;
+      }
+      skipUnit = false;
       literal(c);
       ++i;
       continue;
     }
+    skipUnit = false;
     ++i;
     bool noPad = false;
     // Flags, width and the E/O modifiers of glibc's strftime.
@@ -124,7 +131,18 @@ void ConvertCFormat(std::string_view f, bool withSeconds, std::string_view ampmF
         if (withSeconds) {
           field(noPad ? "s" : "ss");
         } else {
-          out.resize(lastTokenEnd);
+          // "hh:nn:ss" loses the separator before the seconds, "hh時nn分ss秒" the unit after them.
+          bool separatorOnly = out.size() > lastTokenEnd;
+          for (std::size_t k = lastTokenEnd; k < out.size(); ++k) {
+            unsigned char b = static_cast<unsigned char>(out[k]);
+            if (b <= ' ' || b >= 0x80 || IsAsciiLetter(out[k]) || out[k] == '"' || out[k] == '\'' ||
+                (out[k] >= '0' && out[k] <= '9'))
+              separatorOnly = false;
+          }
+          if (separatorOnly)
+            out.resize(lastTokenEnd);
+          else
+            skipUnit = true;
         }
         break;
       case 'p': case 'P': field("ampm"); break;

@@ -34,6 +34,15 @@ TFormatSettings UsStyle() {
   return fs;
 }
 
+// Year-month-day with unit words after the fields.
+TFormatSettings UnitStyle() {
+  TFormatSettings fs;
+  fs.ShortDateFormat = "yyyy\xE5\xB9\xB4mm\xE6\x9C\x88" "dd\xE6\x97\xA5";     // yyyy年mm月dd日
+  fs.LongTimeFormat = "hh\xE6\x99\x82nn\xE5\x88\x86ss\xE7\xA7\x92";          // hh時nn分ss秒
+  fs.ShortTimeFormat = "hh\xE6\x99\x82nn\xE5\x88\x86";
+  return fs;
+}
+
 std::string Iso(TDateTime dt) { return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", dt, TFormatSettings()); }
 
 TEST(DateTime, DayCountsOfKnownDates) {
@@ -295,10 +304,29 @@ TEST(StrToDateTime, LocaleOrderAndSeparators) {
       {"13/05/2024", false, ""},
   };
   CheckParse(mdy, std::size(mdy), UsStyle());
+  const ParseCase units[] = {
+      {"2024\xE5\xB9\xB4" "03\xE6\x9C\x88" "05\xE6\x97\xA5", true, "2024-03-05 00:00:00.000"},
+      {"2024\xE5\xB9\xB4" "03\xE6\x9C\x88" "05\xE6\x97\xA5 14\xE6\x99\x82" "07\xE5\x88\x86" "09\xE7\xA7\x92",
+       true, "2024-03-05 14:07:09.000"},
+      {"14\xE6\x99\x82" "07\xE5\x88\x86", true, "1899-12-30 14:07:00.000"},
+      {"2024/03/05 14:07", true, "2024-03-05 14:07:00.000"},
+      {"2024-03-05 14:07:09", true, "2024-03-05 14:07:09.000"},
+      {"14:07:", false, ""},
+      {"2024\xE5\xB9\xB4" "03", false, ""},
+  };
+  CheckParse(units, std::size(units), UnitStyle());
+  TFormatSettings hu;
+  hu.ShortDateFormat = "yyyy. mm. dd.";
+  const ParseCase dotted[] = {
+      {"2024. 03. 05.", true, "2024-03-05 00:00:00.000"},
+      {"2024. 03. 05. 14:07", true, "2024-03-05 14:07:00.000"},
+      {"2024.03.05", true, "2024-03-05 00:00:00.000"},
+  };
+  CheckParse(dotted, std::size(dotted), hu);
 }
 
 TEST(StrToDateTime, FormattedTextReadsBack) {
-  const TFormatSettings settings[] = {TFormatSettings(), GermanStyle(), UsStyle()};
+  const TFormatSettings settings[] = {TFormatSettings(), GermanStyle(), UsStyle(), UnitStyle()};
   const TDateTime values[] = {At(2024, 3, 5, 14, 7, 9), At(1, 1, 1), At(9999, 12, 31, 23, 59, 59),
                               At(1899, 12, 29, 6), At(1970, 1, 1, 0, 0, 1), At(2000, 2, 29, 12)};
   for (const auto& fs : settings) {

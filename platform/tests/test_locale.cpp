@@ -94,6 +94,9 @@ TEST(Locale, CLibraryFormatsBecomePatterns) {
       {"%Hh%M", true, "hh\"h\"nn"},
       {"%d de %B", true, "dd \"d\"\"e\" mmmm"},
       {"100%%", true, "100%"},
+      {"%H\xE6\x99\x82%M\xE5\x88\x86%S\xE7\xA7\x92", false, "hh\xE6\x99\x82nn\xE5\x88\x86"},  // 時 分 秒
+      {"%Hh%Mm%Ss", false, "hh\"h\"nn\"m\""},
+      {"%p %I:%M:%S", false, "ampm hh:nn"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CDateTimeFormatToPattern(c.cFormat, c.withSeconds), c.pattern) << c.cFormat;
