@@ -228,3 +228,35 @@ std::string ReplaceTextAll(std::string_view text, std::string_view find, std::st
 }
 
 char ListSeparator() { return ','; }
+
+std::string PlainNumberText(std::string_view text, const TFormatSettings& fs) {
+  std::string s(text);
+  if (!fs.ThousandSeparator.empty()) s = StringReplaceAll(s, fs.ThousandSeparator, "");
+  if (fs.DecimalSeparator != '.') {
+    for (char& c : s)
+      if (c == fs.DecimalSeparator) c = '.';
+  }
+  return s;
+}
+
+bool IsPlainNumber(std::string_view s) {
+  std::size_t i = 0;
+  auto digitsFrom = [&](std::size_t& k) {
+    const std::size_t start = k;
+    while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
+    return k - start;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  std::size_t digits = digitsFrom(i);
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    digits += digitsFrom(i);
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digitsFrom(i) == 0) return false;
+  }
+  return i == s.size();
+}

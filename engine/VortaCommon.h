@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include "VortaGraphics.h"
+#include "locale.h"
 
 class TIniFile;
 
@@ -71,3 +72,11 @@ std::string ReplaceTextAll(std::string_view text, std::string_view find, std::st
 
 // The default separator of the CSV and clipboard exporters.
 char ListSeparator();
+
+// A number text of the data layer or of a display format in plain form: every thousands separator
+// of fs removed and its decimal separator replaced by "." ("1.234,5" -> "1234.5" under a German
+// locale). Other characters stay.
+std::string PlainNumberText(std::string_view text, const TFormatSettings& fs = FormatSettings());
+// True when text is a plain decimal number: optional "-", digits with at most one "." (and a digit
+// on at least one side of it), optional exponent ("E" or "e", optional sign, digits).
+bool IsPlainNumber(std::string_view text);

@@ -1,0 +1,321 @@
+#include "VortaASCII.h"
+
+#include "VortaCommon.h"
+#include "format.h"
+#include "text.h"
+
+namespace {
+
+const char* const kCRLF = "\r\n";
+
+bool IsNumberType(TVortaColType t) { return t >= ectInteger && t <= ectCurrency; }
+
+// text with every line break (CR LF, CR or LF, each counting once) replaced by breakText.
+std::string ReplaceLineBreaks(std::string_view text, std::string_view breakText) {
+  std::string r;
+  r.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      r.append(breakText);
+    } else if (c == '\n') {
+      r.append(breakText);
+    } else {
+      r.push_back(c);
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+// Readers differ on escapes inside DIF and SYLK strings. LibreOffice reads a doubled quote in a
+// DIF string as one quote; neither reader knows a line-break escape in DIF, and a raw line break
+// lets the rest of the value be read as records, so it becomes a blank. In SYLK both readers take
+// quotes literally and ";;" as ";"; ESC " :" is LibreOffice's line break (gnumeric shows " :").
+std::string DIFString(std::string_view text) {
+  return StringReplaceAll(ReplaceLineBreaks(text, " "), "\"", "\"\"");
+}
+
+std::string SYLKString(std::string_view text) {
+  return ReplaceLineBreaks(StringReplaceAll(text, ";", ";;"), "\x1b :");
+}
+
+const TClassInfo& TVortaASCII::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo ci("TVortaASCII", &TVortaFormatText::StaticClassInfo());
+    Publish(ci, {"ColumnsWidth", "ColumnsAlign", "AutoCalcColWidth", "OnFetchedRecord"});
+    ci.Add(MakeProp<TVortaASCII, int>(
+        "ExportType", TTypeKind::tkEnumeration, [](const TVortaASCII& x) { return static_cast<int>(x.ExportType()); },
+        [](TVortaASCII& x, int v) {
+          if (v >= etTXT && v <= etSYLK) x.SetExportType(static_cast<TVortaASCIIType>(v));
+        }));
+    ci.Add(MakeProp<TVortaASCII, char>(
+        "CSVComma", TTypeKind::tkChar, [](const TVortaASCII& x) { return x.CSVComma; },
+        [](TVortaASCII& x, char v) { x.CSVComma = v; }));
+    ci.Add(MakeProp<TVortaASCII, char>(
+        "CSVQuote", TTypeKind::tkChar, [](const TVortaASCII& x) { return x.CSVQuote; },
+        [](TVortaASCII& x, char v) { x.CSVQuote = v; }));
+    ci.Add(MakeProp<TVortaASCII, bool>(
+        "CSVQuoteStrings", TTypeKind::tkBool, [](const TVortaASCII& x) { return x.CSVQuoteStrings; },
+        [](TVortaASCII& x, bool v) { x.CSVQuoteStrings = v; }));
+    ci.Add(MakeProp<TVortaASCII, int>(
+        "TXTSpacing", TTypeKind::tkInteger, [](const TVortaASCII& x) { return x.TXTSpacing; },
+        [](TVortaASCII& x, int v) { x.TXTSpacing = v; }));
+    return ci;
+  }();
+  return info;
+}
+
+TVortaASCII::TVortaASCII() : CSVComma(ListSeparator()) { AutoCalcColWidth = true; }
+
+void TVortaASCII::SetExportType(TVortaASCIIType type) {
+  if (type == exportType_) return;
+  exportType_ = type;
+  if (type == etTXT) AutoCalcColWidth = true;
+}
+
+char TVortaASCII::Separator() const { return CSVComma == '\0' ? ',' : CSVComma; }
+
+void TVortaASCII::FireFetched(int recNo) {
+  if (OnFetchedRecord) OnFetchedRecord(this, recNo);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Begin and end
+
+void TVortaASCII::BeginExport() {
+  begun_ = false;
+  difCountWritten_ = false;
+  TVortaFormatText::BeginExport();
+  AutoCalcColWidth = AutoCalcColWidth && exportType_ == etTXT;
+  TVortaWriter& w = Writer();
+  switch (exportType_) {
+    case etTXT:
+      begun_ = true;
+      if (!Title.empty()) {
+        w.WriteLine(Title);
+        w.CharLine('-', 80);
+        w.EmptyLine();
+      }
+      for (int i = 0; i < Header.Count(); ++i) w.WriteLine(Header[i]);
+      break;
+    case etCSV:
+      begun_ = true;
+      for (int i = 0; i < Header.Count(); ++i) w.WriteLine(Header[i] + Separator());
+      break;
+    case etDIF:
+      difRowCount_ = 0;
+      begun_ = true;
+      w.WriteLine("TABLE");
+      w.WriteLine("0,1");
+      w.WriteLine("\"" + DIFString(Title) + "\"");
+      w.WriteLine("VECTORS");
+      w.WriteLine("0," + std::to_string(Columns().Count()));
+      w.WriteLine("\"\"");
+      w.WriteLine("TUPLES");
+      CountDIFRows();
+      // A stop confirmed while counting leaves the export here; EndExport completes the file.
+      if (!Aborted) WriteDIFTupleCount(difRowCount_);
+      break;
+    case etSYLK:
+      begun_ = true;
+      w.WriteLine("ID;PVASCIIEXPORT");
+      break;
+  }
+}
+
+// Counts the rows the loop will visit: from the same start (the first row only when the loop
+// goes there), past the same skipped rows, up to the same limits.
+void TVortaASCII::CountDIFRows() {
+  const TBookmark bookmark = GetBookmark();
+  try {
+    if (GoToFirstRecord) First();
+    SkipRecords();
+    RowCounter = 0;
+    bool stopped = false;
+    while (!EndOfFile() && (ExportRecCount == 0 || ExportRecCount > RowCounter)) {
+      if (Aborted && !CanContinue()) {
+        stopped = true;
+        break;
+      }
+      Next();
+      FireFetched(RowCounter);
+      if (CurrentRecordOnly) break;
+    }
+    difRowCount_ = stopped ? 0 : RowCounter;
+    GotoBookmark(bookmark);
+  } catch (...) {
+    FreeBookmark(bookmark);
+    throw;
+  }
+  FreeBookmark(bookmark);
+}
+
+void TVortaASCII::WriteDIFTupleCount(int count) {
+  TVortaWriter& w = Writer();
+  w.WriteLine("0," + std::to_string(count));
+  w.WriteLine("\"\"");
+  w.WriteLine("DATA");
+  w.WriteLine("0,0");
+  w.WriteLine("\"\"");
+  difCountWritten_ = true;
+}
+
+void TVortaASCII::EndExport() {
+  if (begun_) {
+    begun_ = false;
+    TVortaWriter& w = Writer();
+    switch (exportType_) {
+      case etTXT:
+        for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(Footer[i]);
+        break;
+      case etCSV:
+        for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(Footer[i] + Separator());
+        break;
+      case etDIF:
+        // The header is completed (with no tuples) when the counting pass was stopped or failed.
+        if (!difCountWritten_) WriteDIFTupleCount(0);
+        w.WriteLine("-1,0");
+        w.WriteLine("EOD");
+        break;
+      case etSYLK:
+        w.WriteLine("E");
+        break;
+    }
+  }
+  TVortaFormatText::EndExport();
+}
+
+// ------------------------------------------------------------------------------------------------
+// Rows
+
+std::string TVortaASCII::GetCaptionRow() {
+  std::string r = TVortaFormatText::GetCaptionRow();
+  if (exportType_ == etCSV && !r.empty()) r.pop_back();
+  if (exportType_ == etTXT || exportType_ == etCSV) r += kCRLF;
+  return r;
+}
+
+void TVortaASCII::WriteCaptionRow() {
+  const std::string r = GetCaptionRow();
+  if (!r.empty()) Writer().Write(r);
+}
+
+std::string TVortaASCII::GetDataRow(bool formatted) {
+  std::string r = TVortaFormatText::GetDataRow(formatted);
+  if (exportType_ == etCSV && !r.empty()) r.pop_back();
+  if (exportType_ == etTXT || exportType_ == etCSV) r += kCRLF;
+  return r;
+}
+
+void TVortaASCII::WriteDataRow() { Writer().Write(GetDataRow(true)); }
+
+std::string TVortaASCII::TXTField(const std::string& text, int colIndex) {
+  const TVortaColumn& col = Columns().Items(colIndex);
+  std::string r;
+  switch (col.Align) {
+    case ecaCenter: r = TVortaWriter::PadCenter(text, ' ', col.Width); break;
+    case ecaRight: r = TVortaWriter::PadLeft(text, ' ', col.Width); break;
+    default: r = TVortaWriter::PadRight(text, ' ', col.Width); break;
+  }
+  if (TXTSpacing > 0) r.append(static_cast<std::size_t>(TXTSpacing), ' ');
+  return r;
+}
+
+// Quoted when quoting is on; otherwise quoted only when the text would break the file (holds the
+// separator, the quote character, CR or LF), with the quote character or '"' when it is code 0.
+std::string TVortaASCII::CSVField(const std::string& text) const {
+  const char sep = Separator();
+  char quote = '\0';
+  if (CSVQuoteStrings && CSVQuote != '\0') {
+    quote = CSVQuote;
+  } else {
+    const char q = CSVQuote != '\0' ? CSVQuote : '"';
+    for (char c : text) {
+      if (c == sep || c == q || c == '\r' || c == '\n') {
+        quote = q;
+        break;
+      }
+    }
+  }
+  std::string r;
+  if (quote != '\0') {
+    r.push_back(quote);
+    r += StringReplaceAll(text, std::string(1, quote), std::string(2, quote));
+    r.push_back(quote);
+  } else {
+    r = text;
+  }
+  r.push_back(sep);
+  return r;
+}
+
+std::string TVortaASCII::GetColCaption(int index) {
+  const std::string caption = TVortaFormatText::GetColCaption(index);
+  switch (exportType_) {
+    case etTXT: return TXTField(caption, index);
+    case etCSV: return CSVField(caption);
+    case etDIF: {
+      std::string r = index == 0 ? std::string("-1,0\r\nBOT\r\n") : std::string();
+      return r + "1,0\r\n\"" + DIFString(caption) + "\"\r\n";
+    }
+    case etSYLK:
+      return "C;X" + std::to_string(index + 1) + ";Y1;K\"" + SYLKString(caption) + "\"\r\n";
+  }
+  return caption;
+}
+
+std::string TVortaASCII::GetColData(TVortaCol& cell) {
+  const std::string text = TVortaFormatText::GetColData(cell);
+  switch (exportType_) {
+    case etTXT: return TXTField(text, cell.ColIndex);
+    case etCSV: return CSVField(text);
+    case etDIF: {
+      std::string r = cell.ColIndex == 0 ? std::string("-1,0\r\nBOT\r\n") : std::string();
+      // Numbers go into numeric tuples in plain form; everything else (text, dates, Booleans, NULL,
+      // NaN) is a string tuple, which every reader takes as written.
+      const TVortaColType type = Columns().Items(cell.ColIndex).ColType;
+      if (IsNumberType(type) && !Columns().IsNull(cell.ColIndex)) {
+        const std::string number = PlainNumberText(text);
+        if (IsPlainNumber(number)) return r + "0," + number + "\r\nV\r\n";
+      }
+      return r + "1,0\r\n\"" + DIFString(text) + "\"\r\n";
+    }
+    case etSYLK: {
+      const int row = RowCounter + 1 + (AllowCaptions ? 1 : 0);
+      return "C;X" + std::to_string(cell.ColIndex + 1) + ";Y" + std::to_string(row) + ";K\"" + SYLKString(text) +
+             "\"\r\n";
+    }
+  }
+  return text;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Settings
+
+void TVortaASCII::SaveProperties(TIniFile& ini) {
+  TVortaFormatText::SaveProperties(ini);
+  ini.WriteInteger("ASCII", "ExportType", exportType_);
+  ini.WriteString("ASCII", "Comma", CharToText(CSVComma));
+  ini.WriteString("ASCII", "Quote", CharToText(CSVQuote));
+  ini.WriteBool("ASCII", "QuoteStrings", CSVQuoteStrings);
+  ini.WriteInteger("ASCII", "Spacing", TXTSpacing);
+  ini.WriteBool("ASCII", "AutoCalcColWidth", AutoCalcColWidth);
+  SaveListToIni(ini, "ALIGN", "line", ColumnsAlign);
+  SaveListToIni(ini, "WIDTH", "line", ColumnsWidth);
+}
+
+void TVortaASCII::LoadProperties(TIniFile& ini) {
+  TVortaFormatText::LoadProperties(ini);
+  const int type = ini.ReadInteger("ASCII", "ExportType", exportType_);
+  if (type >= etTXT && type <= etSYLK) SetExportType(static_cast<TVortaASCIIType>(type));
+  CSVComma = TextToChar(ini.ReadString("ASCII", "Comma", CharToText(CSVComma)));
+  CSVQuote = TextToChar(ini.ReadString("ASCII", "Quote", CharToText(CSVQuote)));
+  CSVQuoteStrings = ini.ReadBool("ASCII", "QuoteStrings", CSVQuoteStrings);
+  TXTSpacing = ini.ReadInteger("ASCII", "Spacing", TXTSpacing);
+  AutoCalcColWidth = ini.ReadBool("ASCII", "AutoCalcColWidth", AutoCalcColWidth);
+  LoadListFromIni(ini, "ALIGN", ColumnsAlign);
+  LoadListFromIni(ini, "WIDTH", ColumnsWidth);
+}

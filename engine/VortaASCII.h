@@ -1,0 +1,58 @@
+// Plain-text exporter: a text table with fixed-width columns (TXT), comma-separated values (CSV),
+// the Data Interchange Format (DIF) and the Symbolic Link format (SYLK). Every line ends with CR LF.
+#pragma once
+#include <string>
+
+#include "Vorta.h"
+
+enum TVortaASCIIType { etTXT, etCSV, etDIF, etSYLK };
+
+class TVortaASCII : public TVortaFormatText {
+public:
+  TVortaASCII();
+
+  TVortaASCIIType ExportType() const { return exportType_; }
+  // Stores the type; etTXT also turns AutoCalcColWidth on.
+  void SetExportType(TVortaASCIIType type);
+
+  char CSVComma;              // field separator; code 0 means ","
+  char CSVQuote = '"';        // quote character; code 0 turns quoting off
+  bool CSVQuoteStrings = true;
+  int TXTSpacing = 1;         // blanks after every TXT column
+
+  // Rows found by the last DIF counting pass.
+  int DIFRowCount() const { return difRowCount_; }
+
+  void BeginExport() override;
+  void EndExport() override;
+  std::string GetCaptionRow() override;
+  void WriteCaptionRow() override;
+  std::string GetDataRow(bool formatted) override;
+  void WriteDataRow() override;
+  std::string GetColCaption(int index) override;
+  std::string GetColData(TVortaCol& cell) override;
+  void SaveProperties(TIniFile& ini) override;
+  void LoadProperties(TIniFile& ini) override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+private:
+  char Separator() const;
+  std::string CSVField(const std::string& text) const;
+  std::string TXTField(const std::string& text, int colIndex);
+  void CountDIFRows();
+  void WriteDIFTupleCount(int count);
+  void FireFetched(int recNo);
+
+  TVortaASCIIType exportType_ = etTXT;
+  int difRowCount_ = 0;
+  bool begun_ = false;          // the format's opening lines are written
+  bool difCountWritten_ = false;
+};
+
+// The escapes of DIF and SYLK strings (the text between the quotes):
+// DIF doubles every '"'; each line break (CR LF, CR or LF) becomes one blank.
+std::string DIFString(std::string_view text);
+// SYLK doubles every ';'; each line break becomes ESC, blank, ':' (bytes 1B 20 3A).
+std::string SYLKString(std::string_view text);

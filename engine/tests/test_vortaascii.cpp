@@ -1,0 +1,569 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "VortaASCII.h"
+#include "VortaCommon.h"
+#include "inifile.h"
+#include "locale.h"
+#include "streams.h"
+#include "text_export_fixtures.h"
+#include "text_export_util.h"
+
+using namespace textexport;
+
+namespace {
+
+std::string Export(TVortaASCII& e, TDataSet& ds) {
+  e.DataSet = &ds;
+  TMemoryStream m;
+  e.ExportToStream(m);
+  return m.DataString();
+}
+
+// Exports into a file named name in dir and returns its path.
+std::string RunToFile(TVortaASCII& e, TDataSet& ds, const std::string& dir, const std::string& name) {
+  e.DataSet = &ds;
+  e.FileName = dir + "/" + name;
+  e.Execute();
+  return e.FileName;
+}
+
+const char* Extension(TVortaASCIIType t) {
+  switch (t) {
+    case etTXT: return "txt";
+    case etCSV: return "csv";
+    case etDIF: return "dif";
+    case etSYLK: return "slk";
+  }
+  return "";
+}
+
+int CountOf(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
+  return n;
+}
+
+class ASCIITest : public ::testing::Test {
+protected:
+  ScopedFormatSettings locale_{PlainSettings()};
+};
+
+// The awkward fixture's export settings: NULL shown as NULL, a caption with a quote and separators.
+void SetUpAwkward(TVortaASCII& e, TVortaASCIIType type) {
+  e.SetExportType(type);
+  e.Formats.SetNullString("NULL");
+  e.Captions.Add("TXT=Text \"q\"; a,b");
+}
+
+// What a reader should show for the awkward fixture (formatted with the default formats), by row
+// and column; row 0 is the caption row. std::nullopt: an empty cell.
+std::vector<std::vector<std::string>> AwkwardTexts() {
+  return {
+      {"ID", "Text \"q\"; a,b", "NUM", "FLAG", "DAY"},
+      {"1", "say \"hi\"", "1,234.50", "True", "2024-02-29"},
+      {"9,223,372,036,854,775,807", "a,b;c", "NaN", "False", "NULL"},
+      {"-9,223,372,036,854,775,808", "line1\r\nline2\nline3", "0.00", "NULL", "1999-12-31"},
+      {"NULL", "", "NULL", "True", "2000-01-01"},
+      {"42", "NULL", "Infinity", "False", "2024-01-02"},
+      {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00", "True",
+       "2024-01-03"},
+      {"-5", "padded", "0.50", "False", "2024-12-31"},
+  };
+}
+
+// ------------------------------------------------------------------------------------------------
+// Whole files
+
+class ASCIISampleTest : public ASCIITest, public ::testing::WithParamInterface<TVortaASCIIType> {};
+
+TEST_P(ASCIISampleTest, WholeFileOfTheTwoRowSample) {
+  auto ds = SampleTable();
+  TVortaASCII e;
+  e.SetExportType(GetParam());
+  ExpectGolden(Export(e, *ds), std::string("ascii/sample.") + Extension(GetParam()));
+}
+
+TEST_P(ASCIISampleTest, WholeFileOfTheAwkwardFixture) {
+  auto ds = AwkwardTable();
+  TVortaASCII e;
+  SetUpAwkward(e, GetParam());
+  ExpectGolden(Export(e, *ds), std::string("ascii/awkward.") + Extension(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ASCIISampleTest, ::testing::Values(etTXT, etCSV, etDIF, etSYLK),
+                         [](const auto& info) { return std::string(Extension(info.param)); });
+
+TEST_F(ASCIITest, CSVWithoutQuotingQuotesOnlyValuesThatWouldBreakTheFile) {
+  auto ds = AwkwardTable();
+  TVortaASCII e;
+  SetUpAwkward(e, etCSV);
+  e.CSVQuoteStrings = false;
+  ExpectGolden(Export(e, *ds), "ascii/awkward_bare.csv");
+}
+
+TEST_F(ASCIITest, DIFAndSQLNumbersDoNotDependOnTheLocaleSeparators) {
+  std::string plain, german;
+  {
+    auto ds = AwkwardTable('.');
+    TVortaASCII e;
+    SetUpAwkward(e, etDIF);
+    plain = Export(e, *ds);
+  }
+  {
+    ScopedFormatSettings de(GermanSeparators());
+    auto ds = AwkwardTable(',');
+    TVortaASCII e;
+    SetUpAwkward(e, etDIF);
+    german = Export(e, *ds);
+  }
+  EXPECT_EQ(german, plain);
+  EXPECT_NE(plain.find("0,1234.50\r\nV\r\n"), std::string::npos);
+  EXPECT_NE(plain.find("0,9223372036854775807\r\nV\r\n"), std::string::npos);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Readers written elsewhere
+
+struct CSVVariant {
+  const char* name;
+  char comma;
+  char quote;
+  bool quoteStrings;
+  char readerDelim;
+  char readerQuote;
+};
+
+TEST_F(ASCIITest, PythonsCsvModuleReadsEveryValueBack) {
+  const CSVVariant variants[] = {
+      {"default", ',', '"', true, ',', '"'},        {"bare", ',', '"', false, ',', '"'},
+      {"semicolon", ';', '\'', true, ';', '\''},    {"tab_noquote", '\t', '\0', true, '\t', '"'},
+      {"comma0", '\0', '"', true, ',', '"'},        {"pipe_bare", '|', '\'', false, '|', '\''},
+  };
+  const std::string dir = NewTempDir("csv");
+  const auto expected = AwkwardTexts();
+  for (const auto& v : variants) {
+    SCOPED_TRACE(v.name);
+    auto ds = AwkwardTable();
+    TVortaASCII e;
+    SetUpAwkward(e, etCSV);
+    e.CSVComma = v.comma;
+    e.CSVQuote = v.quote;
+    e.CSVQuoteStrings = v.quoteStrings;
+    const std::string path = RunToFile(e, *ds, dir, std::string(v.name) + ".csv");
+    const std::string bytes = ReadBytes(path);
+    EXPECT_EQ(bytes.find('\0'), std::string::npos);
+    auto files = ReadCells({"csv", std::string(1, v.readerDelim), std::string(1, v.readerQuote), path});
+    const Cells& cells = files[path];
+    std::size_t nonEmpty = 0;
+    for (std::size_t r = 0; r < expected.size(); ++r)
+      for (std::size_t c = 0; c < expected[r].size(); ++c) {
+        const auto it = cells.find({static_cast<int>(r), static_cast<int>(c)});
+        const std::string got = it == cells.end() ? std::string() : it->second;
+        EXPECT_EQ(got, expected[r][c]) << "row " << r << " column " << c;
+        if (!expected[r][c].empty()) ++nonEmpty;
+      }
+    EXPECT_EQ(cells.size(), nonEmpty) << "cells outside the table";
+  }
+}
+
+// Compares a spreadsheet reader's cells with the expected texts: numbers numerically (readers
+// store doubles), everything else exactly.
+void ExpectSheetCells(const Cells& cells, const std::vector<std::vector<std::string>>& expected,
+                      const std::vector<bool>& numericColumn) {
+  std::size_t nonEmpty = 0;
+  for (std::size_t r = 0; r < expected.size(); ++r)
+    for (std::size_t c = 0; c < expected[r].size(); ++c) {
+      const std::string& want = expected[r][c];
+      if (!want.empty()) ++nonEmpty;
+      const auto it = cells.find({static_cast<int>(r), static_cast<int>(c)});
+      const std::string got = it == cells.end() ? std::string() : it->second;
+      char* end = nullptr;
+      const bool wantIsNumber = r > 0 && numericColumn[c] && IsPlainNumber(want);
+      if (wantIsNumber) {
+        const double wantNumber = std::strtod(want.c_str(), nullptr);
+        const double gotNumber = std::strtod(got.c_str(), &end);
+        EXPECT_TRUE(*end == '\0' && !got.empty()) << "row " << r << " column " << c << ": " << got;
+        EXPECT_NEAR(gotNumber, wantNumber, std::fabs(wantNumber) * 1e-14) << "row " << r << " column " << c;
+      } else {
+        EXPECT_EQ(got, want) << "row " << r << " column " << c;
+      }
+    }
+  EXPECT_EQ(cells.size(), nonEmpty) << "cells outside the table";
+}
+
+// The awkward fixture as DIF holds numbers in plain form; strings lose their line breaks to blanks.
+std::vector<std::vector<std::string>> AwkwardDIFTexts() {
+  auto t = AwkwardTexts();
+  for (std::size_t r = 1; r < t.size(); ++r) {
+    for (std::size_t c : {0u, 2u}) {
+      std::string plain;
+      for (char ch : t[r][c])
+        if (ch != ',') plain += ch;
+      t[r][c] = plain;
+    }
+  }
+  t[3][1] = "line1 line2 line3";
+  return t;
+}
+
+// As SYLK every cell is text; LibreOffice shows line breaks as LF.
+std::vector<std::vector<std::string>> AwkwardSYLKTexts() {
+  auto t = AwkwardTexts();
+  t[3][1] = "line1\nline2\nline3";
+  return t;
+}
+
+TEST_F(ASCIITest, LibreOfficeReadsDIFAndSYLKBackIntoTheSameCells) {
+  const std::string dir = NewTempDir("sheets");
+  std::vector<std::string> files;
+  for (TVortaASCIIType type : {etDIF, etSYLK}) {
+    auto sample = SampleTable();
+    TVortaASCII s;
+    s.SetExportType(type);
+    // Distinct base names: the reader names its output after them.
+    files.push_back(RunToFile(s, *sample, dir, std::string("sample_") + Extension(type) + "." + Extension(type)));
+    auto awkward = AwkwardTable();
+    TVortaASCII a;
+    SetUpAwkward(a, type);
+    files.push_back(RunToFile(a, *awkward, dir, std::string("awkward_") + Extension(type) + "." + Extension(type)));
+  }
+  std::vector<std::string> args = {"soffice", dir + "/lo"};
+  args.insert(args.end(), files.begin(), files.end());
+  auto read = ReadCells(args);
+  const std::vector<std::vector<std::string>> difSample = {{"ID", "NAME"}, {"1234", "pen"}, {"7", "ink"}};
+  const std::vector<std::vector<std::string>> slkSample = {{"ID", "NAME"}, {"1,234", "pen"}, {"7", "ink"}};
+  {
+    SCOPED_TRACE("sample.dif");
+    ExpectSheetCells(read[files[0]], difSample, {true, false});
+  }
+  {
+    SCOPED_TRACE("awkward.dif");
+    ExpectSheetCells(read[files[1]], AwkwardDIFTexts(), {true, false, true, false, false});
+  }
+  {
+    SCOPED_TRACE("sample.slk");
+    ExpectSheetCells(read[files[2]], slkSample, {false, false});
+  }
+  {
+    SCOPED_TRACE("awkward.slk");
+    ExpectSheetCells(read[files[3]], AwkwardSYLKTexts(), {false, false, false, false, false});
+  }
+}
+
+TEST_F(ASCIITest, GnumericReadsTheSampleDIFAndSYLKBackIntoTheSameCells) {
+  const std::string dir = NewTempDir("gnumeric");
+  auto a = SampleTable();
+  TVortaASCII dif;
+  dif.SetExportType(etDIF);
+  const std::string difPath = RunToFile(dif, *a, dir, "sample.dif");
+  auto b = SampleTable();
+  TVortaASCII slk;
+  slk.SetExportType(etSYLK);
+  const std::string slkPath = RunToFile(slk, *b, dir, "sample.slk");
+  auto read = ReadCells({"ssconvert", dir + "/gn", difPath, slkPath});
+  ExpectSheetCells(read[difPath], {{"ID", "NAME"}, {"1234", "pen"}, {"7", "ink"}}, {true, false});
+  ExpectSheetCells(read[slkPath], {{"ID", "NAME"}, {"1,234", "pen"}, {"7", "ink"}}, {false, false});
+}
+
+// ------------------------------------------------------------------------------------------------
+// Escapes
+
+TEST(ASCIIEscapes, DIFAndSYLKStringsNeverHoldARecordBreak) {
+  struct Case {
+    const char* text;
+    const char* dif;
+    const char* sylk;
+  };
+  const Case cases[] = {
+      {"plain", "plain", "plain"},
+      {"a\"b", "a\"\"b", "a\"b"},
+      {"\"", "\"\"", "\""},
+      {"a;b", "a;b", "a;;b"},
+      {"x\r\ny", "x y", "x\x1b :y"},
+      {"x\ny\rz", "x y z", "x\x1b :y\x1b :z"},
+      {"\r\n\r\n", "  ", "\x1b :\x1b :"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DIFString(c.text), c.dif) << c.text;
+    EXPECT_EQ(SYLKString(c.text), c.sylk) << c.text;
+  }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Edge cases
+
+TEST_F(ASCIITest, CSVQuoteOffWritesBareValuesAndCaptions) {
+  for (bool quoteOff : {true, false}) {
+    auto ds = SampleTable();
+    TVortaASCII e;
+    e.SetExportType(etCSV);
+    e.Formats.SetIntegerFormat("0");
+    if (quoteOff) e.CSVQuote = '\0';
+    else e.CSVQuoteStrings = false;
+    EXPECT_EQ(Export(e, *ds), "ID,NAME\r\n1234,pen\r\n7,ink\r\n");
+  }
+}
+
+TEST_F(ASCIITest, CSVHeaderAndFooterLinesEndWithTheSeparator) {
+  auto ds = SampleTable();
+  TVortaASCII e;
+  e.SetExportType(etCSV);
+  e.CSVComma = ';';
+  e.Header.Add("head");
+  e.Footer.Add("foot");
+  EXPECT_EQ(Export(e, *ds), "head;\r\n\"ID\";\"NAME\"\r\n\"1,234\";\"pen\"\r\n\"7\";\"ink\"\r\nfoot;\r\n");
+}
+
+TEST_F(ASCIITest, WithoutCaptionsSYLKStartsAtRowOneAndDIFRightAfterTheHeader) {
+  auto a = SampleTable();
+  TVortaASCII slk;
+  slk.SetExportType(etSYLK);
+  slk.AllowCaptions = false;
+  EXPECT_EQ(Export(slk, *a), "ID;PVASCIIEXPORT\r\nC;X1;Y1;K\"1,234\"\r\nC;X2;Y1;K\"pen\"\r\nC;X1;Y2;K\"7\"\r\n"
+                          "C;X2;Y2;K\"ink\"\r\nE\r\n");
+  auto b = SampleTable();
+  TVortaASCII dif;
+  dif.SetExportType(etDIF);
+  dif.AllowCaptions = false;
+  const std::string out = Export(dif, *b);
+  EXPECT_NE(out.find("DATA\r\n0,0\r\n\"\"\r\n-1,0\r\nBOT\r\n0,1234\r\nV\r\n"), std::string::npos) << out;
+}
+
+TEST_F(ASCIITest, TXTSpacingZeroAndLongValuesPushTheLine) {
+  auto ds = SampleTable();
+  TVortaASCII e;
+  e.ColumnsWidth.Add("ID=0");
+  e.ColumnsWidth.Add("NAME=0");
+  e.TXTSpacing = 0;
+  EXPECT_EQ(Export(e, *ds), "  IDNAME\r\n1,234pen \r\n   7ink \r\n");
+}
+
+TEST_F(ASCIITest, TXTPadsByCharactersSoUTF8TextLinesUp) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("W", ftString, 10);
+  ds->AddFieldDef("N", ftInteger);
+  ds->AppendRow({"caf\xc3\xa9", "1"});
+  ds->AppendRow({"\xe6\x97\xa5\xe6\x9c\xac", "22"});
+  ds->AppendRow({"ab", "3"});
+  ds->Open();
+  TVortaASCII e;
+  e.ColumnsAlign.Add("W=C");
+  e.ColumnsWidth.Add("W=0");
+  e.ColumnsWidth.Add("N=0");
+  EXPECT_EQ(Export(e, *ds), " W    N \r\ncaf\xc3\xa9  1 \r\n \xe6\x97\xa5\xe6\x9c\xac  22 \r\n ab   3 \r\n");
+}
+
+TEST_F(ASCIITest, TXTTitleBlockAndHeaderAndFooterLines) {
+  auto ds = SampleTable();
+  TVortaASCII e;
+  e.ColumnsWidth.Add("ID=0");
+  e.ColumnsWidth.Add("NAME=0");
+  e.Title = "Stock";
+  e.Header.Add("h1");
+  e.Footer.Add("f1");
+  e.AllowCaptions = false;
+  EXPECT_EQ(Export(e, *ds), "Stock\r\n" + std::string(80, '-') + "\r\n\r\nh1\r\n1,234 pen  \r\n   7 ink  \r\nf1\r\n");
+}
+
+TEST_F(ASCIITest, DIFTitleIsTheEscapedTableName) {
+  auto ds = SampleTable();
+  TVortaASCII e;
+  e.SetExportType(etDIF);
+  e.Title = "My \"list\"\r\nsecond";
+  EXPECT_EQ(Export(e, *ds).rfind("TABLE\r\n0,1\r\n\"My \"\"list\"\" second\"\r\nVECTORS\r\n", 0), 0u);
+}
+
+TEST_F(ASCIITest, EmptySourceGivesDIFWithNoTuplesAndTheCaptionTuple) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("ID", ftInteger);
+  ds->Open();
+  TVortaASCII e;
+  e.SetExportType(etDIF);
+  EXPECT_EQ(Export(e, *ds),
+            "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,1\r\n\"\"\r\nTUPLES\r\n0,0\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n"
+            "-1,0\r\nBOT\r\n1,0\r\n\"ID\"\r\n-1,0\r\nEOD\r\n");
+}
+
+std::string TupleCountLine(const std::string& dif) {
+  const std::size_t p = dif.find("TUPLES\r\n");
+  return p == std::string::npos ? std::string() : dif.substr(p + 8, dif.find("\r\n", p + 8) - p - 8);
+}
+
+TEST_F(ASCIITest, DIFTupleCountIsTheNumberOfRowsTheLoopWrites) {
+  struct Case {
+    const char* name;
+    int skip, count;
+    bool goFirst, currentOnly;
+    int startRow;
+  };
+  const Case cases[] = {
+      {"all", 0, 0, true, false, 0},          {"limit above size", 0, 10, true, false, 0},
+      {"skip one", 1, 0, true, false, 0},     {"negative limit", 0, -1, true, false, 0},
+      {"skip and limit", 1, 1, true, false, 0}, {"from the current row", 0, 0, false, false, 1},
+      {"current row only", 0, 0, false, true, 2}, {"current row only from first", 0, 0, true, true, 2},
+      {"skip past the end", 5, 0, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ds = MakeRows(3);
+    ds->SetRecNo(c.startRow);
+    TVortaASCII e;
+    e.SetExportType(etDIF);
+    e.SkipRecCount = c.skip;
+    e.ExportRecCount = c.count;
+    e.GoToFirstRecord = c.goFirst;
+    e.CurrentRecordOnly = c.currentOnly;
+    const std::string out = Export(e, *ds);
+    const int written = CountOf(out, "BOT\r\n") - 1;  // less the caption tuple
+    EXPECT_EQ(TupleCountLine(out), "0," + std::to_string(written));
+    EXPECT_EQ(e.DIFRowCount(), written);
+  }
+}
+
+TEST_F(ASCIITest, SetTypeToCSVAndBackToTXTTurnsAutoCalcColWidthOn) {
+  TVortaASCII e;
+  EXPECT_TRUE(e.AutoCalcColWidth);
+  e.SetExportType(etCSV);
+  e.AutoCalcColWidth = false;
+  e.SetExportType(etTXT);
+  EXPECT_TRUE(e.AutoCalcColWidth);
+  SetPropValue(e, "ExportType", std::any(static_cast<int>(etSYLK)));
+  EXPECT_EQ(e.ExportType(), etSYLK);
+}
+
+TEST_F(ASCIITest, SkippedRowsFireTwiceForDIFAndOnceForTheOthers) {
+  for (TVortaASCIIType type : {etTXT, etCSV, etDIF, etSYLK}) {
+    auto ds = MakeRows(5);
+    TVortaASCII e;
+    e.SetExportType(type);
+    e.SkipRecCount = 2;
+    std::vector<int> skipped;
+    e.OnSkippedRecord = [&](TObject*, int n) { skipped.push_back(n); };
+    Export(e, *ds);
+    const std::vector<int> expected =
+        type == etDIF ? std::vector<int>{1, 2, 1, 2} : std::vector<int>{1, 2};
+    EXPECT_EQ(skipped, expected) << Extension(type);
+  }
+}
+
+// A stop or an error ends every kind with its closing lines written once.
+TEST_F(ASCIITest, StopAndErrorStillEndTheFileOnce) {
+  for (TVortaASCIIType type : {etTXT, etCSV, etDIF, etSYLK}) {
+    for (bool error : {false, true}) {
+      SCOPED_TRACE(std::string(Extension(type)) + (error ? " error" : " stop"));
+      auto ds = MakeRows(4);
+      TVortaASCII e;
+      e.SetExportType(type);
+      e.Footer.Add("end");
+      e.OnExportedRecord = [&](TObject*, int n) {
+        if (n == 1) {
+          if (error) throw std::runtime_error("boom");
+          e.Abort();
+        }
+      };
+      e.DataSet = ds.get();
+      TMemoryStream m;
+      if (error) EXPECT_THROW(e.ExportToStream(m), std::runtime_error);
+      else e.ExportToStream(m);
+      const std::string out = m.DataString();
+      switch (type) {
+        case etTXT: EXPECT_EQ(CountOf(out, "end\r\n"), 1); break;
+        case etCSV: EXPECT_EQ(CountOf(out, "end,\r\n"), 1); break;
+        case etDIF: EXPECT_EQ(CountOf(out, "-1,0\r\nEOD\r\n"), 1); break;
+        case etSYLK: EXPECT_EQ(CountOf(out, "\r\nE\r\n"), 1); break;
+      }
+      EXPECT_EQ(CountOf(out, "\r\n\r\n"), 0) << "no stray empty lines";
+      const std::string tail = type == etTXT ? "end\r\n" : type == etCSV ? "end,\r\n" : type == etDIF ? "EOD\r\n" : "E\r\n";
+      EXPECT_TRUE(out.size() >= tail.size() && out.compare(out.size() - tail.size(), tail.size(), tail) == 0) << out;
+    }
+  }
+}
+
+TEST_F(ASCIITest, StopWhileCountingDIFRowsLeavesAWellFormedEmptyTable) {
+  auto ds = MakeRows(4);
+  TVortaASCII e;
+  e.SetExportType(etDIF);
+  e.OnFetchedRecord = [&](TObject*, int n) {
+    if (n == 2) e.Abort();
+  };
+  EXPECT_EQ(Export(e, *ds),
+            "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,2\r\n\"\"\r\nTUPLES\r\n0,0\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n"
+            "-1,0\r\nEOD\r\n");
+}
+
+TEST_F(ASCIITest, AStopWithdrawnWhileCountingKeepsCounting) {
+  auto ds = MakeRows(4);
+  TVortaASCII e;
+  e.SetExportType(etDIF);
+  e.OnFetchedRecord = [&](TObject*, int n) {
+    if (n == 2) e.Abort();
+  };
+  e.OnStopExport = [](TObject*, bool& canContinue) { canContinue = true; };
+  const std::string out = Export(e, *ds);
+  EXPECT_EQ(TupleCountLine(out), "0,4");
+  EXPECT_EQ(CountOf(out, "BOT\r\n"), 5);
+}
+
+TEST_F(ASCIITest, SettingsSaveAndLoadThroughTheINISections) {
+  TVortaASCII e;
+  e.SetExportType(etCSV);
+  e.CSVComma = '\t';
+  e.CSVQuote = '\'';
+  e.CSVQuoteStrings = false;
+  e.TXTSpacing = 3;
+  e.AutoCalcColWidth = false;
+  e.ColumnsAlign.Add("ID=R");
+  e.ColumnsWidth.Add("ID=7");
+  TIniFile ini;
+  e.SaveProperties(ini);
+  EXPECT_EQ(ini.ReadString("ASCII", "ExportType", ""), "1");
+  EXPECT_EQ(ini.ReadString("ASCII", "Comma", ""), "#9");
+  EXPECT_EQ(ini.ReadString("ASCII", "Quote", ""), "'");
+  EXPECT_EQ(ini.ReadString("ASCII", "QuoteStrings", ""), "0");
+  EXPECT_EQ(ini.ReadString("ASCII", "Spacing", ""), "3");
+  EXPECT_EQ(ini.ReadString("ALIGN", "line0", ""), "ID=R");
+  EXPECT_EQ(ini.ReadString("WIDTH", "line0", ""), "ID=7");
+
+  TIniFile text;
+  text.LoadFromText(ini.ToText());
+  TVortaASCII f;
+  f.LoadProperties(text);
+  EXPECT_EQ(f.ExportType(), etCSV);
+  EXPECT_EQ(f.CSVComma, '\t');
+  EXPECT_EQ(f.CSVQuote, '\'');
+  EXPECT_FALSE(f.CSVQuoteStrings);
+  EXPECT_EQ(f.TXTSpacing, 3);
+  EXPECT_FALSE(f.AutoCalcColWidth);
+  ASSERT_EQ(f.ColumnsAlign.Count(), 1);
+  EXPECT_EQ(f.ColumnsAlign[0], "ID=R");
+  ASSERT_EQ(f.ColumnsWidth.Count(), 1);
+  EXPECT_EQ(f.ColumnsWidth[0], "ID=7");
+
+  // Quote code 0 and the double quote survive the file.
+  e.CSVQuote = '\0';
+  e.CSVComma = '"';
+  e.SaveProperties(ini);
+  text.LoadFromText(ini.ToText());
+  f.LoadProperties(text);
+  EXPECT_EQ(f.CSVQuote, '\0');
+  EXPECT_EQ(f.CSVComma, '"');
+}
+
+TEST_F(ASCIITest, PublishesItsSettingsButNotTheTitle) {
+  TVortaASCII e;
+  for (const char* name : {"FileName", "Header", "Footer", "AllowCaptions", "Captions", "Formats", "UserFormats",
+                           "ColumnsWidth", "ColumnsAlign", "AutoCalcColWidth", "OnFetchedRecord", "ExportType",
+                           "CSVComma", "CSVQuote", "CSVQuoteStrings", "TXTSpacing"})
+    EXPECT_TRUE(IsPublishedProp(e, name)) << name;
+  EXPECT_FALSE(IsPublishedProp(e, "Title"));
+  EXPECT_EQ(GetProp<char>(e, "CSVComma"), ',');
+}
+
+}  // namespace

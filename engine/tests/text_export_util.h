@@ -1,0 +1,129 @@
+// Helpers of the text exporter tests: temporary folders, golden files, and reading files back with
+// readers written elsewhere (Python's csv module, LibreOffice, gnumeric).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+namespace textexport {
+
+inline std::string DataPath(const std::string& name) { return std::string(VANTORY_TEST_DATA) + "/" + name; }
+
+// A new empty folder under the system's temporary folder.
+inline std::string NewTempDir(const std::string& tag) {
+  static std::atomic<int> counter{0};
+  auto dir = std::filesystem::temp_directory_path() /
+             ("vantory-" + tag + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string();
+}
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << bytes;
+}
+
+// Compares actual with the golden file; on a difference names the first differing byte and its line.
+// With VANTORY_WRITE_GOLDEN set in the environment the golden file is written instead.
+inline void ExpectGolden(const std::string& actual, const std::string& goldenName) {
+  const std::string path = DataPath(goldenName);
+  if (std::getenv("VANTORY_WRITE_GOLDEN")) {
+    WriteBytes(path, actual);
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(path)) << "missing golden file " << path;
+  const std::string expected = ReadBytes(path);
+  if (actual == expected) return;
+  std::size_t i = 0;
+  while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) ++i;
+  std::size_t line = 1, lineStart = 0;
+  for (std::size_t k = 0; k < i; ++k)
+    if (expected[k] == '\n') ++line, lineStart = k + 1;
+  auto lineOf = [&](const std::string& s) {
+    std::size_t end = s.find('\n', lineStart);
+    return lineStart <= s.size() ? s.substr(lineStart, end == std::string::npos ? std::string::npos : end - lineStart)
+                                 : std::string();
+  };
+  ADD_FAILURE() << goldenName << ": first difference at byte " << i << " (line " << line << ")\n  expected: "
+                << ::testing::PrintToString(lineOf(expected)) << "\n  actual:   "
+                << ::testing::PrintToString(lineOf(actual)) << "\n  sizes " << expected.size() << " / "
+                << actual.size();
+}
+
+// Runs a shell command and returns its standard output; fails the test on a non-zero status.
+inline std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
+  }
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int status = ::pclose(p);
+  EXPECT_EQ(status, 0) << "command failed: " << command;
+  return out;
+}
+
+inline std::string ShellQuote(const std::string& s) {
+  std::string r = "'";
+  for (char c : s) {
+    if (c == '\'') r += "'\\''";
+    else r += c;
+  }
+  return r + "'";
+}
+
+// Cells of one file as a reader shows them: (row, column) -> text; empty cells are absent.
+using Cells = std::map<std::pair<int, int>, std::string>;
+
+inline std::string FromHex(const std::string& hex) {
+  std::string r;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) r.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return r;
+}
+
+// args: the reader's arguments after the script name. Returns the cells of every file by its path.
+inline std::map<std::string, Cells> ReadCells(const std::vector<std::string>& args) {
+  std::string cmd = "/usr/bin/python3 " + ShellQuote(DataPath("../tools/read_cells.py"));
+  for (const auto& a : args) cmd += " " + ShellQuote(a);
+  const std::string out = RunCommand(cmd + " 2>&1");
+  std::map<std::string, Cells> result;
+  std::istringstream in(out);
+  std::string line;
+  Cells* current = nullptr;
+  while (std::getline(in, line)) {
+    if (line.rfind("file ", 0) == 0) {
+      current = &result[line.substr(5)];
+      continue;
+    }
+    std::istringstream fields(line);
+    int r = 0, c = 0;
+    std::string hex;
+    if (current && (fields >> r >> c >> hex)) (*current)[{r, c}] = FromHex(hex);
+    else ADD_FAILURE() << "reader said: " << line;
+  }
+  return result;
+}
+
+}  // namespace textexport
