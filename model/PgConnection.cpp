@@ -1,6 +1,9 @@
 #include "PgConnection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
 
 #include "text.h"
 
@@ -77,9 +80,20 @@ void TPgConnection::Open() {
   }
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  PgConnHandle conn(PQconnectdbParams(keys.data(), values.data(), 0));
+  // Started without blocking so that notices are dropped from the first message on (a server can
+  // send warnings while the session starts).
+  PgConnHandle conn(PQconnectStartParams(keys.data(), values.data(), 0));
   if (!conn) throw EPgError("out of memory while connecting to the server");
   PQsetNoticeProcessor(conn.get(), IgnoreNotice, nullptr);
+  if (PQstatus(conn.get()) != CONNECTION_BAD) {
+    PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+    while (st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED) {
+      pollfd pfd{PQsocket(conn.get()), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+      if (pfd.fd < 0) break;
+      if (poll(&pfd, 1, -1) < 0 && errno != EINTR) break;
+      st = PQconnectPoll(conn.get());
+    }
+  }
   if (PQstatus(conn.get()) != CONNECTION_OK) throw EPgError(TrimMessage(PQerrorMessage(conn.get())));
   conn_ = std::move(conn);
   try {

@@ -194,9 +194,15 @@ TEST_F(CatalogueTest, TablesAndViewsWithSchemas) {
     bool seenView = false;
     for (int i = 0; i < list.Count(); ++i) {
       bool isView = list.Objects(i) == 1;
-      if (!m.system) EXPECT_EQ(isView, list[i].find(".v") != std::string::npos) << list[i];
-      if (list[i] == "pg_catalog.pg_tables") EXPECT_TRUE(isView);
-      if (list[i] == "pg_catalog.pg_class") EXPECT_FALSE(isView);
+      if (!m.system) {
+        EXPECT_EQ(isView, list[i].find(".v") != std::string::npos) << list[i];
+      }
+      if (list[i] == "pg_catalog.pg_tables") {
+        EXPECT_TRUE(isView);
+      }
+      if (list[i] == "pg_catalog.pg_class") {
+        EXPECT_FALSE(isView);
+      }
       EXPECT_FALSE(seenView && !isView) << "table after a view: " << list[i];
       if (isView) seenView = true;
     }
@@ -355,6 +361,17 @@ TEST_F(CatalogueTest, AFailedStatementLeavesACleanSession) {
   EXPECT_NO_THROW(GetTables(list, false, false));
   EXPECT_EQ(Names(list), std::vector<std::string>{"public.t"});
   EXPECT_FALSE(ServerQuery->Active());
+}
+
+TEST_F(CatalogueTest, NoticesNeverReachStandardError) {
+  testing::internal::CaptureStderr();
+  PrepareSqlQuery(TStringList{"DO $$ BEGIN RAISE WARNING 'loud warning'; END $$; select 1 as x"});
+  ExportQuery->Open();
+  ExportQuery->Close();
+  ServerDatabase->Exec("DO $$ BEGIN RAISE NOTICE 'loud notice'; END $$");
+  ServerDatabase->Exec("ROLLBACK");  // "there is no transaction in progress"
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err, "");
 }
 
 TEST_F(CatalogueTest, ListingEndsTheExportDataSet) {
