@@ -28,8 +28,10 @@ std::string FormatDateTime(std::string_view pattern, TDateTime dt,
                            const TFormatSettings& fs = FormatSettings());
 
 // Reads a date and/or time: the locale's short date format (its order of day, month and year,
-// any of the separators "/", "-", "." or the locale's), optionally followed by a time
-// "h:n[:s[.fraction]]" with an optional AM/PM; or ISO 8601 text "yyyy-mm-dd", optionally with
+// any of the separators "/", "-", "." or the locale's, or the format's own text between the
+// fields; a year of one or two digits lies within 50 years of the current one), optionally
+// followed by a time "h:n[:s[.fraction]]" (":" or the locale's separators, or the long time
+// format's own text) with an optional AM/PM; or ISO 8601 text "yyyy-mm-dd", optionally with
 // "T" or a blank and "hh:nn[:ss[.fraction]]", and an optional offset ("Z", "+01", "+01:00",
 // "-0530") that is accepted and ignored; or a time alone. Fractions are rounded to the
 // millisecond. False for anything else (among them "infinity" and dates with "BC").

@@ -46,6 +46,9 @@ std::string FormatFloat(std::string_view pattern, double value,
                         const TFormatSettings& fs = FormatSettings());
 std::string FormatFloat(std::string_view pattern, std::int64_t value,
                         const TFormatSettings& fs = FormatSettings());
+inline std::string FormatFloat(std::string_view pattern, int value, const TFormatSettings& fs = FormatSettings()) {
+  return FormatFloat(pattern, static_cast<std::int64_t>(value), fs);
+}
 
 // General form with 15 significant digits and the locale's decimal separator; scientific
 // ("1.5E20", "1E-5") outside the plain range, as the run-time library prints it.

@@ -164,6 +164,7 @@ TEST(FormatFloat, Int64KeepsEveryDigit) {
   EXPECT_EQ(FormatFloat("#,##0", INT64_MAX, fs), "9,223,372,036,854,775,807");
   EXPECT_EQ(FormatFloat("", INT64_MAX, fs), "9223372036854775807");
   EXPECT_EQ(FormatFloat("0.00", std::int64_t{-42}, fs), "-42.00");
+  EXPECT_EQ(FormatFloat("#,##0", 1234567, fs), "1,234,567");  // a plain int
   EXPECT_EQ(FormatFloat("#,###", std::int64_t{0}, fs), "");
   EXPECT_EQ(FormatFloat("#,###,##0", std::int64_t{0}, fs), "0");
   EXPECT_EQ(FormatFloat("(000) 000-0000", std::int64_t{5551234567}, fs), "(555) 123-4567");
