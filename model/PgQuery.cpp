@@ -12,6 +12,8 @@ const char* const kSavepoint = "vantory_open";
 
 std::string Num(std::int64_t v) { return std::to_string(v); }
 
+int Positive(int blockSize) { return blockSize > 0 ? blockSize : 1; }
+
 }  // namespace
 
 TPgQuery::TPgQuery(TPgTransaction* transaction) : transaction_(transaction) {}
@@ -88,10 +90,10 @@ void TPgQuery::OpenCursor(const std::string& text) {
   conn.ExecInTransaction(std::string("DECLARE ") + kCursor + " SCROLL CURSOR FOR " + text);
   streaming_ = true;
   cursorAt_ = 0;
-  PgResultHandle first = conn.ExecInTransaction(std::string("FETCH FORWARD ") + Num(FetchBlockSize) +
-                                                " FROM " + kCursor);
+  const int block = Positive(FetchBlockSize);
+  PgResultHandle first = conn.ExecInTransaction(std::string("FETCH FORWARD ") + Num(block) + " FROM " + kCursor);
   std::int64_t m = PQntuples(first.get());
-  if (m == FetchBlockSize) {
+  if (m == block) {
     cursorAt_ = m;
   } else {
     total_ = m;
@@ -142,10 +144,10 @@ bool TPgQuery::FetchBlock(std::int64_t first) {
       cursorAt_ = first - 1;
       moved = true;
     }
-    PgResultHandle res = conn.ExecInTransaction(std::string("FETCH FORWARD ") + Num(FetchBlockSize) +
-                                                " FROM " + kCursor);
+    const int block = Positive(FetchBlockSize);
+    PgResultHandle res = conn.ExecInTransaction(std::string("FETCH FORWARD ") + Num(block) + " FROM " + kCursor);
     std::int64_t m = PQntuples(res.get());
-    if (m == FetchBlockSize) {
+    if (m == block) {
       cursorAt_ = first - 1 + m;
     } else if (m > 0 || !moved) {
       // The cursor ran past the last row: the row count is known now.
@@ -244,6 +246,11 @@ TBookmark TPgQuery::GetBookmark() {
 
 void TPgQuery::GotoBookmark(TBookmark bookmark) {
   CheckActive();
+  if (bookmark == 0) {  // the bookmark of an empty data set: no row
+    pos_ = 0;
+    eof_ = true;
+    return;
+  }
   if (bookmark >= blockStart_ && bookmark < blockStart_ + blockRows_) {
     pos_ = bookmark;
     eof_ = false;

@@ -228,6 +228,9 @@ TEST_F(QueryDataSetTest, RowCountOfAnExactMultipleOfTheBlockAndAnEmptyTable) {
   ExportQuery->First();
   EXPECT_TRUE(ExportQuery->Eof());
   EXPECT_EQ(ExportQuery->RecordCount(), 0);
+  TBookmark none = ExportQuery->GetBookmark();
+  ExportQuery->GotoBookmark(none);
+  EXPECT_TRUE(ExportQuery->Eof());
   ExportQuery->Close();
 }
 

@@ -2,6 +2,8 @@
 // fallback text, the catalogue statements, connection parameters, type mapping and value texts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "PgConnection.h"
 #include "PgQuery.h"
 #include "PgTypes.h"
@@ -162,6 +164,22 @@ TEST(ConnectParamsRule, EmptyLoginAndPasswordAreLeftOutNothingIsPasted) {
   ASSERT_NE(q.Find("password"), nullptr);
   EXPECT_EQ(*q.Find("password"), "se cret=x");
   EXPECT_EQ(*q.Find("user"), "me");
+}
+
+TEST(DefaultLoginRule, IsTheUserVariable) {
+  const char* user = std::getenv("USER");
+  EXPECT_EQ(DefaultLogin, user ? user : "");
+  std::string saved = user ? user : "";
+  setenv("USER", "someone", 1);
+  ReadDefaultLogin();
+  EXPECT_EQ(DefaultLogin, "someone");
+  unsetenv("USER");
+  ReadDefaultLogin();
+  EXPECT_EQ(DefaultLogin, "");
+  if (user) setenv("USER", saved.c_str(), 1);
+  ReadDefaultLogin();
+  ClearDefaultLogin();
+  EXPECT_EQ(DefaultLogin, "");
 }
 
 TEST(MessageRule, TrailingLineBreaksAreRemoved) {
