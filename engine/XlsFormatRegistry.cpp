@@ -164,7 +164,7 @@ bool XlsIsDateTimePattern(std::string_view p) {
 }
 
 std::string XlsNumberFormatCode(std::string_view pattern, const TFormatSettings& fs) {
-  if (pattern.empty()) return "General";
+  if (pattern.empty() || SameText(pattern, "General")) return "General";
   if (!XlsIsDateTimePattern(pattern)) {
     // Number patterns pass through; text quoted with apostrophes is quoted the spreadsheet's way.
     std::string out;
