@@ -1,0 +1,215 @@
+// Helpers of the console tests: temporary folders, files, running Tabrun and other programs, the test
+// server's settings and databases made for one test.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PgConnection.h"
+
+namespace console_test {
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string cur;
+  for (char ch : text) {
+    if (ch == '\n') {
+      lines.push_back(cur);
+      cur.clear();
+    } else {
+      cur += ch;
+    }
+  }
+  if (!cur.empty()) lines.push_back(cur);
+  return lines;
+}
+
+// A folder of its own for one test, removed afterwards.
+class TempDir {
+public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tabrun-test.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& Path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+// A text in single quotes for the shell.
+inline std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char ch : s) {
+    if (ch == '\'') q += "'\\''";
+    else q += ch;
+  }
+  return q + "'";
+}
+
+struct RunResult {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs a shell command line in dir; standard output and error are captured apart.
+inline RunResult RunShell(const std::string& dir, const std::string& command) {
+  static int counter = 0;
+  std::string base = (std::filesystem::temp_directory_path() /
+                      ("tabrun-run." + std::to_string(getpid()) + "." + std::to_string(++counter)))
+                         .string();
+  std::string line = "cd " + ShellQuote(dir) + " && " + command + " >" + ShellQuote(base + ".out") + " 2>" +
+                     ShellQuote(base + ".err") + " </dev/null";
+  int rc = std::system(line.c_str());
+  RunResult r;
+  r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
+  r.out = ReadFile(base + ".out");
+  r.err = ReadFile(base + ".err");
+  std::filesystem::remove(base + ".out");
+  std::filesystem::remove(base + ".err");
+  return r;
+}
+
+// Runs the Tabrun program with the given arguments in dir.
+inline RunResult RunTabrun(const std::string& dir, const std::vector<std::string>& args,
+                           const std::string& envPrefix = "") {
+  std::string cmd = envPrefix + ShellQuote(TABRUN_PATH);
+  for (const auto& a : args) cmd += " " + ShellQuote(a);
+  return RunShell(dir, cmd);
+}
+
+// The test server's settings; a missing variable fails the test.
+struct PgEnv {
+  std::string host, port, socketDir, user, pwUser, password;
+};
+
+inline std::string RequireEnv(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) {
+    ADD_FAILURE() << "environment variable " << name
+                  << " is not set: start the test server (scripts/pg-test-server) or run scripts/test";
+    return std::string();
+  }
+  return v;
+}
+
+inline PgEnv ServerEnv() {
+  PgEnv e;
+  e.host = RequireEnv("VANTORY_PG_HOST");
+  e.port = RequireEnv("VANTORY_PG_PORT");
+  e.socketDir = RequireEnv("VANTORY_PG_SOCKET_DIR");
+  e.user = RequireEnv("VANTORY_PG_USER");
+  e.pwUser = RequireEnv("VANTORY_PG_PASSWORD_USER");
+  e.password = RequireEnv("VANTORY_PG_PASSWORD");
+  return e;
+}
+
+// A database made for one test (from template0, so that sessions on template1 never block it),
+// dropped at the end.
+class TestDatabase {
+public:
+  TestDatabase(const PgEnv& env, const std::string& stem) : env_(env) {
+    name_ = stem + "_" + std::to_string(getpid());
+    Admin().ExecScript("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    Admin().ExecScript("CREATE DATABASE " + name_ +
+                       " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'");
+    conn_.SetHost(env.host);
+    conn_.SetPort(env.port);
+    conn_.SetLogin(env.user);
+    conn_.SetDatabase(name_);
+  }
+  ~TestDatabase() {
+    conn_.Close();
+    try {
+      Admin().ExecScript("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } catch (...) {
+    }
+  }
+  const std::string& Name() const { return name_; }
+  void Exec(const std::string& sql) { conn_.ExecScript(sql); }
+  std::string Value(const std::string& sql) { return conn_.QueryValue(sql).value_or("<NULL>"); }
+
+private:
+  TPgConnection& Admin() {
+    if (!admin_.Connected()) {
+      admin_.SetHost(env_.host);
+      admin_.SetPort(env_.port);
+      admin_.SetLogin(env_.user);
+      admin_.SetDatabase("postgres");
+    }
+    return admin_;
+  }
+  PgEnv env_;
+  std::string name_;
+  TPgConnection admin_, conn_;
+};
+
+// psql on the test database; returns the run's result.
+inline RunResult Psql(const PgEnv& env, const std::string& db, const std::string& args) {
+  return RunShell("/", "psql -X -q -v ON_ERROR_STOP=1 -h " + ShellQuote(env.host) + " -p " + ShellQuote(env.port) +
+                           " -U " + ShellQuote(env.user) + " -d " + ShellQuote(db) + " " + args);
+}
+
+// JSON text of a list of texts as Python's json.dumps(..., ensure_ascii=False) writes it.
+inline std::string JsonList(const std::vector<std::string>& cells) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (i) s += ", ";
+    s += '"';
+    for (unsigned char ch : cells[i]) {
+      switch (ch) {
+        case '"': s += "\\\""; break;
+        case '\\': s += "\\\\"; break;
+        case '\n': s += "\\n"; break;
+        case '\r': s += "\\r"; break;
+        case '\t': s += "\\t"; break;
+        case '\b': s += "\\b"; break;
+        case '\f': s += "\\f"; break;
+        default:
+          if (ch < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+            s += buf;
+          } else {
+            s += static_cast<char>(ch);
+          }
+      }
+    }
+    s += '"';
+  }
+  return s + "]";
+}
+
+// Runs the reader script of the tests (tests/tools/readback.py) with /usr/bin/python3.
+inline RunResult ReadBack(const std::string& mode, const std::string& file) {
+  return RunShell("/", "/usr/bin/python3 " + ShellQuote(std::string(CONSOLE_TEST_TOOLS) + "/readback.py") + " " +
+                           mode + " " + ShellQuote(file));
+}
+
+}  // namespace console_test
