@@ -170,6 +170,7 @@ TEST_F(ASCIITest, PythonsCsvModuleReadsEveryValueBack) {
       }
     EXPECT_EQ(cells.size(), nonEmpty) << "cells outside the table";
   }
+  RemoveTempDirUnlessFailed(dir);
 }
 
 // Compares a spreadsheet reader's cells with the expected texts: numbers numerically (readers
@@ -254,6 +255,7 @@ TEST_F(ASCIITest, LibreOfficeReadsDIFAndSYLKBackIntoTheSameCells) {
     SCOPED_TRACE("awkward.slk");
     ExpectSheetCells(read[files[3]], AwkwardSYLKTexts(), {false, false, false, false, false});
   }
+  RemoveTempDirUnlessFailed(dir);
 }
 
 TEST_F(ASCIITest, GnumericReadsTheSampleDIFAndSYLKBackIntoTheSameCells) {
@@ -269,6 +271,7 @@ TEST_F(ASCIITest, GnumericReadsTheSampleDIFAndSYLKBackIntoTheSameCells) {
   auto read = ReadCells({"ssconvert", dir + "/gn", difPath, slkPath});
   ExpectSheetCells(read[difPath], {{"ID", "NAME"}, {"1234", "pen"}, {"7", "ink"}}, {true, false});
   ExpectSheetCells(read[slkPath], {{"ID", "NAME"}, {"1,234", "pen"}, {"7", "ink"}}, {false, false});
+  RemoveTempDirUnlessFailed(dir);
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -42,6 +42,7 @@ protected:
   }
   void TearDown() override {
     if (!schema_.empty() && !host_.empty()) Psql("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE;");
+    if (!dir_.empty()) RemoveTempDirUnlessFailed(dir_);
   }
 
   std::string PsqlBase() const {

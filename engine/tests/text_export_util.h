@@ -30,6 +30,11 @@ inline std::string NewTempDir(const std::string& tag) {
   return dir.string();
 }
 
+// Removes a folder of NewTempDir when the test has passed so far (kept for inspection otherwise).
+inline void RemoveTempDirUnlessFailed(const std::string& dir) {
+  if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir);
+}
+
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
