@@ -8,7 +8,7 @@ stream; the workbook must open in xlrd (with formatting information) without any
 log. Each line of the expectations file is a JSON object:
   {"sheets": ["Sheet 1", ...]}
   {"cell": [sheet, row, col], "type": "text"|"number"|"bool"|"error"|"blank"|"empty", "value": ...}
-  {"font": [sheet, row, col], "name": ..., "bold": bool, "italic": bool, "colour": index, "height": twips}
+  {"font": [sheet, row, col], "name": ..., "bold": bool (weight 700), "italic": bool, "colour": index, "height": twips}
   {"numfmt": [sheet, row, col], "format": "0.00"}
   {"xf": [sheet, row, col], "index": n}
   {"fill": [sheet, row, col], "pattern": n, "fore": index, "back": index}
@@ -103,7 +103,7 @@ def main():
                 continue
             xf = book.xf_list[c.xf_index]
             font = book.font_list[xf.font_index]
-            for key, got in (("name", font.name), ("bold", bool(font.bold)), ("italic", bool(font.italic)),
+            for key, got in (("name", font.name), ("bold", font.weight >= 700), ("italic", bool(font.italic)),
                              ("colour", font.colour_index), ("height", font.height),
                              ("underline", font.underline_type), ("struck", bool(font.struck_out))):
                 if key in e and e[key] != got:
