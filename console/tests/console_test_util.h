@@ -2,6 +2,7 @@
 // server's settings and databases made for one test.
 #pragma once
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,6 +205,15 @@ inline std::string JsonList(const std::vector<std::string>& cells) {
     s += '"';
   }
   return s + "]";
+}
+
+// A path that exists as a regular file but cannot be read, also by root (whom file modes do not stop).
+inline std::string UnreadableFile(const TempDir& dir) {
+  if (geteuid() == 0) return "/proc/sys/vm/compact_memory";
+  std::string path = dir / "unreadable.txt";
+  WriteFile(path, "[Tables]\nt=x\n");
+  chmod(path.c_str(), 0);
+  return path;
 }
 
 // Runs the reader script of the tests (tests/tools/readback.py) with /usr/bin/python3.

@@ -32,15 +32,6 @@ InProcessRun RunInProcess(std::vector<std::string> args, const std::string& cwd 
 
 const std::string kBanner = "Norvale Vantory, version 1.5.0.1\n\n\n";
 
-// A path that exists as a regular file but cannot be read, also by root.
-std::string UnreadableFile(const TempDir& dir) {
-  if (geteuid() == 0) return "/proc/sys/vm/compact_memory";
-  std::string path = dir / "unreadable.cfg";
-  WriteFile(path, "[Tables]\nt=x\n");
-  chmod(path.c_str(), 0);
-  return path;
-}
-
 }  // namespace
 
 // ----------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 """Reads an exported file back with a reader no one here wrote and prints one JSON list per row.
 
   readback.py csv FILE   rows of Python's csv module
+  readback.py json FILE  JSON lines (as psql prints them) written again in the same form as the modes above
   readback.py xls FILE   rows of the first sheet read by xlrd: text as is, numbers in their shortest
                          form (whole numbers without ".0"), dates as ISO text, booleans as "True"/"False",
                          empty cells as ""
@@ -42,7 +43,12 @@ def xls_rows(path):
 
 def main():
     mode, path = sys.argv[1], sys.argv[2]
-    rows = csv_rows(path) if mode == "csv" else xls_rows(path)
+    if mode == "csv":
+        rows = csv_rows(path)
+    elif mode == "json":
+        rows = (json.loads(line) for line in open(path, encoding="utf-8") if line.strip())
+    else:
+        rows = xls_rows(path)
     out = sys.stdout
     for row in rows:
         out.write(json.dumps(row, ensure_ascii=False) + "\n")

@@ -1,0 +1,322 @@
+// End-to-end runs of the Tabrun program against the test server: the console lines of whole jobs, the
+// exit statuses, and the files read back by readers no one here wrote (Python's csv module, psql).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "ConsoleCommon.h"
+#include "console_test_util.h"
+
+using namespace console_test;
+
+namespace {
+
+const char* const kFixture = R"SQL(
+CREATE TABLE items (
+  id integer PRIMARY KEY,
+  small smallint,
+  big bigint,
+  price numeric(20,3),
+  ratio double precision,
+  cash money,
+  flag boolean,
+  day date,
+  at_time time,
+  stamp timestamp,
+  stamptz timestamptz,
+  name varchar(40),
+  code char(5),
+  note text,
+  uid uuid,
+  doc jsonb,
+  span interval
+);
+INSERT INTO items VALUES
+ (1, 7, 9007199254740993, 12345678901234567.891, 0.285, 12.5, true, '2024-02-29', '13:45:10.123456',
+  '2024-02-01 10:20:30.123456', '2024-06-30 23:59:58.5+00', 'Zoë Ünlü', 'ab',
+  E'first line\nsecond "quoted", comma; O''Brien \\ back', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11',
+  '{"k": [1, "ü"]}', '1 day 02:03:04'),
+ (2, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+ (3, -32768, -1, -0.001, -0.0015, -3.25, false, '1999-12-31', '00:00:00', '2000-01-01 00:00:00',
+  '1999-12-31 12:00:00+00', '', 'xyzzy', '', '00000000-0000-0000-0000-000000000000', '[]', '-00:00:01'),
+ (4, 1, 2, 3.5, 1234.5, 0, true, '2024-01-01', '23:59:59', '2024-01-01 00:00:00.000001',
+  '2024-01-01 00:00:00+00', 'Ελληνικά; "x"', 'Ω', E'tab\there', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a12',
+  '{"a": null}', '3 mons');
+CREATE TABLE empty_t (x integer);
+CREATE TABLE "we/ird" (v text);
+INSERT INTO "we/ird" VALUES ('slash');
+CREATE SCHEMA other;
+CREATE TABLE other.t2 (n integer);
+INSERT INTO other.t2 VALUES (42);
+CREATE VIEW items_view AS SELECT id, name, flag FROM items WHERE flag;
+)SQL";
+
+// The rows of items under the formats of kCsvTemplate, as JSON lists (Boolean texts stay as the data
+// layer gives them).
+const char* const kExpectedCsvSql = R"SQL(
+SELECT json_build_array(id::text,
+  coalesce(small::text, 'NULL'), coalesce(big::text, 'NULL'),
+  coalesce(round(price, 2)::text, 'NULL'), coalesce(round(ratio::numeric, 2)::text, 'NULL'),
+  coalesce(round(cash::numeric, 2)::text, 'NULL'),
+  coalesce(CASE WHEN flag THEN 'True' WHEN NOT flag THEN 'False' END, 'NULL'),
+  coalesce(to_char(day, 'YYYY-MM-DD'), 'NULL'), coalesce(to_char(at_time, 'HH24:MI:SS'), 'NULL'),
+  coalesce(to_char(stamp, 'YYYY-MM-DD HH24:MI:SS.MS'), 'NULL'),
+  coalesce(to_char(stamptz, 'YYYY-MM-DD HH24:MI:SS.MS'), 'NULL'),
+  coalesce(name, 'NULL'), coalesce(code::text, 'NULL'), coalesce(note, 'NULL'), coalesce(uid::text, 'NULL'),
+  coalesce(doc::text, 'NULL'), coalesce(span::text, 'NULL'))::text
+FROM items ORDER BY id
+)SQL";
+
+const char* const kCsvTemplate =
+    "[GENERAL]\nExportType=8\nFileName=ignored.txt\n"
+    "[FORMATS]\nInteger=0\nFloat=0.00\nCurrency=0.00\nDate=yyyy-mm-dd\nTime=hh:nn:ss\n"
+    "DateTime=yyyy-mm-dd hh:nn:ss.zzz\nBooleanTrue=yes\nBooleanFalse=no\nNullString=NULL\n"
+    "[CSV]\nQuoteStrings=1\nComma=,\nQuote=\"\n";
+
+const std::string kBanner = "Norvale Vantory, version 1.5.0.1\n\n\n";
+
+class ConsoleEndToEnd : public ::testing::Test {
+protected:
+  void SetUp() override {
+    env_ = ServerEnv();
+    ASSERT_FALSE(env_.host.empty());
+    std::string stem = std::string("tabrun_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& ch : stem) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    db_ = std::make_unique<TestDatabase>(env_, stem.substr(0, 40));
+    db_->Exec(kFixture);
+  }
+
+  // [Connection] over TCP as the superuser.
+  std::string Connection(const std::string& extra = "") const {
+    return "[Connection]\nHost=" + env_.host + "\nPort=" + env_.port + "\nLogin=" + env_.user + "\n" + extra + "\n";
+  }
+
+  // The rows of a CSV file read with Python's csv module, as JSON lines.
+  std::vector<std::string> CsvRows(const std::string& file) {
+    RunResult r = ReadBack("csv", file);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return Lines(r.out);
+  }
+
+  // The rows of a statement that returns one JSON array per row, in the form of CsvRows.
+  std::vector<std::string> JsonRows(const std::string& sql) {
+    std::string file = dir_ / "expected.json";
+    RunResult p = Psql(env_, db_->Name(), "-At -o " + ShellQuote(file) + " -c " + ShellQuote(sql));
+    EXPECT_EQ(p.status, 0) << p.err;
+    RunResult r = ReadBack("json", file);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return Lines(r.out);
+  }
+
+  PgEnv env_;
+  std::unique_ptr<TestDatabase> db_;
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(ConsoleEndToEnd, MixedJobPrintsItsLinesAndWritesItsFiles) {
+  const std::string d = dir_.Path();
+  const std::string db = db_->Name();
+  WriteFile(dir_ / "tpl/csv.exp", kCsvTemplate);
+  WriteFile(dir_ / "tpl/sql.exp", "[GENERAL]\nExportType=12\n[SQL]\nTableName=items_copy\nCreateTable=0\n");
+  WriteFile(dir_ / "tpl/clip.exp", "[GENERAL]\nExportType=13\nFileName=\n");
+  WriteFile(dir_ / "job.cfg",
+            Connection() +
+                "[Tables]\ntable0=public.items\ntable1=public.empty_t\ntable2=public.items\ntable3=public.items\n"
+                "table4=public.items\ntable5=public.items\n"
+                "[Views]\nview0=public.items_view\n"
+                "[Queries]\nquery0=Broken query\nquery1=Good query\nquery2=Clip\nquery3=Relative\n"
+                "[SQL_query0]\nitem0=select * from nowhere\n"
+                "[sql_QUERY1]\nitem0=select id, name\nitem1=from items\nitem2=where id < 3\n"
+                "[SQL_query2]\nitem0=select 1\n"
+                "[SQL_query3]\nitem0=select * from items\n"
+                "[Databases]\ntable0=" + db + "\ntable1=" + db + "\ntable3=no_such_db_x\ntable4=" + db +
+                "\ntable5=" + db + "\nview0=" + db + "\nquery0=" + db + "\nquery1=" + db + "\nquery2=" + db +
+                "\nquery3=" + db + "\n"
+                "[Files]\nquery0=" + d + "/out/broken.csv\ntable1=" + d + "/out/empty.csv\ntable0=" + d + "/out/items.csv\ntable4=" + d + "/out/items.sql\ntable5=" + d +
+                "/job.cfg/x.csv\nview0=" + d + "/out/view.txt\nquery1=" + d +
+                "/out/q.dif\nquery3=rel/q3.slk\n"
+                "[Templates]\ntable0=" + d + "/tpl/csv.exp\ntable4=" + d + "/tpl/sql.exp\nquery2=" + d +
+                "/tpl/clip.exp\n");
+  RunResult r = RunTabrun(d, {"job.cfg"});
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 18u) << r.out;
+  const std::vector<std::string> head = {"Norvale Vantory, version 1.5.0.1", "", "", "Connecting to " + env_.host + "...",
+                                         "Connection successful", "",
+                                         "public.items: 4 records exported to " + d + "/out/items.csv",
+                                         "public.empty_t: Dataset is empty", "public.items: No database specified"};
+  for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]) << i;
+  EXPECT_EQ(lines[9].rfind("ERROR: ", 0), 0u) << lines[9];
+  EXPECT_NE(lines[9].find("no_such_db_x"), std::string::npos) << lines[9];
+  EXPECT_EQ(lines[10], "public.items: 4 records exported to " + d + "/out/items.sql");
+  EXPECT_EQ(lines[11].rfind("ProcessedData: ", 0), 0u) << lines[11];
+  EXPECT_EQ(lines[12], "public.items: 0 records exported to " + d + "/job.cfg/x.csv");
+  EXPECT_EQ(lines[13], "public.items_view: 2 records exported to " + d + "/out/view.txt");
+  EXPECT_EQ(lines[14].rfind("ERROR: ", 0), 0u) << lines[14];
+  EXPECT_NE(lines[14].find("nowhere"), std::string::npos) << lines[14];
+  EXPECT_EQ(lines[15], "Good query: 2 records exported to " + d + "/out/q.dif");
+  EXPECT_EQ(lines[16], "Clip: Export type 13 is not supported");
+  EXPECT_EQ(lines[17], "Relative: 4 records exported to rel/q3.slk");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "");
+
+  // Files: exactly those of the exported items.
+  std::vector<std::string> written;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(d))
+    if (e.is_regular_file()) written.push_back(std::filesystem::relative(e.path(), d).string());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{"job.cfg", "out/items.csv", "out/items.sql", "out/q.dif",
+                                               "out/view.txt", "rel/q3.slk", "tpl/clip.exp", "tpl/csv.exp",
+                                               "tpl/sql.exp"}));
+
+  // The CSV file holds the table's rows under the template's formats.
+  std::vector<std::string> csv = CsvRows(d + "/out/items.csv");
+  ASSERT_FALSE(csv.empty());
+  EXPECT_EQ(csv[0], JsonList({"id", "small", "big", "price", "ratio", "cash", "flag", "day", "at_time", "stamp",
+                              "stamptz", "name", "code", "note", "uid", "doc", "span"}));
+  csv.erase(csv.begin());
+  EXPECT_EQ(csv, JsonRows(kExpectedCsvSql));
+
+  // The SQL script reloads into an empty copy of the table as identical rows.
+  db_->Exec("CREATE TABLE items_copy (LIKE items)");
+  RunResult load = Psql(env_, db, "-f " + ShellQuote(d + "/out/items.sql"));
+  ASSERT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(db_->Value("SELECT count(*) FROM items_copy"), "4");
+  EXPECT_EQ(db_->Value("SELECT count(*) FROM ((TABLE items EXCEPT ALL TABLE items_copy) UNION ALL "
+                       "(TABLE items_copy EXCEPT ALL TABLE items)) d"),
+            "0");
+}
+
+TEST_F(ConsoleEndToEnd, AllTablesOfTheJobsDatabase) {
+  const std::string d = dir_.Path();
+  WriteFile(dir_ / "job.cfg", Connection("DBName=" + db_->Name()) +
+                                  "[Tables]\ntable0=public.nothing\nAll=1\n[Views]\nview0=public.nothing_v\n"
+                                  "[Files]\nAll=" + d + "/all/x.csv\n");
+  RunResult r = RunTabrun(d, {d + "/job.cfg"});
+  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+                       "other.t2: 1 records exported to " + d + "/all/other.t2.csv\n" +
+                       "public.empty_t: Dataset is empty\n" +
+                       "public.items: 4 records exported to " + d + "/all/public.items.csv\n" +
+                       "public.we/ird: 1 records exported to " + d + "/all/public.we_ird.csv\n" +
+                       "public.items_view: 2 records exported to " + d + "/all/public.items_view.csv\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CsvRows(d + "/all/public.we_ird.csv"), (std::vector<std::string>{JsonList({"v"}), JsonList({"slash"})}));
+}
+
+TEST_F(ConsoleEndToEnd, AllWithAnotherValueIsAnOrdinaryItem) {
+  WriteFile(dir_ / "job.cfg", Connection("DBName=" + db_->Name()) + "[Tables]\nAll=0\n[Files]\nAll=x.csv\n");
+  RunResult r = RunTabrun(dir_.Path(), {"job.cfg"});
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  // The table named "0" does not exist; the item fails and the run goes on to its end.
+  EXPECT_EQ(lines[6].rfind("ERROR: ", 0), 0u) << lines[6];
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(ConsoleEndToEnd, RunsInProcessWithTheSameLines) {
+  const std::string d = dir_.Path();
+  WriteFile(dir_ / "job.cfg", Connection("DBName=" + db_->Name()) +
+                                  "[Queries]\nq=Numbers\n[SQL_q]\nitem0=select n from other.t2\n"
+                                  "[Files]\nq=" + d + "/n.txt\n");
+  std::ostringstream out, err;
+  TConsole console({"Tabrun", "job.cfg"}, d, out, err);
+  EXPECT_EQ(console.ConsoleMain(), 0);
+  EXPECT_EQ(out.str(), kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+                           "Numbers: 1 records exported to " + d + "/n.txt\n");
+  EXPECT_EQ(err.str(), "");
+  EXPECT_TRUE(std::filesystem::exists(d + "/n.txt"));
+}
+
+TEST_F(ConsoleEndToEnd, LocalSocketConnectionAndDefaultNames) {
+  // Host "localhost" with a folder as port: the Unix socket in that folder (its number from PGPORT).
+  const std::string d = dir_.Path();
+  WriteFile(dir_ / "tpl/sql.exp", "[GENERAL]\nExportType=12\n");
+  WriteFile(dir_ / "job.cfg", "[Connection]\nHost=localhost\nPort=" + env_.socketDir + "\nLogin=" + env_.user +
+                                  "\nDBName=" + db_->Name() + "\n" +
+                                  "[Tables]\nt0=other.t2\n[Queries]\nq/0=Query with/slash\n"
+                                  "[SQL_q/0]\nitem0=select * from \"we/ird\"\n"
+                                  "[Templates]\nAll=" + d + "/tpl/sql.exp\n");
+  RunResult r = RunTabrun(d, {"job.cfg"}, "PGPORT=" + env_.port + " ");
+  // Without a name of their own, both take the type of the "All" template and its extension.
+  EXPECT_EQ(r.out, kBanner + "Connecting to localhost...\nConnection successful\n\n" +
+                       "other.t2: 1 records exported to other.t2.sql\n" +
+                       "Query with/slash: 1 records exported to q_0.sql\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  // A query's script without a table name of its own inserts into the query's label.
+  std::string script = ReadFile(d + "/q_0.sql");
+  EXPECT_NE(script.find("\"Query with/slash\""), std::string::npos) << script;
+  EXPECT_NE(ReadFile(d + "/other.t2.sql").find("other.t2"), std::string::npos);
+}
+
+TEST_F(ConsoleEndToEnd, MissingTemplateWarnsAndUsesDefaults) {
+  const std::string d = dir_.Path();
+  WriteFile(dir_ / "job.cfg", Connection("DBName=" + db_->Name()) +
+                                  "[Tables]\nt0=other.t2\n[Files]\nt0=" + d + "/t2.csv\n"
+                                  "[Templates]\nt0=" + d + "/missing.exp\n");
+  RunResult r = RunTabrun(d, {"job.cfg"});
+  EXPECT_EQ(r.err, "Template file " + d + "/missing.exp not found, defaults used\n");
+  EXPECT_EQ(Lines(r.out).back(), "other.t2: 1 records exported to " + d + "/t2.csv");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(CsvRows(d + "/t2.csv"), (std::vector<std::string>{JsonList({"n"}), JsonList({"42"})}));
+}
+
+TEST_F(ConsoleEndToEnd, UnreadableTemplateFailsOnlyItsItem) {
+  const std::string d = dir_.Path();
+  WriteFile(dir_ / "job.cfg", Connection("DBName=" + db_->Name()) +
+                                  "[Tables]\nt0=other.t2\nt1=other.t2\n[Files]\nAll=" + d + "/x.csv\n"
+                                  "[Templates]\nt0=" + UnreadableFile(dir_) + "\n");
+  RunResult r = RunTabrun(d, {"job.cfg"});
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 8u) << r.out;
+  EXPECT_EQ(lines[6].rfind("ERROR: ", 0), 0u) << lines[6];
+  EXPECT_EQ(lines[7], "other.t2: 1 records exported to " + d + "/other.t2.csv");
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST_F(ConsoleEndToEnd, PasswordFromTheFileOrFromTheEnvironment) {
+  const std::string d = dir_.Path();
+  db_->Exec("GRANT USAGE ON SCHEMA other TO " + env_.pwUser + "; GRANT SELECT ON other.t2 TO " + env_.pwUser);
+  std::string items = "[Tables]\nt0=other.t2\n[Files]\nt0=" + d + "/t2.csv\n";
+  std::string conn = "[Connection]\nHost=" + env_.host + "\nPort=" + env_.port + "\nLogin=" + env_.pwUser +
+                     "\nDBName=" + db_->Name() + "\n";
+  // In the file.
+  WriteFile(dir_ / "with.cfg", conn + "Password=" + env_.password + "\n" + items);
+  RunResult r = RunTabrun(d, {"with.cfg"}, "PGPASSWORD= PGPASSFILE=/nonexistent ");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find(env_.password), std::string::npos);
+  // Missing from the file: the client library's own sources apply.
+  WriteFile(dir_ / "without.cfg", conn + items);
+  r = RunTabrun(d, {"without.cfg"}, "PGPASSWORD=" + ShellQuote(env_.password) + " PGPASSFILE=/nonexistent ");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  // And neither: the connection fails, the run ends with status 1.
+  r = RunTabrun(d, {"without.cfg"}, "PGPASSWORD= PGPASSFILE=/nonexistent ");
+  EXPECT_EQ(Lines(r.out).back().rfind("ERROR: ", 0), 0u) << r.out;
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(ConsoleProgram, DefaultParameterFileBesideTheProgramPath) {
+  TempDir dir;
+  std::filesystem::create_symlink(TABRUN_PATH, dir / "Tabrun");
+  RunResult r = RunShell(dir.Path(), "./Tabrun");
+  EXPECT_EQ(r.out, kBanner + "No parameter file specified\n");
+  EXPECT_EQ(r.status, 1);
+  WriteFile(dir / "Tabrun.cfg", "[Connection]\nHost=127.0.0.1\nPort=1\n");
+  r = RunShell(dir.Path(), "./Tabrun");
+  EXPECT_EQ(r.out, kBanner + "No table or query specified\n");
+  EXPECT_EQ(r.status, 1);
+  r = RunShell(dir.Path(), "./Tabrun HELP");
+  EXPECT_EQ(r.out, kBanner +
+                       "Syntax: Tabrun [Parameter file]\nThe default parameter file is Tabrun.cfg\n"
+                       "See help file to learn how to work with the parameter files\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(ConsoleProgram, UnreadableParameterFileGoesToStandardError) {
+  TempDir dir;
+  RunResult r = RunTabrun(dir.Path(), {UnreadableFile(dir)});
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.status, 1);
+}
