@@ -175,3 +175,16 @@ TEST(XlsCompound, ContentOfTheWrongSizeIsAnError) {
   TMemoryStream m;
   EXPECT_THROW(WriteCompoundFile(m, "Workbook", 10, [](TStream& out) { out.WriteBuffer("abc", 3); }), Exception);
 }
+
+TEST(XlsCompound, FirstDifatSectorExactBytes) {
+  // 13843 stream sectors need 110 FAT sectors: the header lists 109, one DIFAT sector the 110th.
+  Bytes f = Container(13842LL * 512 + 1);
+  const std::uint32_t p = 13843, q = 110;
+  EXPECT_TRUE(SameBytes(Bytes(f.begin() + 40, f.begin() + 80),
+                        Hex("00 00 00 00  6E 00 00 00  82 36 00 00  00 00 00 00  00 10 00 00  FE FF FF FF"
+                            "  00 00 00 00  81 36 00 00  01 00 00 00  13 36 00 00")));
+  EXPECT_EQ(L(f, 76 + 4 * 108), p + 108);
+  Bytes difat = Concat({Hex("80 36 00 00"), Bytes(126 * 4, 0xFF), Hex("FE FF FF FF")});
+  std::size_t off = SectorOffset(p + q);
+  EXPECT_TRUE(SameBytes(Bytes(f.begin() + static_cast<long>(off), f.begin() + static_cast<long>(off + 512)), difat));
+}
