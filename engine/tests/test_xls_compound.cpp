@@ -146,6 +146,7 @@ TEST_P(XlsCompoundLarge, TablesAreConsistentAndOlefileReadsTheStream) {
                     "d=o.openstream('Workbook').read(); sys.exit(0 if len(d)==" +
                     std::to_string(512LL * c.p) + " and d[:1]==b'Z' and not o.parsing_issues else 1)\" '" + path + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  RemoveUnlessFailed(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, XlsCompoundLarge,

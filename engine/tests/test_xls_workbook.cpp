@@ -62,15 +62,30 @@ std::string Ref(const char* key, int sheet, int row, int col) {
          std::to_string(col) + "]";
 }
 
-std::string Save(const std::string& name, const Bytes& b) {
-  std::string path = TempPath(name);
-  WriteFile(path, b);
-  return path;
-}
+// Test files of the running test, removed when it passes.
+class XlsWorkbook : public ::testing::Test {
+protected:
+  void TearDown() override {
+    for (const auto& p : files_) RemoveUnlessFailed(p);
+  }
+  std::string Save(const std::string& name, const Bytes& b) {
+    std::string path = TempPath(name);
+    WriteFile(path, b);
+    files_.push_back(path);
+    return path;
+  }
+  std::string Path(const std::string& name) {
+    files_.push_back(TempPath(name));
+    return files_.back();
+  }
+
+private:
+  std::vector<std::string> files_;
+};
 
 }  // namespace
 
-TEST(XlsWorkbook, OneEmptySheetGivesA7680ByteFile) {
+TEST_F(XlsWorkbook, OneEmptySheetGivesA7680ByteFile) {
   Bytes f = Workbook({"Sheet 1"}, [](TXlsWorkbookWriter& w) {
     w.BeginSheet(0, TXlsSheetSetup{"", "Page &P of &N", {}, 0});
     w.EndSheet(0, 0);
@@ -79,7 +94,7 @@ TEST(XlsWorkbook, OneEmptySheetGivesA7680ByteFile) {
   EXPECT_TRUE(ReadersAccept(Save("empty.xls", f), {"{\"sheets\": [\"Sheet 1\"]}", "{\"nrows\": 0, \"value\": 0}"}));
 }
 
-TEST(XlsWorkbook, StreamLayoutGlobalsThenSheetsThenOneMoreEof) {
+TEST_F(XlsWorkbook, StreamLayoutGlobalsThenSheetsThenOneMoreEof) {
   Bytes f = Workbook({"A", "B"}, [](TXlsWorkbookWriter& w) {
     TxlsFormat fmt;
     fmt.Font().Name = "Courier";
@@ -145,7 +160,7 @@ TEST(XlsWorkbook, StreamLayoutGlobalsThenSheetsThenOneMoreEof) {
   for (std::size_t k = end; k < s.size(); ++k) ASSERT_EQ(s[k], 0) << k;
 }
 
-TEST(XlsWorkbook, CellsFormatsAndFormulasReadBackThroughXlrd) {
+TEST_F(XlsWorkbook, CellsFormatsAndFormulasReadBackThroughXlrd) {
   const std::string longAscii = Repeat("0123456789", 900);     // 9000 characters, compressed, two records
   const std::string longCyrillic = Repeat("Жук ", 1050);       // 4200 characters, UTF-16, two records
   const std::string longMixed = Repeat("aé€😀", 4000);         // 20000 UTF-16 units
@@ -247,7 +262,7 @@ TEST(XlsWorkbook, CellsFormatsAndFormulasReadBackThroughXlrd) {
   EXPECT_TRUE(ReadersAccept(Save("cells.xls", f), exp));
 }
 
-TEST(XlsWorkbook, FormulaRangeWithoutDataRowsNeverReferencesItsOwnRow) {
+TEST_F(XlsWorkbook, FormulaRangeWithoutDataRowsNeverReferencesItsOwnRow) {
   struct Case {
     int row, first, last, wantFirst, wantLast;
   } cases[] = {{5, 1, 4, 1, 4}, {1, 1, 0, 0, 0}, {0, 0, -1, 65535, 65535}};
@@ -267,7 +282,7 @@ TEST(XlsWorkbook, FormulaRangeWithoutDataRowsNeverReferencesItsOwnRow) {
   }
 }
 
-TEST(XlsWorkbook, SheetsNeverBegunGetEmptySheetsAndOnlyTheFirstIsSelected) {
+TEST_F(XlsWorkbook, SheetsNeverBegunGetEmptySheetsAndOnlyTheFirstIsSelected) {
   Bytes f = Workbook({"First", "a/b:c", "Third"}, [](TXlsWorkbookWriter& w) {
     w.BeginSheet(0, TXlsSheetSetup{});
     w.WriteNumber(0, 0, 15, 1);
@@ -283,7 +298,7 @@ TEST(XlsWorkbook, SheetsNeverBegunGetEmptySheetsAndOnlyTheFirstIsSelected) {
                              "{\"shown\": 2, \"selected\": false}"}));
 }
 
-TEST(XlsWorkbook, AnExportThatStopsInsideASheetStillGivesACompleteWorkbook) {
+TEST_F(XlsWorkbook, AnExportThatStopsInsideASheetStillGivesACompleteWorkbook) {
   Bytes f = Workbook({"Stopped", "Never"}, [](TXlsWorkbookWriter& w) {
     w.BeginSheet(0, TXlsSheetSetup{"", "", {8, 8}, 0});
     w.WriteLabel(0, 0, 15, "Caption");
@@ -295,7 +310,7 @@ TEST(XlsWorkbook, AnExportThatStopsInsideASheetStillGivesACompleteWorkbook) {
                                                      Cell(0, 1, 0, "number", "42")}));
 }
 
-TEST(XlsWorkbook, TooLongCellTextStopsWithTheCellsMessageAndTheWorkbookIsFinished) {
+TEST_F(XlsWorkbook, TooLongCellTextStopsWithTheCellsMessageAndTheWorkbookIsFinished) {
   TMemoryStream out;
   TXlsWorkbookWriter w(out);
   w.WriteGlobals({"S"}, DataFont());
@@ -314,7 +329,7 @@ TEST(XlsWorkbook, TooLongCellTextStopsWithTheCellsMessageAndTheWorkbookIsFinishe
   EXPECT_TRUE(ReadersAccept(Save("toolong.xls", out.Data()), {Cell(0, 0, 0, "text", "\"ok\""), Cell(0, 3, 1, "empty")}));
 }
 
-TEST(XlsWorkbook, CellsOutsideTheSheetOrWithoutASheetAreRefused) {
+TEST_F(XlsWorkbook, CellsOutsideTheSheetOrWithoutASheetAreRefused) {
   TMemoryStream out;
   TXlsWorkbookWriter w(out);
   w.WriteGlobals({"S"}, DataFont());
@@ -337,7 +352,7 @@ TEST(XlsWorkbook, CellsOutsideTheSheetOrWithoutASheetAreRefused) {
                                                              "{\"ncols\": 0, \"value\": 256}"}));
 }
 
-TEST(XlsWorkbook, DimensionsCoverEveryWrittenCell) {
+TEST_F(XlsWorkbook, DimensionsCoverEveryWrittenCell) {
   Bytes f = Workbook({"S"}, [](TXlsWorkbookWriter& w) {
     w.BeginSheet(0, TXlsSheetSetup{});
     w.WriteLabel(4, 6, 15, "far");  // e.g. a header line beyond the data columns
@@ -352,7 +367,7 @@ TEST(XlsWorkbook, DimensionsCoverEveryWrittenCell) {
   EXPECT_TRUE(ReadersAccept(Save("dims.xls", f), {Cell(0, 4, 6, "text", "\"far\"")}));
 }
 
-TEST(XlsWorkbook, WriterOfTheExporterWritesThroughTheOutputStream) {
+TEST_F(XlsWorkbook, WriterOfTheExporterWritesThroughTheOutputStream) {
   TVorta owner;
   TMemoryStream out;
   {
@@ -368,8 +383,8 @@ TEST(XlsWorkbook, WriterOfTheExporterWritesThroughTheOutputStream) {
   EXPECT_TRUE(ReadersAccept(Save("writer.xls", out.Data()), {Cell(0, 0, 0, "text", "\"via exporter\"")}));
 }
 
-TEST(XlsWorkbook, SixtyFiveThousandRowsOfEightColumns) {
-  std::string path = TempPath("large.xls");
+TEST_F(XlsWorkbook, SixtyFiveThousandRowsOfEightColumns) {
+  std::string path = Path("large.xls");
   {
     TFileStream file(path, fmCreate);
     TXlsWorkbookWriter w(file);

@@ -138,4 +138,13 @@ inline ::testing::AssertionResult ReadersAccept(const std::string& path, const s
   return ::testing::AssertionFailure() << "readers refused " << path << " (status " << rc << "):\n" << ss.str();
 }
 
+// Removes a test file and the checker's files beside it, unless the test has failed (then they
+// stay for a look).
+inline void RemoveUnlessFailed(const std::string& path) {
+  if (::testing::Test::HasFailure()) return;
+  std::remove(path.c_str());
+  std::remove((path + ".expect.jsonl").c_str());
+  std::remove((path + ".check.txt").c_str());
+}
+
 }  // namespace xlstest
