@@ -138,7 +138,7 @@ TEST_P(XlsCompoundLarge, TablesAreConsistentAndOlefileReadsTheStream) {
   const LargeCase& c = GetParam();
   Bytes f = Container(c.content);
   ExpectConsistentTables(f, c.p, c.q, c.d);
-  std::string path = TempPath(std::string("compound_") + c.name + ".bin");
+  std::string path = TempPath(std::string("xlswriter_compound_") + c.name + ".bin");
   WriteFile(path, f);
   // The checker opens the container strictly; the content is no workbook, so xlrd is skipped by
   // checking only the container here.

@@ -91,7 +91,7 @@ TEST_F(XlsWorkbook, OneEmptySheetGivesA7680ByteFile) {
     w.EndSheet(0, 0);
   });
   EXPECT_EQ(f.size(), 7680u);
-  EXPECT_TRUE(ReadersAccept(Save("empty.xls", f), {"{\"sheets\": [\"Sheet 1\"]}", "{\"nrows\": 0, \"value\": 0}"}));
+  EXPECT_TRUE(ReadersAccept(Save("xlswriter_empty.xls", f), {"{\"sheets\": [\"Sheet 1\"]}", "{\"nrows\": 0, \"value\": 0}"}));
 }
 
 TEST_F(XlsWorkbook, StreamLayoutGlobalsThenSheetsThenOneMoreEof) {
@@ -259,7 +259,7 @@ TEST_F(XlsWorkbook, CellsFormatsAndFormulasReadBackThroughXlrd) {
       "{\"shown\": 0, \"selected\": true}",
       "{\"shown\": 1, \"selected\": false}",
   };
-  EXPECT_TRUE(ReadersAccept(Save("cells.xls", f), exp));
+  EXPECT_TRUE(ReadersAccept(Save("xlswriter_cells.xls", f), exp));
 }
 
 TEST_F(XlsWorkbook, FormulaRangeWithoutDataRowsNeverReferencesItsOwnRow) {
@@ -291,7 +291,7 @@ TEST_F(XlsWorkbook, SheetsNeverBegunGetEmptySheetsAndOnlyTheFirstIsSelected) {
     w.WriteLabel(2, 3, 15, "third");
     w.EndSheet(3, 4);
   });
-  EXPECT_TRUE(ReadersAccept(Save("sheets.xls", f),
+  EXPECT_TRUE(ReadersAccept(Save("xlswriter_sheets.xls", f),
                             {"{\"sheets\": [\"First\", \"a_b_c\", \"Third\"]}", Cell(0, 0, 0, "number", "1"),
                              Cell(2, 2, 3, "text", "\"third\""), "{\"nrows\": 1, \"value\": 0}",
                              "{\"shown\": 0, \"selected\": true}", "{\"shown\": 1, \"selected\": false}",
@@ -305,7 +305,7 @@ TEST_F(XlsWorkbook, AnExportThatStopsInsideASheetStillGivesACompleteWorkbook) {
     w.WriteNumber(1, 0, 15, 42);
     // no EndSheet: Finish closes it
   });
-  EXPECT_TRUE(ReadersAccept(Save("stopped.xls", f), {"{\"sheets\": [\"Stopped\", \"Never\"]}",
+  EXPECT_TRUE(ReadersAccept(Save("xlswriter_stopped.xls", f), {"{\"sheets\": [\"Stopped\", \"Never\"]}",
                                                      Cell(0, 0, 0, "text", "\"Caption\""),
                                                      Cell(0, 1, 0, "number", "42")}));
 }
@@ -326,7 +326,7 @@ TEST_F(XlsWorkbook, TooLongCellTextStopsWithTheCellsMessageAndTheWorkbookIsFinis
   EXPECT_EQ(out.Size(), 0);  // nothing reaches the output before the end
   w.Finish();
   w.Finish();  // once only
-  EXPECT_TRUE(ReadersAccept(Save("toolong.xls", out.Data()), {Cell(0, 0, 0, "text", "\"ok\""), Cell(0, 3, 1, "empty")}));
+  EXPECT_TRUE(ReadersAccept(Save("xlswriter_toolong.xls", out.Data()), {Cell(0, 0, 0, "text", "\"ok\""), Cell(0, 3, 1, "empty")}));
 }
 
 TEST_F(XlsWorkbook, CellsOutsideTheSheetOrWithoutASheetAreRefused) {
@@ -348,7 +348,7 @@ TEST_F(XlsWorkbook, CellsOutsideTheSheetOrWithoutASheetAreRefused) {
   w.EndSheet(0, 0);
   EXPECT_THROW(w.BeginSheet(0, TXlsSheetSetup{}), Exception);  // each sheet once
   w.Finish();
-  EXPECT_TRUE(ReadersAccept(Save("limits.xls", out.Data()), {"{\"nrows\": 0, \"value\": 65536}",
+  EXPECT_TRUE(ReadersAccept(Save("xlswriter_limits.xls", out.Data()), {"{\"nrows\": 0, \"value\": 65536}",
                                                              "{\"ncols\": 0, \"value\": 256}"}));
 }
 
@@ -364,7 +364,7 @@ TEST_F(XlsWorkbook, DimensionsCoverEveryWrittenCell) {
       EXPECT_TRUE(SameBytes(r.Data, Hex("00 00 00 00 05 00 00 00 00 00 07 00 00 00")));
     }
   }
-  EXPECT_TRUE(ReadersAccept(Save("dims.xls", f), {Cell(0, 4, 6, "text", "\"far\"")}));
+  EXPECT_TRUE(ReadersAccept(Save("xlswriter_dims.xls", f), {Cell(0, 4, 6, "text", "\"far\"")}));
 }
 
 TEST_F(XlsWorkbook, WriterOfTheExporterWritesThroughTheOutputStream) {
@@ -380,11 +380,11 @@ TEST_F(XlsWorkbook, WriterOfTheExporterWritesThroughTheOutputStream) {
     w.EndSheet(1, 1);
     w.Finish();
   }
-  EXPECT_TRUE(ReadersAccept(Save("writer.xls", out.Data()), {Cell(0, 0, 0, "text", "\"via exporter\"")}));
+  EXPECT_TRUE(ReadersAccept(Save("xlswriter_writer.xls", out.Data()), {Cell(0, 0, 0, "text", "\"via exporter\"")}));
 }
 
 TEST_F(XlsWorkbook, SixtyFiveThousandRowsOfEightColumns) {
-  std::string path = Path("large.xls");
+  std::string path = Path("xlswriter_large.xls");
   {
     TFileStream file(path, fmCreate);
     TXlsWorkbookWriter w(file);
