@@ -130,7 +130,8 @@ void TXlsWorkbookWriter::BeginSheet(int sheet, const TXlsSheetSetup& setup) {
   }
   for (std::size_t i = 0; i < setup.ColumnWidths.size(); ++i) {
     int col = static_cast<int>(i) + setup.StartDataCol;
-    if (col < 0 || col >= XlsMaxCols) continue;
+    // A width of 0 would hide the column: such a column keeps the default width.
+    if (col < 0 || col >= XlsMaxCols || setup.ColumnWidths[i] <= 0) continue;
     BuildColInfo(rec_, col, setup.ColumnWidths[i]);
     Emit();
   }

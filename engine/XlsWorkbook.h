@@ -42,7 +42,8 @@ class TStream;
 struct TXlsSheetSetup {
   std::string PageHeader;         // HEADER record (empty: no text)
   std::string PageFooter;         // FOOTER record
-  std::vector<int> ColumnWidths;  // one per column, in characters (COLINFO)
+  std::vector<int> ColumnWidths;  // one per column, in characters (COLINFO; 0 or less: none,
+                                  // the column keeps the default width)
   int StartDataCol = 0;           // sheet column of the first column
 };
 

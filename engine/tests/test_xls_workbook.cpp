@@ -99,7 +99,7 @@ TEST_F(XlsWorkbook, StreamLayoutGlobalsThenSheetsThenOneMoreEof) {
     TxlsFormat fmt;
     fmt.Font().Name = "Courier";
     int xf = w.GetXFIndex("0.00", &fmt, w.DataFont());
-    w.BeginSheet(0, TXlsSheetSetup{"", "", {10, 20}, 1});
+    w.BeginSheet(0, TXlsSheetSetup{"", "", {10, 0, 20, -1}, 1});  // no COLINFO for widths 0 and -1
     w.WriteNumber(0, 1, xf, 2.5);
     w.WriteLabel(0, 2, 15, "x");
     w.EndSheet(1, 3);
