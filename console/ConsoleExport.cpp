@@ -9,6 +9,8 @@
 #include "VortaASCII.h"
 #include "VortaCommon.h"
 #include "VortaSQL.h"
+#include "VortaXLS.h"
+#include "VortaXLSFormats.h"
 #include "files.h"
 #include "inifile.h"
 #include "tbServers.h"
@@ -87,6 +89,38 @@ void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
   e.StatementTerm = term.empty() ? '\0' : term[0];
 }
 
+void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  ReadFieldLines(ini, "WIDTH", c.DataSet, e.ColumnsWidth);
+  e.Options.PageHeader = ini.ReadString("XLS", "PageHeader", e.Options.PageHeader);
+  e.Options.PageFooter = ini.ReadString("XLS", "PageFooter", e.Options.PageFooter);
+  e.Options.SetSheetTitle(ini.ReadString("XLS", "SheetTitle", e.Options.SheetTitle()));
+  int strip = ini.ReadInteger("XLS", "StripType", e.StripType);
+  if (strip >= ssNone && strip <= ssRow) e.StripType = strip;
+
+  e.FieldFormats.Clear();
+  e.StripStyles.Clear();
+  TStringList sections;
+  ini.ReadSections(sections);
+  const std::string_view field = "XLS_FIELD_", option = "XLS_OPTION_", style = "XLS_STYLE_";
+  for (const auto& item : sections) {
+    const std::string& name = item.text;
+    if (StartsText(field, name)) {
+      TxlsFieldFormat& f = e.FieldFormats.Add();
+      f.FieldName = name.substr(field.size());
+      f.LoadFromIni(ini, name);
+    } else if (StartsText(option, name)) {
+      std::string_view which = std::string_view(name).substr(option.size());
+      if (SameText(which, "Header")) e.Options.HeaderFormat().LoadFromIni(ini, name);
+      else if (SameText(which, "Caption")) e.Options.CaptionsFormat().LoadFromIni(ini, name);
+      else if (SameText(which, "Aggregate")) e.Options.AggregateFormat().LoadFromIni(ini, name);
+      else if (SameText(which, "Footer")) e.Options.FooterFormat().LoadFromIni(ini, name);
+    } else if (StartsText(style, name) && (e.StripType == ssCol || e.StripType == ssRow)) {
+      e.StripStyles.Add().LoadFromIni(ini, name);
+    }
+  }
+}
+
 template <class C>
 std::unique_ptr<TVorta> Create() {
   return std::make_unique<C>();
@@ -99,6 +133,7 @@ void ReadAs(TVorta& exporter, const TTemplateContext& context) {
 
 // The exporter class of each export type the console writes. A format joins with one line here.
 const TConsoleExporterClass ExporterClasses[] = {
+    {{aeXLS}, "TVortaXLS", &Create<TVortaXLS>, &ReadAs<TVortaXLS, ReadXLSOptions>},
     {{aeTXT, aeCSV, aeDIFF, aeSylk}, "TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadASCIIOptions>},
     {{aeSQL}, "TVortaSQL", &Create<TVortaSQL>, &ReadAs<TVortaSQL, ReadSQLOptions>},
 };

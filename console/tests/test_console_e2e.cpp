@@ -68,6 +68,24 @@ SELECT json_build_array(id::text,
 FROM items ORDER BY id
 )SQL";
 
+// The rows of items with the texts the Excel check compares cells with (tools/readback.py xlscheck):
+// numbers as their exact text, dates and date-times to the microsecond, times of day under the
+// template's time format (a time alone is written as a text cell).
+const char* const kExpectedXlsSql = R"SQL(
+SELECT json_build_array('id', 'small', 'big', 'price', 'ratio', 'cash', 'flag', 'day', 'at_time', 'stamp',
+  'stamptz', 'name', 'code', 'note', 'uid', 'doc', 'span')::text
+UNION ALL (SELECT json_build_array(id::text,
+  coalesce(small::text, 'NULL'), coalesce(big::text, 'NULL'), coalesce(price::text, 'NULL'),
+  coalesce(ratio::text, 'NULL'), coalesce(cash::numeric::text, 'NULL'),
+  coalesce(CASE WHEN flag THEN 'True' WHEN NOT flag THEN 'False' END, 'NULL'),
+  coalesce(to_char(day, 'YYYY-MM-DD'), 'NULL'), coalesce(to_char(at_time, 'HH24:MI:SS'), 'NULL'),
+  coalesce(to_char(stamp, 'YYYY-MM-DD HH24:MI:SS.US'), 'NULL'),
+  coalesce(to_char(stamptz, 'YYYY-MM-DD HH24:MI:SS.US'), 'NULL'),
+  coalesce(name, 'NULL'), coalesce(code::text, 'NULL'), coalesce(note, 'NULL'), coalesce(uid::text, 'NULL'),
+  coalesce(doc::text, 'NULL'), coalesce(span::text, 'NULL'))::text
+FROM items ORDER BY id)
+)SQL";
+
 const char* const kCsvTemplate =
     "[GENERAL]\nExportType=8\nFileName=ignored.txt\n"
     "[FORMATS]\nInteger=0\nFloat=0.00\nCurrency=0.00\nDate=yyyy-mm-dd\nTime=hh:nn:ss\n"
@@ -99,12 +117,17 @@ protected:
     return Lines(r.out);
   }
 
-  // The rows of a statement that returns one JSON array per row, in the form of CsvRows.
-  std::vector<std::string> JsonRows(const std::string& sql) {
+  // Writes the rows of a statement that returns one JSON array per row into a file.
+  std::string JsonFile(const std::string& sql) {
     std::string file = dir_ / "expected.json";
     RunResult p = Psql(env_, db_->Name(), "-At -o " + ShellQuote(file) + " -c " + ShellQuote(sql));
     EXPECT_EQ(p.status, 0) << p.err;
-    RunResult r = ReadBack("json", file);
+    return file;
+  }
+
+  // The rows of a statement that returns one JSON array per row, in the form of CsvRows.
+  std::vector<std::string> JsonRows(const std::string& sql) {
+    RunResult r = ReadBack("json", JsonFile(sql));
     EXPECT_EQ(r.status, 0) << r.err;
     return Lines(r.out);
   }
@@ -187,6 +210,28 @@ TEST_F(ConsoleEndToEnd, MixedJobPrintsItsLinesAndWritesItsFiles) {
   EXPECT_EQ(db_->Value("SELECT count(*) FROM ((TABLE items EXCEPT ALL TABLE items_copy) UNION ALL "
                        "(TABLE items_copy EXCEPT ALL TABLE items)) d"),
             "0");
+}
+
+TEST_F(ConsoleEndToEnd, ExcelItemsReadBackWithXlrd) {
+  const std::string d = dir_.Path();
+  std::string tpl = kCsvTemplate;
+  tpl.replace(tpl.find("ExportType=8\nFileName=ignored.txt"), 33, "ExportType=0\nFileName=" + d + "/by-template.xls");
+  WriteFile(dir_ / "xls.exp", tpl);
+  WriteFile(dir_ / "job.cfg", Connection("DBName=" + db_->Name()) +
+                                  "[Tables]\nt0=public.items\nt1=other.t2\n[Templates]\nt0=" + d + "/xls.exp\n");
+  RunResult r = RunTabrun(d, {"job.cfg"});
+  // The first takes its name and type from its template; the second, without anything of its own,
+  // is an Excel file named after the table in the working folder.
+  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+                       "public.items: 4 records exported to " + d + "/by-template.xls\n" +
+                       "other.t2: 1 records exported to other.t2.xls\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  RunResult check = RunShell("/", "/usr/bin/python3 " + ShellQuote(std::string(CONSOLE_TEST_TOOLS) + "/readback.py") +
+                                      " xlscheck " + ShellQuote(d + "/by-template.xls") + " " +
+                                      ShellQuote(JsonFile(kExpectedXlsSql)));
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  RunResult plain = ReadBack("xls", d + "/other.t2.xls");
+  EXPECT_EQ(plain.out, "[\"n\"]\n[\"42\"]\n") << plain.err;
 }
 
 TEST_F(ConsoleEndToEnd, AllTablesOfTheJobsDatabase) {

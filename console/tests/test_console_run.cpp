@@ -8,6 +8,7 @@
 #include "ConsoleExport.h"
 #include "VortaASCII.h"
 #include "VortaSQL.h"
+#include "VortaXLS.h"
 #include "console_test_util.h"
 #include "dataset.h"
 #include "inifile.h"
@@ -148,6 +149,8 @@ TEST(ExportType, FollowsTheLastThreeCharacters) {
 }
 
 TEST(ExportType, ClassTableCoversTheWrittenFormatsOnly) {
+  ASSERT_NE(ExporterClassOf(aeXLS), nullptr);
+  EXPECT_STREQ(ExporterClassOf(aeXLS)->ClassName, "TVortaXLS");
   for (int type : {aeTXT, aeCSV, aeDIFF, aeSylk}) {
     ASSERT_NE(ExporterClassOf(type), nullptr) << type;
     EXPECT_STREQ(ExporterClassOf(type)->ClassName, "TVortaASCII");
@@ -372,4 +375,44 @@ TEST(TemplateReading, SqlOptions) {
   EXPECT_EQ(s.CommitStatement, "COMMIT;");
   // Captions are read for the formatted text exporters only.
   EXPECT_TRUE(s.AllowCaptions);
+}
+
+TEST(TemplateReading, ExcelOptionsFieldFormatsAndStyles) {
+  auto ds = OrdersDataSet();
+  const std::string common =
+      "[WIDTH]\nid=8\nAMOUNT=3\n"
+      "[XLS]\nPageHeader=Head\nPageFooter=\nSheetTitle=Orders\nStripType=%d\n"
+      "[XLS_FIELD_ID]\nAggregate=1\nFontBold=1\n"
+      "[xls_option_caption]\nFontItalic=1\n"
+      "[XLS_STYLE_001]\nFontSize=14\n"
+      "[XLS_OPTION_FOOTER]\nFontSize=12\n"
+      "[XLS_STYLE_000]\nFontSize=9\n"
+      "[XLS_OTHER]\nFontSize=20\n";
+  for (int strip : {0, 1, 2, 7}) {
+    std::string text = common;
+    text.replace(text.find("%d"), 2, std::to_string(strip));
+    auto e = ReadInto(aeXLS, text, *ds);
+    auto& x = static_cast<TVortaXLS&>(*e);
+    EXPECT_EQ(x.ColumnsWidth, (TStringList{"id=8"}));
+    EXPECT_EQ(x.Options.PageHeader, "Head");
+    EXPECT_EQ(x.Options.PageFooter, "");
+    EXPECT_EQ(x.Options.SheetTitle(), "Orders");
+    ASSERT_EQ(x.FieldFormats.Count(), 1);
+    EXPECT_EQ(x.FieldFormats[0].FieldName, "ID");
+    EXPECT_EQ(x.FieldFormats[0].Aggregate, aggSum);
+    EXPECT_TRUE(x.FieldFormats[0].Font().HasStyle(xfsBold));
+    EXPECT_TRUE(x.Options.CaptionsFormat().Font().HasStyle(xfsItalic));
+    EXPECT_EQ(x.Options.FooterFormat().Font().Size, 12);
+    if (strip == 1 || strip == 2) {
+      EXPECT_EQ(x.StripType, strip);
+      // In file order.
+      ASSERT_EQ(x.StripStyles.Count(), 2);
+      EXPECT_EQ(x.StripStyles[0].Font().Size, 14);
+      EXPECT_EQ(x.StripStyles[1].Font().Size, 9);
+    } else {
+      // An ordinal outside the strip types counts as missing.
+      EXPECT_EQ(x.StripType, ssNone);
+      EXPECT_EQ(x.StripStyles.Count(), 0);
+    }
+  }
 }

@@ -3,6 +3,12 @@
 
   readback.py csv FILE   rows of Python's csv module
   readback.py json FILE  JSON lines (as psql prints them) written again in the same form as the modes above
+  readback.py xlscheck FILE EXPECTED
+                         compares the first sheet of FILE with EXPECTED (JSON lines of texts): a number
+                         cell must equal the expected text read as a double, a date cell its ISO date
+                         and time text (within a millisecond; a text of a time alone compares the time
+                         of day), a Boolean cell "True" or "False", any other cell the text itself.
+                         Prints every difference; exits 1 when there is one.
   readback.py xls FILE   rows of the first sheet read by xlrd: text as is, numbers in their shortest
                          form (whole numbers without ".0"), dates as ISO text, booleans as "True"/"False",
                          empty cells as ""
@@ -41,7 +47,69 @@ def xls_rows(path):
         yield row
 
 
+def parse_when(text):
+    import datetime
+    for fmt in ("%Y-%m-%d %H:%M:%S.%f", "%Y-%m-%d %H:%M:%S", "%Y-%m-%d"):
+        try:
+            return datetime.datetime.strptime(text, fmt), True
+        except ValueError:
+            pass
+    for fmt in ("%H:%M:%S.%f", "%H:%M:%S"):
+        try:
+            return datetime.datetime.strptime(text, fmt), False
+        except ValueError:
+            pass
+    return None, False
+
+
+def cell_matches(book, cell, expected):
+    import datetime
+    import xlrd
+    if cell.ctype == xlrd.XL_CELL_NUMBER:
+        try:
+            return float(expected) == cell.value
+        except ValueError:
+            return False
+    if cell.ctype == xlrd.XL_CELL_DATE:
+        want, has_date = parse_when(expected)
+        if want is None:
+            return False
+        got = xlrd.xldate_as_datetime(cell.value, book.datemode)
+        if not has_date:
+            got = datetime.datetime.combine(want.date(), got.time())
+        return abs((got - want).total_seconds()) < 0.001
+    if cell.ctype == xlrd.XL_CELL_BOOLEAN:
+        return ("True" if cell.value else "False") == expected
+    if cell.ctype in (xlrd.XL_CELL_EMPTY, xlrd.XL_CELL_BLANK):
+        return expected == ""
+    return str(cell.value) == expected
+
+
+def xls_check(path, expected_path):
+    import xlrd
+    book = xlrd.open_workbook(path)
+    sheet = book.sheet_by_index(0)
+    expected = [json.loads(line) for line in open(expected_path, encoding="utf-8") if line.strip()]
+    problems = []
+    if sheet.nrows != len(expected):
+        problems.append("rows: %d in the file, %d expected" % (sheet.nrows, len(expected)))
+    for r in range(min(sheet.nrows, len(expected))):
+        row = expected[r]
+        if sheet.ncols != len(row):
+            problems.append("row %d: %d columns in the file, %d expected" % (r, sheet.ncols, len(row)))
+            continue
+        for c in range(sheet.ncols):
+            cell = sheet.cell(r, c)
+            if not cell_matches(book, cell, row[c]):
+                problems.append("row %d column %d: %r (type %d), expected %r" % (r, c, cell.value, cell.ctype, row[c]))
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
 def main():
+    if sys.argv[1] == "xlscheck":
+        sys.exit(xls_check(sys.argv[2], sys.argv[3]))
     mode, path = sys.argv[1], sys.argv[2]
     if mode == "csv":
         rows = csv_rows(path)
