@@ -43,7 +43,10 @@ std::string CellIs(int sheet, int row, int col, const std::string& type, const s
 class XLSTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("vortaxls_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir_ = fs::path(::testing::TempDir()) / ("vortaxls_" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
