@@ -250,6 +250,39 @@ TEST_F(ConsoleEndToEnd, AllTablesOfTheJobsDatabase) {
   EXPECT_EQ(CsvRows(d + "/all/public.we_ird.csv"), (std::vector<std::string>{JsonList({"v"}), JsonList({"slash"})}));
 }
 
+TEST_F(ConsoleEndToEnd, FailedListingEndsTheRun) {
+  WriteFile(dir_ / "job.cfg", Connection("DBName=no_such_db_for_listing") + "[Tables]\nAll=1\n");
+  RunResult r = RunTabrun(dir_.Path(), {"job.cfg"});
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[4], "Connection successful");
+  EXPECT_EQ(lines[6].rfind("ERROR: ", 0), 0u) << lines[6];
+  EXPECT_NE(lines[6].find("no_such_db_for_listing"), std::string::npos) << lines[6];
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(ConsoleEndToEnd, ExportFailingMidwayLeavesACleanSession) {
+  const std::string d = dir_.Path();
+  // The second block of rows fails on the server while the first is already written.
+  WriteFile(dir_ / "job.cfg", Connection("DBName=" + db_->Name()) +
+                                  "[Queries]\nq0=Midway\nq1=Next\n"
+                                  "[SQL_q0]\nitem0=select i, 1 / (4000 - i) as x from generate_series(1, 5000) i\n"
+                                  "[SQL_q1]\nitem0=select n from other.t2\n"
+                                  "[Files]\nq0=" + d + "/midway.csv\nq1=" + d + "/next.csv\n");
+  RunResult r = RunTabrun(d, {"job.cfg"});
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 9u) << r.out;
+  EXPECT_EQ(lines[6].rfind("ProcessedData: ", 0), 0u) << lines[6];
+  EXPECT_NE(lines[6].find("division by zero"), std::string::npos) << lines[6];
+  const std::string tail = " records exported to " + d + "/midway.csv";
+  EXPECT_EQ(lines[7].rfind("Midway: ", 0), 0u) << lines[7];
+  ASSERT_GT(lines[7].size(), tail.size());
+  EXPECT_EQ(lines[7].substr(lines[7].size() - tail.size()), tail) << lines[7];
+  EXPECT_EQ(lines[8], "Next: 1 records exported to " + d + "/next.csv");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(CsvRows(d + "/next.csv"), (std::vector<std::string>{JsonList({"n"}), JsonList({"42"})}));
+}
+
 TEST_F(ConsoleEndToEnd, AllWithAnotherValueIsAnOrdinaryItem) {
   WriteFile(dir_ / "job.cfg", Connection("DBName=" + db_->Name()) + "[Tables]\nAll=0\n[Files]\nAll=x.csv\n");
   RunResult r = RunTabrun(dir_.Path(), {"job.cfg"});
