@@ -318,8 +318,8 @@ public:
   virtual void Abort() { Aborted = true; }
   virtual std::string NormalizeText(const std::string& text) { return text; }
 
-  // The export loop over stream.
-  void ExportToStream(TStream& stream);
+  // The export into stream (the spreadsheet exporter runs its own sheet loop here).
+  virtual void ExportToStream(TStream& stream);
   bool CanContinue();
   void DoGetCellParams(int recNo, int colNo, const std::string& value, TVortaColAlign& align, TFont& font,
                        TColor& background);

@@ -222,7 +222,7 @@ public:
   // checked before the file is created.
   void Execute() override;
   // The workbook export into a stream (this exporter's sheet loop; the base loop does not apply).
-  void ExportToStream(TStream& stream);
+  void ExportToStream(TStream& stream) override;
 
   // The index of a text in the workbook's shared-string table (added when new).
   std::uint32_t AddSST(std::string_view text);
