@@ -1,0 +1,259 @@
+#include "VortaRTF.h"
+
+#include <new>
+
+#include "exceptions.h"
+#include "format.h"
+
+// ----------------------------------------------------------------------------------------------
+// Writer
+
+TVRTFWriter::TVRTFWriter(TVorta& owner, TStream& stream)
+    : TVortaWriter(owner, stream), header_(1, "ansi", 0, 720) {}
+
+std::string TVRTFWriter::AlignmentText(int align) const {
+  switch (align) {
+    case ecaLeft: return "\\ql";
+    case ecaCenter: return "\\qc";
+    case ecaRight: return "\\qr";
+    default: return std::string();
+  }
+}
+
+void TVRTFWriter::WriteHeader() {
+  Write("\\rtf" + std::to_string(header_.Version) + "\\" + header_.CharSet + "\\deff" +
+        std::to_string(header_.DefaultFont));
+  WriteLine("\\deftab" + std::to_string(header_.DefaultTab));
+}
+
+void TVRTFWriter::WriteFontTable() {
+  Write("{\\fonttbl");
+  for (int i = 0; i < fonts_.Count(); ++i) Write(fonts_.Items(i).Text());
+  WriteLine("}");
+}
+
+void TVRTFWriter::WriteColorTable() {
+  Write("{\\colortbl");
+  for (int i = 0; i < colors_.Count(); ++i) Write(colors_.Items(i).Text());
+  WriteLine("}");
+}
+
+std::string TVRTFWriter::FontRef(const TFont& font, bool writeIt) {
+  int number;
+  const int pos = fonts_.IndexOfName(font.Name);
+  if (pos >= 0) {
+    number = fonts_.Items(pos).Index;
+  } else {
+    // The place of the font table's closing brace, from the table before the addition.
+    const std::int64_t offset = header_.HeaderTextLength() + fonts_.TextLength() - 1;
+    auto item = std::make_unique<TRTFFontTableItem>(fonts_.NextIndex(), "nil", font.Name);
+    const std::string text = item->Text();
+    number = item->Index;
+    AddFont(std::move(item));
+    InsertText(offset, text);
+  }
+  const std::string ref = "\\f" + std::to_string(number) + "\\fs" + std::to_string(2 * static_cast<std::int64_t>(font.Size));
+  if (writeIt) WriteLine(ref);
+  return ref;
+}
+
+std::string TVRTFWriter::ColorRef(TColor color, bool background) {
+  const TColor rgb = ColorToRGB(color, background ? clWhite : clBlack);
+  int number = colors_.IndexOfColor(rgb);
+  if (number < 0) {
+    // The place of the colour table's closing brace, from the tables before the addition.
+    const std::int64_t offset = header_.HeaderTextLength() + fonts_.TextLength() + colors_.TextLength();
+    auto item = std::make_unique<TRTFColorTableItem>(rgb);
+    const std::string text = item->Text();
+    AddColor(std::move(item));
+    InsertText(offset, text);
+    number = colors_.LastIndex();
+  }
+  return (background ? "\\cbpat" : "\\cf") + std::to_string(number);
+}
+
+void TVRTFWriter::InsertText(std::int64_t offset, std::string_view text) {
+  TStream& s = Stream();
+  const std::int64_t size = s.Size();
+  if (offset < 0 || offset > size)
+    throw Exception(Format("Cannot insert at offset %d of a document of %d bytes", {offset, size}));
+  std::string tail;
+  try {
+    tail.resize(static_cast<std::size_t>(size - offset));
+  } catch (const std::bad_alloc&) {
+    throw Exception("VirtualAlloc failed! :-(");
+  }
+  s.Seek(offset, TSeekOrigin::soBeginning);
+  if (!tail.empty()) s.ReadBuffer(tail.data(), tail.size());
+  s.Seek(offset, TSeekOrigin::soBeginning);
+  s.WriteBuffer(text.data(), text.size());
+  if (!tail.empty()) s.WriteBuffer(tail.data(), tail.size());
+}
+
+// ----------------------------------------------------------------------------------------------
+// Options
+
+TRTFOptions::TRTFOptions() {
+  defaultFont_.Name = "Arial";
+  defaultFont_.Size = 10;
+  headerFont_.Assign(defaultFont_);
+  headerFont_.SetStyle(fsBold, true);
+}
+
+void TRTFOptions::Assign(const TObject& source) {
+  const auto* o = dynamic_cast<const TRTFOptions*>(&source);
+  if (!o) throw EAssignError(Format("Cannot assign a %s to a %s", {source.ClassName(), ClassName()}));
+  if (o == this) return;
+  defaultFont_.Assign(o->defaultFont_);
+  headerFont_.Assign(o->headerFont_);
+  PageOrientation = o->PageOrientation;
+}
+
+const TClassInfo& TRTFOptions::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TRTFOptions;
+    TClassInfo ci("TRTFOptions", &TObject::StaticClassInfo());
+    ci.Add(MakeProp<C, TFont*>(
+        "DefaultFont", TTypeKind::tkClass, [](const C& o) { return const_cast<TFont*>(&o.defaultFont_); },
+        [](C& o, TFont* f) {
+          if (f) o.SetDefaultFont(*f);
+        }));
+    ci.Add(MakeProp<C, TFont*>(
+        "HeaderFont", TTypeKind::tkClass, [](const C& o) { return const_cast<TFont*>(&o.headerFont_); },
+        [](C& o, TFont* f) {
+          if (f) o.SetHeaderFont(*f);
+        }));
+    ci.Add(MakeProp<C, int>(
+        "PageOrientation", TTypeKind::tkEnumeration, [](const C& o) { return static_cast<int>(o.PageOrientation); },
+        [](C& o, int v) {
+          if (v == poPortrait || v == poLandscape) o.PageOrientation = static_cast<TVortaPageOrientation>(v);
+        }));
+    return ci;
+  }();
+  return info;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Exporter
+
+namespace {
+
+// "\b", "\i", "\ul", "\strike" for the font's styles, in that order.
+std::string StyleText(const TFont& font) {
+  std::string s;
+  if (font.HasStyle(fsBold)) s += "\\b";
+  if (font.HasStyle(fsItalic)) s += "\\i";
+  if (font.HasStyle(fsUnderline)) s += "\\ul";
+  if (font.HasStyle(fsStrikeOut)) s += "\\strike";
+  return s;
+}
+
+const char* const kBorders = "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth";
+
+}  // namespace
+
+const TClassInfo& TVortaRTF::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TVortaRTF;
+    TClassInfo ci("TVortaRTF", &TVortaFormatText::StaticClassInfo());
+    ci.Add(MakeProp<C, TRTFOptions*>(
+        "Options", TTypeKind::tkClass, [](const C& x) { return const_cast<TRTFOptions*>(&x.Options); },
+        [](C& x, TRTFOptions* o) {
+          if (o) x.SetOptions(*o);
+        }));
+    Publish(ci, {"ColumnsWidth", "ColumnsAlign", "OnGetCellParams"});
+    return ci;
+  }();
+  return info;
+}
+
+std::unique_ptr<TVortaWriter> TVortaRTF::GetWriterClass(TStream& stream) {
+  return std::make_unique<TVRTFWriter>(*this, stream);
+}
+
+TVRTFWriter& TVortaRTF::RTFWriter() const { return static_cast<TVRTFWriter&>(Writer()); }
+
+// The first line, the font table with the header and the default font, and the colour table with
+// black. Both fonts are registered here, so later font selections never insert into the table.
+void TVortaRTF::WriteHead() {
+  TVRTFWriter& w = RTFWriter();
+  w.OpenGroup();
+  headWritten_ = true;
+  w.WriteHeader();
+  w.AddFont(std::make_unique<TRTFFontTableItem>(0, "nil", Options.HeaderFont().Name));
+  w.AddFont(std::make_unique<TRTFFontTableItem>(1, "nil", Options.DefaultFont().Name));
+  w.WriteFontTable();
+  w.AddColor(std::make_unique<TRTFColorTableItem>(clBlack));
+  w.WriteColorTable();
+}
+
+void TVortaRTF::BeginExport() {
+  headWritten_ = false;
+  TVortaFormatText::BeginExport();
+  WriteHead();
+  TVRTFWriter& w = RTFWriter();
+  w.FontRef(Options.DefaultFont(), true);
+  if (Options.PageOrientation == poLandscape) {
+    w.WriteLine("\\landscape");
+    w.WriteLine("\\paperw16838");
+    w.WriteLine("\\paperh11906");
+  } else {
+    w.WriteLine("\\paperw11906");
+    w.WriteLine("\\paperh16838");
+  }
+  for (int i = 0; i < Header.Count(); ++i) {
+    w.WriteLine(RTFText(Header[i]));
+    w.WritePar();
+  }
+  w.WritePar();
+  // The row definition is written once; every row ends with "\row" and reuses it.
+  w.WriteLine("\\trowd\\trql\\trgaph0\\trleft36");
+  std::int64_t right = 36;
+  for (int i = 0; i < Columns().Count(); ++i) {
+    w.WriteLine(kBorders);
+    const int width = Columns().Items(i).Width;
+    right += static_cast<std::int64_t>(width > 0 ? width : 0) * 120 + 10;
+    w.WriteLine("\\cellx" + std::to_string(right));
+  }
+}
+
+void TVortaRTF::BeforeExport() { RTFWriter().FontRef(Options.DefaultFont(), true); }
+
+void TVortaRTF::EndExport() {
+  TVRTFWriter& w = RTFWriter();
+  // The document is completed however the export ends: when it stopped before the head was
+  // written, the head is written now.
+  if (!headWritten_) WriteHead();
+  headWritten_ = false;
+  w.WriteLine("\\pard");
+  w.WritePar();
+  for (int i = 0; i < Footer.Count(); ++i) {
+    w.WritePar();
+    w.WriteLine(RTFText(Footer[i]));
+  }
+  w.CloseGroup();
+  TVortaFormatText::EndExport();
+}
+
+void TVortaRTF::WriteCaptionRow() {
+  TVRTFWriter& w = RTFWriter();
+  w.FontRef(Options.HeaderFont(), true);
+  w.WriteLine(GetCaptionRow() + "\\row");
+}
+
+void TVortaRTF::WriteDataRow() { RTFWriter().WriteLine(GetDataRow(true) + "\\row"); }
+
+std::string TVortaRTF::GetColCaption(int index) {
+  const std::string caption = TVortaFormatText::GetColCaption(index);
+  return "\\pard\\intbl\\li30\\ri30{" + StyleText(Options.HeaderFont()) + " " + caption + "}\\cell";
+}
+
+std::string TVortaRTF::GetColData(TVortaCol& cell) {
+  // The cell's text is RTF already: NormalizeText escaped it and turned its line breaks into "\line".
+  const std::string text = TVortaFormatText::GetColData(cell);
+  int align = ecaLeft;
+  if (cell.ColIndex >= 0 && cell.ColIndex < Columns().Count()) align = Columns().Items(cell.ColIndex).Align;
+  std::string style = StyleText(Options.DefaultFont());
+  if (!style.empty()) style += ' ';
+  return "\\pard\\intbl\\li30\\ri30" + RTFWriter().AlignmentText(align) + "{" + style + text + "}\\cell";
+}
