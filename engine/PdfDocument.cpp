@@ -1,0 +1,445 @@
+// The PDF file writer.
+#include "PdfDocument.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "exceptions.h"
+#include "format.h"
+#include "locale.h"
+#include "text.h"
+
+// ----------------------------------------------------------------------------------------------
+// Names and widths
+
+namespace {
+
+const char* const kFontNames[PDFFontNameCount] = {
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique", "Courier",
+    "Courier-Bold", "Courier-Oblique", "Courier-BoldOblique", "Times-Roman",       "Times-Bold",
+    "Times-Italic", "Times-BoldItalic", "Symbol",          "ZapfDingbats"};
+
+const char* const kEncodingNames[PDFFontEncodingCount] = {"StandardEncoding", "WinAnsiEncoding", "MacRomanEncoding",
+                                                          "PDFDocEncoding"};
+
+}  // namespace
+
+std::string PDFFontBaseName(TPDFFontName name) {
+  const int i = static_cast<int>(name);
+  return kFontNames[i >= 0 && i < PDFFontNameCount ? i : 0];
+}
+
+std::string PDFFontEncodingName(TPDFFontEncoding encoding) {
+  const int i = static_cast<int>(encoding);
+  return kEncodingNames[i >= 0 && i < PDFFontEncodingCount ? i : 1];
+}
+
+const std::array<int, 256> PDFCharWidths = {
+    300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300,   // 0-15
+    300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300,   // 16-31
+    275, 389, 333, 600, 556, 1000, 722, 222, 389, 389, 556, 600, 278, 333, 278, 278,  // 32-47
+    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 600, 600, 600, 500,   // 48-63
+    1000, 667, 667, 700, 667, 667, 611, 750, 722, 389, 500, 667, 611, 889, 722, 750,  // 64-79
+    667, 750, 667, 611, 611, 722, 667, 944, 667, 667, 611, 389, 278, 389, 600, 500,   // 80-95
+    278, 500, 500, 500, 500, 500, 333, 500, 500, 278, 278, 500, 278, 820, 540, 500,   // 96-111
+    540, 500, 389, 500, 333, 550, 444, 722, 500, 444, 500, 333, 222, 333, 600, 275,   // 112-127
+    667, 667, 611, 667, 722, 611, 722, 500, 500, 500, 500, 500, 500, 444, 500, 500,   // 128-143
+    500, 500, 278, 278, 278, 278, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500,   // 144-159
+    556, 400, 556, 556, 556, 500, 600, 556, 800, 800, 990, 278, 278, 275, 1000, 611,  // 160-175
+    275, 600, 275, 275, 667, 576, 275, 275, 275, 275, 275, 350, 350, 275, 778, 500,   // 176-191
+    500, 389, 600, 275, 556, 275, 275, 556, 556, 1000, 275, 667, 667, 611, 944, 778,  // 192-207
+    500, 1000, 556, 556, 278, 278, 600, 275, 444, 667, 167, 600, 389, 389, 556, 556,  // 208-223
+    556, 278, 278, 556, 1000, 667, 667, 667, 667, 667, 389, 389, 389, 389, 611, 611,  // 224-239
+    275, 611, 722, 722, 722, 278, 278, 278, 278, 278, 278, 278, 278, 278, 278, 278,   // 240-255
+};
+
+int PDFTextWidth(std::string_view text, int size) {
+  double w = 0;
+  for (unsigned char c : text) w += static_cast<double>(size) * PDFCharWidths[c] / 1000.0;
+  return static_cast<int>(std::trunc(w));
+}
+
+int PDFAverageWidth(int size, double chars) {
+  static const double sum = [] {
+    double s = 0;
+    for (int w : PDFCharWidths) s += w;
+    return s;
+  }();
+  return static_cast<int>(std::trunc(static_cast<double>(size) * chars * sum / 256.0 / 1000.0));
+}
+
+// ----------------------------------------------------------------------------------------------
+// Text conversion
+
+namespace {
+
+// Code points of the bytes 128-159 of Windows code page 1252 (0: not defined).
+const char32_t kWinAnsiHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+
+// Code points of the bytes 128-255 of the PDF MacRomanEncoding (0: no glyph in that encoding;
+// the mathematical characters of the Mac OS set are not part of it, and 219 is the currency sign).
+const char32_t kMacRomanHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0,      0x00C6, 0x00D8, 0,      0x00B1, 0,      0,
+    0x00A5, 0x00B5, 0,      0,      0,      0,      0,      0x00AA, 0x00BA, 0,      0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0,      0x0192, 0,      0,      0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0,      0x00FF, 0x0178, 0x2044,
+    0x00A4, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0,      0x00D2, 0x00DA, 0x00DB, 0x00D9,
+    0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
+
+// The byte of code point cp in the encoding, or -1 when the encoding has no glyph for it.
+int EncodeChar(char32_t cp, TPDFFontEncoding encoding) {
+  if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
+  switch (encoding) {
+    case poWinAnsiEncoding:
+      if (cp >= 0xA0 && cp <= 0xFF) return static_cast<int>(cp);
+      for (int i = 0; i < 32; ++i)
+        if (kWinAnsiHigh[i] == cp) return 0x80 + i;
+      return -1;
+    case poMacRomanEncoding:
+      for (int i = 0; i < 128; ++i)
+        if (kMacRomanHigh[i] == cp) return 0x80 + i;
+      return -1;
+    case poPDFDocEncoding:
+      if (cp == 0x20AC) return 0xA0;
+      if (cp >= 0xA1 && cp <= 0xFF && cp != 0xAD) return static_cast<int>(cp);
+      return -1;
+    case poStandardEncoding:
+    default:
+      return -1;
+  }
+}
+
+// Decodes the character at s[i] and advances i past it; a byte that does not start a valid
+// UTF-8 sequence gives U+FFFD and advances by one.
+char32_t NextCodePoint(std::string_view s, std::size_t& i) {
+  const std::size_t len = Utf8CharLen(s, i);
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (len == 1) {
+    ++i;
+    return b0 < 0x80 ? b0 : 0xFFFD;
+  }
+  char32_t cp = b0 & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  i += len;
+  return cp;
+}
+
+}  // namespace
+
+std::string PDFEncodeText(std::string_view utf8, TPDFFontEncoding encoding) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const char32_t cp = NextCodePoint(utf8, i);
+    if (cp == '\r' || cp == '\n' || cp == '\t') {
+      if (cp == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
+      out += ' ';
+      continue;
+    }
+    const int b = EncodeChar(cp, encoding);
+    out += b < 0 ? '?' : static_cast<char>(b);
+  }
+  return out;
+}
+
+std::string PDFEscapeString(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (char c : bytes) {
+    if (c == '\\' || c == '(' || c == ')') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string PDFUnescapeString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+std::string PDFNumber(double value, int decimals) {
+  if (!std::isfinite(value)) value = 0;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+  std::string s(buf, r.ptr);
+  if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Font and box
+
+void TPDFFont::Assign(const TObject& source) {
+  const auto* f = dynamic_cast<const TPDFFont*>(&source);
+  if (!f) throw EAssignError(Format("Cannot assign a %s to a %s", {source.ClassName(), ClassName()}));
+  if (f == this) return;
+  ResourceName = f->ResourceName;
+  BaseFont = f->BaseFont;
+  FontSize = f->FontSize;
+  FontEncoding = f->FontEncoding;
+  FontColor = f->FontColor;
+}
+
+const TClassInfo& TPDFFont::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TPDFFont;
+    TClassInfo ci("TPDFFont", &TObject::StaticClassInfo());
+    ci.Add(MakeProp<C, int>(
+        "BaseFont", TTypeKind::tkEnumeration, [](const C& o) { return static_cast<int>(o.BaseFont); },
+        [](C& o, int v) {
+          if (v >= 0 && v < PDFFontNameCount) o.BaseFont = static_cast<TPDFFontName>(v);
+        }));
+    ci.Add(MakeProp<C, int>("FontSize", TTypeKind::tkInteger, [](const C& o) { return o.FontSize; },
+                            [](C& o, int v) { o.FontSize = v; }));
+    ci.Add(MakeProp<C, int>(
+        "FontEncoding", TTypeKind::tkEnumeration, [](const C& o) { return static_cast<int>(o.FontEncoding); },
+        [](C& o, int v) {
+          if (v >= 0 && v < PDFFontEncodingCount) o.FontEncoding = static_cast<TPDFFontEncoding>(v);
+        }));
+    ci.Add(MakeProp<C, TColor>("FontColor", TTypeKind::tkInteger, [](const C& o) { return o.FontColor; },
+                               [](C& o, TColor v) { o.FontColor = v; }));
+    return ci;
+  }();
+  return info;
+}
+
+void TPDFBox::Assign(const TObject& source) {
+  const auto* b = dynamic_cast<const TPDFBox*>(&source);
+  if (!b) throw EAssignError(Format("Cannot assign a %s to a %s", {source.ClassName(), ClassName()}));
+  Left = b->Left;
+  Bottom = b->Bottom;
+  Right = b->Right;
+  Top = b->Top;
+}
+
+const TClassInfo& TPDFBox::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TPDFBox;
+    TClassInfo ci("TPDFBox", &TObject::StaticClassInfo());
+    ci.Add(MakeProp<C, int>("Left", TTypeKind::tkInteger, [](const C& o) { return o.Left; },
+                            [](C& o, int v) { o.Left = v; }));
+    ci.Add(MakeProp<C, int>("Bottom", TTypeKind::tkInteger, [](const C& o) { return o.Bottom; },
+                            [](C& o, int v) { o.Bottom = v; }));
+    ci.Add(MakeProp<C, int>("Right", TTypeKind::tkInteger, [](const C& o) { return o.Right; },
+                            [](C& o, int v) { o.Right = v; }));
+    ci.Add(MakeProp<C, int>("Top", TTypeKind::tkInteger, [](const C& o) { return o.Top; },
+                            [](C& o, int v) { o.Top = v; }));
+    return ci;
+  }();
+  return info;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Document
+
+namespace {
+
+std::string Num(double v) { return PDFNumber(v, 1); }
+
+// A colour component: one byte of the colour divided by 255, with two decimals.
+std::string Component(TColor c, int shift) {
+  return PDFNumber(static_cast<double>((static_cast<std::uint32_t>(c) >> shift) & 0xFF) / 255.0, 2);
+}
+
+std::string ColorOperands(TColor c) { return Component(c, 0) + " " + Component(c, 8) + " " + Component(c, 16); }
+
+std::string Int(std::int64_t v) { return std::to_string(v); }
+
+}  // namespace
+
+TPDFDocument::TPDFDocument(TStream& stream) : stream_(&stream) {
+  TFormatSettings& fs = FormatSettings();
+  savedDecimal_ = fs.DecimalSeparator;
+  savedThousand_ = fs.ThousandSeparator;
+  fs.DecimalSeparator = '.';
+  if (fs.ThousandSeparator == ".") fs.ThousandSeparator = ",";
+}
+
+TPDFDocument::~TPDFDocument() {
+  TFormatSettings& fs = FormatSettings();
+  fs.DecimalSeparator = savedDecimal_;
+  fs.ThousandSeparator = savedThousand_;
+}
+
+const TClassInfo& TPDFDocument::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TPDFDocument;
+    TClassInfo ci("TPDFDocument", &TObject::StaticClassInfo());
+    TPropInfo objNumber = MakeProp<C, int>("ObjNumber", TTypeKind::tkInteger, [](const C& o) { return o.ObjNumber(); },
+                                           [](C&, int) {});
+    objNumber.Set = nullptr;
+    ci.Add(std::move(objNumber));
+    ci.Add(MakeProp<C, TPDFFont*>(
+        "Font", TTypeKind::tkClass, [](const C& o) { return const_cast<TPDFFont*>(&o.Font()); },
+        [](C& o, TPDFFont* v) {
+          if (v) o.SetFont(*v);
+        }));
+    ci.Add(MakeProp<C, double>("LineWidth", TTypeKind::tkFloat, [](const C& o) { return o.LineWidth; },
+                               [](C& o, double v) { o.LineWidth = v; }));
+    ci.Add(MakeProp<C, double>("LineSpacing", TTypeKind::tkFloat, [](const C& o) { return o.LineSpacing; },
+                               [](C& o, double v) { o.LineSpacing = v; }));
+    TPropInfo lineColor = MakeProp<C, TColor>("LineColor", TTypeKind::tkInteger,
+                                              [](const C& o) { return o.LineColor(); }, [](C&, TColor) {});
+    lineColor.Set = nullptr;
+    ci.Add(std::move(lineColor));
+    TPropInfo fillColor = MakeProp<C, TColor>("FillColor", TTypeKind::tkInteger,
+                                              [](const C& o) { return o.FillColor(); }, [](C&, TColor) {});
+    fillColor.Set = nullptr;
+    ci.Add(std::move(fillColor));
+    ci.Add(MakeProp<C, TPDFBox*>(
+        "MediaBox", TTypeKind::tkClass, [](const C& o) { return const_cast<TPDFBox*>(&o.MediaBox()); },
+        [](C& o, TPDFBox* v) {
+          if (v) o.SetMediaBox(*v);
+        }));
+    ci.Add(MakeProp<C, TPDFBox*>(
+        "TrimBox", TTypeKind::tkClass, [](const C& o) { return const_cast<TPDFBox*>(&o.TrimBox()); },
+        [](C& o, TPDFBox* v) {
+          if (v) o.SetTrimBox(*v);
+        }));
+    return ci;
+  }();
+  return info;
+}
+
+void TPDFDocument::WriteString(std::string_view s) { stream_->WriteBuffer(s.data(), s.size()); }
+
+int TPDFDocument::NewObject() {
+  ++objNumber_;
+  objectOffsets_.push_back(stream_->Position());
+  return objNumber_;
+}
+
+void TPDFDocument::BeginDoc() {
+  pageRefs_.clear();
+  objectOffsets_.clear();
+  fonts_.clear();
+  pageOpen_ = false;
+  objNumber_ = 0;
+  LineWidth = 1.0;
+  LineSpacing = 1.0;
+  lineColor_ = 0;
+  fillColor_ = 0;
+  // Every write appends: offsets are positions in the stream.
+  stream_->Seek(0, TSeekOrigin::soEnd);
+  WriteString("%PDF-1.3\r");
+}
+
+void TPDFDocument::NewPage() {
+  EndPage();
+  const int n = NewObject();
+  pageRefs_.push_back(Int(n) + " 0 R");
+  // The keyword "stream" is the one place where a carriage return alone is not a valid line end:
+  // the stream data must follow CR LF (or LF).
+  WriteString(Int(n) + " 0 obj\r<< /Length " + Int(n + 1) + " 0 R >>\rstream\r\n");
+  streamStart_ = stream_->Position();
+  pageOpen_ = true;
+}
+
+void TPDFDocument::EndPage() {
+  // Only an open content stream is closed, so closing twice writes nothing the second time.
+  if (!pageOpen_) return;
+  pageOpen_ = false;
+  const std::int64_t len = stream_->Position() - streamStart_;
+  WriteString("endstream\rendobj\r");
+  const int m = NewObject();
+  WriteString(Int(m) + " 0 obj\r" + Int(len) + " \rendobj\r");
+}
+
+void TPDFDocument::AddFont(TPDFFont& font) {
+  for (const auto& f : fonts_)
+    if (SameText(f.first, font.ResourceName)) throw Exception(Format("Font %s already exists", {font.ResourceName}));
+  fonts_.emplace_back(font.ResourceName, &font);
+}
+
+void TPDFDocument::EndDoc() {
+  EndPage();
+
+  const int o = NewObject();
+  WriteString(Int(o) + " 0 obj\r<< /Type /Outlines\r/Count 0\r>>\rendobj\r");
+
+  std::string widths;
+  widths.reserve(256 * 5);
+  for (int w : PDFCharWidths) widths += Int(w) + " ";
+  std::string fontEntries;
+  for (const auto& [name, font] : fonts_) {
+    const int f = NewObject();
+    WriteString(Int(f) + " 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /" + name + "\r/BaseFont /" +
+                PDFFontBaseName(font->BaseFont) + "\r/Encoding /" + PDFFontEncodingName(font->FontEncoding) +
+                "\r/FirstChar 0\r/LastChar 255\r/Widths [" + widths + "]\r>>\rendobj\r");
+    fontEntries += "/" + name + " " + Int(f) + " 0 R ";
+  }
+
+  const int r = NewObject();
+  WriteString(Int(r) + " 0 obj\r<< /Font <<" + fontEntries + " >> /ProcSet [ /PDF /Text ] >>\rendobj\r");
+
+  std::string kids;
+  for (std::size_t k = 0; k < pageRefs_.size(); ++k) kids += Int(objNumber_ + static_cast<int>(k) + 2) + " 0 R ";
+  const int p = NewObject();
+  WriteString(Int(p) + " 0 obj\r<< /Type /Pages\r/Count " + Int(static_cast<std::int64_t>(pageRefs_.size())) +
+              "\r/Kids [" + kids + "]\r>>\rendobj\r");
+
+  auto box = [](const TPDFBox& b) {
+    return Int(b.Left) + " " + Int(b.Bottom) + " " + Int(b.Right) + " " + Int(b.Top);
+  };
+  for (const std::string& ref : pageRefs_) {
+    const int page = NewObject();
+    WriteString(Int(page) + " 0 obj\r<< /Type /Page\r/Parent " + Int(p) + " 0 R\r/Resources " + Int(r) +
+                " 0 R\r/MediaBox [" + box(mediaBox_) + "]\r/TrimBox [" + box(trimBox_) + "]\r/Contents " + ref +
+                "\r>>\rendobj\r");
+  }
+
+  const int c = NewObject();
+  WriteString(Int(c) + " 0 obj\r<< /Type /Catalog \r/Pages " + Int(p) + " 0 R \r/Outlines " + Int(o) +
+              " 0 R \r>>\rendobj\r");
+
+  const std::int64_t x = stream_->Position();
+  std::string xref = "xref\r0 " + Int(objNumber_ + 1) + "\r0000000000 65535 f \r";
+  for (std::int64_t off : objectOffsets_) xref += Format("%10.10d", {static_cast<long long>(off)}) + " 00000 n \r";
+  WriteString(xref);
+  WriteString("trailer\r<< /Size " + Int(objNumber_ + 1) + "\r/Root " + Int(c) + " 0 R\r>>\rstartxref\r" + Int(x) +
+              "\r%%EOF");
+}
+
+void TPDFDocument::TextOut(int x, int y, std::string_view text, TColor color) {
+  if (color != fillColor_) SetFillColor(color);
+  std::string s = "BT\r/" + font_.ResourceName + " " + Int(font_.FontSize) + " Tf\r" + Int(x) + " " + Int(y) + " Td (";
+  s.append(text);
+  s += ") Tj\rET\r";
+  WriteString(s);
+}
+
+void TPDFDocument::DrawLine(TColor color, double x1, double y1, double x2, double y2) {
+  if (color != lineColor_) SetLineColor(color);
+  WriteString(Num(x1) + " " + Num(y1) + " m \r" + Num(x2) + " " + Num(y2) + " l \r" + Num(LineWidth) + " w \rS\r");
+}
+
+void TPDFDocument::FillRect(TColor color, double x, double y, double w, double h) {
+  if (color != fillColor_) SetFillColor(color);
+  WriteString(Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h) + " re f\r");
+}
+
+TColor TPDFDocument::SetLineColor(TColor color) {
+  WriteString(ColorOperands(color) + " RG\r");
+  const TColor prev = lineColor_;
+  lineColor_ = color;
+  return prev;
+}
+
+TColor TPDFDocument::SetFillColor(TColor color) {
+  WriteString(ColorOperands(color) + " rg\r");
+  const TColor prev = fillColor_;
+  fillColor_ = color;
+  return prev;
+}

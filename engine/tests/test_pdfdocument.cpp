@@ -1,0 +1,467 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PdfDocument.h"
+#include "exceptions.h"
+#include "locale.h"
+#include "pdf_test_util.h"
+#include "streams.h"
+#include "text_export_util.h"
+
+using namespace pdftest;
+
+namespace {
+
+// Four fonts named as the exporter names them.
+struct FourFonts {
+  TPDFFont data{"DataFont"}, caption{"CaptionFont"}, header{"HeaderFont"}, footer{"FooterFont"};
+  void AddTo(TPDFDocument& doc) {
+    doc.AddFont(data);
+    doc.AddFont(caption);
+    doc.AddFont(header);
+    doc.AddFont(footer);
+  }
+};
+
+// What a document writes between two marks: the bytes an operation adds to the stream.
+class Recorder {
+public:
+  explicit Recorder(TMemoryStream& m) : m_(m), mark_(m.Size()) {}
+  std::string Take() {
+    const std::string all = m_.DataString();
+    std::string piece = all.substr(static_cast<std::size_t>(mark_));
+    mark_ = m_.Size();
+    return piece;
+  }
+
+private:
+  TMemoryStream& m_;
+  std::int64_t mark_;
+};
+
+class PdfDocumentTest : public ::testing::Test {
+protected:
+  ScopedFormatSettings locale_{TFormatSettings()};
+};
+
+// A document with one page: a text, a line, a rectangle, four fonts.
+std::string OnePageDocument() {
+  TMemoryStream m;
+  FourFonts fonts;
+  {
+    TPDFDocument doc(m);
+    doc.BeginDoc();
+    fonts.AddTo(doc);
+    doc.NewPage();
+    doc.SetFont(fonts.data);
+    doc.TextOut(84, 769, "Hello \\(world\\)", 0);
+    doc.DrawLine(clRed, 84, 760.5, 552, 760.5);
+    doc.FillRect(clYellow, 84, 700, 100.25, 20);
+    doc.EndDoc();
+  }
+  return m.DataString();
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// Measures and text conversion
+
+TEST_F(PdfDocumentTest, TextWidthSumsTheTableAndTruncates) {
+  EXPECT_EQ(PDFTextWidth("Ab", 10), 11);  // 6.67 + 5.00
+  EXPECT_EQ(PDFTextWidth("", 10), 0);
+  EXPECT_EQ(PDFTextWidth("W", 12), 11);   // 11.328
+  EXPECT_EQ(PDFTextWidth(std::string("\xFF\x00", 2), 10), 5);  // bytes above 127 and zero are measured too
+}
+
+TEST_F(PdfDocumentTest, AverageWidthUsesTheMeanOfAllWidths) {
+  struct Case { int size; double chars; int expected; };
+  for (const Case& c : std::vector<Case>{{10, 3, 14}, {10, 13, 62}, {10, 1.5, 7}, {10, 0, 0}, {12, 10, 58}})
+    EXPECT_EQ(PDFAverageWidth(c.size, c.chars), c.expected) << c.size << " " << c.chars;
+  int sum = 0;
+  for (int w : PDFCharWidths) sum += w;
+  EXPECT_EQ(sum, 123990);
+}
+
+TEST_F(PdfDocumentTest, EncodesTextForTheFontEncoding) {
+  struct Case { const char* utf8; TPDFFontEncoding enc; std::string expected; };
+  const std::vector<Case> cases = {
+      {"plain (ASCII) \\ ~", poWinAnsiEncoding, "plain (ASCII) \\ ~"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xC5\x92 \xE2\x80\x94", poWinAnsiEncoding, "caf\xE9 \x80 \x8C \x97"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", poWinAnsiEncoding, "??"},           // characters WinAnsi lacks
+      {"\xF0\x9F\x98\x80!", poWinAnsiEncoding, "?!"},                  // one "?" per character
+      {"a\r\nb\nc\rd\te", poWinAnsiEncoding, "a b c d e"},             // line breaks and tabs
+      {"x\x01y\x7Fz", poWinAnsiEncoding, "x?y?z"},                     // other control characters
+      {"bad \xFF\xC3 end", poWinAnsiEncoding, "bad ?? end"},           // bytes that are not UTF-8
+      {"\xC3\xA9\xE2\x82\xAC\xC2\xA4", poMacRomanEncoding, "\x8E?\xDB"},
+      {"\xE2\x82\xAC\xC2\xAD\xC3\xBF", poPDFDocEncoding, "\xA0?\xFF"},
+      {"caf\xC3\xA9", poStandardEncoding, "caf?"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PDFEncodeText(c.utf8, c.enc), c.expected) << Visible(c.utf8) << " encoding " << c.enc;
+}
+
+TEST_F(PdfDocumentTest, EscapesTheStringDelimiters) {
+  EXPECT_EQ(PDFEscapeString("C:\\temp (1) x)"), "C:\\\\temp \\(1\\) x\\)");
+  for (const std::string s : {"", "a", "\\", "((", "x\\)y", "\\\\("})
+    EXPECT_EQ(PDFUnescapeString(PDFEscapeString(s)), s);
+}
+
+TEST_F(PdfDocumentTest, NumbersUseAPointWhateverTheLocale) {
+  TFormatSettings german;
+  german.DecimalSeparator = ',';
+  german.ThousandSeparator = ".";
+  ScopedFormatSettings g(german);
+  struct Case { double v; int decimals; const char* expected; };
+  for (const Case& c : std::vector<Case>{{783.5, 1, "783.5"},
+                                         {1234567.25, 1, "1234567.2"},
+                                         {-0.04, 1, "0.0"},
+                                         {-12.25, 1, "-12.2"},
+                                         {128.0 / 255, 2, "0.50"},
+                                         {1, 2, "1.00"},
+                                         {0, 2, "0.00"}})
+    EXPECT_EQ(PDFNumber(c.v, c.decimals), c.expected) << c.v;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Fonts and boxes
+
+TEST_F(PdfDocumentTest, FontDefaultsAndAssign) {
+  TPDFFont f;
+  EXPECT_EQ(f.ResourceName, "");
+  EXPECT_EQ(f.BaseFont, poHelvetica);
+  EXPECT_EQ(f.FontSize, 10);
+  EXPECT_EQ(f.FontEncoding, poWinAnsiEncoding);
+  EXPECT_EQ(f.FontColor, 0);
+  TPDFFont g("X");
+  g.BaseFont = poTimesBoldItalic;
+  g.FontSize = 14;
+  g.FontEncoding = poMacRomanEncoding;
+  g.FontColor = clRed;
+  f.Assign(g);
+  EXPECT_EQ(f, g);
+  TPDFBox box(1, 2, 3, 4);
+  EXPECT_THROW(f.Assign(box), EAssignError);
+  TPDFBox other;
+  other.Assign(box);
+  EXPECT_EQ(other, box);
+  EXPECT_THROW(box.Assign(f), EAssignError);
+}
+
+TEST_F(PdfDocumentTest, FontAndEncodingNames) {
+  const std::vector<std::string> names = {"Helvetica",   "Helvetica-Bold",      "Helvetica-Oblique",
+                                          "Helvetica-BoldOblique", "Courier", "Courier-Bold",
+                                          "Courier-Oblique", "Courier-BoldOblique", "Times-Roman",
+                                          "Times-Bold",  "Times-Italic",        "Times-BoldItalic",
+                                          "Symbol",      "ZapfDingbats"};
+  for (int i = 0; i < PDFFontNameCount; ++i) EXPECT_EQ(PDFFontBaseName(static_cast<TPDFFontName>(i)), names[i]);
+  const std::vector<std::string> encodings = {"StandardEncoding", "WinAnsiEncoding", "MacRomanEncoding",
+                                              "PDFDocEncoding"};
+  for (int i = 0; i < PDFFontEncodingCount; ++i)
+    EXPECT_EQ(PDFFontEncodingName(static_cast<TPDFFontEncoding>(i)), encodings[i]);
+}
+
+TEST_F(PdfDocumentTest, PublishedProperties) {
+  TPDFFont f("R");
+  for (const char* name : {"BaseFont", "FontSize", "FontEncoding", "FontColor"}) EXPECT_TRUE(IsPublishedProp(f, name));
+  EXPECT_FALSE(IsPublishedProp(f, "ResourceName"));
+  SetPropValue(f, "FontSize", std::any(12));
+  SetPropValue(f, "BaseFont", std::any(static_cast<int>(poCourier)));
+  EXPECT_EQ(f.FontSize, 12);
+  EXPECT_EQ(f.BaseFont, poCourier);
+  TPDFBox box;
+  for (const char* name : {"Left", "Bottom", "Right", "Top"}) EXPECT_TRUE(IsPublishedProp(box, name));
+
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  for (const char* name : {"ObjNumber", "Font", "LineWidth", "LineSpacing", "LineColor", "FillColor", "MediaBox",
+                           "TrimBox"})
+    EXPECT_TRUE(IsPublishedProp(doc, name)) << name;
+  EXPECT_FALSE(GetPropInfo(doc, "ObjNumber")->Set);
+  EXPECT_FALSE(GetPropInfo(doc, "LineColor")->Set);
+  TPDFBox media(0, 0, 100, 200);
+  SetPropValue(doc, "MediaBox", std::any(&media));
+  EXPECT_EQ(doc.MediaBox(), media);
+  EXPECT_NE(&doc.MediaBox(), &media);  // the setter copies
+}
+
+// ------------------------------------------------------------------------------------------------
+// The document
+
+TEST_F(PdfDocumentTest, DefaultsAfterCreation) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  EXPECT_EQ(doc.ObjNumber(), 0);
+  EXPECT_EQ(doc.LineWidth, 1.0);
+  EXPECT_EQ(doc.LineSpacing, 1.0);
+  EXPECT_EQ(doc.LineColor(), 0);
+  EXPECT_EQ(doc.FillColor(), 0);
+  EXPECT_EQ(doc.MediaBox(), TPDFBox(0, 0, 612, 792));
+  EXPECT_EQ(doc.TrimBox(), TPDFBox(50, 50, 562, 742));
+  EXPECT_EQ(m.Size(), 0);  // nothing is written before BeginDoc
+}
+
+TEST_F(PdfDocumentTest, OnePageDocumentMatchesGoldenFile) { ExpectGoldenPdf(OnePageDocument(), "pdf/document_one_page.pdf"); }
+
+TEST_F(PdfDocumentTest, ObjectsOfOnePageWithFourFonts) {
+  const std::string pdf = OnePageDocument();
+  const std::vector<std::string> parts = SplitObjects(pdf);
+  ASSERT_EQ(parts.size(), 13u);  // header, 11 objects, xref and trailer
+  EXPECT_EQ(parts[0], "%PDF-1.3\r");
+  const std::vector<std::string> starts = {
+      "1 0 obj\r<< /Length 2 0 R >>\rstream\r\n", "2 0 obj\r", "3 0 obj\r<< /Type /Outlines",
+      "4 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /DataFont\r",
+      "5 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /CaptionFont\r",
+      "6 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /HeaderFont\r",
+      "7 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /FooterFont\r",
+      "8 0 obj\r<< /Font <</DataFont 4 0 R /CaptionFont 5 0 R /HeaderFont 6 0 R /FooterFont 7 0 R  >> "
+      "/ProcSet [ /PDF /Text ] >>\rendobj\r",
+      "9 0 obj\r<< /Type /Pages\r/Count 1\r/Kids [10 0 R ]\r>>\rendobj\r",
+      "10 0 obj\r<< /Type /Page\r/Parent 9 0 R\r/Resources 8 0 R\r/MediaBox [0 0 612 792]\r/TrimBox [50 50 562 742]\r"
+      "/Contents 1 0 R\r>>\rendobj\r",
+      "11 0 obj\r<< /Type /Catalog \r/Pages 9 0 R \r/Outlines 3 0 R \r>>\rendobj\r"};
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    EXPECT_EQ(parts[i + 1].substr(0, starts[i].size()), starts[i]) << "object " << i + 1;
+  const std::string& tail = parts.back();
+  EXPECT_EQ(tail.substr(0, 10), "xref\r0 12\r");
+  EXPECT_EQ(CountOf(tail, " n \r") + CountOf(tail, " f \r"), 12);
+  EXPECT_NE(tail.find("trailer\r<< /Size 12\r/Root 11 0 R\r>>\rstartxref\r"), std::string::npos);
+  EXPECT_EQ(tail.substr(tail.size() - 5), "%%EOF");
+}
+
+TEST_F(PdfDocumentTest, CrossReferenceOffsetsPointAtTheirObjects) {
+  for (int pages : {0, 1, 3}) {
+    TMemoryStream m;
+    FourFonts fonts;
+    {
+      TPDFDocument doc(m);
+      doc.BeginDoc();
+      fonts.AddTo(doc);
+      for (int p = 0; p < pages; ++p) {
+        doc.NewPage();
+        doc.SetFont(fonts.data);
+        doc.TextOut(10, 10, "page " + std::to_string(p), clBlue);
+      }
+      doc.EndDoc();
+      const int expectedObjects = 3 * pages + 4 + 4;  // 3N + F + 4 objects
+      EXPECT_EQ(doc.ObjNumber(), expectedObjects);
+    }
+    const std::string pdf = m.DataString();
+    const std::size_t startxref = pdf.rfind("startxref\r");
+    const std::size_t x = static_cast<std::size_t>(std::stoll(pdf.substr(startxref + 10)));
+    ASSERT_EQ(pdf.substr(x, 5), "xref\r");
+    std::size_t line = pdf.find('\r', x + 5) + 1;  // after "0 n"
+    EXPECT_EQ(pdf.substr(line, 20), "0000000000 65535 f \r");
+    line += 20;
+    const int n = std::stoi(pdf.substr(x + 7));
+    for (int obj = 1; obj < n; ++obj, line += 20) {
+      const std::string entry = pdf.substr(line, 20);
+      ASSERT_EQ(entry.substr(10), " 00000 n \r") << entry;
+      const std::size_t off = static_cast<std::size_t>(std::stoll(entry.substr(0, 10)));
+      const std::string opening = std::to_string(obj) + " 0 obj\r";
+      EXPECT_EQ(pdf.substr(off, opening.size()), opening) << "pages " << pages << " object " << obj;
+    }
+    EXPECT_EQ(pdf.substr(line, 8), "trailer\r");
+  }
+}
+
+TEST_F(PdfDocumentTest, ObjectNumbersOfSeveralPages) {
+  TMemoryStream m;
+  FourFonts fonts;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  fonts.AddTo(doc);
+  doc.NewPage();
+  doc.NewPage();
+  doc.EndDoc();
+  const std::string pdf = m.DataString();
+  // Pages 1 and 2: content 1 and 3, lengths 2 and 4; outlines 5, fonts 6-9, resources 10,
+  // page tree 11, pages 12 and 13, catalog 14.
+  EXPECT_NE(pdf.find("3 0 obj\r<< /Length 4 0 R >>\rstream\r\n"), std::string::npos);
+  EXPECT_NE(pdf.find("11 0 obj\r<< /Type /Pages\r/Count 2\r/Kids [12 0 R 13 0 R ]\r"), std::string::npos);
+  EXPECT_NE(pdf.find("13 0 obj\r<< /Type /Page\r/Parent 11 0 R\r/Resources 10 0 R\r"), std::string::npos);
+  EXPECT_NE(pdf.find("/Contents 3 0 R\r"), std::string::npos);
+  EXPECT_NE(pdf.find("14 0 obj\r<< /Type /Catalog \r/Pages 11 0 R \r/Outlines 5 0 R \r"), std::string::npos);
+  EXPECT_NE(pdf.find("<< /Size 15\r/Root 14 0 R\r"), std::string::npos);
+}
+
+TEST_F(PdfDocumentTest, ContentStreamAndLengthObject) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  Recorder r(m);
+  doc.NewPage();
+  EXPECT_EQ(r.Take(), "1 0 obj\r<< /Length 2 0 R >>\rstream\r\n");
+  doc.SetLineColor(clBlack);  // 18 bytes
+  r.Take();
+  doc.EndPage();
+  EXPECT_EQ(r.Take(), "endstream\rendobj\r2 0 obj\r18 \rendobj\r");
+  doc.EndPage();  // a closed page is not closed again
+  EXPECT_EQ(r.Take(), "");
+  EXPECT_EQ(doc.ObjNumber(), 2);
+}
+
+TEST_F(PdfDocumentTest, OperatorsAreWrittenExactly) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  TPDFFont f("DataFont");
+  f.FontSize = 12;
+  doc.SetFont(f);
+  Recorder r(m);
+  doc.TextOut(84, 769, "a\\\\b (c)", 0);  // black is current: no colour operator
+  EXPECT_EQ(r.Take(), "BT\r/DataFont 12 Tf\r84 769 Td (a\\\\b (c)) Tj\rET\r");
+  doc.TextOut(-3, 0, "", clRed);
+  EXPECT_EQ(r.Take(), "1.00 0.00 0.00 rg\rBT\r/DataFont 12 Tf\r-3 0 Td () Tj\rET\r");
+  doc.LineWidth = 0.5;
+  doc.DrawLine(clLime, 84, 783.5, 552.25, 783.5);
+  EXPECT_EQ(r.Take(), "0.00 1.00 0.00 RG\r84.0 783.5 m \r552.2 783.5 l \r0.5 w \rS\r");
+  doc.DrawLine(clLime, 1, 2, 3, 4);  // same colour: no operator
+  EXPECT_EQ(r.Take(), "1.0 2.0 m \r3.0 4.0 l \r0.5 w \rS\r");
+  doc.FillRect(0x804020, 10, 20.5, 30, 40);
+  EXPECT_EQ(r.Take(), "0.13 0.25 0.50 rg\r10.0 20.5 30.0 40.0 re f\r");
+  EXPECT_EQ(doc.SetFillColor(clWhite), 0x804020);
+  EXPECT_EQ(r.Take(), "1.00 1.00 1.00 rg\r");
+  EXPECT_EQ(doc.SetLineColor(clLime), clLime);  // always written
+  EXPECT_EQ(r.Take(), "0.00 1.00 0.00 RG\r");
+  EXPECT_EQ(doc.LineColor(), clLime);
+  EXPECT_EQ(doc.FillColor(), clWhite);
+}
+
+TEST_F(PdfDocumentTest, FontObjectBytes) {
+  TMemoryStream m;
+  TPDFFont f("F1");
+  f.BaseFont = poTimesBoldItalic;
+  f.FontEncoding = poMacRomanEncoding;
+  {
+    TPDFDocument doc(m);
+    doc.BeginDoc();
+    doc.AddFont(f);
+    doc.EndDoc();
+  }
+  std::string widths;
+  for (int w : PDFCharWidths) widths += std::to_string(w) + " ";
+  const std::string expected = "2 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /F1\r/BaseFont /Times-BoldItalic\r"
+                               "/Encoding /MacRomanEncoding\r/FirstChar 0\r/LastChar 255\r/Widths [" +
+                               widths + "]\r>>\rendobj\r";
+  const std::string pdf = m.DataString();
+  EXPECT_NE(pdf.find(expected), std::string::npos) << Visible(pdf);
+  EXPECT_EQ(widths.substr(0, 4), "300 ");
+  EXPECT_EQ(widths.substr(widths.size() - 4), "278 ");
+}
+
+TEST_F(PdfDocumentTest, DocumentWithoutPages) {
+  TMemoryStream m;
+  {
+    TPDFDocument doc(m);
+    doc.BeginDoc();
+    doc.EndDoc();
+  }
+  const std::string pdf = m.DataString();
+  EXPECT_NE(pdf.find("/Type /Pages\r/Count 0\r/Kids []\r"), std::string::npos);
+  EXPECT_NE(pdf.find("<< /Font << >> /ProcSet"), std::string::npos);
+  EXPECT_NE(pdf.find("xref\r0 5\r"), std::string::npos);
+}
+
+TEST_F(PdfDocumentTest, AddFontRefusesANameThatExistsInAnyCase) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  TPDFFont a("DataFont"), b("datafont"), c("Other");
+  doc.AddFont(a);
+  doc.AddFont(c);
+  try {
+    doc.AddFont(b);
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Font datafont already exists");
+  }
+  doc.BeginDoc();  // clears the fonts
+  EXPECT_NO_THROW(doc.AddFont(b));
+}
+
+TEST_F(PdfDocumentTest, FontsAreHeldByReference) {
+  TMemoryStream m;
+  TPDFFont f("DataFont");
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.AddFont(f);
+  f.BaseFont = poCourier;  // a change before EndDoc reaches the file
+  doc.EndDoc();
+  EXPECT_NE(m.DataString().find("/BaseFont /Courier\r"), std::string::npos);
+}
+
+TEST_F(PdfDocumentTest, BeginDocResetsTheState) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.LineWidth = 3;
+  doc.LineSpacing = 2;
+  doc.SetLineColor(clRed);
+  doc.SetFillColor(clBlue);
+  m.Clear();
+  doc.BeginDoc();
+  EXPECT_EQ(doc.LineWidth, 1.0);
+  EXPECT_EQ(doc.LineSpacing, 1.0);
+  EXPECT_EQ(doc.LineColor(), 0);
+  EXPECT_EQ(doc.FillColor(), 0);
+  EXPECT_EQ(doc.ObjNumber(), 0);
+  EXPECT_EQ(m.DataString(), "%PDF-1.3\r");
+}
+
+TEST_F(PdfDocumentTest, DecimalSeparatorIsAPointWhileADocumentExists) {
+  TFormatSettings german;
+  german.DecimalSeparator = ',';
+  german.ThousandSeparator = ".";
+  ScopedFormatSettings g(german);
+  TMemoryStream m;
+  {
+    TPDFDocument doc(m);
+    EXPECT_EQ(FormatSettings().DecimalSeparator, '.');
+    EXPECT_EQ(FormatSettings().ThousandSeparator, ",");  // never the same as the decimal separator
+    doc.BeginDoc();
+    doc.NewPage();
+    doc.DrawLine(0, 1.5, 2.5, 3.5, 4.5);
+    doc.EndDoc();
+  }
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  EXPECT_EQ(FormatSettings().ThousandSeparator, ".");
+  EXPECT_NE(m.DataString().find("1.5 2.5 m \r3.5 4.5 l \r1.0 w \r"), std::string::npos);
+}
+
+TEST_F(PdfDocumentTest, ReadersAcceptTheDocument) {
+  const std::string dir = textexport::NewTempDir("pdfdoc");
+  for (int pages : {0, 1, 4}) {
+    TMemoryStream m;
+    FourFonts fonts;
+    fonts.caption.BaseFont = poTimesBold;
+    {
+      TPDFDocument doc(m);
+      doc.SetMediaBox(TPDFBox(0, 0, 594, 840));
+      doc.SetTrimBox(TPDFBox(84, 56, 552, 784));
+      doc.BeginDoc();
+      fonts.AddTo(doc);
+      for (int p = 0; p < pages; ++p) {
+        doc.NewPage();
+        doc.SetFont(p % 2 ? fonts.caption : fonts.data);
+        doc.TextOut(84, 769, PDFEscapeString(PDFEncodeText("Page " + std::to_string(p + 1) + " (caf\xC3\xA9) \\")),
+                    clNavy);
+        doc.DrawLine(clRed, 84, 760, 552, 760);
+        doc.FillRect(clSilver, 84, 700, 200, 20);
+      }
+      doc.EndDoc();
+    }
+    const std::string path = dir + "/doc" + std::to_string(pages) + ".pdf";
+    m.SaveToFile(path);
+    ExpectQpdfClean(path);
+    EXPECT_EQ(QpdfPageCount(path), pages);
+    if (pages > 0) {
+      const std::string text = PdfToText(path, false);
+      for (int p = 1; p <= pages; ++p)
+        EXPECT_NE(text.find("Page " + std::to_string(p) + " (caf\xC3\xA9) \\"), std::string::npos) << text;
+    }
+  }
+  textexport::RemoveTempDirUnlessFailed(dir);
+}
