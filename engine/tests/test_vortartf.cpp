@@ -1,0 +1,636 @@
+// The RTF exporter: exact documents, escapes of every cell, options, stops and errors, and
+// documents read back by LibreOffice.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "VortaRTF.h"
+#include "exceptions.h"
+#include "locale.h"
+#include "streams.h"
+#include "text_export_fixtures.h"
+#include "text_export_util.h"
+
+using namespace textexport;
+
+namespace {
+
+const std::string kBorders = "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth\r\n";
+
+// The two-column table of the format's own example: "id" (integer, right-aligned) and "name".
+std::unique_ptr<TMemDataSet> IdNameTable(const std::vector<std::pair<std::string, std::string>>& rows) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("id", ftInteger, 0, 10);
+  ds->AddFieldDef("name", ftString, 20, 20);
+  for (const auto& r : rows) ds->AppendRow({r.first, r.second});
+  ds->Open();
+  return ds;
+}
+
+// Values RTF must escape: control words, braces, backslashes, tabs, characters beyond the BMP.
+std::unique_ptr<TMemDataSet> MarkupTable() {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("N", ftInteger, 0, 4);
+  ds->AddFieldDef("T", ftString, 40, 30);
+  ds->AppendRow({"1", "\\par }{\\b bold?} \\'41"});
+  ds->AppendRow({"2", "C:\\dir\\file.txt"});
+  ds->AppendRow({"3", "a\tb"});
+  ds->AppendRow({"4", "smile \xf0\x9f\x98\x80 \xe2\x82\xac \xce\xa9"});
+  ds->AppendRow({"5", "}"});
+  ds->AppendRow({"6", "{"});
+  ds->AppendRow({"7", "x\r\ny\rz"});
+  ds->Open();
+  return ds;
+}
+
+std::string Export(TVortaRTF& e, TDataSet& ds) {
+  e.DataSet = &ds;
+  TMemoryStream m;
+  e.ExportToStream(m);
+  return m.DataString();
+}
+
+std::string RunToFile(TVortaRTF& e, TDataSet& ds, const std::string& dir, const std::string& name) {
+  e.DataSet = &ds;
+  e.FileName = dir + "/" + name;
+  e.Execute();
+  return e.FileName;
+}
+
+int CountOf(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
+  return n;
+}
+
+// Braces outside escapes balance to zero, never go below zero, and close only at the very end.
+void ExpectOneClosedGroup(const std::string& doc) {
+  int depth = 0;
+  for (std::size_t i = 0; i < doc.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(doc[i]);
+    ASSERT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << "non-ASCII byte at " << i;
+    if (c == '\\') {
+      ++i;
+    } else if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      --depth;
+      ASSERT_GE(depth, 0) << "at byte " << i;
+      if (depth == 0) ASSERT_EQ(i + 1, doc.size()) << "the document's group closes before its end";
+    }
+  }
+  EXPECT_EQ(depth, 0);
+  EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\deff0\\deftab720\r\n", 0), 0u);
+}
+
+class RTFTest : public ::testing::Test {
+protected:
+  ScopedFormatSettings locale_{PlainSettings()};
+};
+
+// ------------------------------------------------------------------------------------------------
+// Exact documents
+
+// Pieces of the documents the cases below expect.
+struct Doc {
+  std::string fonts = "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}}\r\n";
+  std::string defaultFont = "\\f0\\fs20\r\n";
+  std::string captionFont = "\\f0\\fs20\r\n";
+  std::string page = "\\paperw11906\r\n\\paperh16838\r\n";
+  std::string header = "\\par\r\n";
+  std::vector<int> rights = {1246, 3656};
+  std::string captions = "\\pard\\intbl\\li30\\ri30{\\b id}\\cell\\pard\\intbl\\li30\\ri30{\\b name}\\cell\\row\r\n";
+  std::string rows = "\\pard\\intbl\\li30\\ri30\\qr{1}\\cell\\pard\\intbl\\li30\\ri30\\ql{abc}\\cell\\row\r\n";
+  std::string footer;
+
+  std::string Text() const {
+    std::string s = "{\\rtf1\\ansi\\deff0\\deftab720\r\n" + fonts + "{\\colortbl\\red0\\green0\\blue0;}\r\n" +
+                    defaultFont + page + header + "\\trowd\\trql\\trgaph0\\trleft36\r\n";
+    for (int r : rights) s += kBorders + "\\cellx" + std::to_string(r) + "\r\n";
+    if (!captions.empty()) s += captionFont + captions;
+    s += defaultFont + rows + "\\pard\r\n\\par\r\n" + footer + "}";
+    return s;
+  }
+};
+
+void SetUpIdName(TVortaRTF& e) {
+  e.ColumnsWidth.Add("id=10");
+  e.ColumnsWidth.Add("name=20");
+}
+
+TEST_F(RTFTest, TheTwoColumnExampleDocument) {
+  auto ds = IdNameTable({{"1", "abc"}});
+  TVortaRTF e;
+  SetUpIdName(e);
+  const std::string doc = Export(e, *ds);
+  EXPECT_EQ(doc, Doc().Text());
+  ExpectGolden(doc, "rtf/sample.rtf");
+}
+
+struct VariantCase {
+  const char* name;
+  std::function<void(TVortaRTF&)> setUp;
+  std::function<void(Doc&)> expect;
+};
+
+class RTFVariantTest : public RTFTest, public ::testing::WithParamInterface<VariantCase> {};
+
+TEST_P(RTFVariantTest, WritesExactlyTheExpectedDocument) {
+  auto ds = IdNameTable({{"1", "abc"}});
+  TVortaRTF e;
+  SetUpIdName(e);
+  GetParam().setUp(e);
+  Doc d;
+  GetParam().expect(d);
+  const std::string doc = Export(e, *ds);
+  EXPECT_EQ(doc, d.Text());
+  ExpectOneClosedGroup(doc);
+}
+
+TFont Font(const std::string& name, int size, TFontStyles style = 0) {
+  TFont f;
+  f.Name = name;
+  f.Size = size;
+  f.Style = style;
+  return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RTFVariantTest,
+    ::testing::Values(
+        VariantCase{"landscape", [](TVortaRTF& e) { e.Options.PageOrientation = poLandscape; },
+                    [](Doc& d) { d.page = "\\landscape\r\n\\paperw16838\r\n\\paperh11906\r\n"; }},
+        VariantCase{"courier_default_font",
+                    [](TVortaRTF& e) { e.Options.SetDefaultFont(Font("Courier", 10)); },
+                    [](Doc& d) {
+                      d.fonts = "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Courier;}}\r\n";
+                      d.defaultFont = "\\f1\\fs20\r\n";
+                    }},
+        VariantCase{"same_font_name_in_other_case_and_size",
+                    [](TVortaRTF& e) { e.Options.SetDefaultFont(Font("ARIAL", 9)); },
+                    [](Doc& d) {
+                      d.fonts = "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil ARIAL;}}\r\n";
+                      d.defaultFont = "\\f0\\fs18\r\n";
+                    }},
+        VariantCase{"header_font_styles",
+                    [](TVortaRTF& e) {
+                      e.Options.SetHeaderFont(
+                          Font("Times New Roman", 12, fsBold | fsItalic | fsUnderline | fsStrikeOut));
+                    },
+                    [](Doc& d) {
+                      d.fonts = "{\\fonttbl{\\f0\\fnil Times New Roman;}{\\f1\\fnil Arial;}}\r\n";
+                      d.defaultFont = "\\f1\\fs20\r\n";
+                      d.captionFont = "\\f0\\fs24\r\n";
+                      d.captions =
+                          "\\pard\\intbl\\li30\\ri30{\\b\\i\\ul\\strike id}\\cell"
+                          "\\pard\\intbl\\li30\\ri30{\\b\\i\\ul\\strike name}\\cell\\row\r\n";
+                    }},
+        VariantCase{"plain_header_font_and_empty_caption",
+                    [](TVortaRTF& e) {
+                      e.Options.SetHeaderFont(Font("Arial", 10));
+                      e.Captions.Add("name=");
+                    },
+                    [](Doc& d) {
+                      d.captions =
+                          "\\pard\\intbl\\li30\\ri30{ id}\\cell\\pard\\intbl\\li30\\ri30{ }\\cell\\row\r\n";
+                    }},
+        VariantCase{"styled_default_font",
+                    [](TVortaRTF& e) { e.Options.SetDefaultFont(Font("Arial", 10, fsBold | fsItalic)); },
+                    [](Doc& d) {
+                      d.rows =
+                          "\\pard\\intbl\\li30\\ri30\\qr{\\b\\i 1}\\cell\\pard\\intbl\\li30\\ri30\\ql{\\b\\i abc}"
+                          "\\cell\\row\r\n";
+                    }},
+        VariantCase{"alignments",
+                    [](TVortaRTF& e) {
+                      e.ColumnsAlign.Add("id=C");
+                      e.ColumnsAlign.Add("name=right");
+                    },
+                    [](Doc& d) {
+                      d.rows =
+                          "\\pard\\intbl\\li30\\ri30\\qc{1}\\cell\\pard\\intbl\\li30\\ri30\\qr{abc}\\cell\\row\r\n";
+                    }},
+        VariantCase{"zero_widths",
+                    [](TVortaRTF& e) {
+                      e.ColumnsWidth.Clear();
+                      e.ColumnsWidth.Add("id=0");
+                      e.ColumnsWidth.Add("name=0");
+                    },
+                    [](Doc& d) { d.rights = {46, 56}; }},
+        VariantCase{"negative_width_counts_as_zero",
+                    [](TVortaRTF& e) {
+                      e.ColumnsWidth.Clear();
+                      e.ColumnsWidth.Add("id=-5");
+                      e.ColumnsWidth.Add("name=1");
+                    },
+                    [](Doc& d) { d.rights = {46, 176}; }},
+        VariantCase{"header_lines",
+                    [](TVortaRTF& e) {
+                      e.Header.Add("A");
+                      e.Header.Add("B");
+                    },
+                    [](Doc& d) { d.header = "A\r\n\\par\r\nB\r\n\\par\r\n\\par\r\n"; }},
+        VariantCase{"header_and_footer_lines_are_text",
+                    [](TVortaRTF& e) {
+                      e.Header.Add("Report {x} \\b caf\xc3\xa9");
+                      e.Footer.Add("F1");
+                      e.Footer.Add("}");
+                    },
+                    [](Doc& d) {
+                      d.header = "Report \\{x\\} \\\\b caf\\u233?\r\n\\par\r\n\\par\r\n";
+                      d.footer = "\\par\r\nF1\r\n\\par\r\n\\}\r\n";
+                    }},
+        VariantCase{"without_captions", [](TVortaRTF& e) { e.AllowCaptions = false; },
+                    [](Doc& d) { d.captions.clear(); }},
+        VariantCase{"caption_text_escaped",
+                    [](TVortaRTF& e) { e.Captions.Add("id=\\N{o}\xc2\xb0"); },
+                    [](Doc& d) {
+                      d.captions =
+                          "\\pard\\intbl\\li30\\ri30{\\b \\\\N\\{o\\}\\u176?}\\cell"
+                          "\\pard\\intbl\\li30\\ri30{\\b name}\\cell\\row\r\n";
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RTFTest, TheAwkwardFixtureDocument) {
+  auto ds = AwkwardTable();
+  TVortaRTF e;
+  e.Formats.SetNullString("NULL");
+  e.Captions.Add("TXT=Text \"q\" {b} \\x");
+  e.Header.Add("Awkward \xe2\x82\xac");
+  e.Footer.Add("end");
+  const std::string doc = Export(e, *ds);
+  ExpectOneClosedGroup(doc);
+  ExpectGolden(doc, "rtf/awkward.rtf");
+}
+
+TEST_F(RTFTest, TheMarkupFixtureDocument) {
+  auto ds = MarkupTable();
+  TVortaRTF e;
+  const std::string doc = Export(e, *ds);
+  ExpectOneClosedGroup(doc);
+  ExpectGolden(doc, "rtf/markup.rtf");
+}
+
+TEST_F(RTFTest, EveryCellIsEscapedWhateverItsColumnType) {
+  struct Case {
+    TFieldType type;
+    std::string value;
+    std::string format;
+    std::string cell;
+  };
+  const Case cases[] = {
+      {ftString, "a\\b{c}", "", "a\\\\b\\{c\\}"},
+      {ftString, "x\r\ny", "", "x\\line y"},
+      {ftString, "x\ny", "", "x\\line y"},
+      {ftMemo, "caf\xc3\xa9\r\n\xf0\x9f\x98\x80", "", "caf\\u233?\\line \\u-10179?\\u-8704?"},
+      {ftInteger, "1234", "\\{#,##0}", "\\\\\\{1,234\\}"},
+      {ftFloat, "2.5", "0.00 \xe2\x82\xac", "2.50 \\u8364?"},
+      {ftFloat, "NaN", "", "NaN"},
+      {ftDate, "2024-02-29", "dd\\mm", "29\\\\02"},
+      {ftBoolean, "True", "", "True"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef("V", c.type, 20, 5);
+    ds->AppendRow({c.value});
+    ds->Open();
+    TVortaRTF e;
+    e.AllowCaptions = false;
+    e.ColumnsAlign.Add("V=L");
+    if (!c.format.empty()) e.UserFormats.Add("V=" + c.format);
+    const std::string doc = Export(e, *ds);
+    EXPECT_NE(doc.find("\\pard\\intbl\\li30\\ri30\\ql{" + c.cell + "}\\cell\\row\r\n"), std::string::npos) << doc;
+    ExpectOneClosedGroup(doc);
+  }
+}
+
+TEST_F(RTFTest, NullIsTheNullTextAndDistinctFromEmpty) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("V", ftString, 10, 5);
+  ds->AppendRow({std::nullopt});
+  ds->AppendRow({""});
+  ds->Open();
+  TVortaRTF e;
+  e.AllowCaptions = false;
+  e.Formats.SetNullString("{null}");
+  const std::string doc = Export(e, *ds);
+  EXPECT_NE(doc.find("\\ql{\\{null\\}}\\cell\\row\r\n\\pard\\intbl\\li30\\ri30\\ql{}\\cell\\row\r\n"), std::string::npos)
+      << doc;
+}
+
+TEST_F(RTFTest, EmptySourceWritesTheCaptionRowOnly) {
+  auto ds = IdNameTable({});
+  TVortaRTF e;
+  SetUpIdName(e);
+  Doc d;
+  d.rows.clear();
+  EXPECT_EQ(Export(e, *ds), d.Text());
+}
+
+TEST_F(RTFTest, OnGetCellParamsIsPublishedButNotFired) {
+  auto ds = IdNameTable({{"1", "abc"}});
+  TVortaRTF e;
+  SetUpIdName(e);
+  int calls = 0;
+  e.OnGetCellParams = [&](TObject*, int, int, const std::string&, TVortaColAlign&, TFont&, TColor&) { ++calls; };
+  EXPECT_EQ(Export(e, *ds), Doc().Text());
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(RTFTest, AnExporterRunsAgainWithFreshTables) {
+  TVortaRTF e;
+  SetUpIdName(e);
+  auto a = IdNameTable({{"1", "abc"}});
+  const std::string first = Export(e, *a);
+  auto b = IdNameTable({{"1", "abc"}});
+  EXPECT_EQ(Export(e, *b), first);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Stops and errors
+
+struct EndCase {
+  const char* name;
+  enum { stop, stopWithdrawn, errorInRow, errorInBegin, badValue } kind;
+};
+
+class RTFEndTest : public RTFTest, public ::testing::WithParamInterface<EndCase> {};
+
+// The document is complete however the export ends, its closing lines written once.
+TEST_P(RTFEndTest, TheDocumentEndsOnce) {
+  const EndCase c = GetParam();
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("ID", ftInteger, 0, 5);
+  ds->AddFieldDef("V", ftFloat, 0, 8);
+  for (int i = 0; i < 4; ++i) ds->AppendRow({std::to_string(i), c.kind == EndCase::badValue && i == 2 ? "x" : "1.5"});
+  ds->Open();
+  TVortaRTF e;
+  e.Footer.Add("end");
+  e.OnExportedRecord = [&](TObject*, int n) {
+    if (n != 1) return;
+    if (c.kind == EndCase::errorInRow) throw std::runtime_error("boom");
+    if (c.kind == EndCase::stop || c.kind == EndCase::stopWithdrawn) e.Abort();
+  };
+  if (c.kind == EndCase::stopWithdrawn) e.OnStopExport = [](TObject*, bool& can) { can = true; };
+  if (c.kind == EndCase::errorInBegin) e.OnBeginExport = [](TObject*) { throw std::runtime_error("early"); };
+  e.DataSet = ds.get();
+  TMemoryStream m;
+  switch (c.kind) {
+    case EndCase::errorInRow:
+    case EndCase::errorInBegin: EXPECT_THROW(e.ExportToStream(m), std::runtime_error); break;
+    case EndCase::badValue: EXPECT_THROW(e.ExportToStream(m), EConvertError); break;
+    default: e.ExportToStream(m);
+  }
+  const std::string doc = m.DataString();
+  ExpectOneClosedGroup(doc);
+  const std::string ending = "\\pard\r\n\\par\r\n\\par\r\nend\r\n}";
+  EXPECT_EQ(CountOf(doc, ending), 1);
+  EXPECT_EQ(doc.substr(doc.size() - ending.size()), ending);
+  const int rows = CountOf(doc, "\\row\r\n");
+  switch (c.kind) {
+    case EndCase::stop:
+    case EndCase::errorInRow:
+    case EndCase::badValue: EXPECT_EQ(rows, 1 + 2); break;
+    case EndCase::stopWithdrawn: EXPECT_EQ(rows, 1 + 4); break;
+    case EndCase::errorInBegin:
+      EXPECT_EQ(rows, 0);
+      EXPECT_EQ(doc,
+                "{\\rtf1\\ansi\\deff0\\deftab720\r\n{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}}\r\n"
+                "{\\colortbl\\red0\\green0\\blue0;}\r\n" +
+                    ending);
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RTFEndTest,
+                         ::testing::Values(EndCase{"stop", EndCase::stop},
+                                           EndCase{"stop_withdrawn", EndCase::stopWithdrawn},
+                                           EndCase{"error_in_row", EndCase::errorInRow},
+                                           EndCase{"error_in_begin", EndCase::errorInBegin},
+                                           EndCase{"bad_value", EndCase::badValue}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------------------------------------
+// Options and properties
+
+TEST(RTFOptions, DefaultsAssignAndPublishedProperties) {
+  TRTFOptions o;
+  EXPECT_EQ(o.DefaultFont().Name, "Arial");
+  EXPECT_EQ(o.DefaultFont().Size, 10);
+  EXPECT_EQ(o.DefaultFont().Style, 0);
+  EXPECT_EQ(o.HeaderFont().Name, "Arial");
+  EXPECT_EQ(o.HeaderFont().Size, 10);
+  EXPECT_EQ(o.HeaderFont().Style, fsBold);
+  EXPECT_EQ(o.PageOrientation, poPortrait);
+  EXPECT_EQ(GetProp<int>(o, "PageOrientation"), 0);
+
+  TRTFOptions p;
+  p.SetDefaultFont(Font("Courier", 9, fsItalic));
+  p.HeaderFont().Name = "Times";
+  SetPropValue(p, "PageOrientation", std::any(1));
+  EXPECT_EQ(p.PageOrientation, poLandscape);
+  SetPropValue(p, "PageOrientation", std::any(9));
+  EXPECT_EQ(p.PageOrientation, poLandscape) << "values outside the enumeration are ignored";
+  o.Assign(p);
+  EXPECT_EQ(o.DefaultFont(), p.DefaultFont());
+  EXPECT_EQ(o.HeaderFont().Name, "Times");
+  EXPECT_EQ(o.PageOrientation, poLandscape);
+  EXPECT_NE(&o.DefaultFont(), &p.DefaultFont());
+
+  TFont f = Font("Verdana", 8);
+  SetPropValue(o, "HeaderFont", std::any(&f));
+  EXPECT_EQ(o.HeaderFont(), f);
+  EXPECT_NE(GetProp<TFont*>(o, "HeaderFont"), &f) << "the setter copies into the owned font";
+  EXPECT_THROW(o.Assign(f), EAssignError);
+}
+
+TEST(RTFExporter, PublishesItsSettings) {
+  TVortaRTF e;
+  for (const char* name : {"FileName", "Header", "Footer", "AllowCaptions", "Captions", "UserFormats", "Formats",
+                           "Options", "ColumnsWidth", "ColumnsAlign", "OnGetCellParams"})
+    EXPECT_TRUE(IsPublishedProp(e, name)) << name;
+  for (const char* name : {"Title", "AutoCalcColWidth", "ColumnsLength", "OnFetchedRecord"})
+    EXPECT_FALSE(IsPublishedProp(e, name)) << name;
+  TRTFOptions o;
+  o.PageOrientation = poLandscape;
+  SetPropValue(e, "Options", std::any(&o));
+  EXPECT_EQ(e.Options.PageOrientation, poLandscape);
+  EXPECT_EQ(GetProp<TRTFOptions*>(e, "Options"), &e.Options);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Read back by LibreOffice
+
+// What the reader saw in one document.
+struct ReadDoc {
+  std::vector<std::string> paragraphs;               // outside tables, in order
+  std::map<std::pair<int, int>, std::string> cells;  // table 0: (row, column) -> text
+  int tables = 0;
+};
+
+std::map<std::string, ReadDoc> ReadRTF(const std::string& outDir, const std::vector<std::string>& files) {
+  std::string cmd = "/usr/bin/python3 " + ShellQuote(DataPath("../tools/read_rtf.py")) + " " + ShellQuote(outDir);
+  for (const auto& f : files) cmd += " " + ShellQuote(f);
+  const std::string out = RunCommand(cmd + " 2>&1");
+  std::map<std::string, ReadDoc> result;
+  std::istringstream in(out);
+  std::string line;
+  ReadDoc* current = nullptr;
+  auto text = [](const std::string& hex) { return hex == "-" ? std::string() : FromHex(hex); };
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string kind;
+    f >> kind;
+    if (kind == "file") {
+      current = &result[line.substr(5)];
+    } else if (kind == "p" && current) {
+      std::string hex;
+      f >> hex;
+      current->paragraphs.push_back(text(hex));
+    } else if (kind == "c" && current) {
+      int t = 0, r = 0, c = 0;
+      std::string hex;
+      f >> t >> r >> c >> hex;
+      current->tables = std::max(current->tables, t + 1);
+      if (t == 0) current->cells[{r, c}] = text(hex);
+    } else {
+      ADD_FAILURE() << "reader said: " << line;
+    }
+  }
+  return result;
+}
+
+void ExpectCells(const ReadDoc& doc, const std::vector<std::vector<std::string>>& expected) {
+  EXPECT_EQ(doc.tables, 1);
+  std::size_t count = 0;
+  for (std::size_t r = 0; r < expected.size(); ++r)
+    for (std::size_t c = 0; c < expected[r].size(); ++c) {
+      ++count;
+      const auto it = doc.cells.find({static_cast<int>(r), static_cast<int>(c)});
+      ASSERT_NE(it, doc.cells.end()) << "row " << r << " column " << c;
+      EXPECT_EQ(it->second, expected[r][c]) << "row " << r << " column " << c;
+    }
+  EXPECT_EQ(doc.cells.size(), count) << "cells outside the table";
+}
+
+// Non-empty paragraphs outside the table.
+std::vector<std::string> Texts(const ReadDoc& doc) {
+  std::vector<std::string> r;
+  for (const auto& p : doc.paragraphs)
+    if (!p.empty()) r.push_back(p);
+  return r;
+}
+
+TEST_F(RTFTest, LibreOfficeReadsEveryCellBack) {
+  const std::string dir = NewTempDir("rtf");
+  std::vector<std::string> files;
+
+  auto sample = IdNameTable({{"1", "abc"}, {"-20", "x y"}});
+  TVortaRTF s;
+  SetUpIdName(s);
+  files.push_back(RunToFile(s, *sample, dir, "sample.rtf"));
+
+  auto awkward = AwkwardTable();
+  TVortaRTF a;
+  a.Formats.SetNullString("NULL");
+  a.Captions.Add("TXT=Text \"q\" {b} \\x");
+  a.Header.Add("Awkward \xe2\x82\xac {1}");
+  a.Header.Add("C:\\temp");
+  a.Footer.Add("end \xf0\x9f\x98\x80");
+  a.Options.PageOrientation = poLandscape;
+  files.push_back(RunToFile(a, *awkward, dir, "awkward.doc"));
+
+  auto markup = MarkupTable();
+  TVortaRTF k;
+  k.Options.SetDefaultFont(Font("Courier New", 9, fsBold));
+  files.push_back(RunToFile(k, *markup, dir, "markup.rtf"));
+
+  auto stopped = MakeRows(5);
+  TVortaRTF st;
+  st.Footer.Add("stopped");
+  st.OnExportedRecord = [&](TObject*, int n) {
+    if (n == 1) st.Abort();
+  };
+  files.push_back(RunToFile(st, *stopped, dir, "stopped.rtf"));
+
+  auto failing = MakeRows(5);
+  TVortaRTF er;
+  er.Footer.Add("failed");
+  er.OnExportedRecord = [&](TObject*, int n) {
+    if (n == 2) throw std::runtime_error("boom");
+  };
+  EXPECT_THROW(RunToFile(er, *failing, dir, "failed.rtf"), std::runtime_error);
+  files.push_back(dir + "/failed.rtf");
+
+  auto early = MakeRows(2);
+  TVortaRTF ea;
+  ea.Header.Add("never written");
+  ea.OnBeginExport = [](TObject*) { throw std::runtime_error("early"); };
+  EXPECT_THROW(RunToFile(ea, *early, dir, "early.rtf"), std::runtime_error);
+  files.push_back(dir + "/early.rtf");
+
+  for (const auto& f : files) {
+    SCOPED_TRACE(f);
+    ExpectOneClosedGroup(ReadBytes(f));
+  }
+  auto read = ReadRTF(dir + "/lo", files);
+  ASSERT_EQ(read.size(), files.size());
+
+  {
+    SCOPED_TRACE("sample");
+    ExpectCells(read[files[0]], {{"id", "name"}, {"1", "abc"}, {"-20", "x y"}});
+    EXPECT_TRUE(Texts(read[files[0]]).empty());
+  }
+  {
+    SCOPED_TRACE("awkward");
+    ExpectCells(read[files[1]],
+                {
+                    {"ID", "Text \"q\" {b} \\x", "NUM", "FLAG", "DAY"},
+                    {"1", "say \"hi\"", "1,234.50", "True", "2024-02-29"},
+                    {"9,223,372,036,854,775,807", "a,b;c", "NaN", "False", "NULL"},
+                    {"-9,223,372,036,854,775,808", "line1\nline2\nline3", "0.00", "NULL", "1999-12-31"},
+                    {"NULL", "", "NULL", "True", "2000-01-01"},
+                    {"42", "NULL", "Infinity", "False", "2024-01-02"},
+                    {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00",
+                     "True", "2024-01-03"},
+                    {"-5", "padded", "0.50", "False", "2024-12-31"},
+                });
+    EXPECT_EQ(Texts(read[files[1]]),
+              (std::vector<std::string>{"Awkward \xe2\x82\xac {1}", "C:\\temp", "end \xf0\x9f\x98\x80"}));
+  }
+  {
+    SCOPED_TRACE("markup");
+    ExpectCells(read[files[2]], {{"N", "T"},
+                                 {"1", "\\par }{\\b bold?} \\'41"},
+                                 {"2", "C:\\dir\\file.txt"},
+                                 {"3", "a\tb"},
+                                 {"4", "smile \xf0\x9f\x98\x80 \xe2\x82\xac \xce\xa9"},
+                                 {"5", "}"},
+                                 {"6", "{"},
+                                 {"7", "x\ny\nz"}});
+  }
+  {
+    SCOPED_TRACE("stopped");
+    ExpectCells(read[files[3]], {{"ID", "NAME"}, {"1", "row1"}, {"2", "row2"}});
+    EXPECT_EQ(Texts(read[files[3]]), std::vector<std::string>{"stopped"});
+  }
+  {
+    SCOPED_TRACE("failed");
+    ExpectCells(read[files[4]], {{"ID", "NAME"}, {"1", "row1"}, {"2", "row2"}, {"3", "row3"}});
+    EXPECT_EQ(Texts(read[files[4]]), std::vector<std::string>{"failed"});
+  }
+  {
+    SCOPED_TRACE("early");
+    EXPECT_EQ(read[files[5]].tables, 0);
+    EXPECT_TRUE(Texts(read[files[5]]).empty());
+  }
+  RemoveTempDirUnlessFailed(dir);
+}
+
+}  // namespace
