@@ -1,0 +1,520 @@
+#include "tbClasses.h"
+
+#include <type_traits>
+#include <utility>
+
+#include "exceptions.h"
+#include "files.h"
+#include "format.h"
+#include "locale.h"
+#include "tbServers.h"
+#include "text.h"
+
+const std::array<const char*, AllowedExportCount> ExportExtensions = {
+    "xls", "doc", "rtf", "html", "txt", "xml", "dbf", "pdf", "csv", "dif", "slk", "tex", "sql", "", ""};
+
+std::string ExportExtension(int type) {
+  if (type < 0 || type >= AllowedExportCount) return std::string();
+  return ExportExtensions[static_cast<std::size_t>(type)];
+}
+
+// ----------------------------------------------------------------------------------------------
+// TExportField
+
+TExportField::TExportField(TExportFields& collection) : Table(collection.Table), collection_(&collection) {}
+
+int TExportField::Index() const { return collection_->IndexOfItem(this); }
+
+void TExportField::AssignFromField(const TField* Field) {
+  if (!Field) return;
+  FieldNo = Field->Index() + 1;
+  FieldName = Field->FieldName;
+  Caption = Field->GetDisplayLabel();
+  Width = Field->DisplayWidth;
+  ColType = FieldTypeToColType(Field);
+  switch (Field->Alignment) {
+    case taRightJustify: Align = ecaRight; break;
+    case taCenter: Align = ecaCenter; break;
+    default: Align = ecaLeft; break;
+  }
+  IsBlob = Field->IsBlob();
+  UserFormat.clear();
+  if (!Table) return;
+  switch (ColType) {
+    case ectInteger: UserFormat = Table->IntegerFormat(); break;
+    case ectFloat: UserFormat = Table->FloatFormat(); break;
+    case ectCurrency: UserFormat = Table->CurrencyFormat(); break;
+    case ectDate: UserFormat = Table->DateFormat(); break;
+    case ectTime: UserFormat = Table->TimeFormat(); break;
+    case ectDateTime: UserFormat = Table->DateTimeFormat(); break;
+    default: break;
+  }
+}
+
+bool TExportField::HasUserFormat() const {
+  switch (ColType) {
+    case ectInteger: case ectFloat: case ectCurrency: case ectDate: case ectTime: case ectDateTime: return true;
+    default: return false;
+  }
+}
+
+// ----------------------------------------------------------------------------------------------
+// TExportFields
+
+TExportField& TExportFields::Add() {
+  items_.push_back(std::make_unique<TExportField>(*this));
+  return *items_.back();
+}
+
+TExportField& TExportFields::Items(int index) const {
+  if (index < 0 || index >= Count()) throw EListError(Format("List index out of bounds (%d)", {index}));
+  return *items_[static_cast<std::size_t>(index)];
+}
+
+void TExportFields::Delete(int index) {
+  (void)Items(index);
+  items_.erase(items_.begin() + index);
+}
+
+int TExportFields::IndexOf(std::string_view FieldName) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (SameText(items_[i]->FieldName, FieldName)) return static_cast<int>(i);
+  return -1;
+}
+
+int TExportFields::IndexOfItem(const TExportField* field) const {
+  for (std::size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].get() == field) return static_cast<int>(i);
+  return -1;
+}
+
+// ----------------------------------------------------------------------------------------------
+// TExportTable: construction
+
+TExportTable::TExportTable(bool noAutoExtension)
+    : Fields(this), NoAutoExtension(noAutoExtension), xlsFieldFormats_(this), xlsStripFormats_(this) {
+  const TFormatSettings& fs = FormatSettings();
+  // General and display formats.
+  integerFormat_ = "#,###,##0";
+  floatFormat_ = "#,###,##0.00";
+  dateFormat_ = fs.ShortDateFormat;
+  timeFormat_ = fs.ShortTimeFormat;
+  dateTimeFormat_ = fs.ShortDateFormat + " " + fs.ShortTimeFormat;
+  currencyFormat_ = "00" + std::string(1, fs.DecimalSeparator) + "00" + fs.CurrencyString;
+  booleanTrue_ = "True";
+  booleanFalse_ = "False";
+  nullString_ = "Null";
+  // RTF.
+  rtfHeaderFont_.SetStyle(fsBold, true);
+  // Excel.
+  xlsPageFooter_ = "Page &P of &N";
+  xlsSheetTitle_ = "Sheet 1";
+  MakeCaptionFormat(xlsCaptionFormat_);
+  // HTML; the colours and the font name are those of the classic template.
+  htmlIndexLinkTemplate_ = "Page_";
+  htmlIndexLinkTitle_ = "Index";
+  htmlFirstLinkTitle_ = "First";
+  htmlPriorLinkTitle_ = "Prior";
+  htmlNextLinkTitle_ = "Next";
+  htmlLastLinkTitle_ = "Last";
+  htmlBackgroundColor_ = 0x993333;
+  htmlLinkColor_ = 0x7DEF69;
+  htmlVLinkColor_ = 0xFF00FF;
+  htmlALinkColor_ = 0x00FF00;
+  htmlFontColor_ = 0xFFFFFF;
+  htmlFontName_ = "Arial";
+  htmlHeadersRowBgColor_ = 0x0000FF;
+  htmlHeadersRowFontColor_ = 0xFFFFFF;
+  htmlTableBgColor_ = 0xEC7A00;
+  htmlTableFontColor_ = 0xFFFFFF;
+  htmlOddRowBgColor_ = 0xCE6B00;
+  // SQL.
+  sqlCommitStatement_ = "COMMIT;";
+  sqlStatementTerm_ = ";";
+  // Text and CSV.
+  csvComma_ = ListSeparator();
+  // PDF.
+  pdfColSpacing_ = 3.0;
+  pdfRowSpacing_ = 1.0;
+  SetPDFGridLineWidth(1);
+  pdfPageUnits_ = unInch;
+  pdfPageOrientation_ = poPortrait;
+  SetPDFPageMarginLeft(1.18);
+  SetPDFPageMarginBottom(0.79);
+  SetPDFPageMarginRight(0.59);
+  SetPDFPageMarginTop(0.79);
+  SetPDFPageFormat(pfA4);
+}
+
+TExportTable::~TExportTable() = default;
+
+// ----------------------------------------------------------------------------------------------
+// Setters
+
+void TExportTable::Changed(const char* PropName) {
+  if (OnChangeEx) OnChangeEx(this, PropName);
+}
+
+template <class T, class V>
+void TExportTable::Change(T& field, V&& value, const char* PropName) {
+  if (field == value) return;
+  field = std::forward<V>(value);
+  Changed(PropName);
+}
+
+void TExportTable::ChangeFormat(std::string& field, std::string_view value, TVortaColType colType,
+                                const char* PropName) {
+  if (field == value) return;
+  std::string newFormat(value);
+  UpdateFieldFormats(colType, field, newFormat);
+  field = std::move(newFormat);
+  Changed(PropName);
+}
+
+#define SIMPLE_SETTER(Name, Type, member) \
+  void TExportTable::Set##Name(Type v) { Change(member, v, #Name); }
+
+SIMPLE_SETTER(ShowFile, bool, showFile_)
+SIMPLE_SETTER(PrintFile, bool, printFile_)
+SIMPLE_SETTER(GoToFirstRecord, bool, goToFirstRecord_)
+SIMPLE_SETTER(SkipRecCount, int, skipRecCount_)
+SIMPLE_SETTER(ExportRecCount, int, exportRecCount_)
+SIMPLE_SETTER(AllowCaptions, bool, allowCaptions_)
+SIMPLE_SETTER(BooleanTrue, std::string_view, booleanTrue_)
+SIMPLE_SETTER(BooleanFalse, std::string_view, booleanFalse_)
+SIMPLE_SETTER(NullString, std::string_view, nullString_)
+SIMPLE_SETTER(Header, std::string_view, header_)
+SIMPLE_SETTER(Footer, std::string_view, footer_)
+SIMPLE_SETTER(RTFPageOrientation, TVortaPageOrientation, rtfPageOrientation_)
+SIMPLE_SETTER(XLSPageHeader, std::string_view, xlsPageHeader_)
+SIMPLE_SETTER(XLSPageFooter, std::string_view, xlsPageFooter_)
+SIMPLE_SETTER(XLSSheetTitle, std::string_view, xlsSheetTitle_)
+SIMPLE_SETTER(XLSStripType, TxlsStripType, xlsStripType_)
+SIMPLE_SETTER(HTMLTitle, std::string_view, htmlTitle_)
+SIMPLE_SETTER(HTMLCSSFileName, std::string_view, htmlCSSFileName_)
+SIMPLE_SETTER(HTMLOverwriteCSSFile, bool, htmlOverwriteCSSFile_)
+SIMPLE_SETTER(HTMLUseMultiFileExport, bool, htmlUseMultiFileExport_)
+SIMPLE_SETTER(HTMLFileRecCount, int, htmlFileRecCount_)
+SIMPLE_SETTER(HTMLGenerateIndex, bool, htmlGenerateIndex_)
+SIMPLE_SETTER(HTMLIndexLinkTemplate, std::string_view, htmlIndexLinkTemplate_)
+SIMPLE_SETTER(HTMLNavigationOnTop, bool, htmlNavigationOnTop_)
+SIMPLE_SETTER(HTMLNavigationOnBottom, bool, htmlNavigationOnBottom_)
+SIMPLE_SETTER(HTMLIndexLinkTitle, std::string_view, htmlIndexLinkTitle_)
+SIMPLE_SETTER(HTMLFirstLinkTitle, std::string_view, htmlFirstLinkTitle_)
+SIMPLE_SETTER(HTMLPriorLinkTitle, std::string_view, htmlPriorLinkTitle_)
+SIMPLE_SETTER(HTMLNextLinkTitle, std::string_view, htmlNextLinkTitle_)
+SIMPLE_SETTER(HTMLLastLinkTitle, std::string_view, htmlLastLinkTitle_)
+SIMPLE_SETTER(HTMLBackgroundColor, TColor, htmlBackgroundColor_)
+SIMPLE_SETTER(HTMLBackgroundFileName, std::string_view, htmlBackgroundFileName_)
+SIMPLE_SETTER(HTMLVLinkColor, TColor, htmlVLinkColor_)
+SIMPLE_SETTER(HTMLLinkColor, TColor, htmlLinkColor_)
+SIMPLE_SETTER(HTMLALinkColor, TColor, htmlALinkColor_)
+SIMPLE_SETTER(HTMLFontName, std::string_view, htmlFontName_)
+SIMPLE_SETTER(HTMLFontColor, TColor, htmlFontColor_)
+SIMPLE_SETTER(HTMLAdvancedAttributes, std::string_view, htmlAdvancedAttributes_)
+SIMPLE_SETTER(HTMLCellPadding, int, htmlCellPadding_)
+SIMPLE_SETTER(HTMLCellSpacing, int, htmlCellSpacing_)
+SIMPLE_SETTER(HTMLBorder, int, htmlBorder_)
+SIMPLE_SETTER(HTMLTableBackgroundFileName, std::string_view, htmlTableBackgroundFileName_)
+SIMPLE_SETTER(HTMLTableAdvancedAttributes, std::string_view, htmlTableAdvancedAttributes_)
+SIMPLE_SETTER(HTMLOddRowBgColor, TColor, htmlOddRowBgColor_)
+SIMPLE_SETTER(HTMLHeadersRowFontColor, TColor, htmlHeadersRowFontColor_)
+SIMPLE_SETTER(HTMLTableFontColor, TColor, htmlTableFontColor_)
+SIMPLE_SETTER(HTMLTableBgColor, TColor, htmlTableBgColor_)
+SIMPLE_SETTER(HTMLHeadersRowBgColor, TColor, htmlHeadersRowBgColor_)
+SIMPLE_SETTER(XMLStandalone, bool, xmlStandalone_)
+SIMPLE_SETTER(SQLTableName, std::string_view, sqlTableName_)
+SIMPLE_SETTER(SQLCreateTable, bool, sqlCreateTable_)
+SIMPLE_SETTER(SQLCommitRecCount, int, sqlCommitRecCount_)
+SIMPLE_SETTER(SQLCommitAfterScript, bool, sqlCommitAfterScript_)
+SIMPLE_SETTER(SQLCommitStatement, std::string_view, sqlCommitStatement_)
+SIMPLE_SETTER(SQLStatementTerm, std::string_view, sqlStatementTerm_)
+SIMPLE_SETTER(TXTAutoCalcColWidth, bool, txtAutoCalcColWidth_)
+SIMPLE_SETTER(TXTSpacing, int, txtSpacing_)
+SIMPLE_SETTER(CSVQuoteStrings, bool, csvQuoteStrings_)
+SIMPLE_SETTER(CSVComma, char, csvComma_)
+SIMPLE_SETTER(CSVQuote, char, csvQuote_)
+SIMPLE_SETTER(PDFColSpacing, double, pdfColSpacing_)
+SIMPLE_SETTER(PDFRowSpacing, double, pdfRowSpacing_)
+SIMPLE_SETTER(PDFGridLineWidth, int, pdfGridLineWidth_)
+SIMPLE_SETTER(PDFPageUnits, TVortaUnits, pdfPageUnits_)
+
+#undef SIMPLE_SETTER
+
+void TExportTable::SetIntegerFormat(std::string_view v) { ChangeFormat(integerFormat_, v, ectInteger, "IntegerFormat"); }
+void TExportTable::SetFloatFormat(std::string_view v) { ChangeFormat(floatFormat_, v, ectFloat, "FloatFormat"); }
+void TExportTable::SetDateFormat(std::string_view v) { ChangeFormat(dateFormat_, v, ectDate, "DateFormat"); }
+void TExportTable::SetTimeFormat(std::string_view v) { ChangeFormat(timeFormat_, v, ectTime, "TimeFormat"); }
+void TExportTable::SetDateTimeFormat(std::string_view v) {
+  ChangeFormat(dateTimeFormat_, v, ectDateTime, "DateTimeFormat");
+}
+void TExportTable::SetCurrencyFormat(std::string_view v) {
+  ChangeFormat(currencyFormat_, v, ectCurrency, "CurrencyFormat");
+}
+
+void TExportTable::SetExportType(TAllowedExport v) {
+  if (exportType_ == v) return;
+  exportType_ = v;
+  if (!NoAutoExtension && !FileName.empty() && v != aeClipboard)
+    FileName = ChangeFileExt(FileName, "." + ExportExtension(v));
+  Changed("ExportType");
+}
+
+void TExportTable::SetXMLEncoding(std::string_view v) {
+  if (SameText(xmlEncoding_, v)) return;
+  xmlEncoding_ = std::string(v);
+  Changed("XMLEncoding");
+}
+
+void TExportTable::SetXLSFieldFormats(const TObject& v) {
+  if (&v == &xlsFieldFormats_) return;
+  xlsFieldFormats_.Assign(v);
+  RelinkXLSFieldFormats();
+}
+
+void TExportTable::RelinkXLSFieldFormats() {
+  for (int i = 0; i < Fields.Count(); ++i) {
+    TExportField& f = Fields[i];
+    int k = xlsFieldFormats_.IndexOf(f.FieldName);
+    f.XLSFieldFormat = k >= 0 ? &xlsFieldFormats_[k] : nullptr;
+  }
+}
+
+// ----------------------------------------------------------------------------------------------
+// PDF page geometry
+
+void TExportTable::SetPDFPageFormat(TVortaPageFormat v) {
+  if (pdfPageFormat_ == v) return;
+  pdfPageFormat_ = v;
+  if (v != pfUser) {
+    PDFPageWidthDots = InchToDot(PageFormatWidth(v));
+    PDFPageHeightDots = InchToDot(PageFormatHeight(v));
+  }
+  Changed("PDFPageFormat");
+}
+
+void TExportTable::ChangeDots(int& dots, double value, const char* PropName) {
+  // The value the reader gives is the stored size: writing it back changes nothing (converting it
+  // again would lose a point, e.g. 595 points read 8.26 inches, which convert to 594).
+  if (DotToUnits(pdfPageUnits_, dots) == value) return;
+  int d = UnitsToDot(pdfPageUnits_, value);
+  if (d == dots) return;
+  dots = d;
+  Changed(PropName);
+}
+
+double TExportTable::PDFPageWidth() const { return DotToUnits(pdfPageUnits_, PDFPageWidthDots); }
+double TExportTable::PDFPageHeight() const { return DotToUnits(pdfPageUnits_, PDFPageHeightDots); }
+double TExportTable::PDFPageMarginLeft() const { return DotToUnits(pdfPageUnits_, PDFMarginLeftDots); }
+double TExportTable::PDFPageMarginRight() const { return DotToUnits(pdfPageUnits_, PDFMarginRightDots); }
+double TExportTable::PDFPageMarginTop() const { return DotToUnits(pdfPageUnits_, PDFMarginTopDots); }
+double TExportTable::PDFPageMarginBottom() const { return DotToUnits(pdfPageUnits_, PDFMarginBottomDots); }
+
+void TExportTable::SetPDFPageWidth(double v) {
+  ChangeDots(PDFPageWidthDots, v, "PDFPageWidth");
+  SetPDFPageFormat(pfUser);
+}
+
+void TExportTable::SetPDFPageHeight(double v) {
+  ChangeDots(PDFPageHeightDots, v, "PDFPageHeight");
+  SetPDFPageFormat(pfUser);
+}
+
+void TExportTable::SetPDFPageMarginLeft(double v) { ChangeDots(PDFMarginLeftDots, v, "PDFPageMarginLeft"); }
+void TExportTable::SetPDFPageMarginRight(double v) { ChangeDots(PDFMarginRightDots, v, "PDFPageMarginRight"); }
+void TExportTable::SetPDFPageMarginTop(double v) { ChangeDots(PDFMarginTopDots, v, "PDFPageMarginTop"); }
+void TExportTable::SetPDFPageMarginBottom(double v) { ChangeDots(PDFMarginBottomDots, v, "PDFPageMarginBottom"); }
+
+void TExportTable::SetPDFPageOrientation(TVortaPageOrientation v) {
+  if (pdfPageOrientation_ == v) return;
+  pdfPageOrientation_ = v;
+  std::swap(PDFPageWidthDots, PDFPageHeightDots);
+  const int left = PDFMarginLeftDots, right = PDFMarginRightDots, top = PDFMarginTopDots,
+            bottom = PDFMarginBottomDots;
+  if (v == poLandscape) {
+    PDFMarginLeftDots = bottom;
+    PDFMarginRightDots = top;
+    PDFMarginTopDots = left;
+    PDFMarginBottomDots = right;
+  } else {
+    PDFMarginLeftDots = top;
+    PDFMarginRightDots = bottom;
+    PDFMarginTopDots = right;
+    PDFMarginBottomDots = left;
+  }
+  Changed("PDFPageOrientation");
+}
+
+// ----------------------------------------------------------------------------------------------
+// Fields
+
+void TExportTable::UpdateFieldFormats(TVortaColType ColType, const std::string& OldFormat,
+                                      const std::string& NewFormat) {
+  for (int i = 0; i < Fields.Count(); ++i) {
+    TExportField& f = Fields[i];
+    if (!f.CustomFormat && f.ColType == ColType && f.UserFormat == OldFormat) f.UserFormat = NewFormat;
+  }
+}
+
+void TExportTable::LoadFields() {
+  Fields.Clear();
+  xlsFieldFormats_.Clear();
+  TFieldListEvent onField = [this](TField& f) { AddField(f); };
+  if (IsQuery) GetQueryFields(DatabaseName, SQL, onField);
+  else GetTableFields(DatabaseName, TableName, onField);
+}
+
+void TExportTable::AddField(TField& Field) {
+  TExportField& f = Fields.Add();
+  f.AssignFromField(&Field);
+  TxlsFieldFormat& format = xlsFieldFormats_.Add();
+  format.FieldName = Field.FieldName;
+  f.XLSFieldFormat = &format;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Property table
+
+namespace {
+
+using T = TExportTable;
+
+// A value property read and written through the table's reader and setter; V is the type the
+// value travels as (int for enumerations and colours).
+template <class V, class G, class S>
+TPropInfo Prop(const char* name, TTypeKind kind, G get, S set) {
+  return MakeProp<T, V>(name, kind, get, set);
+}
+
+// An owned object: the reader hands out the object, the setter copies the given one into it
+// (a missing object changes nothing).
+template <class O, class G, class S>
+TPropInfo ObjectProp(const char* name, G get, S set) {
+  return MakeProp<T, O*>(
+      name, TTypeKind::tkClass, [get](const T& t) { return const_cast<O*>(&get(t)); },
+      [set](T& t, O* value) {
+        if (value) set(t, *value);
+      });
+}
+
+}  // namespace
+
+#define BOOL_PROP(Name) \
+  Prop<bool>(#Name, TTypeKind::tkBool, [](const T& t) { return t.Name(); }, [](T& t, bool v) { t.Set##Name(v); })
+#define INT_PROP(Name) \
+  Prop<int>(#Name, TTypeKind::tkInteger, [](const T& t) { return t.Name(); }, [](T& t, int v) { t.Set##Name(v); })
+#define STR_PROP(Name)                                                                     \
+  Prop<std::string>(#Name, TTypeKind::tkString, [](const T& t) { return t.Name(); }, \
+                    [](T& t, std::string v) { t.Set##Name(v); })
+#define ENUM_PROP(Name, E)                                                                         \
+  Prop<int>(#Name, TTypeKind::tkEnumeration, [](const T& t) { return static_cast<int>(t.Name()); }, \
+            [](T& t, int v) { t.Set##Name(static_cast<E>(v)); })
+#define CHAR_PROP(Name) \
+  Prop<char>(#Name, TTypeKind::tkChar, [](const T& t) { return t.Name(); }, [](T& t, char v) { t.Set##Name(v); })
+#define FLOAT_PROP(Name)                                                                    \
+  Prop<double>(#Name, TTypeKind::tkFloat, [](const T& t) { return t.Name(); }, \
+               [](T& t, double v) { t.Set##Name(v); })
+#define OBJECT_PROP(Name, O) \
+  ObjectProp<O>(#Name, [](const T& t) -> const O& { return t.Name(); }, [](T& t, const O& v) { t.Set##Name(v); })
+
+const TClassInfo& TExportTable::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo ci("TExportTable", &TObject::StaticClassInfo());
+    for (TPropInfo& p : std::vector<TPropInfo>{
+             BOOL_PROP(ShowFile),
+             BOOL_PROP(PrintFile),
+             ENUM_PROP(ExportType, TAllowedExport),
+             BOOL_PROP(GoToFirstRecord),
+             INT_PROP(SkipRecCount),
+             INT_PROP(ExportRecCount),
+             BOOL_PROP(AllowCaptions),
+             STR_PROP(IntegerFormat),
+             STR_PROP(FloatFormat),
+             STR_PROP(DateFormat),
+             STR_PROP(TimeFormat),
+             STR_PROP(DateTimeFormat),
+             STR_PROP(CurrencyFormat),
+             STR_PROP(BooleanTrue),
+             STR_PROP(BooleanFalse),
+             STR_PROP(NullString),
+             STR_PROP(Header),
+             STR_PROP(Footer),
+             OBJECT_PROP(RTFDefaultFont, TFont),
+             OBJECT_PROP(RTFHeaderFont, TFont),
+             ENUM_PROP(RTFPageOrientation, TVortaPageOrientation),
+             STR_PROP(XLSPageHeader),
+             STR_PROP(XLSPageFooter),
+             STR_PROP(XLSSheetTitle),
+             ENUM_PROP(XLSStripType, TxlsStripType),
+             OBJECT_PROP(XLSFieldFormats, TxlsFieldFormats),
+             OBJECT_PROP(XLSHeaderFormat, TxlsFormat),
+             OBJECT_PROP(XLSCaptionFormat, TxlsFormat),
+             OBJECT_PROP(XLSAggregateFormat, TxlsFormat),
+             OBJECT_PROP(XLSFooterFormat, TxlsFormat),
+             OBJECT_PROP(XLSStripFormats, TxlsFormats),
+             STR_PROP(HTMLTitle),
+             STR_PROP(HTMLCSSFileName),
+             BOOL_PROP(HTMLOverwriteCSSFile),
+             BOOL_PROP(HTMLUseMultiFileExport),
+             INT_PROP(HTMLFileRecCount),
+             BOOL_PROP(HTMLGenerateIndex),
+             STR_PROP(HTMLIndexLinkTemplate),
+             BOOL_PROP(HTMLNavigationOnTop),
+             BOOL_PROP(HTMLNavigationOnBottom),
+             STR_PROP(HTMLIndexLinkTitle),
+             STR_PROP(HTMLFirstLinkTitle),
+             STR_PROP(HTMLPriorLinkTitle),
+             STR_PROP(HTMLNextLinkTitle),
+             STR_PROP(HTMLLastLinkTitle),
+             INT_PROP(HTMLBackgroundColor),
+             STR_PROP(HTMLBackgroundFileName),
+             INT_PROP(HTMLVLinkColor),
+             INT_PROP(HTMLLinkColor),
+             INT_PROP(HTMLALinkColor),
+             STR_PROP(HTMLFontName),
+             INT_PROP(HTMLFontColor),
+             STR_PROP(HTMLAdvancedAttributes),
+             INT_PROP(HTMLCellPadding),
+             INT_PROP(HTMLCellSpacing),
+             INT_PROP(HTMLBorder),
+             STR_PROP(HTMLTableBackgroundFileName),
+             STR_PROP(HTMLTableAdvancedAttributes),
+             INT_PROP(HTMLOddRowBgColor),
+             INT_PROP(HTMLHeadersRowFontColor),
+             INT_PROP(HTMLTableFontColor),
+             INT_PROP(HTMLTableBgColor),
+             INT_PROP(HTMLHeadersRowBgColor),
+             BOOL_PROP(XMLStandalone),
+             STR_PROP(XMLEncoding),
+             STR_PROP(SQLTableName),
+             BOOL_PROP(SQLCreateTable),
+             INT_PROP(SQLCommitRecCount),
+             BOOL_PROP(SQLCommitAfterScript),
+             STR_PROP(SQLCommitStatement),
+             STR_PROP(SQLStatementTerm),
+             BOOL_PROP(TXTAutoCalcColWidth),
+             INT_PROP(TXTSpacing),
+             BOOL_PROP(CSVQuoteStrings),
+             CHAR_PROP(CSVComma),
+             CHAR_PROP(CSVQuote),
+             FLOAT_PROP(PDFColSpacing),
+             FLOAT_PROP(PDFRowSpacing),
+             INT_PROP(PDFGridLineWidth),
+             ENUM_PROP(PDFPageFormat, TVortaPageFormat),
+             FLOAT_PROP(PDFPageWidth),
+             FLOAT_PROP(PDFPageHeight),
+             ENUM_PROP(PDFPageUnits, TVortaUnits),
+             ENUM_PROP(PDFPageOrientation, TVortaPageOrientation),
+             FLOAT_PROP(PDFPageMarginLeft),
+             FLOAT_PROP(PDFPageMarginRight),
+             FLOAT_PROP(PDFPageMarginTop),
+             FLOAT_PROP(PDFPageMarginBottom),
+             MakeProp<T, TetExNotifyEvent>(
+                 "OnChangeEx", TTypeKind::tkMethod, [](const T& t) { return t.OnChangeEx; },
+                 [](T& t, TetExNotifyEvent e) { t.OnChangeEx = std::move(e); }),
+         })
+      ci.Add(std::move(p));
+    return ci;
+  }();
+  return info;
+}

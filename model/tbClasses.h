@@ -1,0 +1,423 @@
+// The settings of one export item: where the data comes from, where it goes, how it is formatted,
+// its columns and every option of every output format. Each option is a published property (the
+// run-time property table) whose setter announces a real change through OnChangeEx with the
+// property's name, so that options can be copied between items by name.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Vorta.h"
+#include "VortaCommon.h"
+#include "VortaGraphics.h"
+#include "VortaPage.h"
+#include "VortaXLSFormats.h"
+#include "dataset.h"
+#include "properties.h"
+#include "stringlist.h"
+
+// The export format of an item. The ordinal is stored in option templates and configuration files:
+// keep the order.
+enum TAllowedExport : std::uint8_t {
+  aeXLS, aeWord, aeRTF, aeHTML, aeTXT, aeXML, aeDBF, aePDF, aeCSV, aeDIFF, aeSylk, aeLaTeX, aeSQL,
+  aeClipboard, aeNone
+};
+constexpr int AllowedExportCount = 15;
+
+// The file extension of each format, without the dot, by ordinal (empty for the clipboard and none).
+extern const std::array<const char*, AllowedExportCount> ExportExtensions;
+// ExportExtensions[type]; empty for a value outside the enumeration.
+std::string ExportExtension(int type);
+
+class TExportTable;
+class TExportFields;
+
+// One column of an export item.
+class TExportField {
+public:
+  explicit TExportField(TExportFields& collection);
+  TExportField(const TExportField&) = delete;
+  TExportField& operator=(const TExportField&) = delete;
+
+  TExportTable* Table = nullptr;  // not owned
+  int FieldNo = 0;
+  std::string FieldName;
+  std::string Caption;
+  TVortaColType ColType = ectUnknown;
+  int Width = 0;
+  TVortaColAlign Align = ecaLeft;
+  std::string UserFormat;
+  bool IsBlob = false;
+  bool NotExported = true;
+  bool CustomFormat = false;
+  TxlsFieldFormat* XLSFieldFormat = nullptr;  // an item of the table's XLSFieldFormats, not owned
+
+  // Fills the field from a source column; a null field changes nothing.
+  void AssignFromField(const TField* Field);
+  // The column type takes a display format (integer, float, currency, date, time, date-time).
+  bool HasUserFormat() const;
+
+  TExportFields& Collection() const { return *collection_; }
+  // The field's position in its collection.
+  int Index() const;
+
+private:
+  TExportFields* collection_;
+};
+
+// The columns of an export item; owns its fields.
+class TExportFields {
+public:
+  explicit TExportFields(TExportTable* table) : Table(table) {}
+  TExportFields(const TExportFields&) = delete;
+  TExportFields& operator=(const TExportFields&) = delete;
+
+  TExportTable* Table;  // the item that owns the collection
+
+  TExportField& Add();
+  int Count() const { return static_cast<int>(items_.size()); }
+  // EListError outside the collection.
+  TExportField& Items(int index) const;
+  TExportField& operator[](int index) const { return Items(index); }
+  void Delete(int index);
+  void Clear() { items_.clear(); }
+  // Position of the first field whose name equals FieldName without regard to case, or -1.
+  int IndexOf(std::string_view FieldName) const;
+  int IndexOfItem(const TExportField* field) const;
+
+private:
+  std::vector<std::unique_ptr<TExportField>> items_;
+};
+
+// The change notice: the table that changed and the name of the changed property.
+using TetExNotifyEvent = std::function<void(TExportTable* Sender, const std::string& PropName)>;
+
+class TExportTable : public TObject {
+public:
+  // NoAutoExtension: true for the table that edits several items at once, whose file name never
+  // follows the export type.
+  explicit TExportTable(bool NoAutoExtension);
+  ~TExportTable() override;
+  TExportTable(const TExportTable&) = delete;
+  TExportTable& operator=(const TExportTable&) = delete;
+
+  // --- Public fields ---
+  TExportFields Fields;
+  bool NoAutoExtension;
+  std::string DatabaseName;
+  std::string TableName;  // "schema.table", or the query's name for a query item
+  bool IsQuery = false;
+  TStringList SQL;
+  std::string FileName;
+  // The PDF page geometry in whole points (1/72 inch).
+  int PDFPageWidthDots = 0;
+  int PDFPageHeightDots = 0;
+  int PDFMarginLeftDots = 0;
+  int PDFMarginRightDots = 0;
+  int PDFMarginTopDots = 0;
+  int PDFMarginBottomDots = 0;
+
+  TetExNotifyEvent OnChangeEx;
+
+  // --- General ---
+  bool ShowFile() const { return showFile_; }
+  void SetShowFile(bool v);
+  bool PrintFile() const { return printFile_; }
+  void SetPrintFile(bool v);
+  TAllowedExport ExportType() const { return exportType_; }
+  // Also gives FileName the format's extension (not on a NoAutoExtension table, not for the clipboard).
+  void SetExportType(TAllowedExport v);
+  bool GoToFirstRecord() const { return goToFirstRecord_; }
+  void SetGoToFirstRecord(bool v);
+  int SkipRecCount() const { return skipRecCount_; }
+  void SetSkipRecCount(int v);
+  int ExportRecCount() const { return exportRecCount_; }  // 0: all records
+  void SetExportRecCount(int v);
+  bool AllowCaptions() const { return allowCaptions_; }
+  void SetAllowCaptions(bool v);
+
+  // --- Display formats (a format change moves the fields that still use the old format along) ---
+  const std::string& IntegerFormat() const { return integerFormat_; }
+  void SetIntegerFormat(std::string_view v);
+  const std::string& FloatFormat() const { return floatFormat_; }
+  void SetFloatFormat(std::string_view v);
+  const std::string& DateFormat() const { return dateFormat_; }
+  void SetDateFormat(std::string_view v);
+  const std::string& TimeFormat() const { return timeFormat_; }
+  void SetTimeFormat(std::string_view v);
+  const std::string& DateTimeFormat() const { return dateTimeFormat_; }
+  void SetDateTimeFormat(std::string_view v);
+  const std::string& CurrencyFormat() const { return currencyFormat_; }
+  void SetCurrencyFormat(std::string_view v);
+  const std::string& BooleanTrue() const { return booleanTrue_; }
+  void SetBooleanTrue(std::string_view v);
+  const std::string& BooleanFalse() const { return booleanFalse_; }
+  void SetBooleanFalse(std::string_view v);
+  const std::string& NullString() const { return nullString_; }
+  void SetNullString(std::string_view v);
+  // Several lines, separated by line feeds.
+  const std::string& Header() const { return header_; }
+  void SetHeader(std::string_view v);
+  const std::string& Footer() const { return footer_; }
+  void SetFooter(std::string_view v);
+
+  // --- RTF and Word ---
+  TFont& RTFDefaultFont() { return rtfDefaultFont_; }
+  const TFont& RTFDefaultFont() const { return rtfDefaultFont_; }
+  // Copies the given font (EAssignError for an object that is not a font).
+  void SetRTFDefaultFont(const TObject& v) { rtfDefaultFont_.Assign(v); }
+  TFont& RTFHeaderFont() { return rtfHeaderFont_; }
+  const TFont& RTFHeaderFont() const { return rtfHeaderFont_; }
+  void SetRTFHeaderFont(const TObject& v) { rtfHeaderFont_.Assign(v); }
+  TVortaPageOrientation RTFPageOrientation() const { return rtfPageOrientation_; }
+  void SetRTFPageOrientation(TVortaPageOrientation v);
+
+  // --- Excel ---
+  const std::string& XLSPageHeader() const { return xlsPageHeader_; }
+  void SetXLSPageHeader(std::string_view v);
+  const std::string& XLSPageFooter() const { return xlsPageFooter_; }
+  void SetXLSPageFooter(std::string_view v);
+  const std::string& XLSSheetTitle() const { return xlsSheetTitle_; }
+  void SetXLSSheetTitle(std::string_view v);
+  TxlsStripType XLSStripType() const { return xlsStripType_; }
+  void SetXLSStripType(TxlsStripType v);
+  TxlsFieldFormats& XLSFieldFormats() { return xlsFieldFormats_; }
+  const TxlsFieldFormats& XLSFieldFormats() const { return xlsFieldFormats_; }
+  // Copies the collection; each field is linked again to the copied format of its name (none when
+  // the copy has no format of that name).
+  void SetXLSFieldFormats(const TObject& v);
+  TxlsFormat& XLSHeaderFormat() { return xlsHeaderFormat_; }
+  const TxlsFormat& XLSHeaderFormat() const { return xlsHeaderFormat_; }
+  void SetXLSHeaderFormat(const TObject& v) { xlsHeaderFormat_.Assign(v); }
+  TxlsFormat& XLSCaptionFormat() { return xlsCaptionFormat_; }
+  const TxlsFormat& XLSCaptionFormat() const { return xlsCaptionFormat_; }
+  void SetXLSCaptionFormat(const TObject& v) { xlsCaptionFormat_.Assign(v); }
+  TxlsFormat& XLSAggregateFormat() { return xlsAggregateFormat_; }
+  const TxlsFormat& XLSAggregateFormat() const { return xlsAggregateFormat_; }
+  void SetXLSAggregateFormat(const TObject& v) { xlsAggregateFormat_.Assign(v); }
+  TxlsFormat& XLSFooterFormat() { return xlsFooterFormat_; }
+  const TxlsFormat& XLSFooterFormat() const { return xlsFooterFormat_; }
+  void SetXLSFooterFormat(const TObject& v) { xlsFooterFormat_.Assign(v); }
+  TxlsFormats& XLSStripFormats() { return xlsStripFormats_; }
+  const TxlsFormats& XLSStripFormats() const { return xlsStripFormats_; }
+  void SetXLSStripFormats(const TObject& v) { xlsStripFormats_.Assign(v); }
+
+  // --- HTML ---
+  const std::string& HTMLTitle() const { return htmlTitle_; }
+  void SetHTMLTitle(std::string_view v);
+  const std::string& HTMLCSSFileName() const { return htmlCSSFileName_; }
+  void SetHTMLCSSFileName(std::string_view v);
+  bool HTMLOverwriteCSSFile() const { return htmlOverwriteCSSFile_; }
+  void SetHTMLOverwriteCSSFile(bool v);
+  bool HTMLUseMultiFileExport() const { return htmlUseMultiFileExport_; }
+  void SetHTMLUseMultiFileExport(bool v);
+  int HTMLFileRecCount() const { return htmlFileRecCount_; }
+  void SetHTMLFileRecCount(int v);
+  bool HTMLGenerateIndex() const { return htmlGenerateIndex_; }
+  void SetHTMLGenerateIndex(bool v);
+  const std::string& HTMLIndexLinkTemplate() const { return htmlIndexLinkTemplate_; }
+  void SetHTMLIndexLinkTemplate(std::string_view v);
+  bool HTMLNavigationOnTop() const { return htmlNavigationOnTop_; }
+  void SetHTMLNavigationOnTop(bool v);
+  bool HTMLNavigationOnBottom() const { return htmlNavigationOnBottom_; }
+  void SetHTMLNavigationOnBottom(bool v);
+  const std::string& HTMLIndexLinkTitle() const { return htmlIndexLinkTitle_; }
+  void SetHTMLIndexLinkTitle(std::string_view v);
+  const std::string& HTMLFirstLinkTitle() const { return htmlFirstLinkTitle_; }
+  void SetHTMLFirstLinkTitle(std::string_view v);
+  const std::string& HTMLPriorLinkTitle() const { return htmlPriorLinkTitle_; }
+  void SetHTMLPriorLinkTitle(std::string_view v);
+  const std::string& HTMLNextLinkTitle() const { return htmlNextLinkTitle_; }
+  void SetHTMLNextLinkTitle(std::string_view v);
+  const std::string& HTMLLastLinkTitle() const { return htmlLastLinkTitle_; }
+  void SetHTMLLastLinkTitle(std::string_view v);
+  TColor HTMLBackgroundColor() const { return htmlBackgroundColor_; }
+  void SetHTMLBackgroundColor(TColor v);
+  const std::string& HTMLBackgroundFileName() const { return htmlBackgroundFileName_; }
+  void SetHTMLBackgroundFileName(std::string_view v);
+  TColor HTMLVLinkColor() const { return htmlVLinkColor_; }
+  void SetHTMLVLinkColor(TColor v);
+  TColor HTMLLinkColor() const { return htmlLinkColor_; }
+  void SetHTMLLinkColor(TColor v);
+  TColor HTMLALinkColor() const { return htmlALinkColor_; }
+  void SetHTMLALinkColor(TColor v);
+  const std::string& HTMLFontName() const { return htmlFontName_; }
+  void SetHTMLFontName(std::string_view v);
+  TColor HTMLFontColor() const { return htmlFontColor_; }
+  void SetHTMLFontColor(TColor v);
+  const std::string& HTMLAdvancedAttributes() const { return htmlAdvancedAttributes_; }
+  void SetHTMLAdvancedAttributes(std::string_view v);
+  int HTMLCellPadding() const { return htmlCellPadding_; }
+  void SetHTMLCellPadding(int v);
+  int HTMLCellSpacing() const { return htmlCellSpacing_; }
+  void SetHTMLCellSpacing(int v);
+  int HTMLBorder() const { return htmlBorder_; }
+  void SetHTMLBorder(int v);
+  const std::string& HTMLTableBackgroundFileName() const { return htmlTableBackgroundFileName_; }
+  void SetHTMLTableBackgroundFileName(std::string_view v);
+  const std::string& HTMLTableAdvancedAttributes() const { return htmlTableAdvancedAttributes_; }
+  void SetHTMLTableAdvancedAttributes(std::string_view v);
+  TColor HTMLOddRowBgColor() const { return htmlOddRowBgColor_; }
+  void SetHTMLOddRowBgColor(TColor v);
+  TColor HTMLHeadersRowFontColor() const { return htmlHeadersRowFontColor_; }
+  void SetHTMLHeadersRowFontColor(TColor v);
+  TColor HTMLTableFontColor() const { return htmlTableFontColor_; }
+  void SetHTMLTableFontColor(TColor v);
+  TColor HTMLTableBgColor() const { return htmlTableBgColor_; }
+  void SetHTMLTableBgColor(TColor v);
+  TColor HTMLHeadersRowBgColor() const { return htmlHeadersRowBgColor_; }
+  void SetHTMLHeadersRowBgColor(TColor v);
+
+  // --- XML ---
+  bool XMLStandalone() const { return xmlStandalone_; }
+  void SetXMLStandalone(bool v);
+  const std::string& XMLEncoding() const { return xmlEncoding_; }
+  // A value that differs only in letter case counts as unchanged.
+  void SetXMLEncoding(std::string_view v);
+
+  // --- SQL ---
+  const std::string& SQLTableName() const { return sqlTableName_; }
+  void SetSQLTableName(std::string_view v);
+  bool SQLCreateTable() const { return sqlCreateTable_; }
+  void SetSQLCreateTable(bool v);
+  int SQLCommitRecCount() const { return sqlCommitRecCount_; }
+  void SetSQLCommitRecCount(int v);
+  bool SQLCommitAfterScript() const { return sqlCommitAfterScript_; }
+  void SetSQLCommitAfterScript(bool v);
+  const std::string& SQLCommitStatement() const { return sqlCommitStatement_; }
+  void SetSQLCommitStatement(std::string_view v);
+  // May hold several characters; the exporter takes the first.
+  const std::string& SQLStatementTerm() const { return sqlStatementTerm_; }
+  void SetSQLStatementTerm(std::string_view v);
+
+  // --- Text and CSV ---
+  bool TXTAutoCalcColWidth() const { return txtAutoCalcColWidth_; }
+  void SetTXTAutoCalcColWidth(bool v);
+  int TXTSpacing() const { return txtSpacing_; }
+  void SetTXTSpacing(int v);
+  bool CSVQuoteStrings() const { return csvQuoteStrings_; }
+  void SetCSVQuoteStrings(bool v);
+  char CSVComma() const { return csvComma_; }
+  void SetCSVComma(char v);
+  char CSVQuote() const { return csvQuote_; }
+  void SetCSVQuote(char v);
+
+  // --- PDF ---
+  double PDFColSpacing() const { return pdfColSpacing_; }
+  void SetPDFColSpacing(double v);
+  double PDFRowSpacing() const { return pdfRowSpacing_; }
+  void SetPDFRowSpacing(double v);
+  int PDFGridLineWidth() const { return pdfGridLineWidth_; }
+  void SetPDFGridLineWidth(int v);
+  TVortaPageFormat PDFPageFormat() const { return pdfPageFormat_; }
+  // Every format but pfUser sets the page to that format's portrait size.
+  void SetPDFPageFormat(TVortaPageFormat v);
+  // Page size and margins in PDFPageUnits (stored in points). Writing the width or the height
+  // always switches the format to pfUser.
+  double PDFPageWidth() const;
+  void SetPDFPageWidth(double v);
+  double PDFPageHeight() const;
+  void SetPDFPageHeight(double v);
+  TVortaUnits PDFPageUnits() const { return pdfPageUnits_; }
+  // Converts nothing: the stored points stay, the values read change with the unit.
+  void SetPDFPageUnits(TVortaUnits v);
+  TVortaPageOrientation PDFPageOrientation() const { return pdfPageOrientation_; }
+  // Swaps width and height and rotates the margins.
+  void SetPDFPageOrientation(TVortaPageOrientation v);
+  double PDFPageMarginLeft() const;
+  void SetPDFPageMarginLeft(double v);
+  double PDFPageMarginRight() const;
+  void SetPDFPageMarginRight(double v);
+  double PDFPageMarginTop() const;
+  void SetPDFPageMarginTop(double v);
+  double PDFPageMarginBottom() const;
+  void SetPDFPageMarginBottom(double v);
+
+  // --- Fields ---
+  // Gives every field of ColType that has no format of its own and still uses OldFormat the
+  // format NewFormat.
+  void UpdateFieldFormats(TVortaColType ColType, const std::string& OldFormat, const std::string& NewFormat);
+  // Rebuilds Fields and XLSFieldFormats from the item's source (an empty result of the table or
+  // query on the server). Errors of the server reach the caller.
+  void LoadFields();
+  // Appends a field for a source column, with its own Excel field format.
+  void AddField(TField& Field);
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+private:
+  void Changed(const char* PropName);
+  template <class T, class V>
+  void Change(T& field, V&& value, const char* PropName);
+  void ChangeFormat(std::string& field, std::string_view value, TVortaColType colType, const char* PropName);
+  void ChangeDots(int& dots, double value, const char* PropName);
+  void RelinkXLSFieldFormats();
+
+  bool showFile_ = false;
+  bool printFile_ = false;
+  TAllowedExport exportType_ = aeXLS;
+  bool goToFirstRecord_ = true;
+  int skipRecCount_ = 0;
+  int exportRecCount_ = 0;
+  bool allowCaptions_ = true;
+  std::string integerFormat_, floatFormat_, dateFormat_, timeFormat_, dateTimeFormat_, currencyFormat_;
+  std::string booleanTrue_, booleanFalse_, nullString_;
+  std::string header_, footer_;
+
+  TFont rtfDefaultFont_, rtfHeaderFont_;
+  TVortaPageOrientation rtfPageOrientation_ = poPortrait;
+
+  std::string xlsPageHeader_, xlsPageFooter_, xlsSheetTitle_;
+  TxlsStripType xlsStripType_ = ssNone;
+  TxlsFieldFormats xlsFieldFormats_;
+  TxlsFormat xlsHeaderFormat_, xlsCaptionFormat_, xlsAggregateFormat_, xlsFooterFormat_;
+  TxlsFormats xlsStripFormats_;
+
+  std::string htmlTitle_, htmlCSSFileName_;
+  bool htmlOverwriteCSSFile_ = false;
+  bool htmlUseMultiFileExport_ = false;
+  int htmlFileRecCount_ = 0;
+  bool htmlGenerateIndex_ = true;
+  std::string htmlIndexLinkTemplate_;
+  bool htmlNavigationOnTop_ = true;
+  bool htmlNavigationOnBottom_ = true;
+  std::string htmlIndexLinkTitle_, htmlFirstLinkTitle_, htmlPriorLinkTitle_, htmlNextLinkTitle_,
+      htmlLastLinkTitle_;
+  TColor htmlBackgroundColor_ = 0;
+  std::string htmlBackgroundFileName_;
+  TColor htmlVLinkColor_ = 0, htmlLinkColor_ = 0, htmlALinkColor_ = 0;
+  std::string htmlFontName_;
+  TColor htmlFontColor_ = 0;
+  std::string htmlAdvancedAttributes_;
+  int htmlCellPadding_ = 4, htmlCellSpacing_ = 1, htmlBorder_ = 1;
+  std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
+  TColor htmlOddRowBgColor_ = 0, htmlHeadersRowFontColor_ = 0, htmlTableFontColor_ = 0, htmlTableBgColor_ = 0,
+         htmlHeadersRowBgColor_ = 0;
+
+  bool xmlStandalone_ = false;
+  std::string xmlEncoding_;
+
+  std::string sqlTableName_;
+  bool sqlCreateTable_ = false;
+  int sqlCommitRecCount_ = 0;
+  bool sqlCommitAfterScript_ = true;
+  std::string sqlCommitStatement_, sqlStatementTerm_;
+
+  bool txtAutoCalcColWidth_ = true;
+  int txtSpacing_ = 1;
+  bool csvQuoteStrings_ = true;
+  char csvComma_ = ',';
+  char csvQuote_ = '"';
+
+  double pdfColSpacing_ = 0;
+  double pdfRowSpacing_ = 0;
+  int pdfGridLineWidth_ = 0;
+  TVortaPageFormat pdfPageFormat_ = pfUser;
+  TVortaUnits pdfPageUnits_ = unInch;
+  TVortaPageOrientation pdfPageOrientation_ = poPortrait;
+};
