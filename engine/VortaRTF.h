@@ -78,6 +78,8 @@ private:
   TFont defaultFont_, headerFont_;
 };
 
+// A stop only records the request (the base Abort); EndExport writes the closing lines and the
+// final brace once however the export ends, and writes the head first when it was never written.
 class TVortaRTF : public TVortaFormatText {
 public:
   TVortaRTF() = default;

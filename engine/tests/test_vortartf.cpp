@@ -575,6 +575,12 @@ TEST_F(RTFTest, LibreOfficeReadsEveryCellBack) {
   EXPECT_THROW(RunToFile(ea, *early, dir, "early.rtf"), std::runtime_error);
   files.push_back(dir + "/early.rtf");
 
+  auto noColumns = MakeRows(2);
+  TVortaRTF nc;
+  nc.ExportedFields.Add("MISSING");
+  nc.Footer.Add("no columns");
+  files.push_back(RunToFile(nc, *noColumns, dir, "nocolumns.rtf"));
+
   for (const auto& f : files) {
     SCOPED_TRACE(f);
     ExpectOneClosedGroup(ReadBytes(f));
@@ -629,6 +635,11 @@ TEST_F(RTFTest, LibreOfficeReadsEveryCellBack) {
     SCOPED_TRACE("early");
     EXPECT_EQ(read[files[5]].tables, 0);
     EXPECT_TRUE(Texts(read[files[5]]).empty());
+  }
+  {
+    SCOPED_TRACE("no columns");
+    EXPECT_EQ(read[files[6]].tables, 0);
+    EXPECT_EQ(Texts(read[files[6]]), std::vector<std::string>{"no columns"});
   }
   RemoveTempDirUnlessFailed(dir);
 }
