@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "PdfDocument.h"
 #include "Vorta.h"
 #include "VortaCommon.h"
 #include "VortaGraphics.h"
@@ -307,6 +308,19 @@ public:
   void SetCSVQuote(char v);
 
   // --- PDF ---
+  TPDFFont& PDFHeaderFont() { return pdfHeaderFont_; }
+  const TPDFFont& PDFHeaderFont() const { return pdfHeaderFont_; }
+  // Copies all of the given font, its resource name included (EAssignError for another object).
+  void SetPDFHeaderFont(const TObject& v) { pdfHeaderFont_.Assign(v); }
+  TPDFFont& PDFCaptionFont() { return pdfCaptionFont_; }
+  const TPDFFont& PDFCaptionFont() const { return pdfCaptionFont_; }
+  void SetPDFCaptionFont(const TObject& v) { pdfCaptionFont_.Assign(v); }
+  TPDFFont& PDFDataFont() { return pdfDataFont_; }
+  const TPDFFont& PDFDataFont() const { return pdfDataFont_; }
+  void SetPDFDataFont(const TObject& v) { pdfDataFont_.Assign(v); }
+  TPDFFont& PDFFooterFont() { return pdfFooterFont_; }
+  const TPDFFont& PDFFooterFont() const { return pdfFooterFont_; }
+  void SetPDFFooterFont(const TObject& v) { pdfFooterFont_.Assign(v); }
   double PDFColSpacing() const { return pdfColSpacing_; }
   void SetPDFColSpacing(double v);
   double PDFRowSpacing() const { return pdfRowSpacing_; }
@@ -414,6 +428,10 @@ private:
   char csvComma_ = ',';
   char csvQuote_ = '"';
 
+  TPDFFont pdfHeaderFont_{"HeaderFont"};
+  TPDFFont pdfCaptionFont_{"CaptionFont"};
+  TPDFFont pdfDataFont_{"DataFont"};
+  TPDFFont pdfFooterFont_{"FooterFont"};
   double pdfColSpacing_ = 0;
   double pdfRowSpacing_ = 0;
   int pdfGridLineWidth_ = 0;

@@ -175,6 +175,16 @@ TEST(ExportTableDefaults, OwnedObjects) {
   EXPECT_TRUE(t.XLSFooterFormat().IsEqual(&plain));
   EXPECT_TRUE(t.XLSCaptionFormat().IsEqual(&caption));
   EXPECT_TRUE(t.XLSCaptionFormat().Font().HasStyle(xfsBold));
+  const std::pair<const TPDFFont*, const char*> pdfFonts[] = {{&t.PDFHeaderFont(), "HeaderFont"},
+                                                              {&t.PDFCaptionFont(), "CaptionFont"},
+                                                              {&t.PDFDataFont(), "DataFont"},
+                                                              {&t.PDFFooterFont(), "FooterFont"}};
+  for (const auto& [font, name] : pdfFonts) {
+    SCOPED_TRACE(name);
+    TPDFFont expected(name);
+    EXPECT_EQ(*font, expected);
+    EXPECT_EQ(font->BaseFont, poHelvetica);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -200,7 +210,8 @@ TEST(ExportTableProperties, PublishedInTableOrder) {
       "HTMLHeadersRowFontColor", "HTMLTableFontColor", "HTMLTableBgColor", "HTMLHeadersRowBgColor",
       "XMLStandalone", "XMLEncoding", "SQLTableName", "SQLCreateTable", "SQLCommitRecCount",
       "SQLCommitAfterScript", "SQLCommitStatement", "SQLStatementTerm", "TXTAutoCalcColWidth", "TXTSpacing",
-      "CSVQuoteStrings", "CSVComma", "CSVQuote", "PDFColSpacing", "PDFRowSpacing",
+      "CSVQuoteStrings", "CSVComma", "CSVQuote", "PDFHeaderFont", "PDFCaptionFont", "PDFDataFont",
+      "PDFFooterFont", "PDFColSpacing", "PDFRowSpacing",
       "PDFGridLineWidth", "PDFPageFormat", "PDFPageWidth", "PDFPageHeight", "PDFPageUnits", "PDFPageOrientation",
       "PDFPageMarginLeft", "PDFPageMarginRight", "PDFPageMarginTop", "PDFPageMarginBottom", "OnChangeEx"};
   EXPECT_EQ(names, expected);
@@ -287,6 +298,13 @@ TEST(ExportTableProperties, ObjectSettersCopyAndAnnounceNothing) {
   TxlsFormats strips;
   strips.Add().Wrap = true;
   strips.Add();
+  TPDFFont pdf("DataFont");
+  pdf.BaseFont = poCourierBold;
+  pdf.FontSize = 8;
+  TPDFFont* data = &t.PDFDataFont();
+  SetPropValue(t, "PDFDataFont", &pdf);
+  EXPECT_EQ(&t.PDFDataFont(), data);
+  EXPECT_EQ(t.PDFDataFont(), pdf);
   SetPropValue(t, "XLSStripFormats", &strips);
   EXPECT_EQ(t.XLSStripFormats().Count(), 2);
   EXPECT_TRUE(TxlsFormats::IsEqual(t.XLSStripFormats(), strips));
@@ -301,6 +319,7 @@ TEST(ExportTableProperties, CopyingAnotherKindOfObjectRaisesTheAssignError) {
   EXPECT_THROW(t.SetXLSHeaderFormat(font), EAssignError);
   EXPECT_THROW(t.SetXLSStripFormats(fmt), EAssignError);
   EXPECT_THROW(t.SetXLSFieldFormats(fmt), EAssignError);
+  EXPECT_THROW(t.SetPDFHeaderFont(font), EAssignError);
 }
 
 TEST(ExportTableProperties, CopyingEveryPropertyByNameMakesTwoTablesAlike) {
