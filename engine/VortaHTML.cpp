@@ -1,0 +1,850 @@
+// The HTML exporter, its tag writer and its option objects.
+#include "VortaHTML.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "VortaCommon.h"
+#include "exceptions.h"
+#include "files.h"
+#include "format.h"
+#include "inifile.h"
+#include "text.h"
+
+namespace {
+
+// ----------------------------------------------------------------------------------------------
+// Property table helpers
+
+template <class C, class V, class M>
+TPropInfo FieldProp(const char* name, TTypeKind kind, M C::*member) {
+  return MakeProp<C, V>(
+      name, kind, [member](const C& o) { return static_cast<V>(o.*member); },
+      [member](C& o, V value) { o.*member = static_cast<M>(value); });
+}
+
+// A colour or integer property with a getter and a setter method.
+template <class C>
+TPropInfo IntProp(const char* name, int (C::*get)() const, void (C::*set)(int)) {
+  return MakeProp<C, int>(
+      name, TTypeKind::tkInteger, [get](const C& o) { return (o.*get)(); }, [set](C& o, int v) { (o.*set)(v); });
+}
+
+template <class C>
+TPropInfo StringProp(const char* name, const std::string& (C::*get)() const, void (C::*set)(std::string_view)) {
+  return MakeProp<C, std::string>(
+      name, TTypeKind::tkString, [get](const C& o) { return (o.*get)(); },
+      [set](C& o, const std::string& v) { (o.*set)(v); });
+}
+
+// What the style sheet may hold of a font name: no character that ends a declaration, a rule,
+// an attribute or the style element.
+std::string CssText(std::string_view text) {
+  std::string r;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || ch == '<' || ch == '>' || ch == '{' || ch == '}' || ch == ';' || ch == '"' ||
+        ch == '\'' || ch == '\\')
+      continue;
+    r.push_back(ch);
+  }
+  return r;
+}
+
+// A name for url(...) in the style sheet: blanks, quotes, parentheses, backslashes, angle
+// brackets and control characters as %XX.
+std::string CssUrl(std::string_view text) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string r;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7F || ch == '"' || ch == '\'' || ch == '(' || ch == ')' || ch == '\\' || ch == '<' ||
+        ch == '>') {
+      r.push_back('%');
+      r.push_back(hex[c >> 4]);
+      r.push_back(hex[c & 15]);
+    } else {
+      r.push_back(ch);
+    }
+  }
+  return r;
+}
+
+// A page number with at least two digits ("07", "12", "100").
+std::string TwoDigits(int n) { return (n >= 0 && n < 10 ? "0" : "") + std::to_string(n); }
+
+const RHTMLTemplate& Classic() { return *HTMLTemplateRecord(htClassic); }
+
+TColor ReadColor(const TIniFile& ini, std::string_view key, TColor def) {
+  return TextToColor(ini.ReadString("HTML", key, ColorToText(def)));
+}
+
+// Lines written through a writer into memory, so that a page part reaches the file whole.
+class TLineBuffer {
+public:
+  explicit TLineBuffer(TVorta& owner) : writer_(owner, stream_) {}
+  TVHTMLWriter& W() { return writer_; }
+  std::int64_t Size() { return stream_.Size(); }
+  std::string Text() const { return stream_.DataString(); }
+
+private:
+  TMemoryStream stream_;
+  TVHTMLWriter writer_;
+};
+
+}  // namespace
+
+// ----------------------------------------------------------------------------------------------
+// Text helpers
+
+// Control characters other than TAB, CR and LF are not allowed in a page, not even as character
+// references; they are shown by their Unicode control pictures (U+2400 + code).
+static void AppendControlPicture(std::string& out, char ch) { Utf8Append(out, 0x2400 + static_cast<unsigned char>(ch)); }
+
+static bool IsDisallowedControl(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c < 0x20 && ch != '\t' && ch != '\r' && ch != '\n';
+}
+
+std::string HTMLEscape(std::string_view text) {
+  std::string r;
+  r.reserve(text.size());
+  for (char ch : text) {
+    switch (ch) {
+      case '"': r += "&quot;"; break;
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      default:
+        if (IsDisallowedControl(ch)) AppendControlPicture(r, ch);
+        else r.push_back(ch);
+    }
+  }
+  return r;
+}
+
+std::string URLPathEscape(std::string_view path) {
+  static const char* const hex = "0123456789ABCDEF";
+  std::string r;
+  for (char ch : path) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || ch == '-' ||
+                       ch == '.' || ch == '_' || ch == '~' || ch == '/';
+    if (plain) {
+      r.push_back(ch);
+    } else {
+      r.push_back('%');
+      r.push_back(hex[c >> 4]);
+      r.push_back(hex[c & 15]);
+    }
+  }
+  return r;
+}
+
+std::string RelativeLink(std::string_view pageFileName, std::string_view targetFileName) {
+  namespace fs = std::filesystem;
+  if (pageFileName.empty() || targetFileName.empty()) return URLPathEscape(targetFileName);
+  std::error_code ec;
+  const fs::path page = fs::absolute(fs::path(std::string(pageFileName)), ec).lexically_normal();
+  if (ec) return URLPathEscape(targetFileName);
+  const fs::path target = fs::absolute(fs::path(std::string(targetFileName)), ec).lexically_normal();
+  if (ec) return URLPathEscape(targetFileName);
+  const fs::path rel = target.lexically_relative(page.parent_path());
+  if (rel.empty()) return URLPathEscape(targetFileName);
+  return URLPathEscape(rel.generic_string());
+}
+
+// ----------------------------------------------------------------------------------------------
+// TTableOptions
+
+const TClassInfo& TTableOptions::StaticClassInfo() {
+  using T = TTableOptions;
+  static const TClassInfo info = [] {
+    TClassInfo ci("TTableOptions", &TObject::StaticClassInfo());
+    ci.Add(IntProp<T>("Border", &T::Border, &T::SetBorder));
+    ci.Add(IntProp<T>("CellPadding", &T::CellPadding, &T::SetCellPadding));
+    ci.Add(IntProp<T>("CellSpacing", &T::CellSpacing, &T::SetCellSpacing));
+    ci.Add(MakeProp<T, TStringList*>(
+        "AdvancedAttributes", TTypeKind::tkClass,
+        [](const T& o) { return const_cast<TStringList*>(&o.AdvancedAttributes()); },
+        [](T& o, TStringList* v) { o.SetAdvancedAttributes(v); }));
+    ci.Add(IntProp<T>("HeadersRowBgColor", &T::HeadersRowBgColor, &T::SetHeadersRowBgColor));
+    ci.Add(IntProp<T>("HeadersRowFontColor", &T::HeadersRowFontColor, &T::SetHeadersRowFontColor));
+    ci.Add(IntProp<T>("TableBgColor", &T::TableBgColor, &T::SetTableBgColor));
+    ci.Add(IntProp<T>("TableFontColor", &T::TableFontColor, &T::SetTableFontColor));
+    ci.Add(IntProp<T>("OddRowBgColor", &T::OddRowBgColor, &T::SetOddRowBgColor));
+    ci.Add(IntProp<T>("BorderColor", &T::BorderColor, &T::SetBorderColor));
+    ci.Add(StringProp<T>("BackgroundFileName", &T::BackgroundFileName, &T::SetBackgroundFileName));
+    return ci;
+  }();
+  return info;
+}
+
+void TTableOptions::Assign(const TObject& source) {
+  const auto* s = dynamic_cast<const TTableOptions*>(&source);
+  if (!s || s == this) return;
+  SetBorder(s->Border());
+  SetCellPadding(s->CellPadding());
+  SetCellSpacing(s->CellSpacing());
+  SetAdvancedAttributes(&s->AdvancedAttributes());
+  SetHeadersRowBgColor(s->HeadersRowBgColor());
+  SetHeadersRowFontColor(s->HeadersRowFontColor());
+  SetTableBgColor(s->TableBgColor());
+  SetTableFontColor(s->TableFontColor());
+  SetOddRowBgColor(s->OddRowBgColor());
+  SetBorderColor(s->BorderColor());
+  SetBackgroundFileName(s->BackgroundFileName());
+}
+
+void TTableOptions::SaveToIni(TIniFile& ini, std::string_view) const {
+  ini.WriteInteger("HTML", "CellPadding", cellPadding_);
+  ini.WriteInteger("HTML", "CellSpacing", cellSpacing_);
+  ini.WriteInteger("HTML", "BorderWidth", border_);
+  ini.WriteString("HTML", "TableBackground", backgroundFileName_);
+  ini.WriteString("HTML", "TableAdvanced", advancedAttributes_.Text());
+  ini.WriteString("HTML", "OddRowBackgroundColor", ColorToText(oddRowBgColor_));
+  ini.WriteString("HTML", "HeadFontColor", ColorToText(headersRowFontColor_));
+  ini.WriteString("HTML", "DataFontColor", ColorToText(tableFontColor_));
+  ini.WriteString("HTML", "EvenRowBackgroundColor", ColorToText(tableBgColor_));
+  ini.WriteString("HTML", "HeadBackgroundColor", ColorToText(headersRowBgColor_));
+}
+
+void TTableOptions::LoadFromIni(const TIniFile& ini, std::string_view) {
+  const RHTMLTemplate& c = Classic();
+  SetCellPadding(ini.ReadInteger("HTML", "CellPadding", 4));
+  SetCellSpacing(ini.ReadInteger("HTML", "CellSpacing", 1));
+  SetBorder(ini.ReadInteger("HTML", "BorderWidth", 1));
+  SetBackgroundFileName(ini.ReadString("HTML", "TableBackground", ""));
+  advancedAttributes_.SetText(ini.ReadString("HTML", "TableAdvanced", ""));
+  SetOddRowBgColor(ReadColor(ini, "OddRowBackgroundColor", c.OddRowBgColor));
+  SetHeadersRowFontColor(ReadColor(ini, "HeadFontColor", c.HeadersRowFontColor));
+  SetTableFontColor(ReadColor(ini, "DataFontColor", c.TableFontColor));
+  SetTableBgColor(ReadColor(ini, "EvenRowBackgroundColor", c.TableBgColor));
+  SetHeadersRowBgColor(ReadColor(ini, "HeadBackgroundColor", c.HeadersRowBgColor));
+}
+
+// ----------------------------------------------------------------------------------------------
+// THTMLOptions
+
+THTMLOptions::THTMLOptions() { textFont_.Name = "Arial"; }
+
+const TClassInfo& THTMLOptions::StaticClassInfo() {
+  using T = THTMLOptions;
+  static const TClassInfo info = [] {
+    TClassInfo ci("THTMLOptions", &TObject::StaticClassInfo());
+    ci.Add(IntProp<T>("BackgroundColor", &T::BackgroundColor, &T::SetBackgroundColor));
+    ci.Add(StringProp<T>("BackgroundFileName", &T::BackgroundFileName, &T::SetBackgroundFileName));
+    ci.Add(IntProp<T>("LinkColor", &T::LinkColor, &T::SetLinkColor));
+    ci.Add(IntProp<T>("VLinkColor", &T::VLinkColor, &T::SetVLinkColor));
+    ci.Add(IntProp<T>("ALinkColor", &T::ALinkColor, &T::SetALinkColor));
+    ci.Add(MakeProp<T, TFont*>(
+        "TextFont", TTypeKind::tkClass, [](const T& o) { return const_cast<TFont*>(&o.TextFont()); },
+        [](T& o, TFont* v) { o.SetTextFont(v); }));
+    ci.Add(MakeProp<T, TStringList*>(
+        "AdvancedAttributes", TTypeKind::tkClass,
+        [](const T& o) { return const_cast<TStringList*>(&o.AdvancedAttributes()); },
+        [](T& o, TStringList* v) { o.SetAdvancedAttributes(v); }));
+    ci.Add(MakeProp<T, int>(
+        "DefaultOptions", TTypeKind::tkInteger, [](const T& o) { return static_cast<int>(o.DefaultOptions()); },
+        [](T& o, int v) { o.SetDefaultOptions(static_cast<TDefaultOptions>(v & 3)); }));
+    return ci;
+  }();
+  return info;
+}
+
+void THTMLOptions::Assign(const TObject& source) {
+  const auto* s = dynamic_cast<const THTMLOptions*>(&source);
+  if (!s) throw EAssignError(Format("Cannot assign a %s to a %s", {source.ClassName(), ClassName()}));
+  if (s == this) return;
+  SetBackgroundColor(s->BackgroundColor());
+  SetBackgroundFileName(s->BackgroundFileName());
+  SetLinkColor(s->LinkColor());
+  SetVLinkColor(s->VLinkColor());
+  SetALinkColor(s->ALinkColor());
+  SetTextFont(&s->TextFont());
+  SetAdvancedAttributes(&s->AdvancedAttributes());
+  SetDefaultOptions(s->DefaultOptions());
+}
+
+void THTMLOptions::SaveToIni(TIniFile& ini, std::string_view) const {
+  ini.WriteString("HTML", "BackgroundColor", ColorToText(backgroundColor_));
+  ini.WriteString("HTML", "BackgroundFile", backgroundFileName_);
+  ini.WriteString("HTML", "VLinkColor", ColorToText(vLinkColor_));
+  ini.WriteString("HTML", "LinkColor", ColorToText(linkColor_));
+  ini.WriteString("HTML", "ALinkColor", ColorToText(aLinkColor_));
+  ini.WriteString("HTML", "FontName", textFont_.Name);
+  ini.WriteString("HTML", "FontColor", ColorToText(textFont_.Color));
+  ini.WriteString("HTML", "BodyAdvanced", advancedAttributes_.Text());
+}
+
+void THTMLOptions::LoadFromIni(const TIniFile& ini, std::string_view) {
+  const RHTMLTemplate& c = Classic();
+  SetBackgroundColor(ReadColor(ini, "BackgroundColor", c.BackgroundColor));
+  SetBackgroundFileName(ini.ReadString("HTML", "BackgroundFile", ""));
+  SetVLinkColor(ReadColor(ini, "VLinkColor", c.VLinkColor));
+  SetLinkColor(ReadColor(ini, "LinkColor", c.LinkColor));
+  SetALinkColor(ReadColor(ini, "ALinkColor", c.ALinkColor));
+  SetFontName(ini.ReadString("HTML", "FontName", "arial"));
+  SetFontColor(ReadColor(ini, "FontColor", c.FontColor));
+  advancedAttributes_.SetText(ini.ReadString("HTML", "BodyAdvanced", ""));
+}
+
+// ----------------------------------------------------------------------------------------------
+// TVortaHTMLNavigation
+
+const TClassInfo& TVortaHTMLNavigation::StaticClassInfo() {
+  using N = TVortaHTMLNavigation;
+  static const TClassInfo info = [] {
+    TClassInfo ci("TVortaHTMLNavigation", &TObject::StaticClassInfo());
+    ci.Add(FieldProp<N, std::string>("IndexLinkTemplate", TTypeKind::tkString, &N::IndexLinkTemplate));
+    ci.Add(FieldProp<N, bool>("OnTop", TTypeKind::tkBool, &N::OnTop));
+    ci.Add(FieldProp<N, bool>("OnBottom", TTypeKind::tkBool, &N::OnBottom));
+    ci.Add(FieldProp<N, std::string>("IndexLinkTitle", TTypeKind::tkString, &N::IndexLinkTitle));
+    ci.Add(FieldProp<N, std::string>("FirstLinkTitle", TTypeKind::tkString, &N::FirstLinkTitle));
+    ci.Add(FieldProp<N, std::string>("PriorLinkTitle", TTypeKind::tkString, &N::PriorLinkTitle));
+    ci.Add(FieldProp<N, std::string>("NextLinkTitle", TTypeKind::tkString, &N::NextLinkTitle));
+    ci.Add(FieldProp<N, std::string>("LastLinkTitle", TTypeKind::tkString, &N::LastLinkTitle));
+    return ci;
+  }();
+  return info;
+}
+
+void TVortaHTMLNavigation::Assign(const TObject& source) {
+  const auto* s = dynamic_cast<const TVortaHTMLNavigation*>(&source);
+  if (!s) throw EAssignError(Format("Cannot assign a %s to a %s", {source.ClassName(), ClassName()}));
+  IndexLinkTemplate = s->IndexLinkTemplate;
+  OnTop = s->OnTop;
+  OnBottom = s->OnBottom;
+  IndexLinkTitle = s->IndexLinkTitle;
+  FirstLinkTitle = s->FirstLinkTitle;
+  PriorLinkTitle = s->PriorLinkTitle;
+  NextLinkTitle = s->NextLinkTitle;
+  LastLinkTitle = s->LastLinkTitle;
+}
+
+// ----------------------------------------------------------------------------------------------
+// TVHTMLWriter
+
+std::string TVHTMLWriter::AlignmentText(int align) const {
+  switch (align) {
+    case ecaLeft: return "Left";
+    case ecaCenter: return "Center";
+    case ecaRight: return "Right";
+    default: return std::string();
+  }
+}
+
+void TVHTMLWriter::WriteStyleSheetLink(std::string_view fileName) {
+  WriteLine(Format(" <link rel=\"stylesheet\" type=\"text/css\" href=\"%s\">", {std::string(fileName)}));
+}
+
+std::string TVHTMLWriter::CaptionCellLine(std::string_view text) {
+  return "    <td class=\"ThRows\">" + std::string(text) + "</td>";
+}
+
+std::string TVHTMLWriter::OddCellLine(std::string_view cell) {
+  return "    <td class=\"TrOdd\"" + std::string(cell) + "</td>";
+}
+
+std::string TVHTMLWriter::EvenCellLine(std::string_view cell) {
+  return "    <td class=\"TrRows\"" + std::string(cell) + "</td>";
+}
+
+void TVHTMLWriter::WriteTableTag(int border, int cellPadding, int cellSpacing, const std::string& backgroundFileName,
+                                 std::string_view backgroundLink) {
+  if (!backgroundFileName.empty() && FileExists(backgroundFileName)) {
+    const std::string link = HTMLEscape(backgroundLink.empty() ? std::string_view(backgroundFileName) : backgroundLink);
+    WriteLine(Format("<Table Border=\"%d\" Cellpadding=\"%d\" Cellspacing=\"%d\" Background=\"%s\">",
+                     {border, cellPadding, cellSpacing, link}));
+  } else {
+    WriteLine(Format("<Table Border=\"%d\" Cellpadding=\"%d\" Cellspacing=\"%d\">", {border, cellPadding, cellSpacing}));
+  }
+}
+
+void TVHTMLWriter::BuildNavigation(TStringList& list, std::string_view indexLinkTitle,
+                                   std::string_view firstLinkTitle, std::string_view priorLinkTitle,
+                                   std::string_view nextLinkTitle, std::string_view lastLinkTitle,
+                                   std::string_view fileName, int pageCount, int pageNo, bool isTop,
+                                   bool withIndex) const {
+  const std::string name = ExtractFileName(fileName);
+  auto page = [&](int n) { return NumberedFileName(name, n, 2); };
+  const std::string first = page(1);
+  const std::string prior = pageNo > 1 ? page(pageNo - 1) : page(pageCount);
+  const std::string next = pageNo < pageCount ? page(pageNo + 1) : page(1);
+  const std::string last = page(pageCount);
+  auto link = [](std::string_view href, std::string_view text) {
+    return "    <td><a href=\"" + URLPathEscape(href) + "\">" + std::string(text) + "</a></td>";
+  };
+  list.Clear();
+  if (!isTop) list.Add("<br>");
+  list.Add("<Table Border=\"0\" Cellpadding=\"4\" Cellspacing=\"1\">");
+  list.Add("  <tr>");
+  if (withIndex) list.Add(link(name, HTMLEscape(indexLinkTitle)));
+  list.Add(link(first, HTMLEscape(firstLinkTitle)));
+  list.Add(link(prior, HTMLEscape(priorLinkTitle)));
+  for (int n = 1; n <= pageCount; ++n) {
+    const std::string number = TwoDigits(n);
+    if (n == pageNo) list.Add("    <td><b>" + number + "</b></td>");
+    else list.Add(link(page(n), number));
+  }
+  list.Add(link(next, HTMLEscape(nextLinkTitle)));
+  list.Add(link(last, HTMLEscape(lastLinkTitle)));
+  list.Add("  </tr>");
+  list.Add("</Table>");
+  if (isTop) list.Add("<br>");
+}
+
+// ----------------------------------------------------------------------------------------------
+// TVortaHTML: settings
+
+TStream& TVortaHTML::TPageOutput::Target() {
+  if (!target_) throw Exception("No HTML page is open for writing");
+  return *target_;
+}
+
+const TClassInfo& TVortaHTML::StaticClassInfo() {
+  using H = TVortaHTML;
+  static const TClassInfo info = [] {
+    TClassInfo ci("TVortaHTML", &TVortaFormatText::StaticClassInfo());
+    ci.Add(FieldProp<H, int>("UsingCSS", TTypeKind::tkEnumeration, &H::UsingCSS));
+    ci.Add(FieldProp<H, std::string>("CSSFileName", TTypeKind::tkString, &H::CSSFileName));
+    ci.Add(FieldProp<H, bool>("OverwriteCSSFile", TTypeKind::tkBool, &H::OverwriteCSSFile));
+    ci.Add(MakeProp<H, TTableOptions*>(
+        "TableOptions", TTypeKind::tkClass, [](const H& o) { return &const_cast<H&>(o).TableOptions(); },
+        [](H& o, TTableOptions* v) { o.SetTableOptions(v); }));
+    ci.Add(MakeProp<H, THTMLOptions*>(
+        "HTMLOptions", TTypeKind::tkClass, [](const H& o) { return &const_cast<H&>(o).HTMLOptions(); },
+        [](H& o, THTMLOptions* v) { o.SetHTMLOptions(v); }));
+    ci.Add(MakeProp<H, int>(
+        "HTMLTemplate", TTypeKind::tkEnumeration, [](const H& o) { return static_cast<int>(o.HTMLTemplate()); },
+        [](H& o, int v) {
+          if (v >= htCustom && v <= htSimple) o.SetHTMLTemplate(static_cast<THTMLTemplate>(v));
+        }));
+    ci.Add(MakeProp<H, int>(
+        "MaxRecords", TTypeKind::tkInteger, [](const H& o) { return o.MaxRecords(); },
+        [](H& o, int v) { o.SetMaxRecords(v); }));
+    ci.Add(FieldProp<H, bool>("GenerateIndex", TTypeKind::tkBool, &H::GenerateIndex));
+    ci.Add(MakeProp<H, TVortaHTMLNavigation*>(
+        "Navigation", TTypeKind::tkClass, [](const H& o) { return &const_cast<H&>(o).Navigation(); },
+        [](H& o, TVortaHTMLNavigation* v) { o.SetNavigation(v); }));
+    ci.Add(FieldProp<H, bool>("BoolAsCheckBox", TTypeKind::tkBool, &H::BoolAsCheckBox));
+    Publish(ci, {"Title", "ColumnsAlign", "OnGetCellParams"});
+    return ci;
+  }();
+  return info;
+}
+
+TVortaHTML::TVortaHTML() {
+  Header.Add("<br>");
+  Footer.Add("<br>");
+  ApplyHTMLTemplate(htClassic, htmlOptions_, tableOptions_);
+}
+
+TVortaHTML::~TVortaHTML() { output_.SetTarget(nullptr); }
+
+void TVortaHTML::SetHTMLTemplate(THTMLTemplate v) {
+  if (v == htmlTemplate_) return;
+  htmlTemplate_ = v;
+  ApplyHTMLTemplate(v, htmlOptions_, tableOptions_);
+}
+
+std::string TVortaHTML::PageFileName(int n) const { return NumberedFileName(FileName, n, 2); }
+
+std::string TVortaHTML::GetResultFileName() {
+  if (maxRecords_ > 0 && !GenerateIndex && FileExists(PageFileName(1))) return PageFileName(1);
+  return FileName;
+}
+
+bool TVortaHTML::TableBackgroundExists() const {
+  const std::string& name = tableOptions_.BackgroundFileName();
+  return !name.empty() && FileExists(name);
+}
+
+std::unique_ptr<TVortaWriter> TVortaHTML::GetWriterClass(TStream& stream) {
+  return std::make_unique<TVHTMLWriter>(*this, stream);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Text
+
+std::string TVortaHTML::NormalizeText(const std::string& text) {
+  std::string r;
+  r.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    switch (ch) {
+      case '"': r += "&quot;"; break;
+      case '&': r += "&amp;"; break;
+      case '<': r += "&lt;"; break;
+      case '>': r += "&gt;"; break;
+      case '\r':
+        // CR LF, CR and LF each stand for one line break.
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        r += "<br>";
+        break;
+      case '\n': r += "<br>"; break;
+      default:
+        if (IsDisallowedControl(ch)) AppendControlPicture(r, ch);
+        else r.push_back(ch);
+    }
+  }
+  return r;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Style sheet
+
+void TVortaHTML::AddFontRules(int indent) {
+  const TDefaultOptions d = htmlOptions_.DefaultOptions();
+  const std::string blanks(static_cast<std::size_t>(indent > 0 ? indent : 0), ' ');
+  if (!HasDefaultOption(d, doFontName)) styleSheet_.Add(blanks + "font-family: " + CssText(htmlOptions_.TextFont().Name) + ";");
+  if (!HasDefaultOption(d, doFontSize)) styleSheet_.Add(blanks + Format("font-size: %dpt;", {htmlOptions_.TextFont().Size}));
+}
+
+void TVortaHTML::BuildStyleSheet() {
+  const THTMLOptions& h = htmlOptions_;
+  const TTableOptions& t = tableOptions_;
+  const std::string textColor = HtmlColor(h.TextFont().Color);
+  styleSheet_.Add("  BODY { background: " + HtmlColor(h.BackgroundColor(), clWhite) + ";" + " color: " + textColor + ";");
+  AddFontRules(9);
+  if (!h.BackgroundFileName().empty())
+    styleSheet_.Add(Format("background-image: url(%s)", {CssUrl(h.BackgroundFileName())}));
+  styleSheet_.Add("  }");
+  styleSheet_.Add("  A:link { color: " + HtmlColor(h.LinkColor()) + " }");
+  styleSheet_.Add("  A:visited { color: " + HtmlColor(h.VLinkColor()) + " }");
+  styleSheet_.Add("  A:active { color: " + HtmlColor(h.ALinkColor()) + " }");
+  hasFrame_ = t.BorderColor() != clWhite;
+  const bool picture = TableBackgroundExists();
+  if (AllowCaptions) {
+    styleSheet_.Add("  .ThRows { ");
+    if (!picture) styleSheet_.Add(Format("            background-color: %s;", {HtmlColor(t.HeadersRowBgColor(), clWhite)}));
+    styleSheet_.Add(Format("            color: %s;", {HtmlColor(t.HeadersRowFontColor())}));
+    styleSheet_.Add("            font-weight: bold; text-align: center;");
+    AddFontRules(12);
+    styleSheet_.Add("  }");
+  }
+  styleSheet_.Add("  .TrRows {");
+  if (!picture) styleSheet_.Add(Format("            background-color: %s;", {HtmlColor(t.TableBgColor(), clWhite)}));
+  styleSheet_.Add(Format("            color: %s;", {HtmlColor(t.TableFontColor())}));
+  AddFontRules(12);
+  styleSheet_.Add("  }");
+  styleSheet_.Add("  .TrOdd  {");
+  if (!picture) styleSheet_.Add(Format("            background-color: %s;", {HtmlColor(t.OddRowBgColor(), clWhite)}));
+  styleSheet_.Add(Format("            color: %s;", {HtmlColor(t.TableFontColor())}));
+  AddFontRules(12);
+  styleSheet_.Add("  }");
+  if (hasFrame_) styleSheet_.Add("  .TrBC { background-color: " + HtmlColor(t.BorderColor(), clWhite) + " }");
+}
+
+std::string TVortaHTML::StyleSheetLink(const std::string& pageName) const {
+  return RelativeLink(pageName, CSSFileName);
+}
+
+void TVortaHTML::WriteStyleSheetFile() const {
+  std::string text;
+  for (const auto& item : styleSheet_) {
+    text += item.text;
+    text += '\n';
+  }
+  TFileStream f(CSSFileName, fmCreate);
+  f.WriteString(text);
+  f.Close();
+}
+
+// ----------------------------------------------------------------------------------------------
+// The export
+
+void TVortaHTML::ExportToStream(TStream& stream) {
+  output_.SetTarget(&stream);
+  fileOutput_ = dynamic_cast<TFileStream*>(&stream) != nullptr;
+  paging_ = false;
+  pageName_ = FileName;
+  pageOpen_ = headPending_ = anyPage_ = false;
+  writtenRows_ = 0;
+  // An export started while the caller handles an exception of its own sees that exception as
+  // the current one; only a different one means that this export is failing.
+  outerException_ = std::current_exception();
+  try {
+    TVortaFormatText::ExportToStream(output_);
+  } catch (...) {
+    output_.SetTarget(nullptr);
+    outerException_ = nullptr;
+    throw;
+  }
+  output_.SetTarget(nullptr);
+  outerException_ = nullptr;
+}
+
+void TVortaHTML::Execute() {
+  // The source is checked before the file is created, so a failed check never empties a file.
+  CheckSource();
+  pageStream_ = std::make_unique<TFileStream>(FileName, fmCreate);
+  try {
+    ExportToStream(*pageStream_);
+  } catch (...) {
+    pageStream_.reset();
+    throw;
+  }
+  if (pageStream_) {
+    std::unique_ptr<TFileStream> last = std::move(pageStream_);
+    last->Close();
+  }
+  AfterExecute();
+}
+
+void TVortaHTML::BeginExport() {
+  TVortaFormatText::BeginExport();
+  paging_ = maxRecords_ > 0 && fileOutput_ && !FileName.empty();
+  ClearPages();
+  styleSheet_.Clear();
+  BuildStyleSheet();
+  pageCount_ = 0;
+}
+
+// Closes the current page file and creates the next one, which the writer then writes to.
+void TVortaHTML::NextPageFile() {
+  const std::string name = PageFileName(pageCount_ + 1);
+  output_.SetTarget(nullptr);
+  if (pageStream_) {
+    std::unique_ptr<TFileStream> done = std::move(pageStream_);
+    done->Close();
+  }
+  pageStream_ = std::make_unique<TFileStream>(name, fmCreate);
+  output_.SetTarget(pageStream_.get());
+  ++pageCount_;
+  pages_.emplace_back();
+  pageName_ = name;
+  headPending_ = true;
+}
+
+void TVortaHTML::BeginPage() {
+  if (paging_) {
+    if (pageOpen_) ClosePage();
+    NextPageFile();
+  }
+  WritePageHead();
+}
+
+// The page up to the caption row, written whole.
+void TVortaHTML::WritePageHead() {
+  TLineBuffer buf(*this);
+  TVHTMLWriter& w = buf.W();
+  w.OpenHtml();
+  w.OpenHead();
+  w.WriteCharset();
+  w.WriteTitle(HTMLEscape(Title));
+  bool writeCSS = false;
+  if (UsingCSS == usExternal) {
+    if (fileOutput_) {
+      if (CSSFileName.empty()) CSSFileName = ChangeFileExt(pageName_, ".css");
+      w.WriteStyleSheetLink(StyleSheetLink(pageName_));
+      writeCSS = !FileExists(CSSFileName) || OverwriteCSSFile;
+    }
+  } else {
+    w.OpenStyle();
+    for (const auto& item : styleSheet_) w.WriteLine(item.text);
+    w.CloseStyle();
+  }
+  w.CloseHead();
+  w.OpenBody();
+  const std::int64_t bodyOffset = buf.Size();
+  for (int i = 0; i < Header.Count(); ++i) w.WriteLine(Header[i]);
+  if (hasFrame_) {
+    w.WriteLine("<Table cellspacing=0 cellpadding=0 class=\"TrBC\">");
+    w.WriteLine("<tr><td>");
+  }
+  const std::string& picture = tableOptions_.BackgroundFileName();
+  w.WriteTableTag(tableOptions_.Border(), tableOptions_.CellPadding(), tableOptions_.CellSpacing(), picture,
+                  TableBackgroundExists() ? RelativeLink(fileOutput_ ? pageName_ : std::string(), picture)
+                                          : std::string());
+  if (AllowCaptions) {
+    w.WriteLine("  <tr>");
+    for (int i = 0; i < Columns().Count(); ++i) w.WriteCaptionCell(GetColCaption(i));
+    w.WriteLine("  </tr>");
+  }
+  const std::int64_t start = output_.Position();
+  Writer().Write(buf.Text());
+  pageOpen_ = true;
+  headPending_ = false;
+  anyPage_ = true;
+  if (paging_ && !pages_.empty()) pages_.back().TopPosition = start + bodyOffset;
+  if (writeCSS) WriteStyleSheetFile();
+}
+
+// The end of the current page, written whole.
+void TVortaHTML::ClosePage() {
+  TLineBuffer buf(*this);
+  TVHTMLWriter& w = buf.W();
+  w.WriteLine("</Table>");
+  if (hasFrame_) {
+    w.WriteLine("</td></tr>");
+    w.WriteLine("</Table>");
+  }
+  for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(Footer[i]);
+  const std::int64_t footerEnd = buf.Size();
+  w.CloseBody();
+  w.CloseHtml();
+  const std::int64_t start = output_.Position();
+  Writer().Write(buf.Text());
+  pageOpen_ = false;
+  if (paging_ && !pages_.empty()) pages_.back().BottomPosition = start + footerEnd;
+}
+
+// Completes the last page: one with an empty table when no row was written, and the end of
+// the page that is still open.
+void TVortaHTML::FinishPages() {
+  if (!pageOpen_) {
+    if (headPending_) WritePageHead();
+    else if (!anyPage_) BeginPage();
+  }
+  if (pageOpen_) ClosePage();
+}
+
+void TVortaHTML::WriteDataRow() {
+  if (!pageOpen_ || (paging_ && writtenRows_ % maxRecords_ == 0)) BeginPage();
+  const int inPage = maxRecords_ > 0 ? writtenRows_ % maxRecords_ + 1 : writtenRows_ + 1;
+  oddRow_ = inPage % 2 == 1;
+  // The row is composed first, so that a failing cell leaves no part of it in the page.
+  std::string row = "  <tr>\r\n";
+  for (int i = 0; i < Row().Count(); ++i) {
+    const std::string cell = Row().Items(i).GetExportValue(true);
+    row += oddRow_ ? TVHTMLWriter::OddCellLine(cell) : TVHTMLWriter::EvenCellLine(cell);
+    row += "\r\n";
+  }
+  row += "  </tr>\r\n";
+  Writer().Write(row);
+  ++writtenRows_;
+}
+
+std::string TVortaHTML::GetColData(TVortaCol& cell) {
+  std::string text = TVortaFormatText::GetColData(cell);
+  if (text.empty()) text = "&nbsp;";
+  TVortaColAlign align = ecaLeft;
+  if (cell.ColIndex >= 0 && cell.ColIndex < Columns().Count()) align = Columns().Items(cell.ColIndex).Align;
+  const TColor rowBackground = oddRow_ ? tableOptions_.OddRowBgColor() : tableOptions_.TableBgColor();
+  TColor background = rowBackground;
+  const TFont& base = htmlOptions_.TextFont();
+  TFont font;
+  font.Assign(base);
+  DoGetCellParams(RowCounter, cell.ColIndex, text, align, font, background);
+
+  std::string attributes;
+  const std::string alignText = HasWriter() ? Writer().AlignmentText(align) : std::string();
+  if (!alignText.empty()) attributes = " " + Format("align=%s", {alignText});
+  std::string style;
+  auto piece = [&style](const std::string& declaration) { style += declaration + " "; };
+  if (background != rowBackground) piece(Format("background-color: %s;", {HtmlColor(background, clWhite)}));
+  if (!SameText(font.Name, base.Name)) piece(Format("font-family: %s;", {CssText(font.Name)}));
+  if (font.Size != base.Size) piece(Format("font-size: %dpt;", {font.Size}));
+  if (font.Color != base.Color) piece(Format("color: %s;", {HtmlColor(font.Color)}));
+  auto stylePiece = [&](TFontStyle s, const char* property, const char* on, const char* off) {
+    if (font.HasStyle(s) != base.HasStyle(s)) piece(Format("%s: %s;", {std::string(property), std::string(font.HasStyle(s) ? on : off)}));
+  };
+  stylePiece(fsBold, "font-weight", "bold", "normal");
+  stylePiece(fsItalic, "font-style", "italic", "normal");
+  stylePiece(fsUnderline, "text-decoration", "underline", "none");
+  if (!style.empty()) {
+    style.resize(style.size() - 2);
+    style = " style=\"" + style + "\"";
+  }
+  return attributes + style + ">" + text;
+}
+
+void TVortaHTML::AfterExport() {
+  FinishPages();
+  TVortaFormatText::AfterExport();
+}
+
+void TVortaHTML::WriteIndexPage() {
+  TFileStream f(FileName, fmCreate);
+  TVHTMLWriter w(*this, f);
+  w.OpenHtml();
+  w.OpenHead();
+  w.WriteCharset();
+  if (UsingCSS == usExternal) {
+    if (!CSSFileName.empty()) w.WriteStyleSheetLink(StyleSheetLink(FileName));
+  } else {
+    w.OpenStyle();
+    for (const auto& item : styleSheet_) w.WriteLine(item.text);
+    w.CloseStyle();
+  }
+  w.CloseHead();
+  w.OpenBody();
+  w.OpenList();
+  for (int n = 1; n <= pageCount_; ++n) {
+    const std::string link = ExtractFileName(NumberedFileName(FileName, n, 2));
+    const std::string text =
+        Navigation().IndexLinkTemplate.empty() ? link : Navigation().IndexLinkTemplate + TwoDigits(n);
+    w.ListItem();
+    w.WriteLine(Format("<a href=\"%s\">%s</a>", {URLPathEscape(link), HTMLEscape(text)}));
+  }
+  w.CloseList();
+  w.CloseBody();
+  w.CloseHtml();
+  f.Close();
+}
+
+// Puts the navigation bars into the finished pages, at the positions recorded while writing.
+void TVortaHTML::InsertNavigation() {
+  output_.SetTarget(nullptr);
+  if (pageStream_) {
+    std::unique_ptr<TFileStream> last = std::move(pageStream_);
+    last->Close();
+  }
+  const TVortaHTMLNavigation& nav = navigation_;
+  for (int n = 1; n <= pageCount_; ++n) {
+    THTMLPageOption& p = pages_[static_cast<std::size_t>(n - 1)];
+    const std::string name = PageFileName(n);
+    std::string content = ReadFileText(name);
+    const auto size = static_cast<std::int64_t>(content.size());
+    std::int64_t from = size;
+    TStringList bar;
+    if (nav.OnTop && p.TopPosition >= 0 && p.TopPosition <= size) {
+      HTMLWriter().BuildNavigation(bar, nav.IndexLinkTitle, nav.FirstLinkTitle, nav.PriorLinkTitle,
+                                   nav.NextLinkTitle, nav.LastLinkTitle, FileName, pageCount_, n, true,
+                                   GenerateIndex);
+      const std::string text = bar.Text();
+      content.insert(static_cast<std::size_t>(p.TopPosition), text);
+      from = p.TopPosition;
+      if (nav.OnBottom && p.BottomPosition >= 0) p.BottomPosition += static_cast<std::int64_t>(text.size());
+    }
+    if (nav.OnBottom && p.BottomPosition >= 0 && p.BottomPosition <= static_cast<std::int64_t>(content.size())) {
+      HTMLWriter().BuildNavigation(bar, nav.IndexLinkTitle, nav.FirstLinkTitle, nav.PriorLinkTitle,
+                                   nav.NextLinkTitle, nav.LastLinkTitle, FileName, pageCount_, n, false,
+                                   GenerateIndex);
+      content.insert(static_cast<std::size_t>(p.BottomPosition), bar.Text());
+      if (p.BottomPosition < from) from = p.BottomPosition;
+    }
+    if (from >= size) continue;
+    // Only the part from the first insertion on changes.
+    TFileStream f(name, fmOpenReadWrite);
+    f.SetPosition(from);
+    f.WriteString(std::string_view(content).substr(static_cast<std::size_t>(from)));
+    f.Close();
+  }
+}
+
+void TVortaHTML::EndExport() {
+  // While an error ends the export, that error is the one reported; finishing the files is then
+  // done as far as it goes.
+  const bool failing = std::current_exception() != nullptr && std::current_exception() != outerException_;
+  std::exception_ptr firstError;
+  auto step = [&](auto&& f) {
+    try {
+      f();
+    } catch (...) {
+      if (!firstError) firstError = std::current_exception();
+    }
+  };
+  step([&] { FinishPages(); });
+  if (paging_) {
+    step([&] {
+      if (GenerateIndex) WriteIndexPage();
+      else if (FileExists(FileName)) DeleteFile(FileName);
+    });
+    if ((navigation_.OnTop || navigation_.OnBottom) && pageCount_ > 1) step([&] { InsertNavigation(); });
+  }
+  TVortaFormatText::EndExport();
+  if (firstError && !failing) std::rethrow_exception(firstError);
+}
