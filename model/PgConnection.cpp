@@ -67,7 +67,48 @@ void TPgConnection::SetLogin(const std::string& v) { CloseIfChanged(login_, v); 
 void TPgConnection::SetPassword(const std::string& v) { CloseIfChanged(password_, v); password_ = v; }
 void TPgConnection::SetDatabase(const std::string& v) { CloseIfChanged(database_, v); database_ = v; }
 
-void TPgConnection::Close() noexcept { conn_.reset(); }
+void TPgConnection::Close() noexcept {
+  DiscardAsync();
+  conn_.reset();
+}
+
+void TPgConnection::FinishAsync() const noexcept {
+  if (!asyncSent_) return;
+  asyncSent_ = false;
+  asyncReady_ = true;
+  asyncResult_.reset();
+  if (!conn_) return;
+  // One statement gives one result; read on to the end so the session is free again.
+  while (PGresult* r = PQgetResult(conn_.get())) {
+    if (!asyncResult_) asyncResult_.reset(r);
+    else PQclear(r);
+  }
+}
+
+void TPgConnection::SendInTransaction(std::string_view sql) {
+  FinishAsync();
+  DiscardAsync();
+  if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) Open();
+  std::string text(sql);
+  if (!PQsendQueryParams(conn_.get(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+    throw EPgError(TrimMessage(PQerrorMessage(conn_.get())));
+  asyncSent_ = true;
+}
+
+PgResultHandle TPgConnection::TakeAsyncResult() {
+  FinishAsync();
+  if (!asyncReady_) throw EPgError("No statement was sent ahead");
+  asyncReady_ = false;
+  PgResultHandle res = std::move(asyncResult_);
+  CheckResult(res);
+  return res;
+}
+
+void TPgConnection::DiscardAsync() noexcept {
+  FinishAsync();
+  asyncReady_ = false;
+  asyncResult_.reset();
+}
 
 void TPgConnection::Open() {
   if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) return;
@@ -140,6 +181,7 @@ void TPgConnection::CheckResult(const PgResultHandle& res) const {
 
 PgResultHandle TPgConnection::ExecInTransaction(std::string_view sql,
                                                 const std::vector<std::optional<std::string>>& params) {
+  FinishAsync();
   if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) Open();
   std::string text(sql);
   std::vector<const char*> values;
@@ -153,11 +195,13 @@ PgResultHandle TPgConnection::ExecInTransaction(std::string_view sql,
 
 PgResultHandle TPgConnection::Exec(std::string_view sql,
                                    const std::vector<std::optional<std::string>>& params) {
+  FinishAsync();
   if (conn_ && TransactionFailed()) RollbackQuietly();
   return ExecInTransaction(sql, params);
 }
 
 PgResultHandle TPgConnection::ExecScript(std::string_view sql) {
+  FinishAsync();
   if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) Open();
   std::string text(sql);
   PgResultHandle res(PQexec(conn_.get(), text.c_str()));
@@ -174,16 +218,19 @@ std::optional<std::string> TPgConnection::QueryValue(
 }
 
 bool TPgConnection::InTransaction() const {
+  FinishAsync();
   if (!conn_) return false;
   PGTransactionStatusType s = PQtransactionStatus(conn_.get());
   return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
 }
 
 bool TPgConnection::TransactionFailed() const {
+  FinishAsync();
   return conn_ && PQtransactionStatus(conn_.get()) == PQTRANS_INERROR;
 }
 
 void TPgConnection::RollbackQuietly() noexcept {
+  DiscardAsync();
   if (!conn_) return;
   PGTransactionStatusType s = PQtransactionStatus(conn_.get());
   if (s == PQTRANS_IDLE) return;

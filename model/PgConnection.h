@@ -100,16 +100,34 @@ public:
   // Rolls back whatever transaction is open; never throws (a failure closes the session).
   void RollbackQuietly() noexcept;
 
-  pg_conn* Handle() const { return conn_.get(); }
+  // Read-ahead: sends one internal statement without waiting for its result, so the server works
+  // while the caller goes on. Every other use of the session first collects that result and keeps
+  // it for TakeAsyncResult, so statements never interleave.
+  void SendInTransaction(std::string_view sql);
+  bool AsyncPending() const { return asyncSent_ || asyncReady_; }
+  // The result of the statement sent last (waits for it); EPgError when it failed.
+  PgResultHandle TakeAsyncResult();
+  // Forgets a statement sent ahead (its result is collected and dropped).
+  void DiscardAsync() noexcept;
+
+  pg_conn* Handle() const {
+    FinishAsync();
+    return conn_.get();
+  }
   // Raises EPgError for a failed result (or a null one), with the server's message and SQLSTATE.
   void CheckResult(const PgResultHandle& res) const;
 
 private:
   void CloseIfChanged(const std::string& cur, const std::string& v);
   void ApplySessionSettings();
+  // Collects the result of a statement sent ahead into asyncResult_.
+  void FinishAsync() const noexcept;
 
   std::string host_, port_, login_, password_, database_;
   PgConnHandle conn_;
+  mutable bool asyncSent_ = false;
+  mutable bool asyncReady_ = false;
+  mutable PgResultHandle asyncResult_;
 };
 
 // A transaction on a connection. Start opens it (read-only when asked); Commit and Rollback end it.

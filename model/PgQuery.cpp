@@ -83,6 +83,12 @@ void TPgQuery::Open() {
   pos_ = blockRows_ > 0 ? 1 : 0;
   eof_ = blockRows_ == 0;
   active_ = true;
+  try {
+    StartReadAhead();
+  } catch (...) {
+    Fail();
+    throw;
+  }
 }
 
 void TPgQuery::OpenCursor(const std::string& text) {
@@ -134,35 +140,72 @@ void TPgQuery::OpenFullResult(const std::string& text) {
   block_ = std::move(res);
 }
 
+void TPgQuery::ApplyFetch(std::int64_t first, std::int64_t m, bool moved) {
+  const int block = Positive(FetchBlockSize);
+  if (m == block) {
+    cursorAt_ = first - 1 + m;
+  } else if (m > 0 || !moved) {
+    // The cursor ran past the last row: the row count is known now.
+    total_ = first - 1 + m;
+    cursorAt_ = total_ + 1;
+  } else {
+    cursorAt_ = -1;  // somewhere past the end; the next fetch repositions
+  }
+}
+
+void TPgQuery::StartReadAhead() {
+  if (!streaming_ || sentAhead_ || total_ >= 0) return;
+  if (cursorAt_ != blockStart_ + blockRows_ - 1) return;
+  Conn().SendInTransaction(std::string("FETCH FORWARD ") + Num(Positive(FetchBlockSize)) + " FROM " + kCursor);
+  sentAhead_ = cursorAt_ + 1;
+}
+
+void TPgQuery::SettleReadAhead() {
+  if (!sentAhead_) return;
+  std::int64_t first = sentAhead_;
+  sentAhead_ = 0;
+  PgResultHandle res = Conn().TakeAsyncResult();
+  ApplyFetch(first, PQntuples(res.get()), false);
+  ahead_ = std::move(res);
+  aheadFirst_ = first;
+}
+
+void TPgQuery::DropReadAhead() noexcept {
+  if (sentAhead_ && transaction_ && transaction_->Connection()) transaction_->Connection()->DiscardAsync();
+  sentAhead_ = 0;
+  ahead_.reset();
+  aheadFirst_ = 0;
+}
+
 bool TPgQuery::FetchBlock(std::int64_t first) {
   if (!streaming_) return false;
   TPgConnection& conn = Conn();
   try {
-    bool moved = false;
-    if (cursorAt_ != first - 1) {
-      conn.ExecInTransaction(std::string("MOVE ABSOLUTE ") + Num(first - 1) + " IN " + kCursor);
-      cursorAt_ = first - 1;
-      moved = true;
-    }
-    const int block = Positive(FetchBlockSize);
-    PgResultHandle res = conn.ExecInTransaction(std::string("FETCH FORWARD ") + Num(block) + " FROM " + kCursor);
-    std::int64_t m = PQntuples(res.get());
-    if (m == block) {
-      cursorAt_ = first - 1 + m;
-    } else if (m > 0 || !moved) {
-      // The cursor ran past the last row: the row count is known now.
-      total_ = first - 1 + m;
-      cursorAt_ = total_ + 1;
+    SettleReadAhead();
+    PgResultHandle res;
+    if (ahead_ && aheadFirst_ == first) {
+      res = std::move(ahead_);
     } else {
-      cursorAt_ = -1;  // somewhere past the end; the next fetch repositions
+      ahead_.reset();
+      bool moved = false;
+      if (cursorAt_ != first - 1) {
+        conn.ExecInTransaction(std::string("MOVE ABSOLUTE ") + Num(first - 1) + " IN " + kCursor);
+        cursorAt_ = first - 1;
+        moved = true;
+      }
+      res = conn.ExecInTransaction(std::string("FETCH FORWARD ") + Num(Positive(FetchBlockSize)) + " FROM " + kCursor);
+      ApplyFetch(first, PQntuples(res.get()), moved);
     }
+    std::int64_t m = PQntuples(res.get());
     if (m == 0) return false;
     block_ = std::move(res);
     blockStart_ = first;
     blockRows_ = m;
+    StartReadAhead();
     return true;
   } catch (...) {
     // The transaction is aborted: end it so that the session is clean for whatever comes next.
+    DropReadAhead();
     transaction_->Rollback();
     streaming_ = false;
     eof_ = true;
@@ -171,6 +214,7 @@ bool TPgQuery::FetchBlock(std::int64_t first) {
 }
 
 void TPgQuery::Fail() noexcept {
+  DropReadAhead();
   active_ = false;
   streaming_ = false;
   block_.reset();
@@ -185,6 +229,7 @@ void TPgQuery::Close() {
     kinds_.clear();
     return;
   }
+  DropReadAhead();
   active_ = false;
   streaming_ = false;
   block_.reset();
@@ -267,6 +312,8 @@ std::int64_t TPgQuery::RecordCount() {
   if (total_ >= 0) return total_;
   TPgConnection& conn = Conn();
   try {
+    SettleReadAhead();
+    if (total_ >= 0) return total_;
     if (cursorAt_ < 0) {
       conn.ExecInTransaction(std::string("MOVE ABSOLUTE 0 IN ") + kCursor);
       cursorAt_ = 0;
@@ -276,6 +323,7 @@ std::int64_t TPgQuery::RecordCount() {
     total_ = cursorAt_ + moved;
     cursorAt_ = total_ + 1;
   } catch (...) {
+    DropReadAhead();
     transaction_->Rollback();
     streaming_ = false;
     eof_ = true;

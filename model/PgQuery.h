@@ -74,6 +74,14 @@ private:
   // Fetches the block that starts at row `first` (1-based); false when there is no such row (the
   // current block stays).
   bool FetchBlock(std::int64_t first);
+  // Cursor bookkeeping after a FETCH of m rows that began at row `first`; moved tells whether the
+  // cursor was repositioned for it.
+  void ApplyFetch(std::int64_t first, std::int64_t m, bool moved);
+  // Reading ahead: while rows of the current block are exported, the server already runs the FETCH
+  // of the next one. StartReadAhead sends it; SettleReadAhead collects its result into ahead_.
+  void StartReadAhead();
+  void SettleReadAhead();
+  void DropReadAhead() noexcept;
   void Fail() noexcept;
   void EndTransaction();
 
@@ -89,5 +97,8 @@ private:
   bool eof_ = true;
   std::int64_t total_ = -1;       // number of rows when known
   std::int64_t cursorAt_ = 0;     // row the cursor stands on (0 before the first)
+  std::int64_t sentAhead_ = 0;    // first row of the FETCH sent ahead, 0 when none
+  PgResultHandle ahead_;          // a block read ahead, starting at row aheadFirst_
+  std::int64_t aheadFirst_ = 0;
   std::vector<TPgTextKind> kinds_;
 };

@@ -169,6 +169,8 @@ TEST_F(QueryDataSetTest, TableStreamsInBlocksWithFirstAndBookmarks) {
     ++count;
     ASSERT_EQ(id.AsString(), std::to_string(count));
     if (count == 2500) mark = ExportQuery->GetBookmark();
+    // Another statement on the session while the next block is being read ahead.
+    if (count == 3500) EXPECT_EQ(ServerDatabase->QueryValue("SELECT 41 + 1"), "42");
   }
   EXPECT_EQ(count, rows);
   EXPECT_EQ(id.AsString(), std::to_string(rows));  // Eof keeps the last row
