@@ -1,0 +1,372 @@
+// The PDF exporter, its options and page options.
+#include "VortaPDF.h"
+
+#include <cmath>
+#include <utility>
+
+#include "exceptions.h"
+#include "format.h"
+
+namespace {
+
+template <class C, class T>
+TPropInfo OwnedProp(const char* name, T& (C::*get)(), void (C::*set)(const T&)) {
+  return MakeProp<C, T*>(
+      name, TTypeKind::tkClass, [get](const C& o) { return &(const_cast<C&>(o).*get)(); },
+      [set](C& o, T* value) {
+        if (value) (o.*set)(*value);
+      });
+}
+
+template <class C>
+TPropInfo FloatProp(const char* name, double (C::*get)() const, void (C::*set)(double)) {
+  return MakeProp<C, double>(
+      name, TTypeKind::tkFloat, [get](const C& o) { return (o.*get)(); }, [set](C& o, double v) { (o.*set)(v); });
+}
+
+int Trunc(double v) { return static_cast<int>(std::trunc(v)); }
+
+}  // namespace
+
+// ----------------------------------------------------------------------------------------------
+// Page options
+
+TVortaPDFPageOptions::TVortaPDFPageOptions() {
+  Units = unInch;
+  orientation_ = poPortrait;
+  SetMarginLeft(1.18);
+  SetMarginBottom(0.79);
+  SetMarginRight(0.59);
+  SetMarginTop(0.79);
+  SetFormat(pfA4);
+}
+
+void TVortaPDFPageOptions::SetFormat(TVortaPageFormat value) {
+  if (value == format_) return;
+  format_ = value;
+  if (value != pfUser) {
+    width_ = InchToDot(PageFormatWidth(value));
+    height_ = InchToDot(PageFormatHeight(value));
+  }
+}
+
+void TVortaPDFPageOptions::SetWidth(double value) {
+  width_ = UnitsToDot(Units, value);
+  SetFormat(pfUser);
+}
+
+void TVortaPDFPageOptions::SetHeight(double value) {
+  height_ = UnitsToDot(Units, value);
+  SetFormat(pfUser);
+}
+
+void TVortaPDFPageOptions::SetOrientation(TVortaPageOrientation value) {
+  if (value == orientation_) return;
+  orientation_ = value;
+  std::swap(width_, height_);
+  const int l = marginLeft_, r = marginRight_, t = marginTop_, b = marginBottom_;
+  if (value == poLandscape) {
+    marginLeft_ = b;
+    marginRight_ = t;
+    marginTop_ = l;
+    marginBottom_ = r;
+  } else {
+    marginLeft_ = t;
+    marginRight_ = b;
+    marginTop_ = r;
+    marginBottom_ = l;
+  }
+}
+
+const TPDFBox& TVortaPDFPageOptions::PageBox() {
+  pageBox_ = TPDFBox(0, 0, width_ - 1, height_ - 1);
+  return pageBox_;
+}
+
+const TPDFBox& TVortaPDFPageOptions::MarginBox() {
+  marginBox_ = TPDFBox(marginLeft_, marginBottom_, width_ - marginRight_ - 1, height_ - marginTop_ - 1);
+  return marginBox_;
+}
+
+void TVortaPDFPageOptions::Assign(const TObject& source) {
+  const auto* p = dynamic_cast<const TVortaPDFPageOptions*>(&source);
+  if (!p) throw EAssignError(::Format("Cannot assign a %s to a %s", {source.ClassName(), ClassName()}));
+  Units = p->Units;
+  format_ = p->format_;
+  width_ = p->width_;
+  height_ = p->height_;
+  orientation_ = p->orientation_;
+  marginLeft_ = p->marginLeft_;
+  marginRight_ = p->marginRight_;
+  marginTop_ = p->marginTop_;
+  marginBottom_ = p->marginBottom_;
+}
+
+const TClassInfo& TVortaPDFPageOptions::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TVortaPDFPageOptions;
+    TClassInfo ci("TVortaPDFPageOptions", &TObject::StaticClassInfo());
+    ci.Add(MakeProp<C, int>(
+        "Units", TTypeKind::tkEnumeration, [](const C& o) { return static_cast<int>(o.Units); },
+        [](C& o, int v) {
+          if (v >= unInch && v <= unDot) o.Units = static_cast<TVortaUnits>(v);
+        }));
+    ci.Add(MakeProp<C, int>(
+        "Format", TTypeKind::tkEnumeration, [](const C& o) { return static_cast<int>(o.Format()); },
+        [](C& o, int v) {
+          if (v >= pfLetter && v <= pfUser) o.SetFormat(static_cast<TVortaPageFormat>(v));
+        }));
+    ci.Add(FloatProp<C>("Width", &C::Width, &C::SetWidth));
+    ci.Add(FloatProp<C>("Height", &C::Height, &C::SetHeight));
+    ci.Add(MakeProp<C, int>(
+        "Orientation", TTypeKind::tkEnumeration, [](const C& o) { return static_cast<int>(o.Orientation()); },
+        [](C& o, int v) {
+          if (v == poPortrait || v == poLandscape) o.SetOrientation(static_cast<TVortaPageOrientation>(v));
+        }));
+    ci.Add(FloatProp<C>("MarginLeft", &C::MarginLeft, &C::SetMarginLeft));
+    ci.Add(FloatProp<C>("MarginRight", &C::MarginRight, &C::SetMarginRight));
+    ci.Add(FloatProp<C>("MarginTop", &C::MarginTop, &C::SetMarginTop));
+    ci.Add(FloatProp<C>("MarginBottom", &C::MarginBottom, &C::SetMarginBottom));
+    return ci;
+  }();
+  return info;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Options
+
+TPDFOptions::TPDFOptions() = default;
+
+void TPDFOptions::Assign(const TObject& source) {
+  const auto* o = dynamic_cast<const TPDFOptions*>(&source);
+  if (!o) throw EAssignError(Format("Cannot assign a %s to a %s", {source.ClassName(), ClassName()}));
+  if (o == this) return;
+  headerFont_.Assign(o->headerFont_);
+  captionFont_.Assign(o->captionFont_);
+  dataFont_.Assign(o->dataFont_);
+  footerFont_.Assign(o->footerFont_);
+  pageOptions_.Assign(o->pageOptions_);
+  RowSpacing = o->RowSpacing;
+  ColSpacing = o->ColSpacing;
+  GridLineWidth = o->GridLineWidth;
+  GridLineColor = o->GridLineColor;
+}
+
+const TClassInfo& TPDFOptions::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TPDFOptions;
+    TClassInfo ci("TPDFOptions", &TObject::StaticClassInfo());
+    ci.Add(OwnedProp<C, TPDFFont>("HeaderFont", &C::HeaderFont, &C::SetHeaderFont));
+    ci.Add(OwnedProp<C, TPDFFont>("CaptionFont", &C::CaptionFont, &C::SetCaptionFont));
+    ci.Add(OwnedProp<C, TPDFFont>("DataFont", &C::DataFont, &C::SetDataFont));
+    ci.Add(OwnedProp<C, TPDFFont>("FooterFont", &C::FooterFont, &C::SetFooterFont));
+    ci.Add(OwnedProp<C, TVortaPDFPageOptions>("PageOptions", &C::PageOptions, &C::SetPageOptions));
+    ci.Add(MakeProp<C, double>("RowSpacing", TTypeKind::tkFloat, [](const C& o) { return o.RowSpacing; },
+                               [](C& o, double v) { o.RowSpacing = v; }));
+    ci.Add(MakeProp<C, double>("ColSpacing", TTypeKind::tkFloat, [](const C& o) { return o.ColSpacing; },
+                               [](C& o, double v) { o.ColSpacing = v; }));
+    ci.Add(MakeProp<C, int>("GridLineWidth", TTypeKind::tkInteger, [](const C& o) { return o.GridLineWidth; },
+                            [](C& o, int v) { o.GridLineWidth = v; }));
+    ci.Add(MakeProp<C, TColor>("GridLineColor", TTypeKind::tkInteger, [](const C& o) { return o.GridLineColor; },
+                               [](C& o, TColor v) { o.GridLineColor = v; }));
+    return ci;
+  }();
+  return info;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Exporter
+
+const TClassInfo& TVortaPDF::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    using C = TVortaPDF;
+    TClassInfo ci("TVortaPDF", &TVortaFormatText::StaticClassInfo());
+    Publish(ci, {"ColumnsWidth", "ColumnsAlign", "OnGetCellParams"});
+    ci.Add(OwnedProp<C, TPDFOptions>("Options", &C::Options, &C::SetOptions));
+    return ci;
+  }();
+  return info;
+}
+
+std::unique_ptr<TVortaWriter> TVortaPDF::GetWriterClass(TStream& stream) {
+  return std::make_unique<TVPDFWriter>(*this, stream);
+}
+
+TPDFDocument& TVortaPDF::Document() const { return static_cast<TVPDFWriter&>(Writer()).Document(); }
+
+int TVortaPDF::Step(const TPDFFont& f) const { return Trunc((options_.RowSpacing / 2 + 1) * f.FontSize); }
+
+int TVortaPDF::Half(const TPDFFont& f) const { return Trunc(f.FontSize * options_.RowSpacing / 2); }
+
+TColor TVortaPDF::GridColor() const { return ColorToRGB(options_.GridLineColor, clBlack); }
+
+std::string TVortaPDF::NormalizeText(const std::string& text) { return PDFEscapeString(text); }
+
+void TVortaPDF::TableRule(int y) {
+  if (columnX_.empty()) return;
+  Document().DrawLine(GridColor(), columnX_.front(), y, columnX_.back(), y);
+}
+
+void TVortaPDF::DrawText(int x, int y, const std::string& text, bool escaped, TColor color) {
+  TPDFDocument& doc = Document();
+  const std::string bytes = PDFEncodeText(escaped ? PDFUnescapeString(text) : text, doc.Font().FontEncoding);
+  doc.TextOut(x, y, PDFEscapeString(bytes), ColorToRGB(color, clBlack));
+}
+
+void TVortaPDF::StartDocument(bool tolerant) {
+  TVortaPDFPageOptions& page = options_.PageOptions();
+  TPDFDocument& doc = Document();
+  if (!docBegun_) {
+    doc.SetMediaBox(page.PageBox());
+    doc.SetTrimBox(page.MarginBox());
+    doc.BeginDoc();
+    docBegun_ = true;
+  }
+  // The fonts are held by reference until EndDoc; their objects follow in this order. When the
+  // document is being finished after a failure, a font that is already there is left as it is.
+  for (TPDFFont* f : {&options_.DataFont(), &options_.CaptionFont(), &options_.HeaderFont(), &options_.FooterFont()}) {
+    if (!tolerant) {
+      doc.AddFont(*f);
+      continue;
+    }
+    try {
+      doc.AddFont(*f);
+    } catch (const Exception&) {
+    }
+  }
+  if (doc.PageCount() == 0) doc.NewPage();
+  doc.LineWidth = options_.GridLineWidth;
+  doc.LineSpacing = options_.RowSpacing;
+  doc.SetLineColor(GridColor());
+  documentStarted_ = true;
+}
+
+void TVortaPDF::BeginExport() {
+  columnX_.clear();
+  documentStarted_ = docBegun_ = false;
+  TVortaFormatText::BeginExport();
+  const TPDFBox margin = options_.PageOptions().MarginBox();
+  currentY_ = tableTop_ = margin.Top;
+  const int size = options_.DataFont().FontSize;
+  columnX_.push_back(margin.Left);
+  for (int i = 0; i < Columns().Count(); ++i)
+    columnX_.push_back(columnX_.back() + PDFAverageWidth(size, Columns()[i].Width + options_.ColSpacing));
+  StartDocument(false);
+  WriteHeaderLines();
+}
+
+void TVortaPDF::WriteHeaderLines() {
+  if (Header.Count() > 0) {
+    TPDFDocument& doc = Document();
+    const TPDFFont& font = options_.HeaderFont();
+    const TPDFBox margin = options_.PageOptions().MarginBox();
+    doc.SetFont(font);
+    for (int i = 0; i < Header.Count(); ++i) {
+      currentY_ -= Step(font);
+      if (currentY_ < margin.Bottom) {
+        doc.NewPage();
+        doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
+        doc.SetLineColor(GridColor());
+        currentY_ = margin.Top - Step(font);
+      }
+      DrawText(margin.Left, currentY_, Header[i], false, font.FontColor);
+    }
+    currentY_ -= Half(font);
+  }
+  tableTop_ = currentY_;
+}
+
+void TVortaPDF::WriteCaptionRow() {
+  TPDFDocument& doc = Document();
+  const TPDFFont& font = options_.CaptionFont();
+  doc.SetFont(font);
+  TableRule(currentY_);
+  currentY_ -= Step(font);
+  const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2);
+  for (int i = 0; i < Columns().Count() && i + 1 < static_cast<int>(columnX_.size()); ++i)
+    DrawText(columnX_[static_cast<std::size_t>(i)] + indent, currentY_, GetColCaption(i), true, font.FontColor);
+  currentY_ -= Half(font);
+  TableRule(currentY_);
+}
+
+void TVortaPDF::WriteDataRow() {
+  TPDFDocument& doc = Document();
+  const TPDFFont& font = options_.DataFont();
+  const TPDFBox margin = options_.PageOptions().MarginBox();
+  const double rs = options_.RowSpacing;
+  doc.SetFont(font);
+  if (currentY_ - Trunc((rs + 1) * font.FontSize) < margin.Bottom) {
+    DrawColumnLines(tableTop_, currentY_);
+    currentY_ = tableTop_ = margin.Top;
+    doc.NewPage();
+    doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
+    doc.SetLineColor(GridColor());
+    TableRule(currentY_);
+  }
+  currentY_ -= Step(font);
+  const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2);
+  for (int i = 0; i < Row().Count() && i + 1 < static_cast<int>(columnX_.size()); ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const std::string text = Row()[i].GetExportValue(true);
+    const int colIndex = Row()[i].ColIndex;
+    const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
+    TFont cellFont;
+    cellFont.Color = font.FontColor;
+    TVortaColAlign align = column ? column->Align : ecaLeft;
+    TColor background = clWhite;
+    DoGetCellParams(RowCounter, i, text, align, cellFont, background);
+    const TColor fill = ColorToRGB(background, clWhite);
+    if (fill != clWhite)
+      doc.FillRect(fill, columnX_[k], currentY_ - font.FontSize * rs / 2, columnX_[k + 1] - columnX_[k],
+                   (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0);
+    const std::string bytes = PDFEncodeText(PDFUnescapeString(text), font.FontEncoding);
+    const int width = PDFTextWidth(bytes, font.FontSize);
+    int x = columnX_[k] + indent;
+    if (align == ecaCenter)
+      x += (PDFAverageWidth(font.FontSize, column ? column->Width : 0) - width) / 2;
+    else if (align == ecaRight)
+      x = columnX_[k + 1] - indent - width;
+    doc.TextOut(x, currentY_, PDFEscapeString(bytes), ColorToRGB(cellFont.Color, clBlack));
+  }
+  currentY_ -= Half(font);
+  TableRule(currentY_);
+}
+
+void TVortaPDF::DrawColumnLines(int top, int bottom) {
+  TPDFDocument& doc = Document();
+  const double half = options_.GridLineWidth / 2.0;
+  for (int x : columnX_) doc.DrawLine(GridColor(), x, top + half, x, bottom - half);
+}
+
+void TVortaPDF::WriteFooterLines() {
+  if (Footer.Count() == 0) return;
+  TPDFDocument& doc = Document();
+  const TPDFFont& font = options_.FooterFont();
+  const TPDFBox margin = options_.PageOptions().MarginBox();
+  doc.SetFont(font);
+  for (int i = 0; i < Footer.Count(); ++i) {
+    currentY_ -= Step(font);
+    if (currentY_ < margin.Bottom) {
+      doc.NewPage();
+      doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
+      doc.SetLineColor(GridColor());
+      currentY_ = margin.Top - Step(font);
+    }
+    DrawText(margin.Left, currentY_, Footer[i], false, font.FontColor);
+  }
+}
+
+void TVortaPDF::EndExport() {
+  if (HasWriter()) {
+    // An export that failed before its document was begun still leaves a complete, empty page.
+    if (!documentStarted_) {
+      currentY_ = tableTop_ = options_.PageOptions().MarginBox().Top;
+      StartDocument(true);
+    }
+    if (currentY_ != options_.PageOptions().MarginBox().Top) DrawColumnLines(tableTop_, currentY_);
+    WriteFooterLines();
+    documentStarted_ = docBegun_ = false;
+    Document().EndDoc();
+  }
+  TVortaFormatText::EndExport();
+}

@@ -1,0 +1,585 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "VortaCommon.h"
+#include "VortaPDF.h"
+#include "exceptions.h"
+#include "locale.h"
+#include "pdf_test_util.h"
+#include "streams.h"
+#include "text_export_fixtures.h"
+#include "text_export_util.h"
+
+using namespace pdftest;
+using textexport::AwkwardTable;
+using textexport::MakeRows;
+using textexport::SampleTable;
+
+namespace {
+
+class VortaPDFTest : public ::testing::Test {
+protected:
+  void SetUp() override { dir_ = textexport::NewTempDir("pdf"); }
+  void TearDown() override { textexport::RemoveTempDirUnlessFailed(dir_); }
+
+  std::string Export(TVortaPDF& e, TDataSet& ds) {
+    e.DataSet = &ds;
+    TMemoryStream m;
+    e.ExportToStream(m);
+    return m.DataString();
+  }
+  // Writes bytes into the test folder and returns the path.
+  std::string Save(const std::string& bytes, const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    WriteBytes(path, bytes);
+    return path;
+  }
+  // Exports through Execute into a file of the test folder; returns the path.
+  std::string RunToFile(TVortaPDF& e, TDataSet& ds, const std::string& name) {
+    e.DataSet = &ds;
+    e.FileName = dir_ + "/" + name;
+    e.Execute();
+    return e.FileName;
+  }
+
+  ScopedFormatSettings locale_{TFormatSettings()};
+  std::string dir_;
+};
+
+std::vector<TextOp> OpsWithText(const std::string& pdf, const std::string& text) {
+  std::vector<TextOp> r;
+  for (const TextOp& op : TextOps(pdf))
+    if (op.Text == text) r.push_back(op);
+  return r;
+}
+
+// The one text object whose string is text.
+TextOp OpOf(const std::string& pdf, const std::string& text) {
+  auto ops = OpsWithText(pdf, text);
+  EXPECT_EQ(ops.size(), 1u) << "text " << text;
+  return ops.empty() ? TextOp() : ops[0];
+}
+
+// The content of every page, in order.
+std::vector<std::string> PageContents(const std::string& pdf) {
+  std::vector<std::string> pages;
+  const std::string open = "stream\r\n";
+  for (std::size_t p = pdf.find(open); p != std::string::npos; p = pdf.find(open, p + 1)) {
+    const std::size_t start = p + open.size();
+    pages.push_back(pdf.substr(start, pdf.find("endstream\r", start) - start));
+  }
+  return pages;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// Page options
+
+TEST_F(VortaPDFTest, PageOptionDefaults) {
+  TVortaPDFPageOptions p;
+  EXPECT_EQ(p.Units, unInch);
+  EXPECT_EQ(p.Format(), pfA4);
+  EXPECT_EQ(p.Orientation(), poPortrait);
+  EXPECT_EQ(p.WidthDots(), 595);
+  EXPECT_EQ(p.HeightDots(), 841);
+  EXPECT_EQ(p.MarginLeftDots(), 84);
+  EXPECT_EQ(p.MarginRightDots(), 42);
+  EXPECT_EQ(p.MarginTopDots(), 56);
+  EXPECT_EQ(p.MarginBottomDots(), 56);
+  EXPECT_EQ(p.PageBox(), TPDFBox(0, 0, 594, 840));
+  EXPECT_EQ(p.MarginBox(), TPDFBox(84, 56, 552, 784));
+  EXPECT_DOUBLE_EQ(p.Width(), 8.26);
+  EXPECT_DOUBLE_EQ(p.Height(), 11.68);
+  EXPECT_DOUBLE_EQ(p.MarginLeft(), 1.17);
+  EXPECT_DOUBLE_EQ(p.MarginRight(), 0.58);
+  p.Units = unMillimeter;  // converts nothing, reads differently
+  EXPECT_DOUBLE_EQ(p.Width(), 210);
+  EXPECT_DOUBLE_EQ(p.Height(), 297);
+  EXPECT_DOUBLE_EQ(p.MarginLeft(), 30);
+  EXPECT_DOUBLE_EQ(p.MarginTop(), 20);
+  EXPECT_EQ(p.WidthDots(), 595);
+}
+
+TEST_F(VortaPDFTest, OrientationTurnsSizeAndMargins) {
+  TVortaPDFPageOptions p;
+  p.SetOrientation(poLandscape);
+  EXPECT_EQ(p.WidthDots(), 841);
+  EXPECT_EQ(p.HeightDots(), 595);
+  EXPECT_EQ(p.MarginLeftDots(), 56);
+  EXPECT_EQ(p.MarginRightDots(), 56);
+  EXPECT_EQ(p.MarginTopDots(), 84);
+  EXPECT_EQ(p.MarginBottomDots(), 42);
+  p.SetOrientation(poLandscape);  // unchanged: nothing happens
+  EXPECT_EQ(p.WidthDots(), 841);
+  p.SetOrientation(poPortrait);  // turning back restores everything
+  EXPECT_EQ(p.WidthDots(), 595);
+  EXPECT_EQ(p.MarginLeftDots(), 84);
+  EXPECT_EQ(p.MarginRightDots(), 42);
+  EXPECT_EQ(p.MarginTopDots(), 56);
+  EXPECT_EQ(p.MarginBottomDots(), 56);
+}
+
+TEST_F(VortaPDFTest, FormatSetsThePortraitSize) {
+  struct Case { TVortaPageFormat format; int w, h; };
+  for (const Case& c : std::vector<Case>{{pfLetter, 612, 792}, {pfA4, 595, 841}, {pfA5, 419, 595}}) {
+    TVortaPDFPageOptions p;
+    p.SetOrientation(poLandscape);
+    p.SetFormat(pfUser);
+    p.SetFormat(c.format);
+    EXPECT_EQ(p.WidthDots(), c.w) << c.format;
+    EXPECT_EQ(p.HeightDots(), c.h) << c.format;
+    EXPECT_EQ(p.Orientation(), poLandscape);
+  }
+}
+
+TEST_F(VortaPDFTest, WritingASizeMakesTheFormatUser) {
+  TVortaPDFPageOptions p;
+  p.Units = unMillimeter;
+  p.SetWidth(210);
+  EXPECT_EQ(p.WidthDots(), 595);
+  EXPECT_EQ(p.Format(), pfUser);  // even though the value is the same
+  p.SetFormat(pfA4);
+  p.Units = unDot;
+  p.SetHeight(500.7);
+  EXPECT_EQ(p.HeightDots(), 500);
+  EXPECT_EQ(p.Format(), pfUser);
+  p.SetFormat(pfA4);
+  p.SetMarginLeft(20);  // margins leave the format alone
+  EXPECT_EQ(p.Format(), pfA4);
+  EXPECT_EQ(p.MarginLeftDots(), 20);
+  p.Units = unInch;
+  p.SetMarginTop(1);
+  EXPECT_EQ(p.MarginTopDots(), 72);
+  EXPECT_EQ(p.MarginBox(), TPDFBox(20, 56, 552, 768));
+}
+
+TEST_F(VortaPDFTest, PageOptionsAssignAndProperties) {
+  TVortaPDFPageOptions a, b;
+  a.Units = unDot;
+  a.SetFormat(pfLetter);
+  a.SetOrientation(poLandscape);
+  a.SetMarginLeft(10);
+  b.Assign(a);
+  EXPECT_EQ(b.Units, unDot);
+  EXPECT_EQ(b.Format(), pfLetter);
+  EXPECT_EQ(b.Orientation(), poLandscape);
+  EXPECT_EQ(b.WidthDots(), 792);
+  EXPECT_EQ(b.MarginLeftDots(), 10);
+  EXPECT_EQ(b.MarginBottomDots(), a.MarginBottomDots());
+  TPDFBox box;
+  EXPECT_THROW(b.Assign(box), EAssignError);
+
+  for (const char* name : {"Units", "Format", "Width", "Height", "Orientation", "MarginLeft", "MarginRight",
+                           "MarginTop", "MarginBottom"})
+    EXPECT_TRUE(IsPublishedProp(b, name)) << name;
+  EXPECT_FALSE(IsPublishedProp(b, "PageBox"));
+  SetPropValue(b, "Width", std::any(600.0));
+  EXPECT_EQ(b.WidthDots(), 600);
+  EXPECT_EQ(GetProp<int>(b, "Format"), static_cast<int>(pfUser));
+}
+
+// ------------------------------------------------------------------------------------------------
+// Options
+
+TEST_F(VortaPDFTest, OptionDefaultsAndAssign) {
+  TPDFOptions o;
+  EXPECT_EQ(o.HeaderFont().ResourceName, "HeaderFont");
+  EXPECT_EQ(o.CaptionFont().ResourceName, "CaptionFont");
+  EXPECT_EQ(o.DataFont().ResourceName, "DataFont");
+  EXPECT_EQ(o.FooterFont().ResourceName, "FooterFont");
+  EXPECT_EQ(o.DataFont().FontSize, 10);
+  EXPECT_EQ(o.RowSpacing, 1.0);
+  EXPECT_EQ(o.ColSpacing, 3.0);
+  EXPECT_EQ(o.GridLineWidth, 1);
+  EXPECT_EQ(o.GridLineColor, 0);
+  EXPECT_EQ(o.PageOptions().Format(), pfA4);
+
+  TPDFOptions p;
+  p.HeaderFont().FontSize = 14;
+  p.HeaderFont().BaseFont = poHelveticaBold;
+  p.PageOptions().SetOrientation(poLandscape);
+  p.RowSpacing = 0.5;
+  p.ColSpacing = 2;
+  p.GridLineWidth = 2;
+  p.GridLineColor = clRed;
+  o.Assign(p);
+  EXPECT_EQ(o.HeaderFont(), p.HeaderFont());
+  EXPECT_EQ(o.PageOptions().WidthDots(), 841);
+  EXPECT_EQ(o.RowSpacing, 0.5);
+  EXPECT_EQ(o.ColSpacing, 2);
+  EXPECT_EQ(o.GridLineWidth, 2);
+  EXPECT_EQ(o.GridLineColor, clRed);
+  EXPECT_THROW(o.Assign(p.HeaderFont()), EAssignError);
+
+  for (const char* name : {"HeaderFont", "CaptionFont", "DataFont", "FooterFont", "PageOptions", "RowSpacing",
+                           "ColSpacing", "GridLineWidth", "GridLineColor"})
+    EXPECT_TRUE(IsPublishedProp(o, name)) << name;
+  TPDFFont bold("HeaderFont");
+  bold.BaseFont = poTimesBold;
+  SetPropValue(o, "DataFont", std::any(&bold));
+  EXPECT_EQ(o.DataFont().BaseFont, poTimesBold);
+  EXPECT_NE(&o.DataFont(), &bold);
+}
+
+TEST_F(VortaPDFTest, ExporterProperties) {
+  TVortaPDF e;
+  for (const char* name : {"Options", "ColumnsWidth", "ColumnsAlign", "OnGetCellParams", "FileName", "Header",
+                           "Footer", "AllowCaptions", "Captions", "UserFormats", "Formats", "DataSet"})
+    EXPECT_TRUE(IsPublishedProp(e, name)) << name;
+  EXPECT_EQ(e.GetSpecialCharacters(), "\\()");
+  EXPECT_EQ(e.NormalizeText("C:\\temp (x)"), "C:\\\\temp \\(x\\)");
+  auto* opts = GetProp<TPDFOptions*>(e, "Options");
+  EXPECT_EQ(opts, &e.Options());
+}
+
+// ------------------------------------------------------------------------------------------------
+// Layout
+
+TEST_F(VortaPDFTest, DefaultGeometry) {
+  TVortaPDF e;
+  e.Header.Add("Report");
+  e.Footer.Add("End of report");
+  auto ds = SampleTable();  // ID width 11, NAME width 20
+  const std::string pdf = Export(e, *ds);
+  // Columns: 84, + avg(10, 14) = 67, + avg(10, 23) = 111.
+  EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 151, 262}));
+  EXPECT_EQ(OpOf(pdf, "Report").Y, 769);  // 784 - 15
+  EXPECT_EQ(OpOf(pdf, "Report").X, 84);
+  // Header: table top at 769 - 5 = 764; captions 15 below; rows take 20 each.
+  EXPECT_EQ(OpOf(pdf, "ID").Y, 749);
+  EXPECT_EQ(OpOf(pdf, "ID").X, 84 + 7);
+  EXPECT_EQ(OpOf(pdf, "NAME").X, 151 + 7);
+  EXPECT_EQ(OpOf(pdf, "pen").Y, 729);
+  EXPECT_EQ(OpOf(pdf, "ink").Y, 709);
+  EXPECT_EQ(OpOf(pdf, "End of report").Y, 689);
+  // Integers are right-aligned: they end 7 points before the column's right boundary.
+  const TextOp id = OpOf(pdf, "1,234");
+  EXPECT_EQ(id.X, 151 - 7 - PDFTextWidth("1,234", 10));
+  EXPECT_EQ(id.Font, "DataFont");
+  EXPECT_NE(pdf.find("/MediaBox [0 0 594 840]\r/TrimBox [84 56 552 784]\r"), std::string::npos);
+  // Rules: the table top, under the captions, under each row; column lines from 764 to 704.
+  EXPECT_NE(pdf.find("84.0 764.0 m \r262.0 764.0 l \r1.0 w \rS\r"), std::string::npos);
+  EXPECT_NE(pdf.find("84.0 744.0 m \r262.0 744.0 l \r"), std::string::npos);
+  EXPECT_NE(pdf.find("84.0 704.0 m \r262.0 704.0 l \r"), std::string::npos);
+  EXPECT_NE(pdf.find("151.0 764.5 m \r151.0 703.5 l \r"), std::string::npos);
+}
+
+TEST_F(VortaPDFTest, SampleMatchesGoldenFile) {
+  TVortaPDF e;
+  e.Header.Add("Sample (header)");
+  e.Footer.Add("Footer \\ line");
+  auto ds = SampleTable();
+  ExpectGoldenPdf(Export(e, *ds), "pdf/sample.pdf");
+}
+
+TEST_F(VortaPDFTest, TableStartsAtTheTopWithoutHeaderOrCaptions) {
+  auto ds = SampleTable();
+  {
+    TVortaPDF e;
+    const std::string pdf = Export(e, *ds);
+    EXPECT_EQ(OpOf(pdf, "ID").Y, 784 - 15);
+    EXPECT_NE(pdf.find("84.0 784.0 m \r262.0 784.0 l \r"), std::string::npos);
+  }
+  {
+    TVortaPDF e;
+    e.AllowCaptions = false;
+    const std::string pdf = Export(e, *ds);
+    EXPECT_TRUE(OpsWithText(pdf, "ID").empty());
+    EXPECT_EQ(OpOf(pdf, "pen").Y, 784 - 15);
+  }
+}
+
+TEST_F(VortaPDFTest, RowsBreakToNewPagesWhenTheyNoLongerFit) {
+  // Without header, captions take 20 points: 764. A row fits while CurrentY - 20 >= 56:
+  // 35 rows on the first page (764 - 35*20 = 64), 36 on each further page (784 - 36*20 = 64).
+  struct Case { int rows, pages; };
+  for (const Case& c : std::vector<Case>{{35, 1}, {36, 2}, {71, 2}, {72, 3}}) {
+    TVortaPDF e;
+    auto ds = MakeRows(c.rows);
+    const std::string pdf = Export(e, *ds);
+    const std::string path = Save(pdf, "rows" + std::to_string(c.rows) + ".pdf");
+    ExpectQpdfClean(path);
+    EXPECT_EQ(QpdfPageCount(path), c.pages) << c.rows;
+    const auto pages = PageContents(pdf);
+    ASSERT_EQ(static_cast<int>(pages.size()), c.pages);
+    if (c.rows == 36) {
+      EXPECT_EQ(OpOf(pdf, "row35").Y, 764 - 35 * 20 + 5);
+      EXPECT_EQ(OpOf(pdf, "row36").Y, 784 - 15);
+      EXPECT_EQ(CountOf(pages[1], "Tj"), 2);  // no caption row on later pages
+      // The new page sets both colours before drawing and closes the old page's column lines.
+      EXPECT_EQ(pages[1].substr(0, 36), "0.00 0.00 0.00 rg\r0.00 0.00 0.00 RG\r");
+      EXPECT_NE(pages[0].find("84.0 784.5 m \r84.0 63.5 l \r"), std::string::npos);
+      EXPECT_NE(pages[1].find("84.0 784.5 m \r84.0 763.5 l \r"), std::string::npos);
+    }
+    const std::string text = PdfToText(path, false);
+    EXPECT_NE(text.find("row" + std::to_string(c.rows)), std::string::npos);
+  }
+}
+
+TEST_F(VortaPDFTest, HeaderAndFooterLinesBreakPages) {
+  TVortaPDF e;
+  for (int i = 1; i <= 60; ++i) e.Header.Add("head " + std::to_string(i));
+  for (int i = 1; i <= 60; ++i) e.Footer.Add("foot " + std::to_string(i));
+  e.Options().FooterFont().FontColor = clBlue;
+  e.Options().HeaderFont().FontColor = clGreen;
+  auto ds = SampleTable();
+  const std::string pdf = Export(e, *ds);
+  const std::string path = Save(pdf, "headfoot.pdf");
+  ExpectQpdfClean(path);
+  // 48 header lines fit on a page (784 - 48*15 = 64); line 49 starts the second page.
+  EXPECT_EQ(OpOf(pdf, "head 48").Y, 64);
+  EXPECT_EQ(OpOf(pdf, "head 49").Y, 769);
+  const auto pages = PageContents(pdf);
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_EQ(pages[1].substr(0, 18), "0.00 0.50 0.00 rg\r");
+  // The footer keeps its colour on the page it breaks to.
+  for (std::size_t p = 1; p < pages.size(); ++p)
+    if (pages[p].find("(foot ") != std::string::npos && pages[p].find("(head ") == std::string::npos) {
+      EXPECT_EQ(pages[p].substr(0, 18), "0.00 0.00 1.00 rg\r");
+    }
+  const std::string text = PdfToText(path, false);
+  for (const char* t : {"head 1\n", "head 60", "foot 1\n", "foot 60", "pen", "ink"})
+    EXPECT_NE(text.find(t), std::string::npos) << t;
+}
+
+TEST_F(VortaPDFTest, AlignmentOfCells) {
+  auto ds = SampleTable();
+  TVortaPDF e;
+  e.ColumnsAlign.Add("NAME=Center");
+  e.ColumnsAlign.Add("ID=Left");
+  e.ColumnsWidth.Add("NAME=10");
+  const std::string pdf = Export(e, *ds);
+  EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 151, 213}));  // NAME: avg(10, 13) = 62
+  EXPECT_EQ(OpOf(pdf, "1,234").X, 84 + 7);
+  const int w = PDFTextWidth("pen", 10);
+  EXPECT_EQ(OpOf(pdf, "pen").X, 151 + 7 + (PDFAverageWidth(10, 10) - w) / 2);
+}
+
+TEST_F(VortaPDFTest, CellParamsColourTheCellAndItsBackground) {
+  auto ds = SampleTable();
+  TVortaPDF e;
+  std::vector<std::string> seen;
+  e.OnGetCellParams = [&](TObject*, int recNo, int colNo, const std::string& value, TVortaColAlign& align,
+                          TFont& font, TColor& background) {
+    seen.push_back(std::to_string(recNo) + "/" + std::to_string(colNo) + "/" + value);
+    EXPECT_EQ(background, clWhite);
+    EXPECT_EQ(font.Color, 0);
+    if (value == "pen") {
+      background = clYellow;
+      font.Color = clRed;
+      align = ecaRight;
+    }
+    if (value == "ink") background = clWhite;  // white draws no rectangle
+  };
+  const std::string pdf = Export(e, *ds);
+  EXPECT_EQ(seen, (std::vector<std::string>{"0/0/1,234", "0/1/pen", "1/0/7", "1/1/ink"}));
+  EXPECT_EQ(CountOf(pdf, " re f\r"), 1);
+  // The first row's baseline is 749; the rectangle starts half a font size below it and is a
+  // row high less half a grid line.
+  EXPECT_NE(pdf.find("1.00 1.00 0.00 rg\r151.0 744.0 111.0 19.5 re f\r1.00 0.00 0.00 rg\rBT\r/DataFont 10 Tf\r"),
+            std::string::npos);
+  EXPECT_EQ(OpOf(pdf, "pen").X, 262 - 7 - PDFTextWidth("pen", 10));
+  // The next cell's text is black again.
+  const std::size_t pen = pdf.find("(pen) Tj");
+  EXPECT_NE(pdf.find("0.00 0.00 0.00 rg\rBT\r/DataFont 10 Tf\r", pen), std::string::npos);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Texts
+
+TEST_F(VortaPDFTest, EscapesEveryTextAndReadsBack) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("PATH", ftString, 20);
+  ds->AddFieldDef("NOTE", ftString, 30);
+  ds->AppendRow({"C:\\temp", "a) unbalanced"});
+  ds->AppendRow({"(x", "ends with \\"});
+  ds->Open();
+  TVortaPDF e;
+  e.Captions.Add("NOTE=Note (1");
+  e.Header.Add("Header ) \\ (");
+  e.Footer.Add("Footer \\");
+  const std::string pdf = Export(e, *ds);
+  EXPECT_NE(pdf.find("(C:\\\\temp) Tj"), std::string::npos);
+  EXPECT_NE(pdf.find("(a\\) unbalanced) Tj"), std::string::npos);
+  EXPECT_NE(pdf.find("(\\(x) Tj"), std::string::npos);
+  EXPECT_NE(pdf.find("(ends with \\\\) Tj"), std::string::npos);
+  EXPECT_NE(pdf.find("(Note \\(1) Tj"), std::string::npos);
+  EXPECT_NE(pdf.find("(Header \\) \\\\ \\() Tj"), std::string::npos);
+  const std::string path = Save(pdf, "escape.pdf");
+  ExpectQpdfClean(path);
+  const std::string text = PdfToText(path, false);
+  for (const char* t : {"C:\\temp", "a) unbalanced", "(x", "ends with \\", "Note (1", "Header ) \\ (", "Footer \\"})
+    EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+}
+
+TEST_F(VortaPDFTest, AwkwardValuesMatchGoldenFileAndReadBack) {
+  auto ds = AwkwardTable();
+  TVortaPDF e;
+  e.Formats.SetNullString("NULL");
+  e.Header.Add("Awkward caf\xC3\xA9");
+  const std::string pdf = Export(e, *ds);
+  ExpectGoldenPdf(pdf, "pdf/awkward.pdf");
+  const std::string path = Save(pdf, "awkward.pdf");
+  ExpectQpdfClean(path);
+  const std::string text = PdfToText(path, false);
+  for (const char* t : {"Awkward caf\xC3\xA9", "say \"hi\"", "a,b;c", "line1 line2 line3", "1,234.50", "NaN",
+                        "Infinity", "9,223,372,036,854,775,807", "-9,223,372,036,854,775,808", "NULL",
+                        "caf\xC3\xA9 \xE2\x82\xAC ?? it's", "padded", "2024-02-29", "0.00", "True", "False"})
+    EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+  EXPECT_EQ(text.find("-0.00"), std::string::npos);
+}
+
+TEST_F(VortaPDFTest, NumbersUseAPointUnderAnyLocaleAndTheLocaleComesBack) {
+  TFormatSettings german;
+  german.DecimalSeparator = ',';
+  german.ThousandSeparator = ".";
+  ScopedFormatSettings g(german);
+  // The data layer gives number texts with the separator in force while the export runs.
+  auto ds = AwkwardTable('.');
+  TVortaPDF e;
+  e.Options().RowSpacing = 0.5;
+  e.Options().GridLineWidth = 1;
+  const std::string pdf = Export(e, *ds);
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  EXPECT_EQ(FormatSettings().ThousandSeparator, ".");
+  EXPECT_NE(pdf.find("(1,234.50) Tj"), std::string::npos);
+  EXPECT_NE(pdf.find(".5 m \r"), std::string::npos);
+  EXPECT_EQ(pdf.find(",5 m"), std::string::npos);
+  ExpectQpdfClean(Save(pdf, "german.pdf"));
+}
+
+TEST_F(VortaPDFTest, FontsAndEncodingsReachTheFile) {
+  auto ds = SampleTable();
+  TVortaPDF e;
+  e.Options().CaptionFont().BaseFont = poHelveticaBold;
+  e.Options().CaptionFont().FontSize = 12;
+  e.Options().DataFont().BaseFont = poCourier;
+  e.Options().DataFont().FontEncoding = poMacRomanEncoding;
+  const std::string pdf = Export(e, *ds);
+  const auto parts = SplitObjects(pdf);
+  // Objects after the page: outlines, then the fonts in the order data, caption, header, footer.
+  EXPECT_NE(pdf.find("4 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /DataFont\r/BaseFont /Courier\r"
+                     "/Encoding /MacRomanEncoding\r"),
+            std::string::npos);
+  EXPECT_NE(pdf.find("5 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /CaptionFont\r/BaseFont /Helvetica-Bold\r"),
+            std::string::npos);
+  EXPECT_NE(pdf.find("6 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /HeaderFont\r"), std::string::npos);
+  EXPECT_NE(pdf.find("7 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /FooterFont\r"), std::string::npos);
+  EXPECT_EQ(OpOf(pdf, "ID").Size, 12);
+  EXPECT_EQ(OpOf(pdf, "ID").Y, 784 - 18);  // step = Trunc(1.5 * 12)
+  EXPECT_EQ(OpOf(pdf, "pen").Font, "DataFont");
+}
+
+// ------------------------------------------------------------------------------------------------
+// Every ending gives a complete file
+
+TEST_F(VortaPDFTest, StopInTheMiddleEndsTheFileOnce) {
+  auto ds = MakeRows(50);
+  TVortaPDF e;
+  e.Footer.Add("footer after stop");
+  e.OnExportedRecord = [&](TObject*, int recNo) {
+    if (recNo == 39) e.Abort();
+  };
+  const std::string path = RunToFile(e, *ds, "stop.pdf");
+  const std::string pdf = ReadBytes(path);
+  EXPECT_EQ(CountOf(pdf, "%%EOF"), 1);
+  EXPECT_EQ(CountOf(pdf, "trailer"), 1);
+  ExpectQpdfClean(path);
+  EXPECT_EQ(QpdfPageCount(path), 2);
+  const std::string text = PdfToText(path, false);
+  EXPECT_NE(text.find("row40"), std::string::npos);
+  EXPECT_EQ(text.find("row41"), std::string::npos);
+  EXPECT_NE(text.find("footer after stop"), std::string::npos);
+}
+
+TEST_F(VortaPDFTest, ErrorInTheMiddleStillEndsTheFile) {
+  auto ds = MakeRows(50);
+  TVortaPDF e;
+  e.OnExportedRecord = [](TObject*, int recNo) {
+    if (recNo == 37) throw Exception("disk on fire");
+  };
+  e.DataSet = ds.get();
+  e.FileName = dir_ + "/error.pdf";
+  try {
+    e.Execute();
+    FAIL() << "no exception";
+  } catch (const Exception& ex) {
+    EXPECT_EQ(ex.Message(), "disk on fire");
+  }
+  const std::string pdf = ReadBytes(e.FileName);
+  EXPECT_EQ(CountOf(pdf, "%%EOF"), 1);
+  ExpectQpdfClean(e.FileName);
+  EXPECT_EQ(QpdfPageCount(e.FileName), 2);
+  EXPECT_NE(PdfToText(e.FileName, false).find("row38"), std::string::npos);
+}
+
+TEST_F(VortaPDFTest, ErrorsBeforeTheTableStillGiveAValidFile) {
+  struct Case { const char* name; std::function<void(TVortaPDF&)> setup; std::string message; };
+  const std::vector<Case> cases = {
+      {"begin", [](TVortaPDF& e) { e.OnBeginExport = [](TObject*) { throw Exception("begin failed"); }; },
+       "begin failed"},
+      {"font", [](TVortaPDF& e) { e.Options().FooterFont().ResourceName = "datafont"; },
+       "Font datafont already exists"},
+      {"value",
+       [](TVortaPDF& e) {
+         e.OnGetCellParams = [](TObject*, int, int, const std::string&, TVortaColAlign&, TFont&, TColor&) {
+           throw Exception("cell failed");
+         };
+       },
+       "cell failed"},
+  };
+  for (const Case& c : cases) {
+    auto ds = SampleTable();
+    TVortaPDF e;
+    e.Header.Add("head");
+    c.setup(e);
+    e.DataSet = ds.get();
+    e.FileName = dir_ + "/" + c.name + ".pdf";
+    try {
+      e.Execute();
+      ADD_FAILURE() << c.name << ": no exception";
+    } catch (const Exception& ex) {
+      EXPECT_EQ(ex.Message(), c.message);
+    }
+    const std::string pdf = ReadBytes(e.FileName);
+    EXPECT_EQ(CountOf(pdf, "%PDF-1.3"), 1) << c.name;
+    EXPECT_EQ(CountOf(pdf, "%%EOF"), 1) << c.name;
+    ExpectQpdfClean(e.FileName);
+    EXPECT_EQ(QpdfPageCount(e.FileName), 1) << c.name;
+  }
+}
+
+TEST_F(VortaPDFTest, SourceIsCheckedBeforeTheFileIsCreated) {
+  TVortaPDF e;
+  e.FileName = dir_ + "/never.pdf";
+  EXPECT_THROW(e.Execute(), Exception);
+  EXPECT_FALSE(std::filesystem::exists(e.FileName));
+  TMemDataSet closed;
+  closed.AddFieldDef("A", ftString, 5);
+  e.DataSet = &closed;
+  EXPECT_THROW(e.Execute(), Exception);
+  EXPECT_FALSE(std::filesystem::exists(e.FileName));
+}
+
+TEST_F(VortaPDFTest, EmptySourceGivesCaptionsOnly) {
+  auto ds = MakeRows(0);
+  TVortaPDF e;
+  const std::string path = RunToFile(e, *ds, "empty.pdf");
+  ExpectQpdfClean(path);
+  const std::string text = PdfToText(path, false);
+  EXPECT_NE(text.find("ID"), std::string::npos);
+  EXPECT_NE(text.find("NAME"), std::string::npos);
+}
+
+TEST_F(VortaPDFTest, ExporterIsReusable) {
+  auto ds = SampleTable();
+  TVortaPDF e;
+  const std::string first = Export(e, *ds);
+  const std::string second = Export(e, *ds);
+  EXPECT_EQ(first, second);
+}
