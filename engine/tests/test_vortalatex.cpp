@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "VortaLaTeX.h"
+#include "exceptions.h"
+#include "locale.h"
+#include "streams.h"
+#include "text.h"
+#include "text_export_fixtures.h"
+#include "text_export_util.h"
+
+using namespace textexport;
+
+namespace {
+
+std::string Export(TVortaLaTeX& e, TDataSet& ds) {
+  e.DataSet = &ds;
+  TMemoryStream m;
+  e.ExportToStream(m);
+  return m.DataString();
+}
+
+int CountOf(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
+  return n;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> r;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    r.push_back(text.substr(start, end - start));
+  if (start < text.size()) r.push_back(text.substr(start));
+  return r;
+}
+
+// Runs a command; returns its exit status and puts its output into out.
+int Run(const std::string& command, std::string& out) {
+  out.clear();
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  return ::pclose(p);
+}
+
+// Compiles path (a .tex file) with pdflatex in its own folder and returns the PDF's text as
+// pdftotext reads it; fails the test with the TeX errors when the run fails.
+std::string CompileAndRead(const std::string& path) {
+  const std::string dir = path.substr(0, path.rfind('/'));
+  const std::string name = path.substr(path.rfind('/') + 1);
+  std::string out;
+  const int status = Run("cd " + ShellQuote(dir) + " && /usr/bin/pdflatex -interaction=nonstopmode -halt-on-error " +
+                             "-no-shell-escape " + ShellQuote(name),
+                         out);
+  if (status != 0) {
+    std::string errors;
+    for (const std::string& line : SplitString(out, '\n'))
+      if (!line.empty() && line[0] == '!') errors += line + "\n";
+    ADD_FAILURE() << "pdflatex failed on " << path << ":\n" << errors;
+    return std::string();
+  }
+  const std::string pdf = path.substr(0, path.size() - 4) + ".pdf";
+  EXPECT_EQ(Run("/usr/bin/pdftotext -layout -enc UTF-8 " + ShellQuote(pdf) + " -", out), 0) << out;
+  return out;
+}
+
+// The lines of a text with blanks squeezed: pdftotext's layout spacing varies with the widths.
+std::vector<std::string> SqueezedLines(const std::string& text) {
+  std::vector<std::string> r;
+  for (const std::string& line : SplitString(text, '\n')) {
+    std::string s;
+    for (char c : Trim(line)) {
+      if (c == ' ' && !s.empty() && s.back() == ' ') continue;
+      s += c;
+    }
+    if (!s.empty() && s != "\f") r.push_back(s);
+  }
+  return r;
+}
+
+class LaTeXTest : public ::testing::Test {
+protected:
+  ScopedFormatSettings locale_{PlainSettings()};
+  void SetUp() override { dir_ = NewTempDir("latex"); }
+  void TearDown() override { RemoveTempDirUnlessFailed(dir_); }
+  std::string Save(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    WriteBytes(path, bytes);
+    return path;
+  }
+  std::string dir_;
+};
+
+// id (integer) and name (text): one row (1, abc).
+std::unique_ptr<TMemDataSet> PartSample() {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("id", ftInteger);
+  ds->AddFieldDef("name", ftString, 20);
+  ds->AppendRow({"1", "abc"});
+  ds->Open();
+  return ds;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Exact bytes
+
+TEST_F(LaTeXTest, TheOneRowDocumentLineByLine) {
+  auto ds = PartSample();
+  TVortaLaTeX e;
+  const std::string out = Export(e, *ds);
+  EXPECT_EQ(out,
+            "\\documentclass[a4paper]{article}\r\n"
+            "\\usepackage[utf8]{inputenc}\r\n"
+            "\\usepackage[english]{babel}\r\n"
+            "\\begin{document}\r\n"
+            "\r\n"
+            "\\par\\bigskip\r\n"
+            "\\begin{tabular}{|r|l|}\r\n"
+            "\\hline\r\n"
+            "id & name\r\n"
+            "\\\\\r\n"
+            "\\hline\r\n"
+            "1 & abc\r\n"
+            "\\\\\r\n"
+            "\\hline\r\n"
+            "\\end{tabular}\r\n"
+            "\r\n"
+            "\\end{document}\r\n");
+  const std::vector<std::string> text = SqueezedLines(CompileAndRead(Save("sample.tex", out)));
+  EXPECT_EQ(text, (std::vector<std::string>{"id name", "1 abc", "1"}));
+}
+
+// The opening lines under the document options, up to "\begin{document}" and the line after it.
+TEST_F(LaTeXTest, DocumentOptionsShapeTheOpeningLines) {
+  struct Case {
+    const char* name;
+    std::function<void(TVortaLaTeX&)> set;
+    std::vector<std::string> opening;
+  };
+  const std::vector<Case> cases = {
+      {"LaTeX 2.09 ignores packages and preamble",
+       [](TVortaLaTeX& e) {
+         e.Options.LaTeXVersion = LaTeX209;
+         e.Preambula.Add("\\usepackage{longtable}");
+       },
+       {"\\documentstyle[a4paper]{article}", "\\begin{document}", ""}},
+      {"LaTeX 2.09 without parameters",
+       [](TVortaLaTeX& e) {
+         e.Options.LaTeXVersion = LaTeX209;
+         e.Options.DocumentParams = "";
+       },
+       {"\\documentstyle{article}", "\\begin{document}", ""}},
+      {"Russian in any case",
+       [](TVortaLaTeX& e) { e.Options.Languages = "rUssian,english"; },
+       {"\\documentclass[a4paper]{article}", "\\usepackage[utf8]{inputenc}", "\\usepackage[rUssian,english]{babel}",
+        "\\begin{document}", "\\Rus", ""}},
+      {"code page",
+       [](TVortaLaTeX& e) { e.Options.SetCodePage(1251); },
+       {"\\documentclass[a4paper]{article}", "\\usepackage[cp1251]{inputenc}", "\\usepackage[english]{babel}",
+        "\\begin{document}", ""}},
+      {"empty languages and parameters, book",
+       [](TVortaLaTeX& e) {
+         e.Options.Languages = "";
+         e.Options.DocumentParams = "";
+         e.Options.DocumentStyle = dsBook;
+       },
+       {"\\documentclass{book}", "\\usepackage[utf8]{inputenc}", "\\usepackage[]{babel}", "\\begin{document}", ""}},
+      {"preamble and header",
+       [](TVortaLaTeX& e) {
+         e.Preambula.Add("\\usepackage{array}");
+         e.Preambula.Add("% mine");
+         e.Header.Add("\\section*{Stock}");
+       },
+       {"\\documentclass[a4paper]{article}", "\\usepackage[utf8]{inputenc}", "\\usepackage[english]{babel}",
+        "\\usepackage{array}", "% mine", "", "\\begin{document}", "", "\\section*{Stock}"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ds = PartSample();
+    TVortaLaTeX e;
+    c.set(e);
+    const std::vector<std::string> lines = Lines(Export(e, *ds));
+    ASSERT_GE(lines.size(), c.opening.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(c.opening.size())), c.opening);
+    EXPECT_EQ(lines[c.opening.size()], "\\par\\bigskip");
+  }
+}
+
+TEST_F(LaTeXTest, OneColumnTablesHaveNoSeparators) {
+  for (TFieldType type : {ftString, ftFloat}) {
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef("v", type, type == ftString ? 10 : 0);
+    ds->AppendRow({"2"});
+    ds->Open();
+    TVortaLaTeX e;
+    const std::string out = Export(e, *ds);
+    const std::string spec = type == ftString ? "|l|" : "|r|";
+    EXPECT_NE(out.find("\\begin{tabular}{" + spec + "}\r\n\\hline\r\nv\r\n\\\\\r\n\\hline\r\n" +
+                       (type == ftString ? "2" : "2.00") + "\r\n\\\\\r\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(" & "), std::string::npos);
+  }
+}
+
+TEST_F(LaTeXTest, WithoutCaptionsTheFirstDataRowFollowsTheOpeningRule) {
+  auto ds = SampleTable();
+  TVortaLaTeX e;
+  e.AllowCaptions = false;
+  e.Footer.Add("\\end{center}");
+  const std::string out = Export(e, *ds);
+  EXPECT_NE(out.find("\\begin{tabular}{|r|l|}\r\n\\hline\r\n1,234 & pen\r\n\\\\\r\n\\hline\r\n7 & ink\r\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\\end{tabular}\r\n\r\n\\end{center}\r\n\\end{document}\r\n"), std::string::npos);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Escaping
+
+TEST(LaTeXEscaping, EverySpecialCharacterIsWrittenAsText) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"100% of $5 for a_b", "100\\% of \\$5 for a\\_b"},
+      {"#1 & {x}", "\\#1 \\& \\{x\\}"},
+      {"a\\b", "a\\textbackslash{}b"},
+      {"\\section{x}", "\\textbackslash{}section\\{x\\}"},
+      {"x^2 ~y", "x\\textasciicircum{}2 \\textasciitilde{}y"},
+      {"a<b>c", "a$<$b$>$c"},
+      {"a|b", "a\\textbar{}b"},
+      {"a\r\nb", "\\begin{tabular}[t]{@{}l@{}}a\\\\b\\end{tabular}"},
+      {"a\nb\rc", "\\begin{tabular}[t]{@{}l@{}}a\\\\b\\\\c\\end{tabular}"},
+      {"a\n\nb", "\\begin{tabular}[t]{@{}l@{}}a\\\\\\\\b\\end{tabular}"},
+      {"a\n[1]\n *", "\\begin{tabular}[t]{@{}l@{}}a\\\\{}[1]\\\\{} *\\end{tabular}"},
+      {"a\tb", "a b"},
+      {std::string("a\x01" "b\x7f" "c\x0c", 6), "a?b?c?"},
+      {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+      {"\xd0\x96 \xe6\x97\xa5 \xf0\x9f\x98\x80", "? ? ?"},  // no glyphs for these in the standard fonts
+      {"caf\xe9", "caf\xc3\xa9"},                           // a byte that is no UTF-8: its Latin-1 character
+      {"plain 'text' - 1.5", "plain 'text' - 1.5"},
+  };
+  TVortaLaTeX e;
+  for (const auto& c : cases) EXPECT_EQ(e.NormalizeText(c.in), c.out) << ::testing::PrintToString(c.in);
+  // Under a code page the converter decides: characters beyond the standard fonts stay.
+  e.Options.SetCodePage(1251);
+  EXPECT_EQ(e.NormalizeText("\xd0\x96 & x"), "\xd0\x96 \\& x");
+}
+
+// The awkward fixture compiles, and pdftotext reads every value back.
+TEST_F(LaTeXTest, AwkwardFixtureMatchesItsGoldenFileAndCompiles) {
+  auto ds = AwkwardTable();
+  TVortaLaTeX e;
+  // The table is wider than an A4 page's text: move the text block to the page's left edge.
+  e.Preambula.Add("\\setlength{\\oddsidemargin}{-2cm}");
+  e.Formats.SetNullString("NULL");
+  e.Captions.Add("TXT=Text \"q\" & 100% {x}_y");
+  e.Header.Add("\\section*{Awkward}");
+  e.Footer.Add("Footer text.");
+  const std::string out = Export(e, *ds);
+  ExpectGolden(out, "latex/awkward.tex");
+  const std::string text = CompileAndRead(Save("awkward.tex", out));
+  const std::vector<std::string> lines = SqueezedLines(text);
+  // Single-line rows read back as one line each, in order. pdftotext reads the euro sign of the
+  // symbol font as an inverted question mark and the accented e of the text font as e and a
+  // combining accent.
+  const std::vector<std::string> rows = {
+      "ID Text \xe2\x80\x9dq\xe2\x80\x9d & 100% {x} y NUM FLAG DAY",  // "\_" is a drawn rule
+      "1 say \xe2\x80\x9dhi\xe2\x80\x9d 1,234.50 True 2024-02-29",
+      "9,223,372,036,854,775,807 a,b;c NaN False NULL",
+      "NULL NULL True 2000-01-01",
+      "42 NULL Infinity False 2024-01-02",
+      "0 cafe\xcc\x81 \xc2\xbf ?? it\xe2\x80\x99s 100,000,000,000,000,000,000.00 True 2024-01-03",
+      "-5 padded 0.50 False 2024-12-31",
+  };
+  std::size_t at = 0;
+  for (const std::string& row : rows) {
+    while (at < lines.size() && lines[at] != row) ++at;
+    EXPECT_LT(at, lines.size()) << "row not found in order: " << row << "\n" << text;
+  }
+  // The three lines of one cell stay three lines.
+  for (const char* piece : {"line1", "line2", "line3", "Awkward", "Footer text."})
+    EXPECT_NE(text.find(piece), std::string::npos) << piece;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Stops, errors, code pages
+
+TEST_F(LaTeXTest, StopAndErrorStillEndTheDocumentOnce) {
+  enum Where { kStopInRows, kErrorInRows, kStopAtBegin, kErrorInFormatting };
+  for (Where where : {kStopInRows, kErrorInRows, kStopAtBegin, kErrorInFormatting}) {
+    SCOPED_TRACE(where);
+    auto ds = MakeRows(4);
+    TVortaLaTeX e;
+    e.Footer.Add("The end.");
+    e.DataSet = ds.get();
+    e.FileName = dir_ + "/stop" + std::to_string(where) + ".tex";
+    e.OnExportedRecord = [&](TObject*, int n) {
+      if (n != 1) return;
+      if (where == kErrorInRows) throw std::runtime_error("boom");
+      if (where == kStopInRows) e.Abort();
+    };
+    if (where == kStopAtBegin) e.OnBeginExport = [&](TObject*) { e.Abort(); };
+    // An integer column that a user format makes a date column: the value does not convert.
+    if (where == kErrorInFormatting) {
+      ds = std::make_unique<TMemDataSet>();
+      ds->AddFieldDef("f", ftFloat);
+      ds->AppendRow({"1.5"});
+      ds->AppendRow({"not a number"});
+      ds->Open();
+      e.DataSet = ds.get();
+    }
+    const bool error = where == kErrorInRows || where == kErrorInFormatting;
+    if (error) EXPECT_ANY_THROW(e.Execute());
+    else e.Execute();
+    const std::string out = ReadBytes(e.FileName);
+    EXPECT_EQ(CountOf(out, "\\end{tabular}"), 1);
+    EXPECT_EQ(CountOf(out, "\\end{document}"), 1);
+    EXPECT_EQ(CountOf(out, "The end."), 1);
+    EXPECT_TRUE(out.size() >= 16 && out.substr(out.size() - 16) == "\\end{document}\r\n") << out;
+    const std::vector<std::string> text = SqueezedLines(CompileAndRead(e.FileName));
+    const std::size_t rows = where == kStopInRows || where == kErrorInRows ? 2 : where == kErrorInFormatting ? 1 : 0;
+    // Caption row, data rows, the footer, the page number.
+    EXPECT_EQ(text.size(), (where == kStopAtBegin ? 0 : 1) + rows + 2) << ::testing::PrintToString(text);
+  }
+}
+
+TEST_F(LaTeXTest, ACodePageConvertsTheText) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("\xd0\x98\xd0\xbc\xd1\x8f", ftString, 20);  // "Имя"
+  ds->AppendRow({"\xd0\x96 caf\xc3\xa9 \xe2\x82\xac"});        // Ж café €
+  ds->Open();
+  TVortaLaTeX e;
+  e.Options.SetCodePage(1251);
+  const std::string out = Export(e, *ds);
+  EXPECT_NE(out.find("\r\n\xc8\xec\xff\r\n"), std::string::npos);   // Имя
+  EXPECT_NE(out.find("\r\n\xc6 caf? \x88\r\n"), std::string::npos);  // Ж caf? € (no é in 1251)
+}
+
+TEST_F(LaTeXTest, AnUnknownCodePageFailsBeforeTheFileIsTouched) {
+  const std::string path = Save("keep.tex", "old contents");
+  auto ds = PartSample();
+  TVortaLaTeX e;
+  e.DataSet = ds.get();
+  e.FileName = path;
+  e.Options.SetCodePage(99999);
+  try {
+    e.Execute();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& ex) {
+    EXPECT_EQ(ex.Message(), "Code page 99999 is not supported");
+  }
+  EXPECT_EQ(ReadBytes(path), "old contents");
+}
+
+// ------------------------------------------------------------------------------------------------
+// Settings
+
+TEST(LaTeXSettings, PublishedPropertiesAndDefaults) {
+  TVortaLaTeX e;
+  for (const char* name : {"FileName", "Header", "Footer", "AllowCaptions", "Captions", "Formats", "UserFormats",
+                           "Options", "Preambula"})
+    EXPECT_TRUE(IsPublishedProp(e, name)) << name;
+  for (const char* name : {"Title", "ColumnsWidth", "ColumnsAlign"}) EXPECT_FALSE(IsPublishedProp(e, name)) << name;
+  TLaTeXOptions o;
+  std::vector<std::string> names;
+  for (const TPropInfo* p : o.ClassInfo().Props()) names.push_back(p->Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"LaTeXVersion", "DocumentStyle", "DocumentParams", "CodePage", "Languages"}));
+  EXPECT_EQ(GetProp<int>(o, "LaTeXVersion"), 1);
+  EXPECT_EQ(GetProp<int>(o, "DocumentStyle"), 0);
+  EXPECT_EQ(GetProp<std::string>(o, "DocumentParams"), "a4paper");
+  EXPECT_EQ(GetProp<int>(o, "CodePage"), 0);
+  EXPECT_EQ(GetProp<std::string>(o, "Languages"), "english");
+  EXPECT_EQ(LaTeXDocumentClass(dsBook), "book");
+  EXPECT_EQ(LaTeXDocumentClass(7), "");
+}
+
+TEST(LaTeXSettings, OptionsAndPreambleAreCopied) {
+  TLaTeXOptions o;
+  o.DocumentStyle = dsBook;
+  o.DocumentParams = "12pt";
+  o.LaTeXVersion = LaTeX209;
+  o.Languages = "german";
+  o.SetCodePage(1252);
+  TVortaLaTeX e;
+  SetPropValue(e, "Options", std::any(&o));
+  EXPECT_EQ(e.Options.DocumentStyle, dsBook);
+  EXPECT_EQ(e.Options.DocumentParams, "12pt");
+  EXPECT_EQ(e.Options.LaTeXVersion, LaTeX209);
+  EXPECT_EQ(e.Options.Languages, "german");
+  EXPECT_EQ(e.Options.CodePage(), 1252);
+  TStringList pre;
+  pre.Add("\\usepackage{array}");
+  SetPropValue(e, "Preambula", std::any(&pre));
+  ASSERT_EQ(e.Preambula.Count(), 1);
+  EXPECT_EQ(e.Preambula[0], "\\usepackage{array}");
+  TVortaFormats f;
+  EXPECT_THROW(e.Options.Assign(f), EAssignError);
+}
+
+}  // namespace
