@@ -74,6 +74,15 @@ bool LaTeXCanSet(char32_t c) {
 }
 
 std::string LaTeXText(std::string_view text, std::string_view specials, bool utf8) {
+  bool plain = true;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || ch == '<' || ch == '>' || ch == '|' || specials.find(ch) != std::string_view::npos) {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(text);
   // Split at line breaks (CR LF, CR or LF, each counting once).
   std::vector<std::vector<char32_t>> lines(1);
   const std::vector<char32_t> cps = Utf8Decode(text);
@@ -242,6 +251,7 @@ void TVortaLaTeX::BeginExport() {
   w.WriteLine("\\par\\bigskip");
   std::string spec = "|";
   for (int i = 0; i < Columns().Count(); ++i) spec += Columns()[i].IsDigital ? "r|" : "l|";
+  if (Columns().Count() == 0) spec += "l|";  // a table needs a column, even an empty one
   w.BeginEnvironment("tabular", spec);
   tableBegun_ = true;
   w.HLine();

@@ -210,6 +210,15 @@ TEST_F(LaTeXTest, OneColumnTablesHaveNoSeparators) {
   }
 }
 
+TEST_F(LaTeXTest, ATableWithoutColumnsStillCompiles) {
+  auto ds = SampleTable();
+  TVortaLaTeX e;
+  e.ExportedFields.Add("NO_SUCH_FIELD");
+  const std::string out = Export(e, *ds);
+  EXPECT_NE(out.find("\\begin{tabular}{|l|}\r\n\\hline\r\n\r\n\\\\\r\n"), std::string::npos) << out;
+  EXPECT_EQ(SqueezedLines(CompileAndRead(Save("nocolumns.tex", out))), std::vector<std::string>{"1"});
+}
+
 TEST_F(LaTeXTest, WithoutCaptionsTheFirstDataRowFollowsTheOpeningRule) {
   auto ds = SampleTable();
   TVortaLaTeX e;
