@@ -110,24 +110,14 @@ TExportTable::TExportTable(bool noAutoExtension)
   xlsPageFooter_ = "Page &P of &N";
   xlsSheetTitle_ = "Sheet 1";
   MakeCaptionFormat(xlsCaptionFormat_);
-  // HTML; the colours and the font name are those of the classic template.
+  // HTML; the colours and the font name come from the classic template.
   htmlIndexLinkTemplate_ = "Page_";
   htmlIndexLinkTitle_ = "Index";
   htmlFirstLinkTitle_ = "First";
   htmlPriorLinkTitle_ = "Prior";
   htmlNextLinkTitle_ = "Next";
   htmlLastLinkTitle_ = "Last";
-  htmlBackgroundColor_ = 0x993333;
-  htmlLinkColor_ = 0x7DEF69;
-  htmlVLinkColor_ = 0xFF00FF;
-  htmlALinkColor_ = 0x00FF00;
-  htmlFontColor_ = 0xFFFFFF;
-  htmlFontName_ = "Arial";
-  htmlHeadersRowBgColor_ = 0x0000FF;
-  htmlHeadersRowFontColor_ = 0xFFFFFF;
-  htmlTableBgColor_ = 0xEC7A00;
-  htmlTableFontColor_ = 0xFFFFFF;
-  htmlOddRowBgColor_ = 0xCE6B00;
+  SetHTMLTemplate(htClassic);
   // SQL.
   sqlCommitStatement_ = "COMMIT;";
   sqlStatementTerm_ = ";";
@@ -191,6 +181,7 @@ SIMPLE_SETTER(XLSPageFooter, std::string_view, xlsPageFooter_)
 SIMPLE_SETTER(XLSSheetTitle, std::string_view, xlsSheetTitle_)
 SIMPLE_SETTER(XLSStripType, TxlsStripType, xlsStripType_)
 SIMPLE_SETTER(HTMLTitle, std::string_view, htmlTitle_)
+SIMPLE_SETTER(HTMLUsingCSS, TUsingCSS, htmlUsingCSS_)
 SIMPLE_SETTER(HTMLCSSFileName, std::string_view, htmlCSSFileName_)
 SIMPLE_SETTER(HTMLOverwriteCSSFile, bool, htmlOverwriteCSSFile_)
 SIMPLE_SETTER(HTMLUseMultiFileExport, bool, htmlUseMultiFileExport_)
@@ -258,6 +249,25 @@ void TExportTable::SetExportType(TAllowedExport v) {
   if (!NoAutoExtension && !FileName.empty() && v != aeClipboard)
     FileName = ChangeFileExt(FileName, "." + ExportExtension(v));
   Changed("ExportType");
+}
+
+void TExportTable::SetHTMLTemplate(THTMLTemplate v) {
+  if (htmlTemplate_ == v) return;
+  htmlTemplate_ = v;
+  if (const RHTMLTemplate* t = HTMLTemplateRecord(v)) {
+    SetHTMLBackgroundColor(t->BackgroundColor);
+    SetHTMLLinkColor(t->LinkColor);
+    SetHTMLVLinkColor(t->VLinkColor);
+    SetHTMLALinkColor(t->ALinkColor);
+    SetHTMLFontColor(t->FontColor);
+    SetHTMLFontName(t->FontName);
+    SetHTMLHeadersRowBgColor(t->HeadersRowBgColor);
+    SetHTMLHeadersRowFontColor(t->HeadersRowFontColor);
+    SetHTMLTableBgColor(t->TableBgColor);
+    SetHTMLTableFontColor(t->TableFontColor);
+    SetHTMLOddRowBgColor(t->OddRowBgColor);
+  }
+  Changed("HTMLTemplate");
 }
 
 void TExportTable::SetXMLEncoding(std::string_view v) {
@@ -453,6 +463,7 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              OBJECT_PROP(XLSFooterFormat, TxlsFormat),
              OBJECT_PROP(XLSStripFormats, TxlsFormats),
              STR_PROP(HTMLTitle),
+             ENUM_PROP(HTMLUsingCSS, TUsingCSS),
              STR_PROP(HTMLCSSFileName),
              BOOL_PROP(HTMLOverwriteCSSFile),
              BOOL_PROP(HTMLUseMultiFileExport),
@@ -466,6 +477,7 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              STR_PROP(HTMLPriorLinkTitle),
              STR_PROP(HTMLNextLinkTitle),
              STR_PROP(HTMLLastLinkTitle),
+             ENUM_PROP(HTMLTemplate, THTMLTemplate),
              INT_PROP(HTMLBackgroundColor),
              STR_PROP(HTMLBackgroundFileName),
              INT_PROP(HTMLVLinkColor),

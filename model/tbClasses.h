@@ -13,6 +13,8 @@
 
 #include "PdfDocument.h"
 #include "Vorta.h"
+#include "VortaHTML.h"
+#include "VortaHTMLTemplates.h"
 #include "VortaCommon.h"
 #include "VortaGraphics.h"
 #include "VortaPage.h"
@@ -210,6 +212,8 @@ public:
   // --- HTML ---
   const std::string& HTMLTitle() const { return htmlTitle_; }
   void SetHTMLTitle(std::string_view v);
+  TUsingCSS HTMLUsingCSS() const { return htmlUsingCSS_; }
+  void SetHTMLUsingCSS(TUsingCSS v);
   const std::string& HTMLCSSFileName() const { return htmlCSSFileName_; }
   void SetHTMLCSSFileName(std::string_view v);
   bool HTMLOverwriteCSSFile() const { return htmlOverwriteCSSFile_; }
@@ -236,6 +240,10 @@ public:
   void SetHTMLNextLinkTitle(std::string_view v);
   const std::string& HTMLLastLinkTitle() const { return htmlLastLinkTitle_; }
   void SetHTMLLastLinkTitle(std::string_view v);
+  THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
+  // A colour template (htBW .. htSimple) sets the page and table colours and the font name through
+  // their setters; htCustom sets nothing. Changing a colour later keeps the template.
+  void SetHTMLTemplate(THTMLTemplate v);
   TColor HTMLBackgroundColor() const { return htmlBackgroundColor_; }
   void SetHTMLBackgroundColor(TColor v);
   const std::string& HTMLBackgroundFileName() const { return htmlBackgroundFileName_; }
@@ -393,6 +401,8 @@ private:
   TxlsFormats xlsStripFormats_;
 
   std::string htmlTitle_, htmlCSSFileName_;
+  TUsingCSS htmlUsingCSS_ = usInternal;
+  THTMLTemplate htmlTemplate_ = htCustom;
   bool htmlOverwriteCSSFile_ = false;
   bool htmlUseMultiFileExport_ = false;
   int htmlFileRecCount_ = 0;

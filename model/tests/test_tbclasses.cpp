@@ -63,6 +63,8 @@ TEST(ExportTableDefaults, EveryPublishedValueAfterConstruction) {
       {"XLSSheetTitle", std::string("Sheet 1")},
       {"XLSStripType", static_cast<int>(ssNone)},
       {"HTMLTitle", std::string()},
+      {"HTMLUsingCSS", static_cast<int>(usInternal)},
+      {"HTMLTemplate", static_cast<int>(htClassic)},
       {"HTMLCSSFileName", std::string()},
       {"HTMLOverwriteCSSFile", false},
       {"HTMLUseMultiFileExport", false},
@@ -200,10 +202,10 @@ TEST(ExportTableProperties, PublishedInTableOrder) {
       "CurrencyFormat", "BooleanTrue", "BooleanFalse", "NullString", "Header", "Footer", "RTFDefaultFont",
       "RTFHeaderFont", "RTFPageOrientation", "XLSPageHeader", "XLSPageFooter", "XLSSheetTitle", "XLSStripType",
       "XLSFieldFormats", "XLSHeaderFormat", "XLSCaptionFormat", "XLSAggregateFormat", "XLSFooterFormat",
-      "XLSStripFormats", "HTMLTitle", "HTMLCSSFileName", "HTMLOverwriteCSSFile",
+      "XLSStripFormats", "HTMLTitle", "HTMLUsingCSS", "HTMLCSSFileName", "HTMLOverwriteCSSFile",
       "HTMLUseMultiFileExport", "HTMLFileRecCount", "HTMLGenerateIndex", "HTMLIndexLinkTemplate",
       "HTMLNavigationOnTop", "HTMLNavigationOnBottom", "HTMLIndexLinkTitle", "HTMLFirstLinkTitle",
-      "HTMLPriorLinkTitle", "HTMLNextLinkTitle", "HTMLLastLinkTitle", "HTMLBackgroundColor",
+      "HTMLPriorLinkTitle", "HTMLNextLinkTitle", "HTMLLastLinkTitle", "HTMLTemplate", "HTMLBackgroundColor",
       "HTMLBackgroundFileName", "HTMLVLinkColor", "HTMLLinkColor", "HTMLALinkColor", "HTMLFontName",
       "HTMLFontColor", "HTMLAdvancedAttributes", "HTMLCellPadding", "HTMLCellSpacing", "HTMLBorder",
       "HTMLTableBackgroundFileName", "HTMLTableAdvancedAttributes", "HTMLOddRowBgColor",
@@ -261,7 +263,12 @@ TEST(ExportTableProperties, EverySetterAnnouncesARealChangeOnlyByItsName) {
     log.names.clear();
     std::any other = OtherValue(*p, current);
     p->Set(t, other);
-    EXPECT_EQ(log.names, std::vector<std::string>{p->Name});
+    if (p->Name == "HTMLTemplate") {  // the template's colours announce themselves first
+      ASSERT_FALSE(log.names.empty());
+      EXPECT_EQ(log.names.back(), "HTMLTemplate");
+    } else {
+      EXPECT_EQ(log.names, std::vector<std::string>{p->Name});
+    }
     EXPECT_EQ(log.sender, &t);
     if (p->Kind == TTypeKind::tkFloat && p->Name.rfind("PDFPage", 0) == 0) {
       EXPECT_NEAR(std::any_cast<double>(p->Get(t)), std::any_cast<double>(other), 0.6);  // whole points
@@ -384,6 +391,68 @@ TEST(ExportTableProperties, UnknownNamesAreNotPublished) {
   EXPECT_FALSE(IsPublishedProp(t, "Fields"));
   EXPECT_TRUE(IsPublishedProp(t, "xlssheettitle"));
   EXPECT_THROW(GetPropValue(t, "NoSuchProperty"), Exception);
+}
+
+// ---------------------------------------------------------------------------------------------
+// HTML colour templates
+
+TEST(ExportTableHTMLTemplate, CustomChangesNoColour) {
+  TExportTable t(false);
+  NoticeLog log;
+  log.Attach(t);
+  t.SetHTMLTemplate(htCustom);
+  EXPECT_EQ(log.names, std::vector<std::string>{"HTMLTemplate"});
+  EXPECT_EQ(t.HTMLBackgroundColor(), 0x993333);
+  EXPECT_EQ(t.HTMLFontName(), "Arial");
+}
+
+TEST(ExportTableHTMLTemplate, BlackAndWhiteAnnouncesEachColourThatDiffers) {
+  TExportTable t(false);
+  NoticeLog log;
+  log.Attach(t);
+  t.SetHTMLTemplate(htBW);
+  // The headers row font stays white and the font name "Arial": no notice for them.
+  EXPECT_EQ(log.names, (std::vector<std::string>{"HTMLBackgroundColor", "HTMLLinkColor", "HTMLVLinkColor",
+                                                 "HTMLALinkColor", "HTMLFontColor", "HTMLHeadersRowBgColor",
+                                                 "HTMLTableBgColor", "HTMLTableFontColor", "HTMLOddRowBgColor",
+                                                 "HTMLTemplate"}));
+  EXPECT_EQ(t.HTMLBackgroundColor(), 0xFFFFFF);
+  EXPECT_EQ(t.HTMLLinkColor(), 0x0000FF);
+  EXPECT_EQ(t.HTMLOddRowBgColor(), 0xF3F3F3);
+}
+
+TEST(ExportTableHTMLTemplate, EveryTemplateSetsItsRecord) {
+  for (int i = htBW; i <= htSimple; ++i) {
+    SCOPED_TRACE(HTMLTemplateNames[i]);
+    TExportTable t(false);
+    t.SetHTMLBackgroundColor(1);  // whatever the colours were before
+    t.SetHTMLFontName("x");
+    t.SetHTMLTemplate(htCustom);
+    t.SetHTMLTemplate(static_cast<THTMLTemplate>(i));
+    const RHTMLTemplate* r = HTMLTemplateRecord(i);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(t.HTMLBackgroundColor(), r->BackgroundColor);
+    EXPECT_EQ(t.HTMLLinkColor(), r->LinkColor);
+    EXPECT_EQ(t.HTMLVLinkColor(), r->VLinkColor);
+    EXPECT_EQ(t.HTMLALinkColor(), r->ALinkColor);
+    EXPECT_EQ(t.HTMLFontColor(), r->FontColor);
+    EXPECT_EQ(t.HTMLFontName(), r->FontName);
+    EXPECT_EQ(t.HTMLHeadersRowBgColor(), r->HeadersRowBgColor);
+    EXPECT_EQ(t.HTMLHeadersRowFontColor(), r->HeadersRowFontColor);
+    EXPECT_EQ(t.HTMLTableBgColor(), r->TableBgColor);
+    EXPECT_EQ(t.HTMLTableFontColor(), r->TableFontColor);
+    EXPECT_EQ(t.HTMLOddRowBgColor(), r->OddRowBgColor);
+  }
+}
+
+TEST(ExportTableHTMLTemplate, AColourChangedLaterKeepsTheTemplate) {
+  TExportTable t(false);
+  t.SetHTMLTemplate(htGray);
+  t.SetHTMLLinkColor(0x123456);
+  EXPECT_EQ(t.HTMLTemplate(), htGray);
+  // Choosing the same template again applies nothing.
+  t.SetHTMLTemplate(htGray);
+  EXPECT_EQ(t.HTMLLinkColor(), 0x123456);
 }
 
 // ---------------------------------------------------------------------------------------------
