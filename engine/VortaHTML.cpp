@@ -694,9 +694,15 @@ void TVortaHTML::ClosePage() {
 // Completes the last page: one with an empty table when no row was written, and the end of
 // the page that is still open.
 void TVortaHTML::FinishPages() {
-  if (!pageOpen_) {
-    if (headPending_) WritePageHead();
-    else if (!anyPage_) BeginPage();
+  try {
+    if (!pageOpen_) {
+      if (headPending_) WritePageHead();
+      else if (!anyPage_) BeginPage();
+    }
+  } catch (...) {
+    // A page whose head is written (the style-sheet file failed after it) is still ended.
+    if (pageOpen_) ClosePage();
+    throw;
   }
   if (pageOpen_) ClosePage();
 }
