@@ -105,10 +105,7 @@ int EncodeChar(char32_t cp, TPDFFontEncoding encoding) {
       for (int i = 0; i < 128; ++i)
         if (kMacRomanHigh[i] == cp) return 0x80 + i;
       return -1;
-    case poPDFDocEncoding:
-      if (cp == 0x20AC) return 0xA0;
-      if (cp >= 0xA1 && cp <= 0xFF && cp != 0xAD) return static_cast<int>(cp);
-      return -1;
+    case poPDFDocEncoding:  // not a font encoding: readers fall back to the font's standard one
     case poStandardEncoding:
     default:
       return -1;

@@ -95,7 +95,8 @@ int PDFTextWidth(std::string_view text, int size);
 int PDFAverageWidth(int size, double chars);
 
 // A UTF-8 text as the bytes of a standard font's encoding: WinAnsi is Windows code page 1252,
-// MacRoman the Mac OS Roman set, PDFDoc its Latin-1 part, Standard plain ASCII. A character the
+// MacRoman the PDF's Mac OS Roman set, Standard plain ASCII; PDFDocEncoding is no font encoding
+// (readers use the font's standard encoding instead), so it is plain ASCII too. A character the
 // encoding lacks becomes "?"; a line break (CR LF, CR or LF) and a tab become one blank, other
 // control characters "?". Bytes that are not valid UTF-8 count as one character each ("?").
 std::string PDFEncodeText(std::string_view utf8, TPDFFontEncoding encoding = poWinAnsiEncoding);

@@ -277,6 +277,42 @@ TEST_F(VortaPDFTest, SampleMatchesGoldenFile) {
   ExpectGoldenPdf(Export(e, *ds), "pdf/sample.pdf");
 }
 
+// Landscape Letter with other spacing, grid, fonts and colours, a coloured cell and two pages.
+TEST_F(VortaPDFTest, StyledExportMatchesGoldenFile) {
+  TVortaPDF e;
+  TPDFOptions& o = e.Options();
+  o.PageOptions().SetFormat(pfLetter);
+  o.PageOptions().SetOrientation(poLandscape);
+  o.RowSpacing = 0.5;
+  o.ColSpacing = 2;
+  o.GridLineWidth = 2;
+  o.GridLineColor = clGray;
+  o.HeaderFont().BaseFont = poTimesBold;
+  o.HeaderFont().FontSize = 14;
+  o.HeaderFont().FontColor = clNavy;
+  o.CaptionFont().BaseFont = poHelveticaBold;
+  o.DataFont().BaseFont = poCourier;
+  o.DataFont().FontSize = 9;
+  o.FooterFont().FontEncoding = poPDFDocEncoding;
+  e.Header.Add("Styled");
+  e.Footer.Add("Page footer \xE2\x82\xAC");  // PDFDocEncoding fonts show ASCII only
+  e.OnGetCellParams = [](TObject*, int recNo, int colNo, const std::string&, TVortaColAlign&, TFont& font,
+                         TColor& background) {
+    if (recNo == 1 && colNo == 1) {
+      background = clAqua;
+      font.Color = clMaroon;
+    }
+  };
+  auto ds = MakeRows(60);
+  const std::string pdf = Export(e, *ds);
+  ExpectGoldenPdf(pdf, "pdf/styled.pdf");
+  const std::string path = Save(pdf, "styled.pdf");
+  ExpectQpdfClean(path);
+  EXPECT_EQ(QpdfPageCount(path), 2);
+  EXPECT_NE(pdf.find("/MediaBox [0 0 791 611]\r/TrimBox [56 42 735 527]\r"), std::string::npos);
+  EXPECT_NE(PdfToText(path, false).find("Page footer ?"), std::string::npos);
+}
+
 TEST_F(VortaPDFTest, TableStartsAtTheTopWithoutHeaderOrCaptions) {
   auto ds = SampleTable();
   {
@@ -473,6 +509,29 @@ TEST_F(VortaPDFTest, FontsAndEncodingsReachTheFile) {
   EXPECT_EQ(OpOf(pdf, "ID").Size, 12);
   EXPECT_EQ(OpOf(pdf, "ID").Y, 784 - 18);  // step = Trunc(1.5 * 12)
   EXPECT_EQ(OpOf(pdf, "pen").Font, "DataFont");
+}
+
+// Each font encoding shows what it has of the text; a reader reads back the same characters.
+TEST_F(VortaPDFTest, TextsReadBackInEveryFontEncoding) {
+  struct Case { TPDFFontEncoding enc; std::string shown; };
+  const std::vector<Case> cases = {
+      {poWinAnsiEncoding, "Gr\xC3\xBC\xC3\x9F caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x94 \xC5\x92 ?"},
+      {poMacRomanEncoding, "Gr\xC3\xBC\xC3\x9F caf\xC3\xA9 ? \xE2\x80\x94 \xC5\x92 ?"},
+      {poStandardEncoding, "Gr?? caf? ? ? ? ?"},
+      {poPDFDocEncoding, "Gr?? caf? ? ? ? ?"},
+  };
+  for (const Case& c : cases) {
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef("T", ftString, 40);
+    ds->AppendRow({"Gr\xC3\xBC\xC3\x9F caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x94 \xC5\x92 \xE6\x97\xA5"});
+    ds->Open();
+    TVortaPDF e;
+    e.Options().DataFont().FontEncoding = c.enc;
+    const std::string path = Save(Export(e, *ds), "enc" + std::to_string(c.enc) + ".pdf");
+    ExpectQpdfClean(path);
+    EXPECT_NE(PdfToText(path, false).find(c.shown), std::string::npos)
+        << "encoding " << c.enc << "\n" << PdfToText(path, false);
+  }
 }
 
 // ------------------------------------------------------------------------------------------------
