@@ -1,0 +1,460 @@
+#include "VortaDBF.h"
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
+#include <set>
+
+#include "datetime.h"
+#include "exceptions.h"
+#include "files.h"
+#include "format.h"
+#include "locale.h"
+#include "text.h"
+
+namespace {
+
+constexpr unsigned char kHeaderEnd = 0x0D;
+constexpr unsigned char kEndOfFile = 0x1A;
+constexpr int kMemoFieldLength = 10;
+
+void PutLE16(unsigned char* p, std::uint32_t v) {
+  p[0] = static_cast<unsigned char>(v & 0xFF);
+  p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+}
+
+void PutLE32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+
+// Number texts are written with "." whatever the locale, without grouping.
+const TFormatSettings& DotSettings() {
+  static const TFormatSettings fs = [] {
+    TFormatSettings s;
+    s.DecimalSeparator = '.';
+    s.ThousandSeparator.clear();
+    return s;
+  }();
+  return fs;
+}
+
+bool IsNullText(std::string_view text) { return SameText(text, "null"); }
+
+void TodayDate(int& year, int& month, int& day) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  year = tm.tm_year + 1900;
+  month = tm.tm_mon + 1;
+  day = tm.tm_mday;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// Names and numbers
+
+std::string DBFFieldName(std::string_view columnName) {
+  std::string upper = UpperCase(columnName);
+  return Utf8CutBytes(upper, 10);
+}
+
+void MakeDBFFieldNamesUnique(std::vector<std::string>& names) {
+  std::set<std::string> taken;
+  for (std::string& name : names) {
+    if (taken.count(name)) {
+      for (int k = 1;; ++k) {
+        const std::string suffix = "_" + std::to_string(k);
+        std::string candidate = Utf8CutBytes(name, 10 - suffix.size()) + suffix;
+        if (!taken.count(candidate)) {
+          name = std::move(candidate);
+          break;
+        }
+      }
+    }
+    taken.insert(name);
+  }
+}
+
+std::string DBFNumberText(const TDecimal& value, int length, int decimals) {
+  auto fits = [&](const std::string& s) { return static_cast<int>(s.size()) <= length; };
+  std::string text;
+  switch (value.Kind) {
+    case TDecimal::dkNaN: text = "NaN"; break;
+    case TDecimal::dkPosInf: text = "Infinity"; break;
+    case TDecimal::dkNegInf: text = "-Infinity"; break;
+    case TDecimal::dkFinite: break;
+  }
+  if (!text.empty()) {
+    if (!fits(text)) throw EConvertError(Format("'%s' does not fit into a numeric field of %d characters", {text, length}));
+    return TVortaWriter::PadLeft(text, ' ', length);
+  }
+  // Every decimal the field declares; fewer when the number is too long for that.
+  for (int d = decimals; d >= 0; --d) {
+    const std::string pattern = d > 0 ? "0." + std::string(static_cast<std::size_t>(d), '0') : std::string("0");
+    text = FormatFloat(pattern, value, DotSettings());
+    if (fits(text)) return TVortaWriter::PadLeft(text, ' ', length);
+  }
+  // The whole part alone is too long: exponent form with as many digits as fit.
+  for (int d = length; d >= 0; --d) {
+    const std::string pattern = (d > 0 ? "0." + std::string(static_cast<std::size_t>(d), '0') : std::string("0")) + "E+00";
+    text = FormatFloat(pattern, value, DotSettings());
+    if (fits(text)) return TVortaWriter::PadLeft(text, ' ', length);
+  }
+  throw EConvertError(Format("'%s' does not fit into a numeric field of %d characters",
+                             {value.ToPlainText('.'), length}));
+}
+
+// ------------------------------------------------------------------------------------------------
+// Descriptors and writer
+
+std::array<unsigned char, 32> TDBFFieldDescriptor::Bytes() const {
+  std::array<unsigned char, 32> b{};
+  for (std::size_t i = 0; i < Name.size() && i < 10; ++i) b[i] = static_cast<unsigned char>(Name[i]);
+  b[11] = static_cast<unsigned char>(Type);
+  PutLE32(&b[12], Offset);
+  b[16] = static_cast<unsigned char>(Length);
+  b[17] = static_cast<unsigned char>(Decimals);
+  return b;
+}
+
+TVDBFWriter::TVDBFWriter(TVorta& owner, TStream& stream) : TVortaWriter(owner, stream) {}
+
+TVDBFWriter::~TVDBFWriter() = default;  // a memo file still open is closed by its stream
+
+void TVDBFWriter::AddFieldDescriptor(TDBFFieldDescriptor descriptor) {
+  std::uint32_t offset = 0;
+  for (const auto& d : Descriptors) offset += static_cast<std::uint32_t>(d.Length);
+  descriptor.Offset = offset;
+  Descriptors.push_back(std::move(descriptor));
+}
+
+int TVDBFWriter::RecordLength() const {
+  int len = 1;
+  for (const auto& d : Descriptors) len += d.Length;
+  return len;
+}
+
+int TVDBFWriter::HeaderLength() const { return 32 * static_cast<int>(Descriptors.size()) + 33; }
+
+void TVDBFWriter::WriteDBFHeader(int year, int month, int day, const std::string& memoFileName) {
+  HeaderRecord.fill(0);
+  if (!memoFileName.empty()) {
+    MemoStream = std::make_unique<TFileStream>(memoFileName, fmCreate);
+    MemoBuffer.fill(0);
+    MemoStream->WriteBuffer(MemoBuffer.data(), MemoBuffer.size());
+    NextMemoBlock = 1;
+    HeaderRecord[0] = 0x83;
+  } else {
+    HeaderRecord[0] = 0x03;
+  }
+  HeaderRecord[1] = static_cast<unsigned char>((year - 1900) & 0xFF);
+  HeaderRecord[2] = static_cast<unsigned char>(month);
+  HeaderRecord[3] = static_cast<unsigned char>(day);
+  PutLE32(&HeaderRecord[4], 0);
+  PutLE16(&HeaderRecord[8], static_cast<std::uint32_t>(HeaderLength()));
+  PutLE32(&HeaderRecord[10], static_cast<std::uint32_t>(RecordLength()));
+  std::string bytes(HeaderRecord.begin(), HeaderRecord.end());
+  for (const auto& d : Descriptors) {
+    const auto b = d.Bytes();
+    bytes.append(b.begin(), b.end());
+  }
+  bytes.push_back(static_cast<char>(kHeaderEnd));
+  Write(bytes);
+  headerWritten_ = true;
+}
+
+void TVDBFWriter::BeginRecord() { record_.assign(static_cast<std::size_t>(RecordLength()), ' '); }
+
+void TVDBFWriter::WriteFieldValue(int pos, std::string_view text) {
+  const TDBFFieldDescriptor& d = Descriptors.at(static_cast<std::size_t>(pos));
+  const std::size_t len = static_cast<std::size_t>(d.Length);
+  std::string value;
+  if (d.Type == 'C') value = Utf8CutBytes(text, len);
+  else value = std::string(text.substr(0, len));
+  const std::size_t start = 1 + d.Offset;
+  const std::size_t at = (d.Type == 'N' || d.Type == 'M') ? start + len - value.size() : start;
+  record_.replace(at, value.size(), value);
+}
+
+std::uint32_t TVDBFWriter::WriteMemo(std::string_view bytes) {
+  if (!MemoStream) throw Exception("No memo file is open");
+  const std::uint64_t size = bytes.size() + 2;
+  const std::uint64_t blocks = (size + kMemoBlockSize - 1) / kMemoBlockSize;
+  if (NextMemoBlock + blocks > std::numeric_limits<std::uint32_t>::max())
+    throw Exception("The memo file is full");
+  const std::uint32_t first = NextMemoBlock;
+  std::string data(bytes);
+  data.push_back(static_cast<char>(kEndOfFile));
+  data.push_back(static_cast<char>(kEndOfFile));
+  for (std::size_t at = 0; at < data.size(); at += kMemoBlockSize) {
+    MemoBuffer.fill(0);
+    const std::size_t n = std::min<std::size_t>(kMemoBlockSize, data.size() - at);
+    std::copy_n(data.data() + at, n, MemoBuffer.data());
+    MemoStream->WriteBuffer(MemoBuffer.data(), MemoBuffer.size());
+    ++NextMemoBlock;
+  }
+  return first;
+}
+
+void TVDBFWriter::EndRecord() {
+  Write(record_);
+  ++recordCount_;
+}
+
+void TVDBFWriter::WriteEndOfFile() {
+  if (endWritten_) return;
+  const char eof = static_cast<char>(kEndOfFile);
+  Write(std::string_view(&eof, 1));
+  endWritten_ = true;
+  PutLE32(&HeaderRecord[4], recordCount_);
+  Stream().SetPosition(4);
+  Stream().WriteBuffer(&HeaderRecord[4], 4);
+  Stream().Seek(0, TSeekOrigin::soEnd);
+}
+
+void TVDBFWriter::CloseMemoFile() {
+  if (!MemoStream) return;
+  std::unique_ptr<TFileStream> memo = std::move(MemoStream);
+  unsigned char next[4];
+  PutLE32(next, NextMemoBlock);
+  memo->SetPosition(0);
+  memo->WriteBuffer(next, 4);
+  memo->Close();
+}
+
+// ------------------------------------------------------------------------------------------------
+// Exporter
+
+const TClassInfo& TVortaDBF::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo ci("TVortaDBF", &TVortaText::StaticClassInfo());
+    Publish(ci, {"ColumnsLength"});
+    return ci;
+  }();
+  return info;
+}
+
+std::string TVortaDBF::MemoFileName() const { return ChangeFileExt(FileName, ".dbt"); }
+
+std::unique_ptr<TVortaWriter> TVortaDBF::GetWriterClass(TStream& stream) {
+  return std::make_unique<TVDBFWriter>(*this, stream);
+}
+
+TVDBFWriter& TVortaDBF::DBFWriter() const { return static_cast<TVDBFWriter&>(Writer()); }
+
+void TVortaDBF::BeginExport() {
+  plan_.clear();
+  headerPlanned_ = false;
+  separator_.reset();
+  TVortaText::BeginExport();
+  PlanFields();
+  headerPlanned_ = true;
+  MeasureTextFields();
+  WriteHeader();
+}
+
+// One field per written column: every column but binary large objects. Memo columns go into the
+// memo file when the output is a file; into another stream they are character fields.
+void TVortaDBF::PlanFields() {
+  memoToFile_ = Columns().HasMemo() && dynamic_cast<TFileStream*>(&Writer().Stream()) != nullptr;
+  std::vector<TDBFFieldDescriptor>& pending = pending_;
+  pending.clear();
+  std::vector<std::string> names;
+  for (int i = 0; i < Columns().Count(); ++i) {
+    const TVortaColumn& c = Columns().Items(i);
+    if (c.IsBlob && !c.IsMemo) continue;
+    TPlannedField f;
+    f.Column = i;
+    TDBFFieldDescriptor d;
+    d.Column = i;
+    if (c.IsMemo) {
+      f.Kind = memoToFile_ ? dkMemo : dkText;
+      d.Type = memoToFile_ ? 'M' : 'C';
+      d.Length = kMemoFieldLength;
+    } else {
+      switch (c.ColType) {
+        case ectInteger: f.Kind = dkInteger; d.Type = 'N'; d.Length = 11; break;
+        case ectLargeInt: f.Kind = dkInteger; d.Type = 'N'; d.Length = 20; break;
+        case ectFloat:
+        case ectCurrency: f.Kind = dkFloat; d.Type = 'N'; d.Length = 15; d.Decimals = 4; break;
+        case ectDate:
+        case ectDateTime: f.Kind = dkDate; d.Type = 'D'; d.Length = 8; break;
+        // A dBASE date holds no time of day: times are written as their text.
+        case ectTime: f.Kind = dkText; d.Type = 'C'; d.Length = 8; break;
+        case ectString: f.Kind = dkText; d.Type = 'C'; d.Length = c.Length; break;
+        case ectBoolean: f.Kind = dkLogical; d.Type = 'L'; d.Length = 1; break;
+        default: f.Kind = dkText; d.Type = 'C'; d.Length = 10; break;
+      }
+    }
+    if (d.Length > TVDBFWriter::kMaxCharLength) d.Length = TVDBFWriter::kMaxCharLength;
+    f.Descriptor = static_cast<int>(pending.size());
+    names.push_back(DBFFieldName(c.Name));
+    pending.push_back(d);
+    plan_.push_back(f);
+  }
+  MakeDBFFieldNamesUnique(names);
+  for (std::size_t k = 0; k < pending.size(); ++k) pending[k].Name = names[k];
+}
+
+// Character fields are widened to the longest value (in bytes) among the rows the export will
+// visit, so that the column's characters fit; the pass visits the same rows as the export loop.
+void TVortaDBF::MeasureTextFields() {
+  std::vector<std::size_t> measured;
+  for (const TPlannedField& f : plan_)
+    if (f.Kind == dkText && pending_[static_cast<std::size_t>(f.Descriptor)].Length < TVDBFWriter::kMaxCharLength)
+      measured.push_back(static_cast<std::size_t>(f.Descriptor));
+  if (measured.empty() || !DataSet) return;
+  TDataSet& ds = *DataSet;
+  const TBookmark mark = ds.GetBookmark();
+  try {
+    if (GoToFirstRecord) ds.First();
+    for (int k = 0; k < SkipRecCount && !ds.Eof(); ++k) ds.Next();
+    int counter = 0;
+    while (!measured.empty() && !ds.Eof() && (ExportRecCount == 0 || counter < ExportRecCount)) {
+      for (std::size_t m = 0; m < measured.size();) {
+        TDBFFieldDescriptor& d = pending_[measured[m]];
+        if (!Columns().IsNull(d.Column)) {
+          const std::size_t bytes = Trim(Columns().GetSourceValue(d.Column)).size();
+          if (bytes > static_cast<std::size_t>(d.Length))
+            d.Length = static_cast<int>(std::min<std::size_t>(bytes, TVDBFWriter::kMaxCharLength));
+        }
+        // A field at the largest length needs no more rows.
+        if (d.Length >= TVDBFWriter::kMaxCharLength) measured.erase(measured.begin() + static_cast<long>(m));
+        else ++m;
+      }
+      if (CurrentRecordOnly) break;
+      ds.Next();
+      ++counter;
+    }
+  } catch (...) {
+    ds.GotoBookmark(mark);
+    ds.FreeBookmark(mark);
+    throw;
+  }
+  ds.GotoBookmark(mark);
+  ds.FreeBookmark(mark);
+}
+
+void TVortaDBF::WriteHeader() {
+  TVDBFWriter& w = DBFWriter();
+  w.Descriptors.clear();
+  for (TDBFFieldDescriptor d : pending_) {
+    if (d.Length < 1) d.Length = 1;  // an empty field is not allowed
+    w.AddFieldDescriptor(d);
+  }
+  if (w.RecordLength() > 0xFFFF || w.HeaderLength() > 0xFFFF) {
+    headerPlanned_ = false;  // no dBASE table can hold these columns
+    throw Exception(Format("A DBF record of %d bytes in %d fields is beyond the 65535 bytes of a dBASE table",
+                           {w.RecordLength(), static_cast<int>(w.Descriptors.size())}));
+  }
+  std::string memoName;
+  if (memoToFile_) {
+    const auto& file = static_cast<TFileStream&>(w.Stream());
+    memoName = ChangeFileExt(file.FileName(), ".dbt");
+    if (memoName == file.FileName()) {
+      headerPlanned_ = false;
+      throw Exception(Format("The memo file of '%s' would replace the table itself", {file.FileName()}));
+    }
+  }
+  int year = 0, month = 0, day = 0;
+  TodayDate(year, month, day);
+  w.WriteDBFHeader(year, month, day, memoName);
+}
+
+void TVortaDBF::BeforeExport() {
+  TVortaText::BeforeExport();
+  SavedDecimalSeparator = FormatSettings().DecimalSeparator;
+  separator_.emplace('.');
+}
+
+void TVortaDBF::AfterExport() {
+  separator_.reset();
+  TVortaText::AfterExport();
+}
+
+std::string TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull) {
+  const TDBFFieldDescriptor& d = DBFWriter().Descriptors[static_cast<std::size_t>(f.Descriptor)];
+  if (isNull) return std::string();
+  const std::string text = cell.GetExportValue(false);
+  switch (f.Kind) {
+    case dkText: return text;
+    case dkInteger:
+    case dkFloat: {
+      if (text.empty() || IsNullText(text)) return std::string();
+      TDecimal value;
+      if (!TryParseDecimal(text, FormatSettings().DecimalSeparator, value))
+        throw EConvertError(Format(f.Kind == dkInteger ? "'%s' is not a valid integer value"
+                                                       : "'%s' is not a valid floating point value",
+                                   {text}));
+      return DBFNumberText(value, d.Length, d.Decimals);
+    }
+    case dkDate: {
+      if (text.empty() || IsNullText(text)) return std::string();
+      TDateTime value = 0;
+      if (!TryStrToDateTime(text, value)) throw EConvertError(Format("'%s' is not a valid date and time", {text}));
+      return FormatDateTime("yyyymmdd", value);
+    }
+    case dkLogical: {
+      const std::string upper = UpperCase(text);
+      if (upper.find("TRUE") != std::string::npos) return "T";
+      if (upper.find("FALSE") != std::string::npos) return "F";
+      return std::string();
+    }
+    default: return std::string();
+  }
+}
+
+void TVortaDBF::WriteDataRow() {
+  TVDBFWriter& w = DBFWriter();
+  // Every value is converted before anything is written, so a value that fails leaves no part
+  // of its record (nor a memo) behind.
+  std::vector<std::string> texts(plan_.size());
+  for (std::size_t k = 0; k < plan_.size(); ++k) {
+    const TPlannedField& f = plan_[k];
+    if (f.Kind == dkMemo) continue;
+    texts[k] = FieldText(f, Row().Items(f.Column), Columns().IsNull(f.Column));
+  }
+  for (std::size_t k = 0; k < plan_.size(); ++k) {
+    const TPlannedField& f = plan_[k];
+    if (f.Kind != dkMemo || Columns().IsNull(f.Column)) continue;
+    const TVortaColumn& c = Columns().Items(f.Column);
+    const std::uint32_t block = w.WriteMemo(DataSet ? DataSet->Fields(c.Index).AsString() : std::string());
+    texts[k] = std::to_string(block);
+  }
+  w.BeginRecord();
+  for (std::size_t k = 0; k < plan_.size(); ++k) w.WriteFieldValue(plan_[k].Descriptor, texts[k]);
+  w.EndRecord();
+}
+
+void TVortaDBF::EndExport() {
+  separator_.reset();  // also when the rows ended by an error
+  try {
+    if (HasWriter()) {
+      TVDBFWriter& w = DBFWriter();
+      // A failure before the header (while measuring) still leaves an empty, complete table.
+      if (!w.HeaderWritten() && headerPlanned_) WriteHeader();
+      try {
+        if (w.HeaderWritten()) w.WriteEndOfFile();
+      } catch (...) {
+        w.CloseMemoFile();
+        throw;
+      }
+      w.CloseMemoFile();
+    }
+  } catch (...) {
+    TVortaText::EndExport();
+    throw;
+  }
+  TVortaText::EndExport();
+}
+
+void TVortaDBF::SaveProperties(TIniFile& ini) {
+  TVortaText::SaveProperties(ini);
+  SaveListToIni(ini, "LENGTH", "line", ColumnsLength);
+}
+
+void TVortaDBF::LoadProperties(TIniFile& ini) {
+  TVortaText::LoadProperties(ini);
+  LoadListFromIni(ini, "LENGTH", ColumnsLength);
+}

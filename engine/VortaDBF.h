@@ -1,0 +1,134 @@
+// dBASE III exporter: a ".dbf" table with one fixed-width record per row and, for memo columns
+// exported into a file, a ".dbt" memo file beside it.
+//
+// Text is written as UTF-8 bytes. Character fields count bytes: a text column's field is as long
+// as the column's size or its longest value in bytes, whichever is more, at most 254 bytes; a
+// longer value is cut at the last whole character that fits. Numbers are written with "." as the
+// decimal separator; a number too long for its field keeps fewer decimals, and failing that goes
+// into exponent form. A NULL gives an empty field (spaces) of any type; an empty memo and a NULL
+// memo stay distinct. The table is complete (record count, end mark, memo file header) however
+// the export ends.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Vorta.h"
+#include "numfmt.h"
+
+// One field of the table as its 32-byte descriptor describes it.
+struct TDBFFieldDescriptor {
+  std::string Name;          // as written: at most 10 bytes (letters a-z in capitals)
+  char Type = 'C';           // "C", "N", "D", "L" or "M"
+  std::uint32_t Offset = 0;  // position in the record, the deletion flag not counted
+  int Length = 0;            // bytes, 1..254
+  int Decimals = 0;
+  int Column = -1;           // position of the column in the column model
+
+  // The 32 bytes of the descriptor.
+  std::array<unsigned char, 32> Bytes() const;
+};
+
+class TVDBFWriter : public TVortaWriter {
+public:
+  static constexpr int kMaxCharLength = 254;
+  static constexpr std::uint32_t kMemoBlockSize = 512;
+
+  TVDBFWriter(TVorta& owner, TStream& stream);
+  ~TVDBFWriter() override;  // closes a memo file that is still open, never throws
+
+  std::array<unsigned char, 32> HeaderRecord{};
+  std::vector<TDBFFieldDescriptor> Descriptors;
+  std::unique_ptr<TFileStream> MemoStream;
+  std::array<unsigned char, kMemoBlockSize> MemoBuffer{};
+  std::uint32_t NextMemoBlock = 0;
+
+  // Appends a descriptor; its offset follows the fields before it.
+  void AddFieldDescriptor(TDBFFieldDescriptor descriptor);
+  int RecordLength() const;     // 1 + the sum of the field lengths
+  int HeaderLength() const;     // 32 x descriptors + 33
+  // Writes the header, the descriptors and $0D. With a memo file name, the memo file is created
+  // (replacing one that exists) with its block 0, and the version is $83; else $03.
+  void WriteDBFHeader(int year, int month, int day, const std::string& memoFileName);
+  bool HeaderWritten() const { return headerWritten_; }
+
+  // Starts a record in memory: the deletion flag and every field blank.
+  void BeginRecord();
+  // The field at position pos of the record gets text: "C" left-aligned (cut at a character
+  // boundary), "N" right-aligned, others at the start; the rest stays blank. A text longer than
+  // the field is cut to the field's length.
+  void WriteFieldValue(int pos, std::string_view text);
+  // Appends bytes with two $1A to the memo file in whole blocks; returns the first block.
+  std::uint32_t WriteMemo(std::string_view bytes);
+  // Writes the record built since BeginRecord and counts it.
+  void EndRecord();
+  std::uint32_t RecordCount() const { return recordCount_; }
+
+  // Writes the end mark and the record count into the header.
+  void WriteEndOfFile();
+  // Writes the number of the next free block over the first 4 bytes of the memo file and closes it.
+  void CloseMemoFile();
+
+private:
+  std::string record_;
+  std::uint32_t recordCount_ = 0;
+  bool headerWritten_ = false;
+  bool endWritten_ = false;
+};
+
+enum TDBFColumnKind { dkSkip, dkText, dkInteger, dkFloat, dkDate, dkLogical, dkMemo };
+
+class TVortaDBF : public TVortaText {
+public:
+  TVortaDBF() = default;
+
+  // The decimal separator in force before the export (restored after it).
+  char SavedDecimalSeparator = '.';
+
+  // FileName with its extension changed to ".dbt".
+  std::string MemoFileName() const;
+
+  std::unique_ptr<TVortaWriter> GetWriterClass(TStream& stream) override;
+  void BeginExport() override;
+  void BeforeExport() override;
+  void AfterExport() override;
+  void EndExport() override;
+  void WriteDataRow() override;
+  void SaveProperties(TIniFile& ini) override;
+  void LoadProperties(TIniFile& ini) override;
+
+  static const TClassInfo& StaticClassInfo();
+  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+
+private:
+  struct TPlannedField {
+    TDBFColumnKind Kind = dkSkip;
+    int Column = -1;
+    int Descriptor = -1;
+  };
+  TVDBFWriter& DBFWriter() const;
+  void PlanFields();
+  void MeasureTextFields();
+  void WriteHeader();
+  std::string FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull);
+
+  std::vector<TPlannedField> plan_;
+  std::vector<TDBFFieldDescriptor> pending_;  // the descriptors before the header is written
+  bool memoToFile_ = false;
+  bool headerPlanned_ = false;
+  std::optional<ScopedDecimalSeparator> separator_;
+};
+
+// The descriptor name of a column: its letters a-z in capitals, at most 10 bytes, never cut
+// inside a character.
+std::string DBFFieldName(std::string_view columnName);
+// Makes names unique in order: a name met before gets "_1", "_2", ... in its last bytes.
+void MakeDBFFieldNamesUnique(std::vector<std::string>& names);
+// A number in a numeric field of length bytes with decimals decimals, right-aligned: fewer
+// decimals when it does not fit, then exponent form ("1.0000000E+20"); "NaN", "Infinity" and
+// "-Infinity" as their text. "." is the decimal separator.
+std::string DBFNumberText(const TDecimal& value, int length, int decimals);

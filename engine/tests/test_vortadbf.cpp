@@ -1,0 +1,577 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "VortaDBF.h"
+#include "exceptions.h"
+#include "files.h"
+#include "inifile.h"
+#include "locale.h"
+#include "streams.h"
+#include "test_vortadbf_util.h"
+#include "text_export_fixtures.h"
+#include "text_export_util.h"
+
+using namespace dbftest;
+using textexport::NewTempDir;
+using textexport::RemoveTempDirUnlessFailed;
+
+namespace {
+
+class DBFTest : public ::testing::Test {
+protected:
+  void SetUp() override { dir_ = NewTempDir("dbf"); }
+  void TearDown() override { RemoveTempDirUnlessFailed(dir_); }
+
+  // Exports ds into dir/name.dbf and returns the path.
+  std::string RunToFile(TVortaDBF& e, TDataSet& ds, const std::string& name = "t") {
+    e.DataSet = &ds;
+    e.FileName = dir_ + "/" + name + ".dbf";
+    e.Execute();
+    return e.FileName;
+  }
+  std::string MemoOf(const std::string& path) { return ChangeFileExt(path, ".dbt"); }
+
+  ScopedFormatSettings locale_{textexport::PlainSettings()};
+  std::string dir_;
+};
+
+std::string Export(TVortaDBF& e, TDataSet& ds) {
+  e.DataSet = &ds;
+  TMemoryStream m;
+  e.ExportToStream(m);
+  return m.DataString();
+}
+
+unsigned U8(const std::string& s, std::size_t at) { return static_cast<unsigned char>(s.at(at)); }
+unsigned LE16(const std::string& s, std::size_t at) { return U8(s, at) | (U8(s, at + 1) << 8); }
+unsigned LE32(const std::string& s, std::size_t at) { return LE16(s, at) | (LE16(s, at + 2) << 16); }
+
+// The descriptor of field k as (name, type, offset, length, decimals) text, and checks its zero bytes.
+std::string Descriptor(const std::string& file, int k) {
+  const std::size_t at = 32 + 32 * static_cast<std::size_t>(k);
+  std::string name;
+  for (std::size_t i = at; i < at + 11 && file[i]; ++i) name += file[i];
+  EXPECT_EQ(U8(file, at + 10), 0u) << "byte 10 of descriptor " << k;
+  for (std::size_t i = at + name.size(); i < at + 11; ++i) EXPECT_EQ(U8(file, i), 0u) << "name fill " << k;
+  for (std::size_t i = at + 18; i < at + 32; ++i) EXPECT_EQ(U8(file, i), 0u) << "reserved " << k;
+  return name + " " + file[at + 11] + " " + std::to_string(LE32(file, at + 12)) + " " +
+         std::to_string(U8(file, at + 16)) + "." + std::to_string(U8(file, at + 17));
+}
+
+// The bytes of record r (deletion flag included).
+std::string Record(const std::string& file, int r) {
+  const std::size_t headerLen = LE16(file, 8), recordLen = LE16(file, 10);
+  return file.substr(headerLen + static_cast<std::size_t>(r) * recordLen, recordLen);
+}
+
+DbfValue S(const std::string& s) { return {"str", s}; }
+DbfValue I(const std::string& s) { return {"int", s}; }
+DbfValue F(const std::string& s) { return {"float", s}; }
+DbfValue D(const std::string& s) { return {"date", s}; }
+DbfValue B(bool b) { return {"bool", b ? "T" : "F"}; }
+DbfValue None() { return {"none", ""}; }
+
+// ------------------------------------------------------------------------------------------------
+// The header and its descriptors
+
+TEST_F(DBFTest, PriceListHeaderDescriptorsAndMemoFileAsTheFormatDescribesThem) {
+  auto ds = PriceList();
+  TVortaDBF e;
+  const std::string path = RunToFile(e, *ds);
+  const std::string f = ReadBytes(path);
+  ASSERT_GE(f.size(), 161u);
+  EXPECT_EQ(U8(f, 0), 0x83u);
+  EXPECT_TRUE(IsTodaysDate(f));
+  EXPECT_EQ(LE32(f, 4), 3u);
+  EXPECT_EQ(LE16(f, 8), 161u);
+  EXPECT_EQ(LE32(f, 10), 67u);
+  for (std::size_t i = 14; i < 32; ++i) EXPECT_EQ(U8(f, i), 0u) << i;
+  EXPECT_EQ(Descriptor(f, 0), "ID N 0 11.0");
+  EXPECT_EQ(Descriptor(f, 1), "NAME C 11 30.0");
+  EXPECT_EQ(Descriptor(f, 2), "PRICE N 41 15.4");
+  EXPECT_EQ(Descriptor(f, 3), "NOTE M 56 10.0");
+  EXPECT_EQ(U8(f, 160), 0x0Du);
+  EXPECT_EQ(f.size(), 161u + 3 * 67 + 1);
+  EXPECT_EQ(U8(f, f.size() - 1), 0x1Au);
+  EXPECT_EQ(Record(f, 0), std::string(" ") + "          1" + "pen" + std::string(27, ' ') + "        12.5000" +
+                              "         1");
+  EXPECT_TRUE(std::filesystem::exists(MemoOf(path)));
+  ExpectDbfGolden(f, "dbf/pricelist.dbf", ReadBytes(MemoOf(path)), "dbf/pricelist.dbt");
+}
+
+TEST_F(DBFTest, EmptyTableStillHasHeaderDescriptorsAndEndMark) {
+  auto ds = textexport::MakeRows(0);
+  TVortaDBF e;
+  const std::string path = RunToFile(e, *ds);
+  const std::string f = ReadBytes(path);
+  ASSERT_EQ(f.size(), 32u + 2 * 32 + 1 + 1);
+  EXPECT_EQ(U8(f, 0), 0x03u);
+  EXPECT_EQ(LE32(f, 4), 0u);
+  EXPECT_EQ(U8(f, 96), 0x0Du);
+  EXPECT_EQ(U8(f, 97), 0x1Au);
+  EXPECT_FALSE(std::filesystem::exists(MemoOf(path)));
+  const DbfTable t = ReadDbf(path);
+  EXPECT_EQ(t.NumRecords, 0);
+  EXPECT_TRUE(t.Records.empty());
+}
+
+TEST(DBFNames, NamesAreCapitalLettersCutToTenBytesAndMadeUnique) {
+  struct Case {
+    std::vector<std::string> columns;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {{"customer_address_line"}, {"CUSTOMER_A"}},
+      {{"id", "Name", "x1"}, {"ID", "NAME", "X1"}},
+      // 2-byte characters are kept whole: 9 bytes rather than half of the fifth one.
+      {{"x\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"}, {"X\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"}},
+      {{"stra\xc3\x9f" "enname"}, {"STRA\xc3\x9f" "ENNA"}},
+      {{"customer_address_line1", "customer_address_line2", "Customer_A"}, {"CUSTOMER_A", "CUSTOMER_1", "CUSTOMER_2"}},
+      {{"a", "A", "a_1"}, {"A", "A_1", "A_1_1"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (const auto& col : c.columns) names.push_back(DBFFieldName(col));
+    MakeDBFFieldNamesUnique(names);
+    EXPECT_EQ(names, c.names) << c.columns[0];
+    for (const auto& n : names) EXPECT_LE(n.size(), 10u);
+  }
+}
+
+TEST_F(DBFTest, LargeObjectColumnsGetNoFieldWhereverTheyStand) {
+  for (int blobAt = 0; blobAt < 3; ++blobAt) {
+    SCOPED_TRACE(blobAt);
+    auto ds = std::make_unique<TMemDataSet>();
+    std::vector<std::string> names;
+    for (int i = 0, k = 0; i < 3; ++i) {
+      if (i == blobAt) ds->AddFieldDef("BIN", ftBlob);
+      else ds->AddFieldDef(k++ == 0 ? "A" : "B", ftString, 5);
+    }
+    TMemDataSet::Row row;
+    for (int i = 0, k = 0; i < 3; ++i) row.push_back(i == blobAt ? std::string("\\xdeadbeef") : std::string(k++ == 0 ? "aa" : "bb"));
+    ds->AppendRow(row);
+    ds->Open();
+    TVortaDBF e;
+    e.ExportedFields.Clear();
+    for (int i = 0; i < 3; ++i) e.ExportedFields.Add(ds->Fields(i).FieldName);  // named: in the column model
+    const std::string f = Export(e, *ds);
+    EXPECT_EQ(LE16(f, 8), 32u * 2 + 33);
+    EXPECT_EQ(Descriptor(f, 0), "A C 0 5.0");
+    EXPECT_EQ(Descriptor(f, 1), "B C 5 5.0");
+    EXPECT_EQ(Record(f, 0), " aa   bb   ");
+  }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Values
+
+TEST(DBFNumbers, NumbersFitTheirFieldWithADecimalPoint) {
+  struct Case {
+    const char* text;
+    int length, decimals;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"12.5", 15, 4, "        12.5000"},
+      {"0", 15, 4, "         0.0000"},
+      {"-0.00001", 15, 4, "         0.0000"},   // no negative zero
+      {"0.00005", 15, 4, "         0.0001"},    // half away from zero, from the decimal digits
+      {"-1234.56785", 15, 4, "     -1234.5679"},
+      {"9999999999.9999", 15, 4, "9999999999.9999"},
+      {"12345678901.5", 15, 4, "12345678901.500"},  // fewer decimals when the number is long
+      {"99999999999999.99", 15, 4, "100000000000000"},
+      {"-12345678901234.5", 15, 4, "-12345678901235"},
+      {"1e20", 15, 4, "1.000000000E+20"},       // the whole part alone does not fit
+      {"-123456789012345678", 15, 4, "-1.23456789E+17"},
+      {"1e-300", 15, 4, "         0.0000"},
+      {"1.7976931348623157e308", 15, 4, "1.79769313E+308"},
+      {"NaN", 15, 4, "            NaN"},
+      {"Infinity", 15, 4, "       Infinity"},
+      {"-Infinity", 15, 4, "      -Infinity"},
+      {"2147483647", 11, 0, " 2147483647"},
+      {"-2147483648", 11, 0, "-2147483648"},
+      {"9223372036854775807", 20, 0, " 9223372036854775807"},
+      {"-9223372036854775808", 20, 0, "-9223372036854775808"},
+  };
+  for (const auto& c : cases) {
+    TDecimal d;
+    ASSERT_TRUE(TryParseDecimal(c.text, '.', d)) << c.text;
+    EXPECT_EQ(DBFNumberText(d, c.length, c.decimals), c.field) << c.text;
+  }
+}
+
+// Every column type with a value, a NULL and the text "null".
+std::unique_ptr<TMemDataSet> TypedTable() {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("I", ftInteger);
+  ds->AddFieldDef("L", ftLargeint);
+  ds->AddFieldDef("F", ftFloat);
+  ds->AddFieldDef("M", ftCurrency);
+  ds->AddFieldDef("D", ftDate);
+  ds->AddFieldDef("T", ftTime);
+  ds->AddFieldDef("TS", ftDateTime);
+  ds->AddFieldDef("S", ftString, 6);
+  ds->AddFieldDef("B", ftBoolean);
+  const std::nullopt_t null = std::nullopt;
+  ds->AppendRow({"-7", "9223372036854775807", "12.5", "-3.25", "2024-02-29", "13:45:30", "1999-12-31 23:59:59",
+                 "abc", "True"});
+  ds->AppendRow({null, null, null, null, null, null, null, null, null});
+  ds->AppendRow({"null", "NULL", "Null", "null", "NULL", "10:00:00.125", "2000-01-01T00:00:00+02", "NULL", "false"});
+  ds->AppendRow({"0", "0", "-0.0", "0", "0001-01-01", "00:00:00", "9999-12-31 00:00:00", "", "maybe"});
+  ds->Open();
+  return ds;
+}
+
+TEST_F(DBFTest, EveryColumnTypeReadsBackWithDbfread) {
+  auto ds = TypedTable();
+  TVortaDBF e;
+  e.Formats.SetNullString("null");  // the wizard's NULL text does not reach the table
+  const std::string path = RunToFile(e, *ds);
+  const std::string f = ReadBytes(path);
+  EXPECT_EQ(Descriptor(f, 0), "I N 0 11.0");
+  EXPECT_EQ(Descriptor(f, 1), "L N 11 20.0");
+  EXPECT_EQ(Descriptor(f, 2), "F N 31 15.4");
+  EXPECT_EQ(Descriptor(f, 3), "M N 46 15.4");
+  EXPECT_EQ(Descriptor(f, 4), "D D 61 8.0");
+  EXPECT_EQ(Descriptor(f, 5), "T C 69 12.0");  // times keep their text, widened to the longest
+  EXPECT_EQ(Descriptor(f, 6), "TS D 81 8.0");
+  EXPECT_EQ(Descriptor(f, 7), "S C 89 6.0");
+  EXPECT_EQ(Descriptor(f, 8), "B L 95 1.0");
+  EXPECT_EQ(Record(f, 1), std::string(97, ' '));  // NULL: an empty field of every type
+  const DbfTable t = ReadDbf(path);
+  const std::vector<std::vector<DbfValue>> expected = {
+      {I("-7"), I("9223372036854775807"), F("12.5"), F("-3.25"), D("2024-02-29"), S("13:45:30"), D("1999-12-31"),
+       S("abc"), B(true)},
+      {None(), None(), None(), None(), None(), S(""), None(), S(""), None()},
+      {None(), None(), None(), None(), None(), S("10:00:00.125"), D("2000-01-01"), S("NULL"), B(false)},
+      {I("0"), I("0"), F("0.0"), F("0.0"), D("0001-01-01"), S("00:00:00"), D("9999-12-31"), S(""), None()},
+  };
+  ASSERT_EQ(t.Records.size(), expected.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(t.Records[r], expected[r]) << "record " << r;
+  EXPECT_EQ(Record(f, 0).substr(1 + 31, 15), "        12.5000");
+  EXPECT_EQ(Record(f, 3).substr(1 + 31, 15), "         0.0000");
+}
+
+TEST_F(DBFTest, BooleanTextsGiveTFOrABlank) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("B", ftBoolean);
+  for (const char* v : {"True", "false", "TRUE", "yes", "", "untrue"}) ds->AppendRow({std::string(v)});
+  ds->Open();
+  TVortaDBF e;
+  const std::string f = Export(e, *ds);
+  std::string flags;
+  for (int r = 0; r < 6; ++r) flags += Record(f, r).substr(1);
+  EXPECT_EQ(flags, "TFT  T");
+}
+
+TEST_F(DBFTest, DateThatDoesNotConvertEndsTheExportWithACompleteTable) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("N", ftInteger);
+  ds->AddFieldDef("D", ftDate);
+  ds->AddFieldDef("NOTE", ftMemo);
+  ds->AppendRow({"1", "2024-01-01", "first"});
+  ds->AppendRow({"2", "2024-01-02", "second"});
+  ds->AppendRow({"3", "infinity", "third"});
+  ds->AppendRow({"4", "2024-01-04", "fourth"});
+  ds->Open();
+  TVortaDBF e;
+  bool ended = false;
+  e.OnEndExport = [&](TObject*) { ended = true; };
+  e.DataSet = ds.get();
+  e.FileName = dir_ + "/bad.dbf";
+  try {
+    e.Execute();
+    FAIL() << "no error";
+  } catch (const EConvertError& x) {
+    EXPECT_EQ(x.Message(), "'infinity' is not a valid date and time");
+  }
+  EXPECT_TRUE(ended);
+  const DbfTable t = ReadDbf(e.FileName);
+  ASSERT_EQ(t.Records.size(), 2u);
+  EXPECT_EQ(t.NumRecords, 2);
+  EXPECT_EQ(t.Records[1][2], S("second"));
+  // The failed row left no memo behind: two memos of one block each after block 0.
+  EXPECT_EQ(ReadBytes(MemoOf(e.FileName)).size(), 3u * 512);
+}
+
+TEST_F(DBFTest, NumberTextThatDoesNotConvertIsTheConversionError) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("F", ftFloat);
+  ds->AppendRow({"1.5"});
+  ds->AppendRow({"1,5"});
+  ds->Open();
+  TVortaDBF e;
+  try {
+    RunToFile(e, *ds);
+    FAIL() << "no error";
+  } catch (const EConvertError& x) {
+    EXPECT_EQ(x.Message(), "'1,5' is not a valid floating point value");
+  }
+  const DbfTable t = ReadDbf(e.FileName);
+  ASSERT_EQ(t.Records.size(), 1u);
+  EXPECT_EQ(t.Records[0][0], F("1.5"));
+}
+
+// ------------------------------------------------------------------------------------------------
+// UTF-8 text
+
+TEST_F(DBFTest, TextFieldsAreSizedInBytesSoThatTheCharactersFit) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("ASCII", ftString, 4);
+  ds->AddFieldDef("WIDE", ftString, 4);
+  ds->AddFieldDef("LONG", ftString, 300);  // 254 at most
+  ds->AddFieldDef("OTHER", ftUnknown);
+  const std::string euro = "\xe2\x82\xac";  // 3 bytes
+  std::string longText;
+  for (int i = 0; i < 90; ++i) longText += euro;  // 270 bytes
+  ds->AppendRow({"abcd", euro + euro + euro + euro, longText, "x"});
+  ds->AppendRow({"ab", "caf\xc3\xa9", "short", "a longer text than ten"});
+  ds->Open();
+  TVortaDBF e;
+  const std::string path = RunToFile(e, *ds);
+  const std::string f = ReadBytes(path);
+  EXPECT_EQ(Descriptor(f, 0), "ASCII C 0 4.0");
+  EXPECT_EQ(Descriptor(f, 1), "WIDE C 4 12.0");
+  EXPECT_EQ(Descriptor(f, 2), "LONG C 16 254.0");
+  EXPECT_EQ(Descriptor(f, 3), "OTHER C 270 22.0");
+  const DbfTable t = ReadDbf(path);
+  ASSERT_EQ(t.Records.size(), 2u);
+  // A value beyond 254 bytes is cut after the last whole character: 84 euro signs, 252 bytes.
+  std::string cut;
+  for (int i = 0; i < 84; ++i) cut += euro;
+  EXPECT_EQ(t.Records[0], (std::vector<DbfValue>{S("abcd"), S(euro + euro + euro + euro), S(cut), S("x")}));
+  EXPECT_EQ(t.Records[1], (std::vector<DbfValue>{S("ab"), S("caf\xc3\xa9"), S("short"), S("a longer text than ten")}));
+}
+
+TEST_F(DBFTest, OnlyTheRowsTheExportVisitsSizeTheTextFields) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("S", ftString, 2);
+  for (const char* v : {"a very long skipped value", "ok", "\xc3\xa4\xc3\xa4\xc3\xa4", "beyond the limit"})
+    ds->AppendRow({std::string(v)});
+  ds->Open();
+  {
+    TVortaDBF e;
+    e.SkipRecCount = 1;
+    e.ExportRecCount = 2;
+    const std::string f = Export(e, *ds);
+    EXPECT_EQ(Descriptor(f, 0), "S C 0 6.0");
+    EXPECT_EQ(LE32(f, 4), 2u);
+    EXPECT_EQ(Record(f, 1), " \xc3\xa4\xc3\xa4\xc3\xa4");
+  }
+  {
+    ds->SetRecNo(1);
+    TVortaDBF e;
+    e.GoToFirstRecord = false;
+    e.CurrentRecordOnly = true;
+    const std::string f = Export(e, *ds);
+    EXPECT_EQ(Descriptor(f, 0), "S C 0 2.0");
+    EXPECT_EQ(LE32(f, 4), 1u);
+    EXPECT_EQ(Record(f, 0), " ok");
+  }
+}
+
+// ------------------------------------------------------------------------------------------------
+// Memo file
+
+TEST_F(DBFTest, MemoBlocksFollowTheDBaseIIILayout) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("NOTE", ftMemo);
+  const std::string big(70000, 'b');  // beyond 64 KB: written whole
+  ds->AppendRow({std::string(510, 'a')});  // 510 + 2 = one block
+  ds->AppendRow({std::string(600, 'x')});  // two blocks
+  ds->AppendRow({std::string("next")});
+  ds->AppendRow({std::string()});          // an empty memo: its end marks alone
+  ds->AppendRow({std::nullopt});           // NULL: no memo
+  ds->AppendRow({big});
+  ds->Open();
+  TVortaDBF e;
+  const std::string path = RunToFile(e, *ds);
+  const std::string f = ReadBytes(path);
+  EXPECT_EQ(Record(f, 0), "          1");
+  EXPECT_EQ(Record(f, 1), "          2");
+  EXPECT_EQ(Record(f, 2), "          4");
+  EXPECT_EQ(Record(f, 3), "          5");
+  EXPECT_EQ(Record(f, 4), std::string(11, ' '));
+  EXPECT_EQ(Record(f, 5), "          6");
+  const std::string m = ReadBytes(MemoOf(path));
+  const std::size_t blocks = 6 + (70002 + 511) / 512;
+  ASSERT_EQ(m.size(), blocks * 512);
+  EXPECT_EQ(LE32(m, 0), blocks);
+  for (std::size_t i = 4; i < 512; ++i) ASSERT_EQ(U8(m, i), 0u) << "block 0 byte " << i;
+  EXPECT_EQ(m.substr(2 * 512, 600), std::string(600, 'x'));
+  EXPECT_EQ(m.substr(2 * 512 + 600, 2), "\x1a\x1a");
+  EXPECT_EQ(m.substr(2 * 512 + 602, 1024 - 602), std::string(1024 - 602, '\0'));
+  EXPECT_EQ(m.substr(4 * 512, 6), "next\x1a\x1a");
+  EXPECT_EQ(m.substr(5 * 512, 3), std::string("\x1a\x1a\0", 3));
+  const DbfTable t = ReadDbf(path);
+  ASSERT_EQ(t.Records.size(), 6u);
+  EXPECT_EQ(t.Records[1][0], S(std::string(600, 'x')));
+  EXPECT_EQ(t.Records[3][0], S(""));
+  EXPECT_EQ(t.Records[4][0], None());
+  EXPECT_EQ(t.Records[5][0], S(big));
+}
+
+TEST_F(DBFTest, MemosIntoAStreamThatIsNoFileBecomeTextFields) {
+  auto ds = PriceList();
+  TVortaDBF e;
+  const std::string f = Export(e, *ds);
+  EXPECT_EQ(U8(f, 0), 0x03u);
+  EXPECT_EQ(Descriptor(f, 3), "NOTE C 56 254.0");
+  EXPECT_EQ(Record(f, 0).substr(57, 8), "blue ink");
+  EXPECT_EQ(Record(f, 1).substr(57), std::string(254, 'x'));
+}
+
+TEST_F(DBFTest, MemoFileThatWouldReplaceTheTableIsRefused) {
+  auto ds = PriceList();
+  TVortaDBF e;
+  e.DataSet = ds.get();
+  e.FileName = dir_ + "/t.dbt";
+  try {
+    e.Execute();
+    FAIL() << "no error";
+  } catch (const Exception& x) {
+    EXPECT_EQ(x.Message(), "The memo file of '" + e.FileName + "' would replace the table itself");
+  }
+}
+
+TEST_F(DBFTest, RecordBeyondWhatDBaseCanHoldIsRefusedBeforeAnythingIsWritten) {
+  auto ds = std::make_unique<TMemDataSet>();
+  TMemDataSet::Row row;
+  for (int i = 0; i < 260; ++i) {
+    ds->AddFieldDef("C" + std::to_string(i), ftString, 254);
+    row.push_back(std::string("v"));
+  }
+  ds->AppendRow(row);
+  ds->Open();
+  TVortaDBF e;
+  try {
+    RunToFile(e, *ds);
+    FAIL() << "no error";
+  } catch (const Exception& x) {
+    EXPECT_EQ(x.Message(), "A DBF record of 66041 bytes in 260 fields is beyond the 65535 bytes of a dBASE table");
+  }
+  EXPECT_EQ(ReadBytes(e.FileName), "");
+}
+
+// ------------------------------------------------------------------------------------------------
+// Locale, stops and errors
+
+TEST_F(DBFTest, NumbersUseAPointWhateverTheLocaleAndTheLocaleComesBack) {
+  ScopedFormatSettings de(textexport::GermanSeparators());
+  TLocaleNumbers ds;
+  ds.AddFieldDef("F", ftFloat);
+  ds.AddFieldDef("D", ftDate);
+  ds.AppendRow({"1234.5", "2024-05-06"});
+  ds.AppendRow({"-0.125", "2024-05-07"});
+  ds.AppendRow({"2.5", "not a date"});
+  ds.Open();
+  char during = 0;
+  TVortaDBF e;
+  e.OnExportedRecord = [&](TObject*, int) { during = FormatSettings().DecimalSeparator; };
+  EXPECT_THROW(RunToFile(e, ds), EConvertError);
+  EXPECT_EQ(during, '.');
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');  // restored although the export failed
+  EXPECT_EQ(e.SavedDecimalSeparator, ',');
+  const DbfTable t = ReadDbf(e.FileName);
+  ASSERT_EQ(t.Records.size(), 2u);
+  EXPECT_EQ(t.Records[0][0], F("1234.5"));
+  EXPECT_EQ(t.Records[1][0], F("-0.125"));
+  EXPECT_EQ(Record(ReadBytes(e.FileName), 0).substr(1, 15), "      1234.5000");
+
+  ds.ClearRows();
+  ds.AppendRow({"7.75", "2024-05-06"});
+  ds.Open();
+  RunToFile(e, ds, "ok");
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  EXPECT_EQ(ReadDbf(e.FileName).Records.at(0)[0], F("7.75"));
+}
+
+struct EndCase {
+  const char* name;
+  bool raise;  // an error from the event handler instead of a stop
+};
+
+class DBFEndTest : public DBFTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(DBFEndTest, TableAndMemoFileAreCompleteAfterTheSecondRow) {
+  auto ds = PriceList();
+  ds->AppendRow({"4", "more", "1", "more"});
+  int ends = 0;
+  TVortaDBF e;
+  e.OnEndExport = [&](TObject*) { ++ends; };
+  e.OnExportedRecord = [&](TObject*, int recNo) {
+    if (recNo == 1) {
+      if (GetParam().raise) throw Exception("handler failed");
+      e.Abort();
+    }
+  };
+  if (GetParam().raise) EXPECT_THROW(RunToFile(e, *ds), Exception);
+  else RunToFile(e, *ds);
+  EXPECT_EQ(ends, 1);
+  const std::string f = ReadBytes(e.FileName);
+  EXPECT_EQ(f.size(), 161u + 2 * 67 + 1);
+  const DbfTable t = ReadDbf(e.FileName);
+  ASSERT_EQ(t.Records.size(), 2u);
+  EXPECT_EQ(t.Records[1], (std::vector<DbfValue>{I("2"), S("ink"), F("3.0"), S(std::string(600, 'x'))}));
+  EXPECT_EQ(LE32(ReadBytes(MemoOf(e.FileName)), 0), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DBFEndTest, ::testing::Values(EndCase{"stop", false}, EndCase{"error", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------------------------------------
+// The awkward fixture, whole file and read back
+
+TEST_F(DBFTest, AwkwardValuesWholeFileAndReadBack) {
+  auto ds = textexport::AwkwardTable();
+  TVortaDBF e;
+  e.Formats.SetNullString("NULL");
+  const std::string path = RunToFile(e, *ds, "awkward");
+  ExpectDbfGolden(ReadBytes(path), "dbf/awkward.dbf");
+  const DbfTable t = ReadDbf(path);
+  ASSERT_EQ(t.Fields.size(), 5u);
+  EXPECT_EQ(t.Fields[1].Name, "TXT");
+  EXPECT_EQ(t.Fields[1].Length, 40);
+  const std::vector<std::vector<DbfValue>> expected = {
+      {I("1"), S("say \"hi\""), F("1234.5"), B(true), D("2024-02-29")},
+      {I("9223372036854775807"), S("a,b;c"), F("nan"), B(false), None()},
+      {I("-9223372036854775808"), S("line1\r\nline2\nline3"), F("-0.001"), None(), D("1999-12-31")},
+      {None(), S(""), None(), B(true), D("2000-01-01")},
+      {I("42"), S(""), F("inf"), B(false), D("2024-01-02")},
+      {I("0"), S("caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's"), F("1e+20"), B(true), D("2024-01-03")},
+      {I("-5"), S("padded"), F("0.5"), B(false), D("2024-12-31")},
+  };
+  ASSERT_EQ(t.Records.size(), expected.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(t.Records[r], expected[r]) << "record " << r;
+}
+
+// ------------------------------------------------------------------------------------------------
+// Settings
+
+TEST(DBFSettings, ColumnsLengthIsPublishedAndTravelsInTheLengthSection) {
+  TVortaDBF e;
+  EXPECT_TRUE(IsPublishedProp(e, "ColumnsLength"));
+  EXPECT_TRUE(IsPublishedProp(e, "FileName"));
+  EXPECT_FALSE(IsPublishedProp(e, "Formats"));
+  EXPECT_FALSE(IsPublishedProp(e, "Captions"));
+  TStringList lengths{"NAME=12", "CODE=3"};
+  SetPropValue(e, "ColumnsLength", &lengths);
+  lengths.Clear();
+  EXPECT_EQ(e.ColumnsLength.Count(), 2);  // the setter copies
+  e.FileName = "/tmp/x.dbf";
+  EXPECT_EQ(e.MemoFileName(), "/tmp/x.dbt");
+  TIniFile ini;
+  e.SaveProperties(ini);
+  EXPECT_EQ(ini.ReadString("LENGTH", "line0", ""), "NAME=12");
+  EXPECT_EQ(ini.ReadString("LENGTH", "line1", ""), "CODE=3");
+  EXPECT_EQ(ini.ReadString("GENERAL", "FileName", ""), "/tmp/x.dbf");
+  TVortaDBF back;
+  back.LoadProperties(ini);
+  EXPECT_EQ(back.ColumnsLength, e.ColumnsLength);
+  EXPECT_EQ(back.FileName, "/tmp/x.dbf");
+}
+
+}  // namespace
