@@ -346,6 +346,15 @@ TEST_F(HTMLExportTest, CellParametersCanTurnStylesOff) {
             std::string::npos);
 }
 
+TEST_F(HTMLExportTest, AnAlignmentOutsideTheThreeLeavesTheAttributeOut) {
+  auto ds = MakeRows(1);
+  TVortaHTML e;
+  e.OnGetCellParams = [](TObject*, int, int colNo, const std::string&, TVortaColAlign& align, TFont&, TColor&) {
+    if (colNo == 1) align = static_cast<TVortaColAlign>(9);
+  };
+  EXPECT_NE(Export(e, *ds).find("    <td class=\"TrOdd\">row1</td>\r\n"), std::string::npos);
+}
+
 // ------------------------------------------------------------------------------------------------
 // Style sheet
 
@@ -597,6 +606,27 @@ TEST_F(HTMLExportTest, PageSetWithExternalStyleSheetLinksTheFirstPagesSheet) {
     EXPECT_NE(ReadBytes(Path(p)).find("href=\"s01.css\""), std::string::npos) << p;
     EXPECT_EQ(XmllintRemarks(Path(p)), "") << p;
   }
+}
+
+TEST_F(HTMLExportTest, PageAndStyleSheetFilesStayInTheFolderOfTheFileName) {
+  auto ds = MakeRows(3);
+  std::filesystem::create_directories(Path("my.dir"));
+  TVortaHTML e;
+  e.UsingCSS = usExternal;
+  e.SetMaxRecords(2);
+  e.GenerateIndex = true;
+  RunToFile(e, *ds, "my.dir/report");  // a dot in the folder, none in the name
+  EXPECT_EQ(e.CSSFileName, Path("my.dir/report01.css"));
+  for (const char* f : {"my.dir/report", "my.dir/report01", "my.dir/report02", "my.dir/report01.css"})
+    EXPECT_TRUE(FileExists(Path(f))) << f;
+  std::size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    (void)entry;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u) << "nothing beside the chosen folder";
+  EXPECT_EQ(ReadPage(Path("my.dir/report")).links,
+            (std::vector<std::pair<std::string, std::string>>{{"report01", "report01"}, {"report02", "report02"}}));
 }
 
 TEST_F(HTMLExportTest, PagingNeedsAFileStream) {
