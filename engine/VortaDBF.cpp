@@ -160,6 +160,7 @@ void TVDBFWriter::WriteDBFHeader(int year, int month, int day, const std::string
     bytes.append(b.begin(), b.end());
   }
   bytes.push_back(static_cast<char>(kHeaderEnd));
+  headerStart_ = Stream().Position();
   Write(bytes);
   headerWritten_ = true;
 }
@@ -208,7 +209,7 @@ void TVDBFWriter::WriteEndOfFile() {
   Write(std::string_view(&eof, 1));
   endWritten_ = true;
   PutLE32(&HeaderRecord[4], recordCount_);
-  Stream().SetPosition(4);
+  Stream().SetPosition(headerStart_ + 4);
   Stream().WriteBuffer(&HeaderRecord[4], 4);
   Stream().Seek(0, TSeekOrigin::soEnd);
 }

@@ -76,6 +76,7 @@ public:
 private:
   std::string record_;
   std::uint32_t recordCount_ = 0;
+  std::int64_t headerStart_ = 0;  // where the table starts in the stream
   bool headerWritten_ = false;
   bool endWritten_ = false;
 };

@@ -424,6 +424,21 @@ TEST_F(DBFTest, MemosIntoAStreamThatIsNoFileBecomeTextFields) {
   EXPECT_EQ(Record(f, 1).substr(57), std::string(254, 'x'));
 }
 
+TEST_F(DBFTest, TableAfterOtherBytesOfTheStreamCountsItsRecordsInItsOwnHeader) {
+  auto ds = textexport::MakeRows(3);
+  TVortaDBF e;
+  e.DataSet = ds.get();
+  TMemoryStream m;
+  m.WriteString("XYZ");
+  e.ExportToStream(m);
+  const std::string all = m.DataString();
+  ASSERT_EQ(all.substr(0, 3), "XYZ");
+  const std::string f = all.substr(3);
+  EXPECT_EQ(LE32(f, 4), 3u);
+  EXPECT_EQ(f.size(), LE16(f, 8) + 3 * LE16(f, 10) + 1);
+  EXPECT_EQ(Record(f, 2), std::string(" ") + "          3" + "row3      ");
+}
+
 TEST_F(DBFTest, MemoFileThatWouldReplaceTheTableIsRefused) {
   auto ds = PriceList();
   TVortaDBF e;
