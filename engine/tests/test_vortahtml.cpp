@@ -335,7 +335,9 @@ TEST(HTMLOptionsTest, AssignCopiesEveryPropertyAndRefusesOtherClasses) {
   TTableOptions t2;
   t2.Assign(t);
   for (const TPropInfo* p : t.ClassInfo().Props()) {
-    if (p->Kind == TTypeKind::tkInteger) EXPECT_EQ(std::any_cast<int>(p->Get(t2)), std::any_cast<int>(p->Get(t))) << p->Name;
+    if (p->Kind == TTypeKind::tkInteger) {
+      EXPECT_EQ(std::any_cast<int>(p->Get(t2)), std::any_cast<int>(p->Get(t))) << p->Name;
+    }
   }
   EXPECT_EQ(t2.AdvancedAttributes()[0], "width=100%");
   EXPECT_EQ(t2.BackgroundFileName(), "bg.png");
