@@ -194,7 +194,11 @@ std::string TVorta::GetCaptionRow() {
 
 void TVorta::FetchRow() {
   // Cells are filled by position, so columns of equal names keep their own values.
-  for (int i = 0; i < columns_->Count() && i < row_->Count(); ++i) row_->SetValueAt(i, columns_->GetSourceValue(i));
+  for (int i = 0; i < columns_->Count() && i < row_->Count(); ++i) {
+    std::string& value = row_->Items(i).Value;
+    columns_->ReadSourceValue(i, value);
+    TrimInPlace(value);
+  }
 }
 
 std::string TVorta::GetDataRow(bool formatted) {

@@ -156,6 +156,8 @@ public:
   TDataSet* DataSet() const { return dataSet_; }
   // The raw text of column i at the source's current row (NULL gives the empty text).
   std::string GetSourceValue(int i) const;
+  // The same into out, reusing its storage.
+  void ReadSourceValue(int i, std::string& out) const;
 
   // Copies of the owner's settings taken by Fill.
   TStringList ExportedFields, UserFormats, ColumnsWidth, Captions, ColumnsAlign, ColumnsLength;

@@ -241,9 +241,13 @@ std::string TVortaASCII::CSVField(const std::string& text) const {
     }
   }
   std::string r;
+  r.reserve(text.size() + 4);
   if (quote != '\0') {
     r.push_back(quote);
-    r += StringReplaceAll(text, std::string(1, quote), std::string(2, quote));
+    for (char c : text) {
+      if (c == quote) r.push_back(quote);  // a quote inside is doubled
+      r.push_back(c);
+    }
     r.push_back(quote);
   } else {
     r = text;

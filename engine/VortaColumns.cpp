@@ -119,8 +119,17 @@ void TVortaColumns::Fill(bool includeBlobs) {
 }
 
 std::string TVortaColumns::GetSourceValue(int i) const {
-  if (!dataSet_) return std::string();
-  return dataSet_->Fields(Items(i).Index).AsString();
+  std::string out;
+  ReadSourceValue(i, out);
+  return out;
+}
+
+void TVortaColumns::ReadSourceValue(int i, std::string& out) const {
+  if (!dataSet_) {
+    out.clear();
+    return;
+  }
+  dataSet_->Fields(Items(i).Index).ReadText(out);
 }
 
 void TVortaColumns::CalcColWidths() {

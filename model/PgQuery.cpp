@@ -340,17 +340,21 @@ bool TPgQuery::FieldIsNull(int index) {
 }
 
 std::string TPgQuery::FieldText(int index) {
+  std::string out;
+  ReadFieldText(index, out);
+  return out;
+}
+
+void TPgQuery::ReadFieldText(int index, std::string& out) {
   CheckActive();
   if (index < 0 || index >= static_cast<int>(kinds_.size())) Fields(index);  // raises the list error
-  std::string out;
-  if (pos_ == 0 || !block_) return out;
+  out.clear();
+  if (pos_ == 0 || !block_) return;
   int row = static_cast<int>(pos_ - blockStart_);
-  if (PQgetisnull(block_.get(), row, index)) return out;
+  if (PQgetisnull(block_.get(), row, index)) return;
   std::string_view value(PQgetvalue(block_.get(), row, index),
                          static_cast<std::size_t>(PQgetlength(block_.get(), row, index)));
-  out.reserve(value.size());
   AppendPgFieldText(kinds_[index], value, FormatSettings().DecimalSeparator, out);
-  return out;
 }
 
 void TPgQuery::DescribeStatement(const std::string& sql, const std::function<void(TField&)>& onField) {

@@ -60,6 +60,7 @@ public:
   void GotoBookmark(TBookmark bookmark) override;
   bool FieldIsNull(int index) override;
   std::string FieldText(int index) override;
+  void ReadFieldText(int index, std::string& out) override;
 
   // The statement text a hand-written SQL becomes the cursor's query: trailing blanks and ";" removed.
   static std::string CursorText(const std::string& sql);

@@ -45,6 +45,7 @@ public:
   bool IsNull() const;
   // The data layer's text of the current row's value; NULL gives the empty text.
   std::string AsString() const;
+  void ReadText(std::string& out) const;
 
 private:
   TDataSet* owner_;
@@ -73,6 +74,8 @@ public:
   // Value access for the current row (called through TField).
   virtual bool FieldIsNull(int index) = 0;
   virtual std::string FieldText(int index) = 0;
+  // The same text into out (replacing its content); data sets override it to avoid a copy.
+  virtual void ReadFieldText(int index, std::string& out) { out = FieldText(index); }
 
   void DisableControls() { ++disabled_; }
   void EnableControls() { if (disabled_ > 0) --disabled_; }

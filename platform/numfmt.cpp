@@ -395,6 +395,31 @@ DigitSpan RoundFor(const Section& s, const DigitSpan& v, char* buf, long long& s
   return r;
 }
 
+// A pattern split into its sections and scanned once; the last few patterns are kept, since an
+// export formats every row with the same handful of patterns.
+struct ParsedPattern {
+  std::string Text;
+  int Count = 0;
+  std::string_view Parts[3];
+  Section Sections[3];
+};
+
+const ParsedPattern& ParsePattern(std::string_view pattern) {
+  constexpr int kSlots = 8;
+  thread_local ParsedPattern cache[kSlots];
+  thread_local int used = 0, next = 0;
+  for (int i = 0; i < used; ++i)
+    if (cache[i].Text == pattern) return cache[i];
+  ParsedPattern& p = cache[next];
+  next = (next + 1) % kSlots;
+  if (used < kSlots) ++used;
+  p.Text.assign(pattern);
+  for (auto& part : p.Parts) part = std::string_view();
+  p.Count = SplitSections(p.Text, p.Parts);
+  for (int i = 0; i < 3; ++i) p.Sections[i] = ScanSection(p.Parts[i]);
+  return p;
+}
+
 std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpan& value, bool fromDouble,
                          const TFormatSettings& fs) {
   std::string out;
@@ -408,9 +433,10 @@ std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpa
     general(negative && value.N > 0, value);
     return out;
   }
-  std::string_view parts[3];
-  int count = SplitSections(pattern, parts);
-  Section positive = ScanSection(parts[0]);
+  const ParsedPattern& parsed = ParsePattern(pattern);
+  const std::string_view* parts = parsed.Parts;
+  const int count = parsed.Count;
+  const Section& positive = parsed.Sections[0];
 
   Scratch scratch;
   char* buf = scratch.Get(value.N + 1);
@@ -418,7 +444,7 @@ std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpa
 
   // The section by sign; a negative section of its own prints no minus sign.
   bool ownNegative = negative && value.N > 0 && count >= 2 && !parts[1].empty();
-  const Section chosen = ownNegative ? ScanSection(parts[1]) : positive;
+  const Section& chosen = ownNegative ? parsed.Sections[1] : positive;
   DigitSpan rounded = RoundFor(chosen, value, buf, shownExp);
   if (value.N > 0 && rounded.N > 0) {
     if (chosen.Text.empty()) {
@@ -433,7 +459,7 @@ std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpa
   // Zero, or rounds to zero: the zero section, else the positive one, never with a sign.
   DigitSpan zero;
   zero.D = buf;
-  const Section zs = (count >= 3 && !parts[2].empty()) ? ScanSection(parts[2]) : positive;
+  const Section& zs = (count >= 3 && !parts[2].empty()) ? parsed.Sections[2] : positive;
   if (zs.Text.empty()) {
     general(false, zero);
     return out;

@@ -55,6 +55,14 @@ std::string Trim(std::string_view s) {
   while (e > b && U(s[e - 1]) <= 32) --e;
   return std::string(s.substr(b, e - b));
 }
+void TrimInPlace(std::string& s) {
+  std::size_t e = s.size();
+  while (e > 0 && U(s[e - 1]) <= 32) --e;
+  s.resize(e);
+  std::size_t b = 0;
+  while (b < e && U(s[b]) <= 32) ++b;
+  if (b) s.erase(0, b);
+}
 std::string TrimLeft(std::string_view s) {
   std::size_t b = 0;
   while (b < s.size() && U(s[b]) <= 32) ++b;

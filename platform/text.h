@@ -9,6 +9,8 @@
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+// Trim of s itself, without a copy.
+void TrimInPlace(std::string& s);
 
 std::string UpperCase(std::string_view s);  // ASCII letters only
 std::string LowerCase(std::string_view s);  // ASCII letters only
