@@ -259,8 +259,7 @@ void TVortaDBF::BeginExport() {
 // memo file when the output is a file; into another stream they are character fields.
 void TVortaDBF::PlanFields() {
   memoToFile_ = Columns().HasMemo() && dynamic_cast<TFileStream*>(&Writer().Stream()) != nullptr;
-  std::vector<TDBFFieldDescriptor>& pending = pending_;
-  pending.clear();
+  pending_.clear();
   std::vector<std::string> names;
   for (int i = 0; i < Columns().Count(); ++i) {
     const TVortaColumn& c = Columns().Items(i);
@@ -289,13 +288,13 @@ void TVortaDBF::PlanFields() {
       }
     }
     if (d.Length > TVDBFWriter::kMaxCharLength) d.Length = TVDBFWriter::kMaxCharLength;
-    f.Descriptor = static_cast<int>(pending.size());
+    f.Descriptor = static_cast<int>(pending_.size());
     names.push_back(DBFFieldName(c.Name));
-    pending.push_back(d);
+    pending_.push_back(d);
     plan_.push_back(f);
   }
   MakeDBFFieldNamesUnique(names);
-  for (std::size_t k = 0; k < pending.size(); ++k) pending[k].Name = names[k];
+  for (std::size_t k = 0; k < pending_.size(); ++k) pending_[k].Name = names[k];
 }
 
 // Character fields are widened to the longest value (in bytes) among the rows the export will
