@@ -244,10 +244,13 @@ std::string TVortaASCII::CSVField(const std::string& text) const {
   r.reserve(text.size() + 4);
   if (quote != '\0') {
     r.push_back(quote);
-    for (char c : text) {
-      if (c == quote) r.push_back(quote);  // a quote inside is doubled
-      r.push_back(c);
+    // A quote inside is doubled.
+    std::size_t start = 0;
+    for (std::size_t p; (p = text.find(quote, start)) != std::string::npos; start = p + 1) {
+      r.append(text, start, p - start + 1);
+      r.push_back(quote);
     }
+    r.append(text, start, std::string::npos);
     r.push_back(quote);
   } else {
     r = text;
