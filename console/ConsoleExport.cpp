@@ -4,13 +4,20 @@
 #include <ostream>
 
 #include "ConsoleCommon.h"
+#include "ConsoleFormats.h"
 #include "PgQuery.h"
 #include "Vorta.h"
 #include "VortaASCII.h"
 #include "VortaCommon.h"
+#include "VortaDBF.h"
+#include "VortaHTML.h"
+#include "VortaLaTeX.h"
+#include "VortaPDF.h"
+#include "VortaRTF.h"
 #include "VortaSQL.h"
 #include "VortaXLS.h"
 #include "VortaXLSFormats.h"
+#include "VortaXML.h"
 #include "files.h"
 #include "inifile.h"
 #include "tbServers.h"
@@ -135,6 +142,12 @@ void ReadAs(TVorta& exporter, const TTemplateContext& context) {
 const TConsoleExporterClass ExporterClasses[] = {
     {{aeXLS}, "TVortaXLS", &Create<TVortaXLS>, &ReadAs<TVortaXLS, ReadXLSOptions>},
     {{aeTXT, aeCSV, aeDIFF, aeSylk}, "TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadASCIIOptions>},
+    {{aeWord, aeRTF}, "TVortaRTF", &Create<TVortaRTF>, &ReadAs<TVortaRTF, ReadRTFOptions>},
+    {{aeHTML}, "TVortaHTML", &Create<TVortaHTML>, &ReadAs<TVortaHTML, ReadHTMLOptions>},
+    {{aeXML}, "TVortaXML", &Create<TVortaXML>, &ReadAs<TVortaXML, ReadXMLOptions>},
+    {{aeDBF}, "TVortaDBF", &Create<TVortaDBF>, nullptr},
+    {{aePDF}, "TVortaPDF", &Create<TVortaPDF>, &ReadAs<TVortaPDF, ReadPDFOptions>},
+    {{aeLaTeX}, "TVortaLaTeX", &Create<TVortaLaTeX>, nullptr},
     {{aeSQL}, "TVortaSQL", &Create<TVortaSQL>, &ReadAs<TVortaSQL, ReadSQLOptions>},
 };
 

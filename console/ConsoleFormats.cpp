@@ -1,0 +1,126 @@
+#include "ConsoleFormats.h"
+
+#include "ConsoleExport.h"
+#include "PdfDocument.h"
+#include "VortaCommon.h"
+#include "VortaHTML.h"
+#include "VortaPDF.h"
+#include "VortaPage.h"
+#include "VortaRTF.h"
+#include "VortaXML.h"
+#include "inifile.h"
+
+int ReadOrdinal(const TIniFile& ini, std::string_view section, std::string_view key, int current, int count) {
+  int v = ini.ReadInteger(section, key, current);
+  return v >= 0 && v < count ? v : current;
+}
+
+TColor ReadColor(const TIniFile& ini, std::string_view section, std::string_view key, TColor current) {
+  return TextToColor(ini.ReadString(section, key, ColorToText(current)));
+}
+
+namespace {
+
+// A list kept in a template as one text (its lines split at line breaks).
+void ReadListText(const TIniFile& ini, std::string_view section, std::string_view key, const TStringList& current,
+                  TStringList& into) {
+  into.SetText(ini.ReadString(section, key, current.Text()));
+}
+
+void ReadPDFFont(const TIniFile& ini, std::string_view section, TPDFFont& f) {
+  f.BaseFont = static_cast<TPDFFontName>(ReadOrdinal(ini, section, "FontName", f.BaseFont, PDFFontNameCount));
+  f.FontEncoding =
+      static_cast<TPDFFontEncoding>(ReadOrdinal(ini, section, "FontEncoding", f.FontEncoding, PDFFontEncodingCount));
+  f.FontSize = ini.ReadInteger(section, "FontSize", f.FontSize);
+  f.FontColor = ReadColor(ini, section, "FontColor", f.FontColor);
+}
+
+}  // namespace
+
+void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  ReadFieldLines(ini, "WIDTH", c.DataSet, e.ColumnsWidth);
+  ReadFieldLines(ini, "ALIGN", c.DataSet, e.ColumnsAlign);
+  const TFont defaultFont = e.Options.DefaultFont();
+  LoadFontFromIni(e.Options.DefaultFont(), defaultFont, ini, "RTF_DefaultFont");
+  const TFont headerFont = e.Options.HeaderFont();
+  LoadFontFromIni(e.Options.HeaderFont(), headerFont, ini, "RTF_HeaderFont");
+  e.Options.PageOrientation = static_cast<TVortaPageOrientation>(
+      ReadOrdinal(ini, "RTF", "PageOrientation", e.Options.PageOrientation, poLandscape + 1));
+}
+
+void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  const std::string_view s = "HTML";
+  ReadFieldLines(ini, "ALIGN", c.DataSet, e.ColumnsAlign);
+
+  e.Title = ini.ReadString(s, "Title", e.Title);
+  e.UsingCSS = static_cast<TUsingCSS>(ReadOrdinal(ini, s, "CSS", e.UsingCSS, usExternal + 1));
+  e.CSSFileName = ini.ReadString(s, "CSSFile", e.CSSFileName);
+  e.OverwriteCSSFile = ini.ReadBool(s, "OverwriteCSSFile", e.OverwriteCSSFile);
+  e.SetMaxRecords(ini.ReadInteger(s, "FileRecCount", e.MaxRecords()));
+  e.GenerateIndex = ini.ReadBool(s, "GenerateIndex", e.GenerateIndex);
+
+  TVortaHTMLNavigation& n = e.Navigation();
+  n.IndexLinkTemplate = ini.ReadString(s, "IndexLinkTemplate", n.IndexLinkTemplate);
+  n.OnTop = ini.ReadBool(s, "NavigationOnTop", n.OnTop);
+  n.OnBottom = ini.ReadBool(s, "NavigationOnBottom", n.OnBottom);
+  n.IndexLinkTitle = ini.ReadString(s, "IndexLinkTitle", n.IndexLinkTitle);
+  n.FirstLinkTitle = ini.ReadString(s, "FirstLinkTitle", n.FirstLinkTitle);
+  n.PriorLinkTitle = ini.ReadString(s, "PriorLinkTitle", n.PriorLinkTitle);
+  n.NextLinkTitle = ini.ReadString(s, "NextLinkTitle", n.NextLinkTitle);
+  n.LastLinkTitle = ini.ReadString(s, "LastLinkTitle", n.LastLinkTitle);
+
+  THTMLOptions& h = e.HTMLOptions();
+  h.SetFontName(ini.ReadString(s, "FontName", h.TextFont().Name));
+  h.SetFontColor(ReadColor(ini, s, "FontColor", h.TextFont().Color));
+  h.SetBackgroundFileName(ini.ReadString(s, "BackgroundFile", h.BackgroundFileName()));
+  h.SetBackgroundColor(ReadColor(ini, s, "BackgroundColor", h.BackgroundColor()));
+  TStringList lines;
+  ReadListText(ini, s, "BodyAdvanced", h.AdvancedAttributes(), lines);
+  h.SetAdvancedAttributes(&lines);
+  h.SetLinkColor(ReadColor(ini, s, "LinkColor", h.LinkColor()));
+  h.SetVLinkColor(ReadColor(ini, s, "VLinkColor", h.VLinkColor()));
+  h.SetALinkColor(ReadColor(ini, s, "ALinkColor", h.ALinkColor()));
+
+  TTableOptions& t = e.TableOptions();
+  t.SetCellPadding(ini.ReadInteger(s, "CellPadding", t.CellPadding()));
+  t.SetCellSpacing(ini.ReadInteger(s, "CellSpacing", t.CellSpacing()));
+  t.SetBorder(ini.ReadInteger(s, "BorderWidth", t.Border()));
+  t.SetBackgroundFileName(ini.ReadString(s, "TableBackground", t.BackgroundFileName()));
+  ReadListText(ini, s, "TableAdvanced", t.AdvancedAttributes(), lines);
+  t.SetAdvancedAttributes(&lines);
+  t.SetHeadersRowBgColor(ReadColor(ini, s, "HeadBackgroundColor", t.HeadersRowBgColor()));
+  t.SetHeadersRowFontColor(ReadColor(ini, s, "HeadFontColor", t.HeadersRowFontColor()));
+  t.SetOddRowBgColor(ReadColor(ini, s, "OddRowBackgroundColor", t.OddRowBgColor()));
+  t.SetTableBgColor(ReadColor(ini, s, "EvenRowBackgroundColor", t.TableBgColor()));
+  t.SetTableFontColor(ReadColor(ini, s, "DataFontColor", t.TableFontColor()));
+}
+
+void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {
+  e.Options.StandAlone = c.Ini.ReadBool("XML", "Standalone", e.Options.StandAlone);
+  e.Options.Encoding = c.Ini.ReadString("XML", "Encoding", e.Options.Encoding);
+}
+
+void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  TPDFOptions& o = e.Options();
+  TVortaPDFPageOptions& p = o.PageOptions();
+  p.Units = unDot;
+  o.ColSpacing = ini.ReadFloat("PDF", "ColSpacing", o.ColSpacing);
+  o.RowSpacing = ini.ReadFloat("PDF", "RowSpacing", o.RowSpacing);
+  o.GridLineWidth = ini.ReadInteger("PDF", "GridLineWidth", o.GridLineWidth);
+  // Whole points; the wizard writes the size with its orientation applied, so the page is exactly
+  // this size and its orientation stays portrait.
+  p.SetWidth(ini.ReadInteger("PDF", "PageWidth", UnitsToDot(unDot, p.Width())));
+  p.SetHeight(ini.ReadInteger("PDF", "PageHeight", UnitsToDot(unDot, p.Height())));
+  p.SetMarginLeft(ini.ReadInteger("PDF", "PageMarginLeft", UnitsToDot(unDot, p.MarginLeft())));
+  p.SetMarginRight(ini.ReadInteger("PDF", "PageMarginRight", UnitsToDot(unDot, p.MarginRight())));
+  p.SetMarginTop(ini.ReadInteger("PDF", "PageMarginTop", UnitsToDot(unDot, p.MarginTop())));
+  p.SetMarginBottom(ini.ReadInteger("PDF", "PageMarginBottom", UnitsToDot(unDot, p.MarginBottom())));
+
+  ReadPDFFont(ini, "PDF_OPTION_HEADER", o.HeaderFont());
+  ReadPDFFont(ini, "PDF_OPTION_CAPTION", o.CaptionFont());
+  ReadPDFFont(ini, "PDF_OPTION_DATA", o.DataFont());
+  ReadPDFFont(ini, "PDF_OPTION_FOOTER", o.FooterFont());
+}
