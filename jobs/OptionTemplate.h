@@ -1,0 +1,76 @@
+// The option template (".exp"): every option of one export item in an INI file, written by the
+// wizard (the options frame's "Save Export Options...", and one template per item of a
+// configuration file) and read back into an item by the wizard; the console reads the same file
+// with its own reader.
+//
+// The writer and the reader work on the item and on what the options frame shows of it beyond the
+// item's own settings (the order of the exported-field list, the user-format list, the captions
+// grid): TOptionTemplateView. TemplateViewOf builds the view the way the frame fills its lists when
+// an item is attached; callers without a frame (the configuration file) use the overloads that
+// build it themselves.
+#pragma once
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tbClasses.h"
+
+class TIniFile;
+
+// One row of the captions grid: the texts it shows for one field.
+struct TCaptionRow {
+  std::string FieldName;
+  std::string Caption;
+  std::string Align;  // "Left", "Center", "Right", or what a template held
+  std::string Width;  // the width as text
+};
+
+// What the options frame shows of its item besides the item's own settings.
+struct TOptionTemplateView {
+  // The shared item that edits several items at once is attached: the Fields and Captions pages
+  // and the Excel field list are hidden, so the writer leaves out "CAPTIONS", "ALIGN" and "WIDTH"
+  // and the reader skips "FIELDS", "CAPTIONS", "ALIGN", "WIDTH" and the "XLS_FIELD_" sections.
+  bool SeveralItems = false;
+  // The exported-field list, in its order (fields of the item; not owned).
+  std::vector<TExportField*> ExportedFields;
+  // The user-format list: the field name as listed and its format.
+  std::vector<std::pair<std::string, std::string>> UserFormats;
+  // The captions grid: one row per field of the item, in field order.
+  std::vector<TCaptionRow> Captions;
+};
+
+// The view of an item as the frame shows it when the item is attached: its exported fields in
+// field order, a user-format entry for every field of a formattable type with its own format,
+// and the captions grid from the fields' captions, alignments and widths.
+TOptionTemplateView TemplateViewOf(const TExportTable& item, bool severalItems = false);
+// The captions grid rebuilt from the item's fields.
+std::vector<TCaptionRow> CaptionRowsOf(const TExportTable& item);
+// The Excel field list: every field of the item, the exported ones first in the order of
+// `exported`, then the others in field order.
+std::vector<TExportField*> XLSFieldListOf(const TExportTable& item, const std::vector<TExportField*>& exported);
+
+// The pages the options frame shows for an export type (an item edited alone): they decide which
+// common sections a template holds.
+bool FormatsPageShown(TAllowedExport type);       // "FORMATS", "USER_FORMATS"
+bool HeaderFooterPageShown(TAllowedExport type);  // "HEADER", "FOOTER"
+bool CaptionsPageShown(TAllowedExport type);      // "CAPTIONS"
+bool TemplateStoresAlign(TAllowedExport type);    // "ALIGN": Word, RTF, HTML, TXT
+bool TemplateStoresWidth(TAllowedExport type);    // "WIDTH": Excel, Word, RTF, TXT
+
+// Writes the template of the item into the (empty) INI object.
+void WriteOptionTemplate(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
+// Writes the template to the file, replacing its whole content (temporary file, then rename).
+// EFCreateError "Cannot create file "%s". %s" when the file cannot be written.
+void SaveOptionTemplate(const TExportTable& item, const TOptionTemplateView& view, const std::string& fileName);
+void SaveOptionTemplate(const TExportTable& item, const std::string& fileName);
+
+// Reads a template into the item, each key defaulting to the item's current value; scalar options
+// go through the item's setters (each change reported through OnChangeEx), the fields' settings,
+// fonts, Excel formats and PDF page size and margins change in place. The view is brought in line
+// (exported-field order, user-format list, captions grid). A colour text that is neither a colour
+// identifier nor an integer raises EConvertError; what was read before stays.
+void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini);
+// Reads the file (a missing file reads as empty).
+void LoadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const std::string& fileName);
+void LoadOptionTemplate(TExportTable& item, const std::string& fileName, bool severalItems = false);
