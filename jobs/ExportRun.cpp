@@ -1,0 +1,553 @@
+#include "ExportRun.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include "PgQuery.h"
+#include "files.h"
+#include "format.h"
+#include "locale.h"
+#include "tbServers.h"
+#include "text.h"
+
+// ----------------------------------------------------------------------------------------------
+// The exporter components
+
+TExportComponents::TExportComponents() {
+  // The display formats every formatted exporter starts with.
+  for (TVorta* e : std::initializer_list<TVorta*>{&XLSExp, &RTFExp, &HTMLExp, &XMLExp, &ASCIIExp, &LaTeXExp,
+                                                   &ClipboardExp}) {
+    e->Formats.SetCurrencyFormat("00.00$");
+    e->Formats.SetNullString("null");
+  }
+
+  XLSExp.Options.PageFooter = "Page &P of &N";
+  XLSExp.Options.SetSheetTitle("Sheet 1");
+  XLSExp.Options.CaptionsFormat().Font().SetStyle(xfsBold, true);
+
+  TFont font;
+  font.Name = "Arial";
+  font.Size = 11;
+  font.Color = clBlack;
+  RTFExp.Options.SetDefaultFont(font);
+  font.SetStyle(fsBold, true);
+  RTFExp.Options.SetHeaderFont(font);
+
+  HTMLExp.Header.Clear();
+  HTMLExp.Header.Add("<br>");
+  HTMLExp.Footer.Clear();
+  HTMLExp.Footer.Add("<br>");
+  TTableOptions& table = HTMLExp.TableOptions();
+  table.SetHeadersRowBgColor(clRed);
+  table.SetHeadersRowFontColor(clWhite);
+  table.SetTableBgColor(15497728);
+  table.SetTableFontColor(clWhite);
+  table.SetOddRowBgColor(13527808);
+  THTMLOptions& page = HTMLExp.HTMLOptions();
+  page.SetBackgroundColor(10040115);
+  page.SetLinkColor(8253289);
+  page.SetVLinkColor(clFuchsia);
+  page.SetALinkColor(clLime);
+  page.TextFont().Name = "Arial";
+  page.TextFont().Size = 12;
+  page.TextFont().Color = clWhite;
+
+  XMLExp.Options.Version = "1.0";
+
+  ASCIIExp.CSVComma = ',';
+
+  SQLExp.CommitStatement = "COMMIT WORK;";
+
+  LaTeXExp.Options.DocumentParams = "a4paper";
+  LaTeXExp.Options.SetCodePage(0);
+  LaTeXExp.Options.Languages = "english";
+
+  ClipboardExp.Separator = ',';
+  ClipboardExp.ClipboardViewer = "Clipbrd.exe";
+
+  TVortaPDFPageOptions& pdf = PDFExp.Options().PageOptions();
+  pdf.SetMarginLeft(1.17);
+  pdf.SetMarginRight(0.57);
+  pdf.SetMarginTop(0.78);
+  pdf.SetMarginBottom(0.78);
+}
+
+std::array<TVorta*, 10> TExportComponents::All() {
+  return {&XLSExp, &RTFExp, &HTMLExp, &XMLExp, &DBFExp, &ASCIIExp, &SQLExp, &LaTeXExp, &ClipboardExp, &PDFExp};
+}
+
+TVorta* TExportComponents::ExporterFor(TAllowedExport type) {
+  switch (type) {
+    case aeXLS: return &XLSExp;
+    case aeWord:
+    case aeRTF: return &RTFExp;
+    case aeHTML: return &HTMLExp;
+    case aeTXT:
+    case aeCSV:
+    case aeDIFF:
+    case aeSylk: return &ASCIIExp;
+    case aeXML: return &XMLExp;
+    case aeDBF: return &DBFExp;
+    case aePDF: return &PDFExp;
+    case aeLaTeX: return &LaTeXExp;
+    case aeSQL: return &SQLExp;
+    case aeClipboard: return &ClipboardExp;
+    default: return nullptr;
+  }
+}
+
+// ----------------------------------------------------------------------------------------------
+// Settings of the formats
+
+void CopyXLSSettings(const TExportTable& T, TVortaXLS& E) {
+  E.Options.PageHeader = T.XLSPageHeader();
+  E.Options.PageFooter = T.XLSPageFooter();
+  E.Options.SetSheetTitle(T.XLSSheetTitle());
+  E.StripType = T.XLSStripType();
+  E.FieldFormats.Assign(T.XLSFieldFormats());
+  E.Options.HeaderFormat().Assign(T.XLSHeaderFormat());
+  E.Options.CaptionsFormat().Assign(T.XLSCaptionFormat());
+  E.Options.AggregateFormat().Assign(T.XLSAggregateFormat());
+  E.Options.FooterFormat().Assign(T.XLSFooterFormat());
+  // Without stripes the exporter keeps the strip styles it has.
+  if (T.XLSStripType() == ssCol || T.XLSStripType() == ssRow) E.StripStyles.Assign(T.XLSStripFormats());
+}
+
+void CopyRTFSettings(const TExportTable& T, TVortaRTF& E) {
+  E.Options.SetDefaultFont(T.RTFDefaultFont());
+  E.Options.SetHeaderFont(T.RTFHeaderFont());
+  E.Options.PageOrientation = T.RTFPageOrientation();
+}
+
+void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E) {
+  E.Title = T.HTMLTitle();
+  E.UsingCSS = T.HTMLUsingCSS();
+  E.CSSFileName = T.HTMLCSSFileName();
+  E.OverwriteCSSFile = T.HTMLOverwriteCSSFile();
+  E.SetMaxRecords(T.HTMLUseMultiFileExport() ? T.HTMLFileRecCount() : 0);
+  E.GenerateIndex = T.HTMLGenerateIndex();
+  TVortaHTMLNavigation& nav = E.Navigation();
+  nav.IndexLinkTemplate = T.HTMLIndexLinkTemplate();
+  nav.OnTop = T.HTMLNavigationOnTop();
+  nav.OnBottom = T.HTMLNavigationOnBottom();
+  nav.IndexLinkTitle = T.HTMLIndexLinkTitle();
+  nav.FirstLinkTitle = T.HTMLFirstLinkTitle();
+  nav.PriorLinkTitle = T.HTMLPriorLinkTitle();
+  nav.NextLinkTitle = T.HTMLNextLinkTitle();
+  nav.LastLinkTitle = T.HTMLLastLinkTitle();
+  // The colours themselves are copied, not the colour template they may have come from.
+  THTMLOptions& page = E.HTMLOptions();
+  page.SetBackgroundColor(T.HTMLBackgroundColor());
+  page.SetBackgroundFileName(T.HTMLBackgroundFileName());
+  page.SetVLinkColor(T.HTMLVLinkColor());
+  page.SetLinkColor(T.HTMLLinkColor());
+  page.SetALinkColor(T.HTMLALinkColor());
+  page.SetFontName(T.HTMLFontName());
+  page.SetFontColor(T.HTMLFontColor());
+  page.AdvancedAttributes().SetText(T.HTMLAdvancedAttributes());
+  TTableOptions& table = E.TableOptions();
+  table.SetCellPadding(T.HTMLCellPadding());
+  table.SetCellSpacing(T.HTMLCellSpacing());
+  table.SetBorder(T.HTMLBorder());
+  table.SetBackgroundFileName(T.HTMLTableBackgroundFileName());
+  table.AdvancedAttributes().SetText(T.HTMLTableAdvancedAttributes());
+  table.SetOddRowBgColor(T.HTMLOddRowBgColor());
+  table.SetHeadersRowFontColor(T.HTMLHeadersRowFontColor());
+  table.SetTableFontColor(T.HTMLTableFontColor());
+  table.SetTableBgColor(T.HTMLTableBgColor());
+  table.SetHeadersRowBgColor(T.HTMLHeadersRowBgColor());
+}
+
+void CopyXMLSettings(const TExportTable& T, TVortaXML& E) {
+  E.Options.StandAlone = T.XMLStandalone();
+  E.Options.Encoding = T.XMLEncoding();
+}
+
+void CopyPDFSettings(const TExportTable& T, TVortaPDF& E) {
+  TPDFOptions& o = E.Options();
+  o.ColSpacing = T.PDFColSpacing();
+  o.RowSpacing = T.PDFRowSpacing();
+  o.GridLineWidth = T.PDFGridLineWidth();
+  o.SetHeaderFont(T.PDFHeaderFont());
+  o.SetCaptionFont(T.PDFCaptionFont());
+  o.SetDataFont(T.PDFDataFont());
+  o.SetFooterFont(T.PDFFooterFont());
+
+  // Everything handed over below is in whole points. The item holds its page as it is laid out (the
+  // orientation already applied to the size and the margins), so the exporter's page is made exactly
+  // that, whatever page the previous item left in the exporter: back to portrait first, then the
+  // format, the orientation, and the item's own size where the format's size is not it.
+  TVortaPDFPageOptions& page = o.PageOptions();
+  page.Units = unDot;
+  page.SetOrientation(poPortrait);
+  page.SetFormat(T.PDFPageFormat());
+  page.SetOrientation(T.PDFPageOrientation());
+  if (T.PDFPageFormat() == pfUser || page.WidthDots() != T.PDFPageWidthDots ||
+      page.HeightDots() != T.PDFPageHeightDots) {
+    page.SetWidth(T.PDFPageWidthDots);
+    page.SetHeight(T.PDFPageHeightDots);
+  }
+  page.SetMarginLeft(T.PDFMarginLeftDots);
+  page.SetMarginRight(T.PDFMarginRightDots);
+  page.SetMarginTop(T.PDFMarginTopDots);
+  page.SetMarginBottom(T.PDFMarginBottomDots);
+}
+
+void CopySQLSettings(const TExportTable& T, TVortaSQL& E) {
+  E.TableName = T.SQLTableName();
+  E.CreateTable = T.SQLCreateTable();
+  E.CommitRecCount = T.SQLCommitRecCount();
+  E.CommitAfterScript = T.SQLCommitAfterScript();
+  E.CommitStatement = T.SQLCommitStatement();
+  E.StatementTerm = T.SQLStatementTerm().empty() ? '\0' : T.SQLStatementTerm()[0];
+}
+
+void CopyASCIISettings(const TExportTable& T, TVortaASCII& E) {
+  // The type first: switching to TXT turns the width pass on, and the item's own choice must win
+  // whatever type the previous item left in the exporter.
+  switch (T.ExportType()) {
+    case aeCSV: E.SetExportType(etCSV); break;
+    case aeDIFF: E.SetExportType(etDIF); break;
+    case aeSylk: E.SetExportType(etSYLK); break;
+    default: E.SetExportType(etTXT); break;
+  }
+  E.AutoCalcColWidth = T.TXTAutoCalcColWidth();
+  E.TXTSpacing = T.TXTSpacing();
+  E.CSVQuoteStrings = T.CSVQuoteStrings();
+  E.CSVComma = T.CSVComma();
+  E.CSVQuote = T.CSVQuote();
+}
+
+namespace {
+
+const char* AlignText(TVortaColAlign align) {
+  switch (align) {
+    case ecaCenter: return "C";
+    case ecaRight: return "R";
+    default: return "L";
+  }
+}
+
+}  // namespace
+
+void CopyGeneralSettings(const TExportTable& T, TVorta& E) {
+  E.GoToFirstRecord = T.GoToFirstRecord();
+  E.SkipRecCount = T.SkipRecCount();
+  E.ExportRecCount = T.ExportRecCount();
+
+  if (E.ClassInfo().InheritsFrom(TVortaText::StaticClassInfo())) {
+    E.FileName = T.FileName;
+    // One missing folder level is made here; anything more is left to the exporter, which names the
+    // folder it cannot create.
+    std::string dir = ExtractFileDir(T.FileName);
+    if (!dir.empty() && !DirectoryExists(dir)) ::mkdir(dir.c_str(), 0777);
+  }
+  if (E.ClassInfo().InheritsFrom(TVortaFormatText::StaticClassInfo())) E.AllowCaptions = T.AllowCaptions();
+
+  const TAllowedExport type = T.ExportType();
+  const bool widths = type == aeXLS || type == aeWord || type == aeRTF || type == aeTXT;
+  const bool aligns = type == aeWord || type == aeRTF || type == aeTXT || type == aeHTML;
+  E.ExportedFields.Clear();
+  E.Captions.Clear();
+  E.UserFormats.Clear();
+  // Widths and alignments are not emptied: entries of earlier items under other names stay unused.
+  for (int i = 0; i < T.Fields.Count(); ++i) {
+    const TExportField& F = T.Fields[i];
+    if (!F.NotExported) E.ExportedFields.Add(F.FieldName);
+    E.Captions.SetValue(F.FieldName, F.Caption);
+    E.UserFormats.SetValue(F.FieldName, F.UserFormat);
+    if (widths) E.ColumnsWidth.SetValue(F.FieldName, IntToStr(F.Width));
+    if (aligns) E.ColumnsAlign.SetValue(F.FieldName, AlignText(F.Align));
+  }
+
+  TVortaFormats& f = E.Formats;
+  f.SetIntegerFormat(T.IntegerFormat());
+  f.SetFloatFormat(T.FloatFormat());
+  f.SetDateFormat(T.DateFormat());
+  f.SetTimeFormat(T.TimeFormat());
+  f.SetDateTimeFormat(T.DateTimeFormat());
+  f.SetCurrencyFormat(T.CurrencyFormat());
+  f.SetBooleanTrue(T.BooleanTrue());
+  f.SetBooleanFalse(T.BooleanFalse());
+  f.SetNullString(T.NullString());
+  E.Header.SetText(T.Header());
+  E.Footer.SetText(T.Footer());
+}
+
+// ----------------------------------------------------------------------------------------------
+// The run
+
+const char* const TExportRun::AbortQuestion = "Do you want to abort export?";
+
+TExportRun::TExportRun(TExportComponents& exporters) : exporters_(exporters) {
+  for (TVorta* e : exporters_.All()) {
+    e->OnSkippedRecord = [this](TObject* s, int n) { OnSkippedRecord(s, n); };
+    e->OnExportedRecord = [this](TObject* s, int n) { OnExportedRecord(s, n); };
+    e->OnStopExport = [this](TObject* s, bool& c) { OnStopExport(s, c); };
+  }
+  for (TVorta* e : std::initializer_list<TVorta*>{&exporters_.ASCIIExp, &exporters_.ClipboardExp})
+    e->OnFetchedRecord = [this](TObject* s, int n) { OnFetchedRecord(s, n); };
+}
+
+TExportRun::~TExportRun() {
+  for (TVorta* e : exporters_.All()) {
+    e->OnSkippedRecord = nullptr;
+    e->OnExportedRecord = nullptr;
+    e->OnStopExport = nullptr;
+    e->OnFetchedRecord = nullptr;
+  }
+}
+
+void TExportRun::Log(const std::string& text, int kind) {
+  if (OnLog) OnLog(text, kind);
+}
+
+void TExportRun::Progress(unsigned code, const TExportProgressValue& value) {
+  if (OnProgress) OnProgress(code, value);
+}
+
+void TExportRun::Pump() {
+  if (OnPump) OnPump();
+}
+
+TDateTime TExportRun::Now() const {
+  if (Clock) return Clock();
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t secs = system_clock::to_time_t(now);
+  const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  return ComposeDateTime(EncodeDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+                         EncodeTime(tm.tm_hour, tm.tm_min, tm.tm_sec, ms < 0 ? 0 : ms));
+}
+
+std::string TExportRun::LongTime(TDateTime moment) const {
+  return FormatDateTime(FormatSettings().LongTimeFormat, moment);
+}
+
+std::string TExportRun::FormatDurationMs(std::int64_t ms) {
+  if (ms < 0) ms = -ms;
+  std::int64_t seconds = 0, minutes = 0, hours = 0, days = 0;
+  if (ms >= 1000) {
+    seconds = ms / 1000;
+    ms %= 1000;
+    if (seconds >= 60) {
+      minutes = seconds / 60;
+      seconds %= 60;
+      if (minutes >= 60) {
+        hours = minutes / 60;
+        minutes %= 60;
+        if (hours >= 24) {
+          days = hours / 24;
+          hours %= 24;
+        }
+      }
+    }
+  }
+  if (days > 0)
+    return Format("%d days %d hours %d minutes %d seconds %d milliseconds", {days, hours, minutes, seconds, ms});
+  if (hours > 0) return Format("%d hours %d minutes %d seconds %d milliseconds", {hours, minutes, seconds, ms});
+  if (minutes > 0) return Format("%d minutes %d seconds %d milliseconds", {minutes, seconds, ms});
+  if (seconds > 0) return Format("%d seconds %d milliseconds", {seconds, ms});
+  return Format("%d milliseconds", {ms});
+}
+
+std::string TExportRun::FormatDuration(TDateTime From, TDateTime To) {
+  // Whole milliseconds, fractions dropped; the small allowance keeps a difference of day counts that
+  // lands a hair below a whole millisecond on it.
+  const double ms = std::fabs(To - From) * 86400000.0;
+  return FormatDurationMs(static_cast<std::int64_t>(std::floor(ms + 1e-3)));
+}
+
+TVorta* TExportRun::PrepareExporter(TExportTable& T) {
+  TVorta* e = exporters_.ExporterFor(T.ExportType());
+  if (!e) return nullptr;
+  switch (T.ExportType()) {
+    case aeXLS: CopyXLSSettings(T, exporters_.XLSExp); break;
+    case aeWord:
+    case aeRTF: CopyRTFSettings(T, exporters_.RTFExp); break;
+    case aeHTML: CopyHTMLSettings(T, exporters_.HTMLExp); break;
+    case aeXML: CopyXMLSettings(T, exporters_.XMLExp); break;
+    case aePDF: CopyPDFSettings(T, exporters_.PDFExp); break;
+    case aeSQL: CopySQLSettings(T, exporters_.SQLExp); break;
+    case aeTXT:
+    case aeCSV:
+    case aeDIFF:
+    case aeSylk: CopyASCIISettings(T, exporters_.ASCIIExp); break;
+    default: break;  // DBF, LaTeX and the clipboard take the general settings only
+  }
+  CopyGeneralSettings(T, *e);
+  return e;
+}
+
+void TExportRun::RequestStop() {
+  if (inItem_ && current_) current_->Abort();
+}
+
+void TExportRun::RunExport(const std::vector<TExportRunItem>& items) {
+  if (running_) throw Exception("An export is already running");
+  running_ = true;
+  errorCount_ = 0;
+  try {
+    if (OnRunBegin) OnRunBegin();
+    Progress(epRunStart, static_cast<int>(items.size()));
+    const TDateTime started = Now();
+    Log(Format("%s - Export process started.", {LongTime(started)}), lkRun);
+    Log("", lkBlank);
+    if (OnShowProgress) OnShowProgress();
+    Pump();
+
+    bool aborted = false;
+    for (const TExportRunItem& item : items) {
+      ExportItem(item, aborted);
+      if (aborted) break;
+    }
+
+    Progress(epRunEnd);
+    Pump();
+    const TDateTime finished = Now();
+    Log(Format("%s - Export finished in %s.", {LongTime(finished), FormatDuration(started, finished)}), lkRun);
+    Log(errorCount_ == 0 ? std::string("No errors found") : Format("%d errors found", {errorCount_}), lkRun);
+    Log("", lkBlank);
+    if (OnWaitForClose) OnWaitForClose();
+  } catch (...) {
+    inItem_ = false;
+    running_ = false;
+    if (OnRunEnd) OnRunEnd();
+    throw;
+  }
+  running_ = false;
+  if (OnRunEnd) OnRunEnd();
+}
+
+void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
+  Progress(epItemStart, item.Caption);
+  Pump();
+  ItemRecordCount = 0;
+  if (!item.Table) throw Exception(Format("The export item %s has no settings", {item.Caption}));
+  TExportTable& T = *item.Table;
+  const TDateTime itemStarted = Now();
+  Log(Format("%s - Export started", {LongTime(itemStarted)}), lkItem);
+  Log(Format("          from %s", {T.DatabaseName + "." + T.TableName}), lkItem);
+  Log(Format("          to %s", {T.FileName}), lkItem);
+
+  TVorta* e = PrepareExporter(T);
+  if (!e) {
+    // Only a damaged template leaves an item without a format: it is reported like a failed item.
+    Progress(epItemFailed);
+    Pump();
+    ++errorCount_;
+    Log(Format("ERROR: %s", {std::string("The item has no export format")}), lkError);
+    Log("", lkBlank);
+    OnEndExport();
+    return;
+  }
+  current_ = e;
+  Progress(epExporterChosen, e);
+  Pump();
+
+  if (T.IsQuery) PrepareSqlQuery(T.SQL);
+  else PrepareTableQuery(T.TableName);
+  SelectDatabase(T.DatabaseName);
+  if (!ExportQuery) throw Exception("No query to export");
+  TDataSet& data = *ExportQuery;
+  e->DataSet = &data;
+  e->Aborted = false;
+
+  inItem_ = true;
+  try {
+    try {
+      Progress(epOpening);
+      Pump();
+      data.Open();
+      if (data.IsEmpty()) {
+        Log("Dataset is empty", lkError);
+        Log("", lkBlank);
+      } else {
+        e->Execute();
+        Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
+        Log("", lkBlank);
+      }
+    } catch (...) {
+      Progress(epClosed);
+      Pump();
+      try {
+        data.Close();
+      } catch (const Exception&) {
+        // The failure that ended the item is the one reported.
+      }
+      throw;
+    }
+    Progress(epClosed);
+    Pump();
+    data.Close();
+  } catch (const EAbortExport&) {
+    inItem_ = false;
+    Progress(epAborted);
+    Pump();
+    Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
+    Log("", lkBlank);
+    Log("Process aborted by user.", lkError);
+    Log("", lkBlank);
+    aborted = true;
+  } catch (const Exception& E) {
+    inItem_ = false;
+    Progress(epItemFailed);
+    Pump();
+    ++errorCount_;
+    Log(Format("ERROR: %s", {E.Message()}), lkError);
+    Log("", lkBlank);
+  } catch (const std::exception& E) {
+    inItem_ = false;
+    Progress(epItemFailed);
+    Pump();
+    ++errorCount_;
+    Log(Format("ERROR: %s", {std::string(E.what())}), lkError);
+    Log("", lkBlank);
+  }
+  inItem_ = false;
+  OnEndExport();
+}
+
+// ----------------------------------------------------------------------------------------------
+// Handlers of the exporters' events
+
+void TExportRun::OnSkippedRecord(TObject*, int) {
+  Progress(epSkipped);
+  Pump();
+}
+
+void TExportRun::OnExportedRecord(TObject*, int) {
+  ++ItemRecordCount;
+  Progress(epExported);
+  Pump();
+}
+
+void TExportRun::OnFetchedRecord(TObject*, int) {
+  Progress(epFetched);
+  Pump();
+}
+
+void TExportRun::OnStopExport(TObject*, bool& CanContinue) {
+  if (running_) {
+    Progress(epStopAsked);
+    Pump();
+  }
+  const bool abort = OnConfirmStop ? OnConfirmStop() : true;
+  if (!abort) {
+    CanContinue = true;
+    Progress(epStopDeclined);
+    return;
+  }
+  throw EAbortExport();
+}
+
+void TExportRun::OnEndExport() {
+  Progress(epItemEnd);
+  Pump();
+}
