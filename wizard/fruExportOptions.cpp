@@ -1,0 +1,946 @@
+// The export options frame: construction of the pages, the option properties and showing an item.
+#include "fruExportOptions.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "VortaCommon.h"
+#include "numfmt.h"
+#include "text.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Shows a text in an edit without running the edit's change handler.
+void ShowText(QLineEdit* edit, const std::string& text) {
+  const QString t = Q(text);
+  if (edit->text() == t) return;
+  QSignalBlocker block(edit);
+  edit->setText(t);
+}
+
+void ShowMemo(QPlainTextEdit* memo, const std::string& text) {
+  const QString t = Q(text);
+  if (memo->toPlainText() == t) return;
+  QSignalBlocker block(memo);
+  memo->setPlainText(t);
+}
+
+void ShowIndex(QComboBox* combo, int index) {
+  QSignalBlocker block(combo);
+  combo->setCurrentIndex(index);
+}
+
+// The type's filter and extension of the destination dialog.
+struct TExportFilter {
+  const char* Filter;
+  const char* Extension;
+};
+const TExportFilter ExportFilters[] = {
+    {"Microsoft Excel files (*.xls)", "xls"}, {"Microsoft Word files (*.doc)", "doc"},
+    {"RTF files (*.rtf)", "rtf"},             {"HTML files (*.html;*.htm)", "html"},
+    {"Text files (*.txt)", "txt"},            {"XML files (*.xml)", "xml"},
+    {"DBF files (*.dbf)", "dbf"},             {"PDF Documents (*pdf)", "pdf"},
+    {"CSV files (*.csv)", "csv"},             {"DIF files (*.dif)", "dif"},
+    {"SYLK files (*.slk)", "slk"},            {"LaTeX files (*.tex)", "tex"},
+    {"SQL files (*.sql)", "sql"},
+};
+
+}  // namespace
+
+// ----------------------------------------------------------------------------------------------
+// Construction
+
+TfrmExportOptions::TfrmExportOptions(QWidget* parent) : QWidget(parent) {
+  setObjectName("frmExportOptions");
+  integerFmt_ = TVortaFormats::DefaultIntegerFormat();
+  floatFmt_ = TVortaFormats::DefaultFloatFormat();
+  dateFmt_ = TVortaFormats::DefaultDateFormat();
+  timeFmt_ = TVortaFormats::DefaultTimeFormat();
+  dateTimeFmt_ = TVortaFormats::DefaultDateTimeFormat();
+  currencyFmt_ = TVortaFormats::DefaultCurrencyFormat();
+  booleanTrue_ = TVortaFormats::DefaultBooleanTrue();
+  booleanFalse_ = TVortaFormats::DefaultBooleanFalse();
+
+  auto* layout = new QVBoxLayout(this);
+  BuildGeneral();
+  layout->addWidget(paFileName);
+  Pages = new QTabWidget(this);
+  Pages->setObjectName("Pages");
+  layout->addWidget(Pages, 1);
+  tshExportType = AddPage(Pages, "tshExportType", "   Export &Type");
+  tshFields = AddPage(Pages, "tshFields", "   F&ields");
+  tshFormats = AddPage(Pages, "tshFormats", "   &Formats");
+  tshHeaderFooter = AddPage(Pages, "tshHeaderFooter", "   Hea&der && Footer");
+  tshCaptions = AddPage(Pages, "tshCaptions", "  &Captions");
+  tshRTF = AddPage(Pages, "tshRTF", "   Word / RTF Options");
+  tshXML = AddPage(Pages, "tshXML", "   XML Options");
+  tshSQL = AddPage(Pages, "tshSQL", "   &SQL Options");
+  tshHTML = AddPage(Pages, "tshHTML", "   &HTML Options");
+  tshXLS = AddPage(Pages, "tshXLS", "   &Excel Options");
+  tshASCII = AddPage(Pages, "tshASCII", "   ASCII Options");
+  tshPDF = AddPage(Pages, "tshPDF", "   &PDF Options");
+
+  BuildFields();
+  BuildFormats();
+  BuildHeaderFooter();
+  BuildCaptions();
+  BuildRTF();
+  BuildXML();
+  BuildSQL();
+  BuildHTML();
+  BuildXLS();
+  BuildASCII();
+  BuildPDF();
+
+  // Export type "none": every option page hidden, as the type setter would leave them.
+  for (QWidget* page : {tshRTF, tshXML, tshSQL, tshHTML, tshXLS, tshASCII, tshPDF, tshCaptions})
+    SetPageShown(page, false);
+  SetPageShown(tshXLSFields, false);
+  gbUserFormat->setVisible(false);
+  for (QWidget* w : std::initializer_list<QWidget*>{laFileName, edFileName, bBrowse}) w->setEnabled(false);
+  FillCaptionsGrid();
+  FillPDFFontsTree();
+  UpdateHTMLMultiFileControls();
+  UpdateActions();
+}
+
+TfrmExportOptions::~TfrmExportOptions() = default;
+
+QWidget* TfrmExportOptions::AddPage(QTabWidget* pages, const char* name, const QString& caption) {
+  auto* page = new QWidget(pages);
+  page->setObjectName(name);
+  pages->addTab(page, caption);
+  return page;
+}
+
+QLineEdit* TfrmExportOptions::NewEdit(QWidget* parent, const char* name, const QString& text) {
+  auto* edit = new QLineEdit(text, parent);
+  edit->setObjectName(name);
+  return edit;
+}
+
+QCheckBox* TfrmExportOptions::NewCheck(QWidget* parent, const char* name, const QString& caption, bool checked) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  box->setChecked(checked);
+  return box;
+}
+
+void TfrmExportOptions::NumberKeys(QLineEdit* edit) {
+  edit->setAlignment(Qt::AlignRight);
+  edit->installEventFilter(this);
+  edit->setProperty("numberKeys", true);
+}
+
+bool TfrmExportOptions::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->property("numberKeys").toBool()) {
+    // Only digits and backspace are typed; keys without a character (arrows, ...) pass.
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    if (!text.isEmpty() && key->key() != Qt::Key_Backspace &&
+        !(text.size() == 1 && text[0] >= QChar('0') && text[0] <= QChar('9')))
+      return true;
+  }
+  if (event->type() == QEvent::FocusOut) {
+    if (watched == edPDFPageWidth) edPDFPageWidthExit();
+    else if (watched == edPDFPageHeight) edPDFPageHeightExit();
+    else if (watched == edPDFPageMarginLeft) edPDFPageMarginLeftExit();
+    else if (watched == edPDFPageMarginRight) edPDFPageMarginRightExit();
+    else if (watched == edPDFPageMarginTop) edPDFPageMarginTopExit();
+    else if (watched == edPDFPageMarginBottom) edPDFPageMarginBottomExit();
+  }
+  if (event->type() == QEvent::MouseButtonRelease) {
+    const QVariant prop = watched->property("htmlColor");
+    if (prop.isValid()) {
+      EditHTMLColor(prop.toString().toStdString());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmExportOptions::BuildGeneral() {
+  paFileName = new QWidget(this);
+  paFileName->setObjectName("paFileName");
+  auto* grid = new QGridLayout(paFileName);
+  laFileName = new QLabel("Destination file", paFileName);
+  laFileName->setObjectName("laFileName");
+  edFileName = NewEdit(paFileName, "edFileName");
+  bBrowse = new QPushButton("Select...", paFileName);
+  bBrowse->setObjectName("bBrowse");
+  chShowFile = NewCheck(paFileName, "chShowFile", "Open file after export", false);
+  chPrintFile = NewCheck(paFileName, "chPrintFile", "Print file after export", false);
+  grid->addWidget(laFileName, 0, 0);
+  grid->addWidget(edFileName, 0, 1);
+  grid->addWidget(bBrowse, 0, 2);
+  grid->addWidget(chShowFile, 1, 1);
+  grid->addWidget(chPrintFile, 2, 1);
+
+  sdExportFile = new QFileDialog(this, "Save As");
+  sdExportFile->setObjectName("sdExportFile");
+  sdExportFile->setAcceptMode(QFileDialog::AcceptSave);
+  sdExportFile->setOption(QFileDialog::DontUseNativeDialog);
+  sdOptions = new QFileDialog(this, "Save As");
+  sdOptions->setObjectName("sdOptions");
+  sdOptions->setAcceptMode(QFileDialog::AcceptSave);
+  odOptions = new QFileDialog(this, "Open");
+  odOptions->setObjectName("odOptions");
+  odOptions->setAcceptMode(QFileDialog::AcceptOpen);
+  odOptions->setFileMode(QFileDialog::ExistingFile);
+  for (QFileDialog* d : {sdOptions, odOptions}) {
+    d->setNameFilters({"Export template files (*.exp)", "All files (*)"});
+    d->setDefaultSuffix("exp");
+    d->setOption(QFileDialog::DontUseNativeDialog);
+  }
+
+  connect(edFileName, &QLineEdit::textChanged, this,
+          [this](const QString& t) { SetFileName(t.toStdString()); });
+  connect(bBrowse, &QPushButton::clicked, this, [this] { bBrowseClick(); });
+  connect(chShowFile, &QCheckBox::clicked, this, [this](bool on) { SetShowFile(on); });
+  connect(chPrintFile, &QCheckBox::clicked, this, [this](bool on) { SetPrintFile(on); });
+}
+
+// ----------------------------------------------------------------------------------------------
+// Pages
+
+bool TfrmExportOptions::PageShown(const QWidget* page) const {
+  for (QTabWidget* pages : {Pages, pcXLSFormats}) {
+    if (!pages) continue;
+    const int i = pages->indexOf(const_cast<QWidget*>(page));
+    if (i >= 0) return pages->isTabVisible(i);
+  }
+  return false;
+}
+
+void TfrmExportOptions::SetPageShown(QWidget* page, bool shown) {
+  for (QTabWidget* pages : {Pages, pcXLSFormats}) {
+    if (!pages) continue;
+    const int i = pages->indexOf(page);
+    if (i >= 0) pages->setTabVisible(i, shown);
+  }
+}
+
+QString TfrmExportOptions::ExportFilter(TAllowedExport type) {
+  if (type < 0 || type >= static_cast<int>(std::size(ExportFilters))) return {};
+  return ExportFilters[type].Filter;
+}
+
+// ----------------------------------------------------------------------------------------------
+// General options
+
+void TfrmExportOptions::SetFileName(const std::string& v) {
+  if (v == fileName_) return;
+  fileName_ = v;
+  ShowText(edFileName, v);
+  if (attached_) attached_->FileName = v;
+}
+
+void TfrmExportOptions::SetShowFile(bool v) {
+  if (v == showFile_) return;
+  showFile_ = v;
+  chShowFile->setChecked(v);
+  if (attached_) attached_->SetShowFile(v);
+}
+
+void TfrmExportOptions::SetPrintFile(bool v) {
+  if (v == printFile_) return;
+  printFile_ = v;
+  chPrintFile->setChecked(v);
+  if (attached_) attached_->SetPrintFile(v);
+}
+
+void TfrmExportOptions::SetExportType(TAllowedExport v) {
+  if (v != exportType_) {
+    exportType_ = v;
+    rgExportType->SetItemIndex(v == aeNone ? -1 : static_cast<int>(v));
+    if (v != aeClipboard && v != aeNone) {
+      sdExportFile->setNameFilter(ExportFilters[v].Filter);
+      sdExportFile->setDefaultSuffix(ExportFilters[v].Extension);
+    }
+    // The shared item of a multi-selection keeps what the wizard has switched off.
+    const bool shared = attached_ && attached_->NoAutoExtension;
+    bool fileEnabled = v != aeClipboard && v != aeNone;
+    if (shared) fileEnabled = fileEnabled && !laFileName->testAttribute(Qt::WA_Disabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{laFileName, edFileName, bBrowse}) w->setEnabled(fileEnabled);
+    chShowFile->setEnabled(v != aeClipboard);
+    chPrintFile->setEnabled(v != aeClipboard);
+
+    SetPageShown(tshHTML, v == aeHTML);
+    SetPageShown(tshXLS, v == aeXLS);
+    SetPageShown(tshSQL, v == aeSQL);
+    SetPageShown(tshRTF, v == aeWord || v == aeRTF);
+    SetPageShown(tshXML, v == aeXML);
+    SetPageShown(tshASCII, v == aeTXT || v == aeCSV);
+    SetPageShown(tshPDF, v == aePDF);
+    SetPageShown(tshFormats, v != aeDBF && v != aeSQL);
+    SetPageShown(tshHeaderFooter, v != aeXML && v != aeDBF);
+    const bool captions = v != aeXML && v != aeDBF && v != aeSQL && v != aeNone;
+    SetPageShown(tshCaptions, shared ? captions && PageShown(tshCaptions) : captions);
+    SetPageShown(tshXLSFields, shared ? v == aeXLS && PageShown(tshXLSFields) : v == aeXLS);
+    gbUserFormat->setVisible(v != aeNone);
+    FillCaptionsGrid();
+    if (attached_) attached_->SetExportType(v);
+  }
+  UpdateFileExtension();
+}
+
+void TfrmExportOptions::SetGoToFirstRecord(bool v) {
+  if (v == goToFirstRecord_) return;
+  goToFirstRecord_ = v;
+  chGoToFirstRecord->setChecked(v);
+  if (attached_) attached_->SetGoToFirstRecord(v);
+}
+
+void TfrmExportOptions::SetSkipRecCount(int v) {
+  if (v == skipRecCount_) return;
+  skipRecCount_ = v;
+  ShowText(edSkipRecCount, IntToStr(v));
+  if (attached_) attached_->SetSkipRecCount(v);
+}
+
+void TfrmExportOptions::SetExportRecCount(int v) {
+  if (v == exportRecCount_) return;
+  exportRecCount_ = v;
+  ShowText(edExportRecCount, IntToStr(v));
+  if (v > 0 && !rbExportOnly->isChecked()) {
+    rbExportOnly->setChecked(true);
+    rbExportOnlyClick();
+  }
+  if (attached_) attached_->SetExportRecCount(v);
+}
+
+void TfrmExportOptions::SetAllowCaptions(bool v) {
+  if (v == allowCaptions_) return;
+  allowCaptions_ = v;
+  chAllowCaptions->setChecked(v);
+  if (attached_) attached_->SetAllowCaptions(v);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Display formats, header and footer
+
+void TfrmExportOptions::SetStringFormat(std::string& field, const std::string& v, const std::string& def,
+                                        QLineEdit* edit, void (TExportTable::*set)(std::string_view)) {
+  if (v == field) return;
+  field = v.empty() ? def : v;
+  ShowText(edit, field);
+  if (attached_) (attached_->*set)(field);
+}
+
+void TfrmExportOptions::SetIntegerFmt(const std::string& v) {
+  SetStringFormat(integerFmt_, v, TVortaFormats::DefaultIntegerFormat(), edIntegerFormat,
+                  &TExportTable::SetIntegerFormat);
+}
+void TfrmExportOptions::SetFloatFmt(const std::string& v) {
+  SetStringFormat(floatFmt_, v, TVortaFormats::DefaultFloatFormat(), edFloatFormat, &TExportTable::SetFloatFormat);
+}
+void TfrmExportOptions::SetDateFmt(const std::string& v) {
+  SetStringFormat(dateFmt_, v, TVortaFormats::DefaultDateFormat(), edDateFormat, &TExportTable::SetDateFormat);
+}
+void TfrmExportOptions::SetTimeFmt(const std::string& v) {
+  SetStringFormat(timeFmt_, v, TVortaFormats::DefaultTimeFormat(), edTimeFormat, &TExportTable::SetTimeFormat);
+}
+void TfrmExportOptions::SetDateTimeFmt(const std::string& v) {
+  SetStringFormat(dateTimeFmt_, v, TVortaFormats::DefaultDateTimeFormat(), edDateTimeFormat,
+                  &TExportTable::SetDateTimeFormat);
+}
+void TfrmExportOptions::SetCurrencyFmt(const std::string& v) {
+  SetStringFormat(currencyFmt_, v, TVortaFormats::DefaultCurrencyFormat(), edCurrencyFormat,
+                  &TExportTable::SetCurrencyFormat);
+}
+void TfrmExportOptions::SetBooleanTrue(const std::string& v) {
+  SetStringFormat(booleanTrue_, v, TVortaFormats::DefaultBooleanTrue(), edBooleanTrue, &TExportTable::SetBooleanTrue);
+}
+void TfrmExportOptions::SetBooleanFalse(const std::string& v) {
+  SetStringFormat(booleanFalse_, v, TVortaFormats::DefaultBooleanFalse(), edBooleanFalse,
+                  &TExportTable::SetBooleanFalse);
+}
+
+void TfrmExportOptions::SetNullString(const std::string& v) {
+  if (v == nullString_) return;
+  nullString_ = v;
+  ShowText(edNullString, v);
+  ShowText(edSQLNullString, v);
+  if (attached_) attached_->SetNullString(v);
+}
+
+void TfrmExportOptions::SetHeader(const std::string& v) {
+  if (v == header_) return;
+  header_ = v;
+  ShowMemo(memHeader, v);
+  if (attached_) attached_->SetHeader(v);
+}
+
+void TfrmExportOptions::SetFooter(const std::string& v) {
+  if (v == footer_) return;
+  footer_ = v;
+  ShowMemo(memFooter, v);
+  if (attached_) attached_->SetFooter(v);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Word, RTF and Excel
+
+void TfrmExportOptions::SetRTFPageOrientation(TVortaPageOrientation v) {
+  if (v == rtfPageOrientation_) return;
+  rtfPageOrientation_ = v;
+  rgRTFPageOrientation->SetItemIndex(v);
+  if (attached_) attached_->SetRTFPageOrientation(v);
+}
+
+#define STRING_OPTION(Name, field, edit)                  \
+  void TfrmExportOptions::Set##Name(const std::string& v) { \
+    if (v == field) return;                               \
+    field = v;                                            \
+    ShowText(edit, v);                                    \
+    if (attached_) attached_->Set##Name(v);               \
+  }
+#define BOOL_OPTION(Name, field, box)         \
+  void TfrmExportOptions::Set##Name(bool v) { \
+    if (v == field) return;                   \
+    field = v;                                \
+    box->setChecked(v);                       \
+    if (attached_) attached_->Set##Name(v);   \
+  }
+#define INT_OPTION(Name, field, edit)        \
+  void TfrmExportOptions::Set##Name(int v) { \
+    if (v == field) return;                  \
+    field = v;                               \
+    ShowText(edit, IntToStr(v));             \
+    if (attached_) attached_->Set##Name(v);  \
+  }
+
+STRING_OPTION(XLSPageHeader, xlsPageHeader_, edXLSPageHeader)
+STRING_OPTION(XLSPageFooter, xlsPageFooter_, edXLSPageFooter)
+STRING_OPTION(XLSSheetTitle, xlsSheetTitle_, edXLSSheetTitle)
+
+void TfrmExportOptions::SetXLSStripType(TxlsStripType v) {
+  if (v == xlsStripType_) return;
+  xlsStripType_ = v;
+  rgXLSStripType->SetItemIndex(v);
+  if (attached_) attached_->SetXLSStripType(v);
+}
+
+// ----------------------------------------------------------------------------------------------
+// HTML
+
+STRING_OPTION(HTMLTitle, htmlTitle_, edHTMLTitle)
+STRING_OPTION(HTMLCSSFileName, htmlCSSFileName_, edHTMLCSSFileName)
+BOOL_OPTION(HTMLOverwriteCSSFile, htmlOverwriteCSSFile_, chHTMLOverwriteCSSFile)
+BOOL_OPTION(HTMLUseMultiFileExport, htmlUseMultiFileExport_, chHTMLUseMultiFileExport)
+INT_OPTION(HTMLFileRecCount, htmlFileRecCount_, edHTMLFileRecCount)
+BOOL_OPTION(HTMLGenerateIndex, htmlGenerateIndex_, chHTMLGenerateIndex)
+STRING_OPTION(HTMLIndexLinkTemplate, htmlIndexLinkTemplate_, edHTMLIndexLinkTemplate)
+BOOL_OPTION(HTMLNavigationOnTop, htmlNavigationOnTop_, chHTMLNavigationOnTop)
+BOOL_OPTION(HTMLNavigationOnBottom, htmlNavigationOnBottom_, chHTMLNavigationOnBottom)
+STRING_OPTION(HTMLIndexLinkTitle, htmlIndexLinkTitle_, edHTMLIndexLinkTitle)
+STRING_OPTION(HTMLFirstLinkTitle, htmlFirstLinkTitle_, edHTMLFirstLinkTitle)
+STRING_OPTION(HTMLPriorLinkTitle, htmlPriorLinkTitle_, edHTMLPriorLinkTitle)
+STRING_OPTION(HTMLNextLinkTitle, htmlNextLinkTitle_, edHTMLNextLinkTitle)
+STRING_OPTION(HTMLLastLinkTitle, htmlLastLinkTitle_, edHTMLLastLinkTitle)
+STRING_OPTION(HTMLBackgroundFileName, htmlBackgroundFileName_, edHTMLBackgroundFileName)
+STRING_OPTION(HTMLAdvancedAttributes, htmlAdvancedAttributes_, edHTMLAdvancedAttributes)
+INT_OPTION(HTMLCellPadding, htmlCellPadding_, edHTMLCellPadding)
+INT_OPTION(HTMLCellSpacing, htmlCellSpacing_, edHTMLCellSpacing)
+INT_OPTION(HTMLBorder, htmlBorder_, edHTMLBorder)
+STRING_OPTION(HTMLTableBackgroundFileName, htmlTableBackgroundFileName_, edHTMLTableBackgroundFileName)
+STRING_OPTION(HTMLTableAdvancedAttributes, htmlTableAdvancedAttributes_, edHTMLTableAdvancedAttributes)
+
+void TfrmExportOptions::SetHTMLUsingCSS(TUsingCSS v) {
+  if (v == htmlUsingCSS_) return;
+  htmlUsingCSS_ = v;
+  (v == usExternal ? rbExternal : rbInternal)->setChecked(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{edHTMLCSSFileName, laHTMLCSSFileName, btnHTMLCSSFileName,
+                                                    chHTMLOverwriteCSSFile})
+    w->setEnabled(v == usExternal);
+  if (attached_) attached_->SetHTMLUsingCSS(v);
+}
+
+void TfrmExportOptions::SetHTMLTemplate(THTMLTemplate v) {
+  if (v == htmlTemplate_) return;
+  htmlTemplate_ = v;
+  ShowIndex(cbxHTMLTemplate, v);
+  if (attached_) attached_->SetHTMLTemplate(v);
+}
+
+void TfrmExportOptions::SetHTMLFontName(const std::string& v) {
+  if (v == htmlFontName_) return;
+  htmlFontName_ = v;
+  if (cbxHTMLFontName->currentText() != Q(v)) {
+    QSignalBlocker block(cbxHTMLFontName);
+    cbxHTMLFontName->setCurrentText(Q(v));
+  }
+  if (attached_) attached_->SetHTMLFontName(v);
+}
+
+void TfrmExportOptions::SetColor(TColor& field, TColor v, void (TExportTable::*set)(TColor),
+                                 const std::string& sampleKind) {
+  if (v == field) return;
+  field = v;
+  ShowColorSample(sampleKind, v);
+  if (attached_) (attached_->*set)(v);
+}
+
+void TfrmExportOptions::SetHTMLBackgroundColor(TColor v) {
+  SetColor(htmlBackgroundColor_, v, &TExportTable::SetHTMLBackgroundColor, "HTMLBackgroundColor");
+}
+void TfrmExportOptions::SetHTMLVLinkColor(TColor v) {
+  SetColor(htmlVLinkColor_, v, &TExportTable::SetHTMLVLinkColor, "HTMLVLinkColor");
+}
+void TfrmExportOptions::SetHTMLLinkColor(TColor v) {
+  SetColor(htmlLinkColor_, v, &TExportTable::SetHTMLLinkColor, "HTMLLinkColor");
+}
+void TfrmExportOptions::SetHTMLALinkColor(TColor v) {
+  SetColor(htmlALinkColor_, v, &TExportTable::SetHTMLALinkColor, "HTMLALinkColor");
+}
+void TfrmExportOptions::SetHTMLFontColor(TColor v) {
+  SetColor(htmlFontColor_, v, &TExportTable::SetHTMLFontColor, "HTMLFontColor");
+}
+void TfrmExportOptions::SetHTMLOddRowBgColor(TColor v) {
+  SetColor(htmlOddRowBgColor_, v, &TExportTable::SetHTMLOddRowBgColor, "HTMLOddRowBgColor");
+}
+void TfrmExportOptions::SetHTMLHeadersRowFontColor(TColor v) {
+  SetColor(htmlHeadersRowFontColor_, v, &TExportTable::SetHTMLHeadersRowFontColor, "HTMLHeadersRowFontColor");
+}
+void TfrmExportOptions::SetHTMLTableFontColor(TColor v) {
+  SetColor(htmlTableFontColor_, v, &TExportTable::SetHTMLTableFontColor, "HTMLTableFontColor");
+}
+void TfrmExportOptions::SetHTMLTableBgColor(TColor v) {
+  SetColor(htmlTableBgColor_, v, &TExportTable::SetHTMLTableBgColor, "HTMLTableBgColor");
+}
+void TfrmExportOptions::SetHTMLHeadersRowBgColor(TColor v) {
+  SetColor(htmlHeadersRowBgColor_, v, &TExportTable::SetHTMLHeadersRowBgColor, "HTMLHeadersRowBgColor");
+}
+
+void TfrmExportOptions::AssignFromHTMLOptions(const THTMLOptions& options) {
+  SetHTMLBackgroundColor(options.BackgroundColor());
+  SetHTMLBackgroundFileName(options.BackgroundFileName());
+  SetHTMLVLinkColor(options.VLinkColor());
+  SetHTMLLinkColor(options.LinkColor());
+  SetHTMLALinkColor(options.ALinkColor());
+  SetHTMLFontName(options.TextFont().Name);
+  SetHTMLFontColor(options.TextFont().Color);
+  SetHTMLAdvancedAttributes(options.AdvancedAttributes().Text());
+}
+
+void TfrmExportOptions::AssignFromTableOptions(const TTableOptions& options) {
+  SetHTMLCellPadding(options.CellPadding());
+  SetHTMLCellSpacing(options.CellSpacing());
+  SetHTMLBorder(options.Border());
+  SetHTMLTableBackgroundFileName(options.BackgroundFileName());
+  SetHTMLTableAdvancedAttributes(options.AdvancedAttributes().Text());
+  SetHTMLOddRowBgColor(options.OddRowBgColor());
+  SetHTMLHeadersRowFontColor(options.HeadersRowFontColor());
+  SetHTMLTableFontColor(options.TableFontColor());
+  SetHTMLTableBgColor(options.TableBgColor());
+  SetHTMLHeadersRowBgColor(options.HeadersRowBgColor());
+}
+
+void TfrmExportOptions::AssignToHTMLOptions(THTMLOptions& options) const {
+  options.SetBackgroundColor(htmlBackgroundColor_);
+  options.SetBackgroundFileName(htmlBackgroundFileName_);
+  options.SetVLinkColor(htmlVLinkColor_);
+  options.SetLinkColor(htmlLinkColor_);
+  options.SetALinkColor(htmlALinkColor_);
+  options.TextFont().Name = htmlFontName_;
+  options.TextFont().Color = htmlFontColor_;
+  options.AdvancedAttributes().SetText(htmlAdvancedAttributes_);
+}
+
+void TfrmExportOptions::AssignToTableOptions(TTableOptions& options) const {
+  options.SetCellPadding(htmlCellPadding_);
+  options.SetCellSpacing(htmlCellSpacing_);
+  options.SetBorder(htmlBorder_);
+  options.SetBackgroundFileName(htmlTableBackgroundFileName_);
+  options.AdvancedAttributes().SetText(htmlTableAdvancedAttributes_);
+  options.SetOddRowBgColor(htmlOddRowBgColor_);
+  options.SetHeadersRowFontColor(htmlHeadersRowFontColor_);
+  options.SetTableFontColor(htmlTableFontColor_);
+  options.SetTableBgColor(htmlTableBgColor_);
+  options.SetHeadersRowBgColor(htmlHeadersRowBgColor_);
+}
+
+// ----------------------------------------------------------------------------------------------
+// XML, SQL, TXT, CSV
+
+BOOL_OPTION(XMLStandalone, xmlStandalone_, chXMLStandalone)
+STRING_OPTION(SQLTableName, sqlTableName_, edSQLTableName)
+BOOL_OPTION(SQLCreateTable, sqlCreateTable_, chSQLCreateTable)
+INT_OPTION(SQLCommitRecCount, sqlCommitRecCount_, edSQLCommitRecCount)
+BOOL_OPTION(SQLCommitAfterScript, sqlCommitAfterScript_, chSQLCommitAfterScript)
+STRING_OPTION(SQLCommitStatement, sqlCommitStatement_, edSQLCommitStatement)
+BOOL_OPTION(TXTAutoCalcColWidth, txtAutoCalcColWidth_, chTXTAutoCalcColWidth)
+INT_OPTION(TXTSpacing, txtSpacing_, edTXTSpacing)
+
+void TfrmExportOptions::SetXMLEncoding(const std::string& v) {
+  if (SameText(v, xmlEncoding_)) return;
+  xmlEncoding_ = v;
+  ShowText(edXMLEncoding, v);
+  if (attached_) attached_->SetXMLEncoding(v);
+}
+
+void TfrmExportOptions::SetSQLStatementTerm(const std::string& v) {
+  if (v == sqlStatementTerm_) return;
+  sqlStatementTerm_ = v;
+  ShowText(edSQLStatementTerm, v);
+  if (attached_) attached_->SetSQLStatementTerm(v.substr(0, v.empty() ? 0 : 1));
+}
+
+void TfrmExportOptions::SetCSVQuoteStrings(bool v) {
+  if (v == csvQuoteStrings_) return;
+  csvQuoteStrings_ = v;
+  chCSVQuoteStrings->setChecked(v);
+  edCSVQuote->setEnabled(v);
+  if (attached_) attached_->SetCSVQuoteStrings(v);
+}
+
+void TfrmExportOptions::SetCSVComma(char v) {
+  if (v == csvComma_) return;
+  csvComma_ = v;
+  ShowText(edCSVComma, CharToText(v));
+  if (attached_) attached_->SetCSVComma(v);
+}
+
+void TfrmExportOptions::SetCSVQuote(char v) {
+  if (v == csvQuote_) return;
+  csvQuote_ = v;
+  ShowText(edCSVQuote, CharToText(v));
+  if (attached_) attached_->SetCSVQuote(v);
+}
+
+// ----------------------------------------------------------------------------------------------
+// PDF
+
+std::string TfrmExportOptions::PDFNumberFormat() const { return pdfPageUnits_ == unInch ? "0.00" : "0"; }
+
+void TfrmExportOptions::SetPDFColSpacing(double v) {
+  if (v == pdfColSpacing_) return;
+  pdfColSpacing_ = v;
+  ShowText(edPDFColSpacing, FormatFloat("0.0", v));
+  if (attached_) attached_->SetPDFColSpacing(v);
+}
+
+void TfrmExportOptions::SetPDFRowSpacing(double v) {
+  if (v == pdfRowSpacing_) return;
+  pdfRowSpacing_ = v;
+  ShowText(edPDFRowSpacing, FormatFloat("0.0", v));
+  if (attached_) attached_->SetPDFRowSpacing(v);
+}
+
+INT_OPTION(PDFGridLineWidth, pdfGridLineWidth_, edPDFGridLineWidth)
+
+double TfrmExportOptions::PDFPageWidth() const { return DotToUnits(pdfPageUnits_, pageWidthDots_); }
+double TfrmExportOptions::PDFPageHeight() const { return DotToUnits(pdfPageUnits_, pageHeightDots_); }
+double TfrmExportOptions::PDFPageMarginLeft() const { return DotToUnits(pdfPageUnits_, marginLeftDots_); }
+double TfrmExportOptions::PDFPageMarginRight() const { return DotToUnits(pdfPageUnits_, marginRightDots_); }
+double TfrmExportOptions::PDFPageMarginTop() const { return DotToUnits(pdfPageUnits_, marginTopDots_); }
+double TfrmExportOptions::PDFPageMarginBottom() const { return DotToUnits(pdfPageUnits_, marginBottomDots_); }
+
+void TfrmExportOptions::ShowPDFSizes() {
+  const std::string f = PDFNumberFormat();
+  ShowText(edPDFPageWidth, FormatFloat(f, PDFPageWidth()));
+  ShowText(edPDFPageHeight, FormatFloat(f, PDFPageHeight()));
+  ShowText(edPDFPageMarginLeft, FormatFloat(f, PDFPageMarginLeft()));
+  ShowText(edPDFPageMarginRight, FormatFloat(f, PDFPageMarginRight()));
+  ShowText(edPDFPageMarginTop, FormatFloat(f, PDFPageMarginTop()));
+  ShowText(edPDFPageMarginBottom, FormatFloat(f, PDFPageMarginBottom()));
+}
+
+// A size given as the value the frame reads back is the stored size: converting it again would
+// lose a point in inches (85 points read 1.18 inches, which convert to 84).
+void TfrmExportOptions::SetPDFDots(int& dots, double v, QLineEdit* edit, void (TExportTable::*set)(double),
+                                   double (TfrmExportOptions::*get)() const) {
+  if (DotToUnits(pdfPageUnits_, dots) == v) return;
+  const int d = UnitsToDot(pdfPageUnits_, v);
+  if (d == dots) return;
+  dots = d;
+  ShowText(edit, FormatFloat(PDFNumberFormat(), (this->*get)()));
+  if (attached_) (attached_->*set)((this->*get)());
+}
+
+void TfrmExportOptions::SetPDFPageWidth(double v) {
+  SetPDFDots(pageWidthDots_, v, edPDFPageWidth, &TExportTable::SetPDFPageWidth, &TfrmExportOptions::PDFPageWidth);
+  SetPDFPageFormat(pfUser);
+}
+
+void TfrmExportOptions::SetPDFPageHeight(double v) {
+  SetPDFDots(pageHeightDots_, v, edPDFPageHeight, &TExportTable::SetPDFPageHeight,
+             &TfrmExportOptions::PDFPageHeight);
+  SetPDFPageFormat(pfUser);
+}
+
+void TfrmExportOptions::SetPDFPageMarginLeft(double v) {
+  SetPDFDots(marginLeftDots_, v, edPDFPageMarginLeft, &TExportTable::SetPDFPageMarginLeft,
+             &TfrmExportOptions::PDFPageMarginLeft);
+}
+void TfrmExportOptions::SetPDFPageMarginRight(double v) {
+  SetPDFDots(marginRightDots_, v, edPDFPageMarginRight, &TExportTable::SetPDFPageMarginRight,
+             &TfrmExportOptions::PDFPageMarginRight);
+}
+void TfrmExportOptions::SetPDFPageMarginTop(double v) {
+  SetPDFDots(marginTopDots_, v, edPDFPageMarginTop, &TExportTable::SetPDFPageMarginTop,
+             &TfrmExportOptions::PDFPageMarginTop);
+}
+void TfrmExportOptions::SetPDFPageMarginBottom(double v) {
+  SetPDFDots(marginBottomDots_, v, edPDFPageMarginBottom, &TExportTable::SetPDFPageMarginBottom,
+             &TfrmExportOptions::PDFPageMarginBottom);
+}
+
+void TfrmExportOptions::SetPDFPageFormat(TVortaPageFormat v) {
+  if (v == pdfPageFormat_) return;
+  pdfPageFormat_ = v;
+  ShowIndex(cbPDFPageFormat, v);
+  if (v != pfUser) {
+    // The portrait size, whatever the orientation.
+    pageWidthDots_ = InchToDot(PageFormatWidth(v));
+    pageHeightDots_ = InchToDot(PageFormatHeight(v));
+    ShowPDFSizes();
+  }
+  if (attached_) attached_->SetPDFPageFormat(v);
+}
+
+void TfrmExportOptions::SetPDFPageUnits(TVortaUnits v) {
+  if (v == pdfPageUnits_) return;
+  pdfPageUnits_ = v;
+  ShowIndex(cbPDFPageUnits, v);
+  ShowPDFSizes();
+  if (attached_) attached_->SetPDFPageUnits(v);
+}
+
+void TfrmExportOptions::SetPDFPageOrientation(TVortaPageOrientation v) {
+  if (v == pdfPageOrientation_) return;
+  pdfPageOrientation_ = v;
+  ShowIndex(cbPDFPageOrientation, v);
+  std::swap(pageWidthDots_, pageHeightDots_);
+  const int left = marginLeftDots_, right = marginRightDots_, top = marginTopDots_, bottom = marginBottomDots_;
+  if (v == poLandscape) {
+    marginLeftDots_ = bottom;
+    marginRightDots_ = top;
+    marginTopDots_ = left;
+    marginBottomDots_ = right;
+  } else {
+    marginLeftDots_ = top;
+    marginRightDots_ = bottom;
+    marginTopDots_ = right;
+    marginBottomDots_ = left;
+  }
+  ShowPDFSizes();
+  if (attached_) attached_->SetPDFPageOrientation(v);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Attaching and showing an item
+
+void TfrmExportOptions::SetExportTable(TExportTable* table) {
+  if (table == attached_) return;
+  attached_ = table;
+  ShowExportTable();
+}
+
+void TfrmExportOptions::ShowExportTable() {
+  showingTable_ = true;
+  pcXLSDataFormat->setEnabled(false);
+  struct TEndShowing {
+    TfrmExportOptions* frame;
+    ~TEndShowing() {
+      frame->pcXLSDataFormat->setEnabled(true);
+      frame->showingTable_ = false;
+    }
+  } endShowing{this};
+  if (!attached_) return;
+  TExportTable& t = *attached_;
+
+  SetFileName(t.FileName);
+  SetShowFile(t.ShowFile());
+  SetPrintFile(t.PrintFile());
+  SetExportType(t.ExportType());
+  rgExportTypeClick();
+  SetGoToFirstRecord(t.GoToFirstRecord());
+  SetSkipRecCount(t.SkipRecCount());
+  SetExportRecCount(t.ExportRecCount());
+  SetAllowCaptions(t.AllowCaptions());
+  SetIntegerFmt(t.IntegerFormat());
+  SetFloatFmt(t.FloatFormat());
+  SetDateFmt(t.DateFormat());
+  SetTimeFmt(t.TimeFormat());
+  SetDateTimeFmt(t.DateTimeFormat());
+  SetCurrencyFmt(t.CurrencyFormat());
+  SetBooleanTrue(t.BooleanTrue());
+  SetBooleanFalse(t.BooleanFalse());
+  SetNullString(t.NullString());
+  SetHeader(t.Header());
+  SetFooter(t.Footer());
+
+  rtfDefaultFont_ = &t.RTFDefaultFont();
+  rtfHeaderFont_ = &t.RTFHeaderFont();
+  DrawFontSample(pbRTFDefaultFont, rtfDefaultFont_);
+  DrawFontSample(pbRTFHeaderFont, rtfHeaderFont_);
+  SetRTFPageOrientation(t.RTFPageOrientation());
+
+  SetXLSPageHeader(t.XLSPageHeader());
+  SetXLSPageFooter(t.XLSPageFooter());
+  SetXLSSheetTitle(t.XLSSheetTitle());
+  SetXLSStripType(t.XLSStripType());
+
+  SetHTMLTitle(t.HTMLTitle());
+  SetHTMLUsingCSS(t.HTMLUsingCSS());
+  SetHTMLCSSFileName(t.HTMLCSSFileName());
+  SetHTMLOverwriteCSSFile(t.HTMLOverwriteCSSFile());
+  SetHTMLUseMultiFileExport(t.HTMLUseMultiFileExport());
+  SetHTMLFileRecCount(t.HTMLFileRecCount());
+  SetHTMLGenerateIndex(t.HTMLGenerateIndex());
+  SetHTMLIndexLinkTemplate(t.HTMLIndexLinkTemplate());
+  SetHTMLNavigationOnTop(t.HTMLNavigationOnTop());
+  SetHTMLNavigationOnBottom(t.HTMLNavigationOnBottom());
+  SetHTMLIndexLinkTitle(t.HTMLIndexLinkTitle());
+  SetHTMLFirstLinkTitle(t.HTMLFirstLinkTitle());
+  SetHTMLPriorLinkTitle(t.HTMLPriorLinkTitle());
+  SetHTMLNextLinkTitle(t.HTMLNextLinkTitle());
+  SetHTMLLastLinkTitle(t.HTMLLastLinkTitle());
+  UpdateHTMLMultiFileControls();
+  SetHTMLTemplate(t.HTMLTemplate());
+  SetHTMLBackgroundColor(t.HTMLBackgroundColor());
+  SetHTMLBackgroundFileName(t.HTMLBackgroundFileName());
+  SetHTMLVLinkColor(t.HTMLVLinkColor());
+  SetHTMLLinkColor(t.HTMLLinkColor());
+  SetHTMLALinkColor(t.HTMLALinkColor());
+  SetHTMLFontName(t.HTMLFontName());
+  SetHTMLFontColor(t.HTMLFontColor());
+  SetHTMLAdvancedAttributes(t.HTMLAdvancedAttributes());
+  SetHTMLCellPadding(t.HTMLCellPadding());
+  SetHTMLCellSpacing(t.HTMLCellSpacing());
+  SetHTMLBorder(t.HTMLBorder());
+  SetHTMLTableBackgroundFileName(t.HTMLTableBackgroundFileName());
+  SetHTMLTableAdvancedAttributes(t.HTMLTableAdvancedAttributes());
+  SetHTMLOddRowBgColor(t.HTMLOddRowBgColor());
+  SetHTMLHeadersRowFontColor(t.HTMLHeadersRowFontColor());
+  SetHTMLTableFontColor(t.HTMLTableFontColor());
+  SetHTMLTableBgColor(t.HTMLTableBgColor());
+  SetHTMLHeadersRowBgColor(t.HTMLHeadersRowBgColor());
+  ShowHTMLColors();
+
+  SetXMLStandalone(t.XMLStandalone());
+  SetXMLEncoding(t.XMLEncoding());
+  SetSQLTableName(t.SQLTableName());
+  SetSQLCreateTable(t.SQLCreateTable());
+  SetSQLCommitRecCount(t.SQLCommitRecCount());
+  SetSQLCommitAfterScript(t.SQLCommitAfterScript());
+  SetSQLCommitStatement(t.SQLCommitStatement());
+  SetSQLStatementTerm(t.SQLStatementTerm());
+  SetTXTAutoCalcColWidth(t.TXTAutoCalcColWidth());
+  SetTXTSpacing(t.TXTSpacing());
+  SetCSVQuoteStrings(t.CSVQuoteStrings());
+  SetCSVComma(t.CSVComma());
+  SetCSVQuote(t.CSVQuote());
+
+  SetPDFColSpacing(t.PDFColSpacing());
+  SetPDFRowSpacing(t.PDFRowSpacing());
+  SetPDFGridLineWidth(t.PDFGridLineWidth());
+  SetPDFPageFormat(t.PDFPageFormat());
+  SetPDFPageUnits(t.PDFPageUnits());
+  SetPDFPageOrientation(t.PDFPageOrientation());
+  // The item's own points: its size in units would lose a point in inches.
+  pageWidthDots_ = t.PDFPageWidthDots;
+  pageHeightDots_ = t.PDFPageHeightDots;
+  marginLeftDots_ = t.PDFMarginLeftDots;
+  marginRightDots_ = t.PDFMarginRightDots;
+  marginTopDots_ = t.PDFMarginTopDots;
+  marginBottomDots_ = t.PDFMarginBottomDots;
+  ShowPDFSizes();
+  selectedPDFFontItem_ = nullptr;
+
+  // Field lists.
+  lstAvailableFields->setUpdatesEnabled(false);
+  lstExportedFields->setUpdatesEnabled(false);
+  lstXLSFields->setUpdatesEnabled(false);
+  lstAvailableFields->clear();
+  lstExportedFields->clear();
+  lstXLSFields->clear();
+  {
+    QSignalBlocker b1(cbxFormatFields), b2(cbxUserFormats);
+    cbxFormatFields->clear();
+    cbxFormatFields->setCurrentIndex(-1);
+    cbxUserFormats->setCurrentText(QString());
+  }
+  lstUserFormats->clear();
+  for (int i = 0; i < t.Fields.Count(); ++i) {
+    TExportField& f = t.Fields[i];
+    if (f.NotExported)
+      lstAvailableFields->addItem(NewFieldItem(&f, imgAvailableField));
+    else
+      lstExportedFields->addItem(NewFieldItem(&f, imgExportedField));
+    auto* x = new QListWidgetItem(Q(f.FieldName));
+    x->setData(DataRole, QVariant::fromValue<void*>(f.XLSFieldFormat));
+    x->setData(ImageRole, imgExportedField);
+    lstXLSFields->addItem(x);
+    if (f.HasUserFormat()) {
+      QSignalBlocker b(cbxFormatFields);
+      cbxFormatFields->addItem(Q(f.FieldName), static_cast<int>(f.ColType));
+      cbxFormatFields->setCurrentIndex(-1);
+      if (f.CustomFormat) {
+        auto* u = new QTreeWidgetItem(lstUserFormats, QStringList{Q(f.FieldName), "=", Q(f.UserFormat)});
+        u->setData(0, ImageRole, imgUserFormat);
+      }
+    }
+  }
+  lstAvailableFields->setUpdatesEnabled(true);
+  lstExportedFields->setUpdatesEnabled(true);
+  lstXLSFields->setUpdatesEnabled(true);
+  FillCaptionsGrid();
+
+  TxlsFormat* options[] = {&t.XLSHeaderFormat(), &t.XLSCaptionFormat(), &t.XLSAggregateFormat(),
+                           &t.XLSFooterFormat()};
+  for (int i = 0; i < 4 && i < lstXLSOptions->count(); ++i)
+    lstXLSOptions->item(i)->setData(DataRole, QVariant::fromValue<void*>(options[i]));
+  if (lstXLSOptions->count() > 0) lstXLSOptions->setCurrentRow(0);
+
+  lstXLSStyles->clear();
+  for (int i = 0; i < t.XLSStripFormats().Count(); ++i) {
+    auto* s = new QListWidgetItem("STYLE_" + QString::number(i + 1));
+    s->setData(DataRole, QVariant::fromValue<void*>(&t.XLSStripFormats()[i]));
+    s->setData(ImageRole, imgUserFormat);
+    lstXLSStyles->addItem(s);
+  }
+
+  TPDFFont* fonts[] = {&t.PDFHeaderFont(), &t.PDFCaptionFont(), &t.PDFDataFont(), &t.PDFFooterFont()};
+  for (int i = 0; i < 4 && i < lstPDFFonts->count(); ++i)
+    lstPDFFonts->item(i)->setData(DataRole, QVariant::fromValue<void*>(fonts[i]));
+  if (lstPDFFonts->count() > 0) {
+    {
+      QSignalBlocker b(lstPDFFonts);
+      lstPDFFonts->setCurrentRow(0);
+    }
+    selectedPDFFontItem_ = lstPDFFonts->item(0);
+    ShowPDFFont();
+  }
+
+  for (QListWidget* list : {static_cast<QListWidget*>(lstAvailableFields),
+                            static_cast<QListWidget*>(lstExportedFields), lstXLSStyles})
+    if (list->count() > 0) list->setCurrentRow(0);
+  SyncXLSFieldList();
+  if (lstXLSFields->count() > 0) {
+    lstXLSFields->clearSelection();
+    lstXLSFields->setCurrentRow(0);
+  }
+  UpdateUserFormatButtons();
+}

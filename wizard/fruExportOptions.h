@@ -1,0 +1,533 @@
+// The export options frame: a two-way editor of one export item (TExportTable). The wizard attaches
+// an item; the frame shows every option of it and hands every edit at once to the item through
+// the item's setters. The frame stores nothing of its own beyond the values it last showed.
+//
+// Every option is a property of the frame (a getter and a setter). A setter given the value the
+// frame already holds does nothing; otherwise it stores the value, shows it in its control and,
+// with an item attached, calls the item's setter of the same option.
+#pragma once
+#include <QGroupBox>
+#include <QListWidget>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kivControls.h"
+#include "tbClasses.h"
+
+class QAction;
+class QCheckBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TfrmExportOptions;
+
+// A field list of the frame: drags and drops go to the frame's drop handler.
+class TFieldListView : public QListWidget {
+  Q_OBJECT
+public:
+  explicit TFieldListView(QWidget* parent);
+  std::function<void(TFieldListView* source, const QPoint& pos)> OnDropItem;
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};
+
+// Draws blob fields of the available list with their mark.
+class TAvailableFieldsDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// The overlay editors of the width and alignment cells of the captions grid.
+class TCaptionsDelegate : public QStyledItemDelegate {
+public:
+  TCaptionsDelegate(TfrmExportOptions* frame, QObject* parent);
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+private:
+  TfrmExportOptions* frame_;
+};
+
+class TfrmExportOptions : public QWidget {
+  Q_OBJECT
+public:
+  // Pictures of list entries (the image index of the list item).
+  enum { imgAvailableField = 0, imgExportedField = 1, imgUserFormat = 2, imgXLSOption = 3 };
+  static constexpr int ImageRole = Qt::UserRole + 1;  // int: the picture index
+  static constexpr int DataRole = Qt::UserRole;       // void*: the object the entry refers to
+
+  explicit TfrmExportOptions(QWidget* parent = nullptr);
+  ~TfrmExportOptions() override;
+
+  // --- Attachment ---
+  TExportTable* AttachedTable() const { return attached_; }
+  // Attaches the item and shows it; attaching the attached item again does nothing.
+  void SetExportTable(TExportTable* table);
+  // Fills every control from the attached item.
+  void ShowExportTable();
+  bool ShowingTable() const { return showingTable_; }
+
+  void AssignFromHTMLOptions(const THTMLOptions& options);
+  void AssignFromTableOptions(const TTableOptions& options);
+  void AssignToHTMLOptions(THTMLOptions& options) const;
+  void AssignToTableOptions(TTableOptions& options) const;
+
+  // --- General ---
+  const std::string& FileName() const { return fileName_; }
+  void SetFileName(const std::string& v);
+  bool ShowFile() const { return showFile_; }
+  void SetShowFile(bool v);
+  bool PrintFile() const { return printFile_; }
+  void SetPrintFile(bool v);
+  TAllowedExport ExportType() const { return exportType_; }
+  void SetExportType(TAllowedExport v);
+  bool GoToFirstRecord() const { return goToFirstRecord_; }
+  void SetGoToFirstRecord(bool v);
+  int SkipRecCount() const { return skipRecCount_; }
+  void SetSkipRecCount(int v);
+  int ExportRecCount() const { return exportRecCount_; }
+  void SetExportRecCount(int v);
+  bool AllowCaptions() const { return allowCaptions_; }
+  void SetAllowCaptions(bool v);
+
+  // --- Display formats, header and footer ---
+  const std::string& IntegerFmt() const { return integerFmt_; }
+  void SetIntegerFmt(const std::string& v);
+  const std::string& FloatFmt() const { return floatFmt_; }
+  void SetFloatFmt(const std::string& v);
+  const std::string& DateFmt() const { return dateFmt_; }
+  void SetDateFmt(const std::string& v);
+  const std::string& TimeFmt() const { return timeFmt_; }
+  void SetTimeFmt(const std::string& v);
+  const std::string& DateTimeFmt() const { return dateTimeFmt_; }
+  void SetDateTimeFmt(const std::string& v);
+  const std::string& CurrencyFmt() const { return currencyFmt_; }
+  void SetCurrencyFmt(const std::string& v);
+  const std::string& BooleanTrue() const { return booleanTrue_; }
+  void SetBooleanTrue(const std::string& v);
+  const std::string& BooleanFalse() const { return booleanFalse_; }
+  void SetBooleanFalse(const std::string& v);
+  const std::string& NullString() const { return nullString_; }
+  void SetNullString(const std::string& v);
+  const std::string& Header() const { return header_; }
+  void SetHeader(const std::string& v);
+  const std::string& Footer() const { return footer_; }
+  void SetFooter(const std::string& v);
+
+  // --- Word and RTF (the fonts are the attached item's own objects; none without an item) ---
+  TFont* RTFDefaultFont() const { return rtfDefaultFont_; }
+  TFont* RTFHeaderFont() const { return rtfHeaderFont_; }
+  TVortaPageOrientation RTFPageOrientation() const { return rtfPageOrientation_; }
+  void SetRTFPageOrientation(TVortaPageOrientation v);
+
+  // --- Excel ---
+  const std::string& XLSPageHeader() const { return xlsPageHeader_; }
+  void SetXLSPageHeader(const std::string& v);
+  const std::string& XLSPageFooter() const { return xlsPageFooter_; }
+  void SetXLSPageFooter(const std::string& v);
+  const std::string& XLSSheetTitle() const { return xlsSheetTitle_; }
+  void SetXLSSheetTitle(const std::string& v);
+  TxlsStripType XLSStripType() const { return xlsStripType_; }
+  void SetXLSStripType(TxlsStripType v);
+
+  // --- HTML ---
+  const std::string& HTMLTitle() const { return htmlTitle_; }
+  void SetHTMLTitle(const std::string& v);
+  TUsingCSS HTMLUsingCSS() const { return htmlUsingCSS_; }
+  void SetHTMLUsingCSS(TUsingCSS v);
+  const std::string& HTMLCSSFileName() const { return htmlCSSFileName_; }
+  void SetHTMLCSSFileName(const std::string& v);
+  bool HTMLOverwriteCSSFile() const { return htmlOverwriteCSSFile_; }
+  void SetHTMLOverwriteCSSFile(bool v);
+  bool HTMLUseMultiFileExport() const { return htmlUseMultiFileExport_; }
+  void SetHTMLUseMultiFileExport(bool v);
+  int HTMLFileRecCount() const { return htmlFileRecCount_; }
+  void SetHTMLFileRecCount(int v);
+  bool HTMLGenerateIndex() const { return htmlGenerateIndex_; }
+  void SetHTMLGenerateIndex(bool v);
+  const std::string& HTMLIndexLinkTemplate() const { return htmlIndexLinkTemplate_; }
+  void SetHTMLIndexLinkTemplate(const std::string& v);
+  bool HTMLNavigationOnTop() const { return htmlNavigationOnTop_; }
+  void SetHTMLNavigationOnTop(bool v);
+  bool HTMLNavigationOnBottom() const { return htmlNavigationOnBottom_; }
+  void SetHTMLNavigationOnBottom(bool v);
+  const std::string& HTMLIndexLinkTitle() const { return htmlIndexLinkTitle_; }
+  void SetHTMLIndexLinkTitle(const std::string& v);
+  const std::string& HTMLFirstLinkTitle() const { return htmlFirstLinkTitle_; }
+  void SetHTMLFirstLinkTitle(const std::string& v);
+  const std::string& HTMLPriorLinkTitle() const { return htmlPriorLinkTitle_; }
+  void SetHTMLPriorLinkTitle(const std::string& v);
+  const std::string& HTMLNextLinkTitle() const { return htmlNextLinkTitle_; }
+  void SetHTMLNextLinkTitle(const std::string& v);
+  const std::string& HTMLLastLinkTitle() const { return htmlLastLinkTitle_; }
+  void SetHTMLLastLinkTitle(const std::string& v);
+  THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
+  void SetHTMLTemplate(THTMLTemplate v);
+  TColor HTMLBackgroundColor() const { return htmlBackgroundColor_; }
+  void SetHTMLBackgroundColor(TColor v);
+  const std::string& HTMLBackgroundFileName() const { return htmlBackgroundFileName_; }
+  void SetHTMLBackgroundFileName(const std::string& v);
+  TColor HTMLVLinkColor() const { return htmlVLinkColor_; }
+  void SetHTMLVLinkColor(TColor v);
+  TColor HTMLLinkColor() const { return htmlLinkColor_; }
+  void SetHTMLLinkColor(TColor v);
+  TColor HTMLALinkColor() const { return htmlALinkColor_; }
+  void SetHTMLALinkColor(TColor v);
+  const std::string& HTMLFontName() const { return htmlFontName_; }
+  void SetHTMLFontName(const std::string& v);
+  TColor HTMLFontColor() const { return htmlFontColor_; }
+  void SetHTMLFontColor(TColor v);
+  const std::string& HTMLAdvancedAttributes() const { return htmlAdvancedAttributes_; }
+  void SetHTMLAdvancedAttributes(const std::string& v);
+  int HTMLCellPadding() const { return htmlCellPadding_; }
+  void SetHTMLCellPadding(int v);
+  int HTMLCellSpacing() const { return htmlCellSpacing_; }
+  void SetHTMLCellSpacing(int v);
+  int HTMLBorder() const { return htmlBorder_; }
+  void SetHTMLBorder(int v);
+  const std::string& HTMLTableBackgroundFileName() const { return htmlTableBackgroundFileName_; }
+  void SetHTMLTableBackgroundFileName(const std::string& v);
+  const std::string& HTMLTableAdvancedAttributes() const { return htmlTableAdvancedAttributes_; }
+  void SetHTMLTableAdvancedAttributes(const std::string& v);
+  TColor HTMLOddRowBgColor() const { return htmlOddRowBgColor_; }
+  void SetHTMLOddRowBgColor(TColor v);
+  TColor HTMLHeadersRowFontColor() const { return htmlHeadersRowFontColor_; }
+  void SetHTMLHeadersRowFontColor(TColor v);
+  TColor HTMLTableFontColor() const { return htmlTableFontColor_; }
+  void SetHTMLTableFontColor(TColor v);
+  TColor HTMLTableBgColor() const { return htmlTableBgColor_; }
+  void SetHTMLTableBgColor(TColor v);
+  TColor HTMLHeadersRowBgColor() const { return htmlHeadersRowBgColor_; }
+  void SetHTMLHeadersRowBgColor(TColor v);
+
+  // --- XML, SQL, TXT, CSV ---
+  bool XMLStandalone() const { return xmlStandalone_; }
+  void SetXMLStandalone(bool v);
+  const std::string& XMLEncoding() const { return xmlEncoding_; }
+  void SetXMLEncoding(const std::string& v);  // a change of letter case only is ignored
+  const std::string& SQLTableName() const { return sqlTableName_; }
+  void SetSQLTableName(const std::string& v);
+  bool SQLCreateTable() const { return sqlCreateTable_; }
+  void SetSQLCreateTable(bool v);
+  int SQLCommitRecCount() const { return sqlCommitRecCount_; }
+  void SetSQLCommitRecCount(int v);
+  bool SQLCommitAfterScript() const { return sqlCommitAfterScript_; }
+  void SetSQLCommitAfterScript(bool v);
+  const std::string& SQLCommitStatement() const { return sqlCommitStatement_; }
+  void SetSQLCommitStatement(const std::string& v);
+  // The frame keeps the whole text; the item gets its first character only.
+  const std::string& SQLStatementTerm() const { return sqlStatementTerm_; }
+  void SetSQLStatementTerm(const std::string& v);
+  bool TXTAutoCalcColWidth() const { return txtAutoCalcColWidth_; }
+  void SetTXTAutoCalcColWidth(bool v);
+  int TXTSpacing() const { return txtSpacing_; }
+  void SetTXTSpacing(int v);
+  bool CSVQuoteStrings() const { return csvQuoteStrings_; }
+  void SetCSVQuoteStrings(bool v);
+  char CSVComma() const { return csvComma_; }
+  void SetCSVComma(char v);
+  char CSVQuote() const { return csvQuote_; }
+  void SetCSVQuote(char v);
+
+  // --- PDF (page size and margins are kept in points and read and written in PDFPageUnits) ---
+  double PDFColSpacing() const { return pdfColSpacing_; }
+  void SetPDFColSpacing(double v);
+  double PDFRowSpacing() const { return pdfRowSpacing_; }
+  void SetPDFRowSpacing(double v);
+  int PDFGridLineWidth() const { return pdfGridLineWidth_; }
+  void SetPDFGridLineWidth(int v);
+  TVortaPageFormat PDFPageFormat() const { return pdfPageFormat_; }
+  void SetPDFPageFormat(TVortaPageFormat v);
+  double PDFPageWidth() const;
+  void SetPDFPageWidth(double v);
+  double PDFPageHeight() const;
+  void SetPDFPageHeight(double v);
+  TVortaUnits PDFPageUnits() const { return pdfPageUnits_; }
+  void SetPDFPageUnits(TVortaUnits v);
+  TVortaPageOrientation PDFPageOrientation() const { return pdfPageOrientation_; }
+  void SetPDFPageOrientation(TVortaPageOrientation v);
+  double PDFPageMarginLeft() const;
+  void SetPDFPageMarginLeft(double v);
+  double PDFPageMarginRight() const;
+  void SetPDFPageMarginRight(double v);
+  double PDFPageMarginTop() const;
+  void SetPDFPageMarginTop(double v);
+  double PDFPageMarginBottom() const;
+  void SetPDFPageMarginBottom(double v);
+  // The page geometry in whole points.
+  int PDFPageWidthDots() const { return pageWidthDots_; }
+  int PDFPageHeightDots() const { return pageHeightDots_; }
+  int PDFMarginLeftDots() const { return marginLeftDots_; }
+  int PDFMarginRightDots() const { return marginRightDots_; }
+  int PDFMarginTopDots() const { return marginTopDots_; }
+  int PDFMarginBottomDots() const { return marginBottomDots_; }
+  // "0.00" for inches, "0" for millimetres and points.
+  std::string PDFNumberFormat() const;
+
+  // --- Operations ---
+  void UpdateFileExtension();
+  int AvailableFieldInsertIndex(QListWidgetItem* item) const;
+  void SyncXLSFieldList();
+  void FillCaptionsGrid();
+  void UpdateUserFormatButtons();
+  void UpdateActions();
+  void UpdateHTMLMultiFileControls();
+  void ShowHTMLColors();
+  void ResetHTMLTemplateToCustom();
+  void FillPDFFontsTree();
+  void ShowPDFFont();
+  void ShowPDFFontSample();
+  void NotifyPDFFontChanged();
+  QListWidgetItem* SelectedPDFFontItem() const { return selectedPDFFontItem_; }
+  // Whether a sheet of the frame (or of the Excel format lists) is shown.
+  bool PageShown(const QWidget* page) const;
+  void SetPageShown(QWidget* page, bool shown);
+  // The filter and default extension the destination dialog gets for a type (empty for none).
+  static QString ExportFilter(TAllowedExport type);
+
+  // --- Handlers (bound to the controls; callable for scripted use) ---
+  void rgExportTypeClick();
+  void bBrowseClick();
+  void bSaveOptionsClick();
+  void bLoadOptionsClick();
+  void rbExportAllRecordsClick();
+  void rbExportOnlyClick();
+  void bAddOneExportedFieldClick();
+  void bAddAllExportedFieldClick();
+  void bDelOneExportedFieldClick();
+  void bDelAllExportedFieldClick();
+  // A drop on one of the field lists: on the item at row targetRow (-1: none) of target.
+  void FieldListDragDrop(QListWidget* target, QListWidget* source, int targetRow);
+  void cbxFormatFieldsChange();
+  void edFormatChange();
+  void actAddUserFormatExecute();
+  void actEditUserFormatExecute();
+  void actDelUserFormatExecute();
+  void actClearUserFormatsExecute();
+  // A cell of the captions grid got a new text.
+  void sgrCaptionsCellChanged(int row, int column);
+  // What the grid's overlay editor of a cell is: 'A' alignment, 'W' width, 0 the grid's own.
+  char CaptionCellEditor(int column) const;
+  void edPDFColSpacingChange();
+  void edPDFRowSpacingChange();
+  void edPDFGridLineWidthChange();
+  void edPDFPageWidthExit();
+  void edPDFPageHeightExit();
+  void edPDFPageMarginLeftExit();
+  void edPDFPageMarginRightExit();
+  void edPDFPageMarginTopExit();
+  void edPDFPageMarginBottomExit();
+  void lstPDFFontsSelect(QListWidgetItem* item);
+  void cbPDFFontNameChange();
+  void cbPDFFontEncodingChange();
+  void edPDFFontSizeChange();
+  void sbPDFFontColorClick();
+  void bRTFDefaultFontClick();
+  void bRTFHeaderFontClick();
+  void cbxHTMLTemplateChange();
+  // Colour edits of the HTML sample page, by the property's name ("HTMLBackgroundColor", ...).
+  void EditHTMLColor(const std::string& propName);
+
+  // Option template files, read and written by the owner (the frame only asks for the name).
+  std::function<void(const std::string& fileName)> OnSaveOptions;
+  std::function<void(const std::string& fileName)> OnLoadOptions;
+
+protected:
+  // Dialogs; overridable so that scripted use needs no user. Each returns true when confirmed.
+  virtual bool ExecuteFileDialog(QFileDialog& dialog, QString& fileName);
+  virtual bool PickColor(TColor& color);
+  virtual bool PickFont(TFont& font);
+  virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  friend class TCaptionsDelegate;
+  void BuildGeneral();
+  void BuildFields();
+  void BuildFormats();
+  void BuildCaptions();
+  void BuildHeaderFooter();
+  void BuildRTF();
+  void BuildXML();
+  void BuildSQL();
+  void BuildHTML();
+  void BuildXLS();
+  void BuildASCII();
+  void BuildPDF();
+  QWidget* AddPage(QTabWidget* pages, const char* name, const QString& caption);
+  QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text = QString());
+  QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption, bool checked);
+  void NumberKeys(QLineEdit* edit);
+
+  void MoveToExported(QListWidgetItem* item, int position);
+  void MoveToAvailable(QListWidgetItem* item);
+  QListWidgetItem* NewFieldItem(TExportField* field, int picture);
+  void SelectAfterRemoval(QListWidget* list, int oldRow);
+  TExportField* FieldOf(QListWidgetItem* item) const;
+  TExportField* FieldByName(const std::string& name) const;
+  void ShowPDFSizes();
+  void PDFSizeExit(QLineEdit* edit, double (TfrmExportOptions::*get)() const,
+                   void (TfrmExportOptions::*set)(double));
+  void SetStringFormat(std::string& field, const std::string& v, const std::string& def, QLineEdit* edit,
+                       void (TExportTable::*set)(std::string_view));
+  void SetColor(TColor& field, TColor v, void (TExportTable::*set)(TColor), const std::string& sampleKind);
+  void ShowColorSample(const std::string& sampleKind, TColor color);
+  void SetPDFDots(int& dots, double v, QLineEdit* edit, void (TExportTable::*set)(double),
+                  double (TfrmExportOptions::*get)() const);
+  void DrawFontSample(QLabel* sample, const TFont* font);
+  std::string DefaultFormatOf(TVortaColType type) const;
+
+  TExportTable* attached_ = nullptr;
+  bool showingTable_ = false;
+  QListWidgetItem* selectedPDFFontItem_ = nullptr;
+
+  // backing fields, starting as the controls show them
+  std::string fileName_;
+  bool showFile_ = false, printFile_ = false;
+  TAllowedExport exportType_ = aeNone;
+  bool goToFirstRecord_ = true;
+  int skipRecCount_ = 0, exportRecCount_ = 0;
+  bool allowCaptions_ = true;
+  std::string integerFmt_, floatFmt_, dateFmt_, timeFmt_, dateTimeFmt_, currencyFmt_;
+  std::string booleanTrue_, booleanFalse_, nullString_, header_, footer_;
+  TFont* rtfDefaultFont_ = nullptr;
+  TFont* rtfHeaderFont_ = nullptr;
+  TVortaPageOrientation rtfPageOrientation_ = poPortrait;
+  std::string xlsPageHeader_, xlsPageFooter_, xlsSheetTitle_;
+  TxlsStripType xlsStripType_ = ssNone;
+  std::string htmlTitle_;
+  TUsingCSS htmlUsingCSS_ = usInternal;
+  std::string htmlCSSFileName_;
+  bool htmlOverwriteCSSFile_ = false, htmlUseMultiFileExport_ = false;
+  int htmlFileRecCount_ = 0;
+  bool htmlGenerateIndex_ = false;
+  std::string htmlIndexLinkTemplate_;
+  bool htmlNavigationOnTop_ = false, htmlNavigationOnBottom_ = false;
+  std::string htmlIndexLinkTitle_, htmlFirstLinkTitle_, htmlPriorLinkTitle_, htmlNextLinkTitle_,
+      htmlLastLinkTitle_;
+  THTMLTemplate htmlTemplate_ = htCustom;
+  TColor htmlBackgroundColor_ = clWhite;
+  std::string htmlBackgroundFileName_;
+  TColor htmlVLinkColor_ = clBlack, htmlLinkColor_ = clBlack, htmlALinkColor_ = clBlack;
+  std::string htmlFontName_;
+  TColor htmlFontColor_ = clBlack;
+  std::string htmlAdvancedAttributes_;
+  int htmlCellPadding_ = 0, htmlCellSpacing_ = 0, htmlBorder_ = 0;
+  std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
+  TColor htmlOddRowBgColor_ = clWhite, htmlHeadersRowFontColor_ = clBlack, htmlTableFontColor_ = clBlack,
+         htmlTableBgColor_ = clWhite, htmlHeadersRowBgColor_ = clWhite;
+  bool xmlStandalone_ = false;
+  std::string xmlEncoding_;
+  std::string sqlTableName_;
+  bool sqlCreateTable_ = false;
+  int sqlCommitRecCount_ = 0;
+  bool sqlCommitAfterScript_ = false;
+  std::string sqlCommitStatement_, sqlStatementTerm_ = ";";
+  bool txtAutoCalcColWidth_ = true;
+  int txtSpacing_ = 1;
+  bool csvQuoteStrings_ = true;
+  char csvComma_ = ',', csvQuote_ = '"';
+  double pdfColSpacing_ = 0, pdfRowSpacing_ = 0;
+  int pdfGridLineWidth_ = 0;
+  TVortaPageFormat pdfPageFormat_ = pfUser;
+  TVortaUnits pdfPageUnits_ = unInch;
+  TVortaPageOrientation pdfPageOrientation_ = poPortrait;
+  int pageWidthDots_ = 0, pageHeightDots_ = 0;
+  int marginLeftDots_ = 0, marginRightDots_ = 0, marginTopDots_ = 0, marginBottomDots_ = 0;
+
+  // controls
+  QWidget* paFileName = nullptr;
+  QLabel* laFileName = nullptr;
+  QLineEdit* edFileName = nullptr;
+  QPushButton* bBrowse = nullptr;
+  QCheckBox *chShowFile = nullptr, *chPrintFile = nullptr;
+  QTabWidget* Pages = nullptr;
+  QWidget *tshExportType = nullptr, *tshFields = nullptr, *tshFormats = nullptr, *tshHeaderFooter = nullptr,
+          *tshCaptions = nullptr, *tshRTF = nullptr, *tshXML = nullptr, *tshSQL = nullptr, *tshHTML = nullptr,
+          *tshXLS = nullptr, *tshASCII = nullptr, *tshPDF = nullptr;
+  TRadioGroup* rgExportType = nullptr;
+  QCheckBox* chGoToFirstRecord = nullptr;
+  QLineEdit *edSkipRecCount = nullptr, *edExportRecCount = nullptr;
+  QRadioButton *rbExportAllRecords = nullptr, *rbExportOnly = nullptr;
+  QLabel* laExportRecCount_02 = nullptr;
+  TFieldListView *lstAvailableFields = nullptr, *lstExportedFields = nullptr;
+  QFileDialog *sdExportFile = nullptr, *sdOptions = nullptr, *odOptions = nullptr;
+  // formats
+  QLineEdit *edIntegerFormat = nullptr, *edFloatFormat = nullptr, *edDateFormat = nullptr, *edTimeFormat = nullptr,
+            *edDateTimeFormat = nullptr, *edCurrencyFormat = nullptr, *edBooleanTrue = nullptr,
+            *edBooleanFalse = nullptr, *edNullString = nullptr;
+  QGroupBox* gbUserFormat = nullptr;
+  QComboBox *cbxFormatFields = nullptr, *cbxUserFormats = nullptr;
+  QTreeWidget* lstUserFormats = nullptr;
+  QAction *actAddUserFormat = nullptr, *actEditUserFormat = nullptr, *actDelUserFormat = nullptr,
+          *actClearUserFormats = nullptr;
+  // captions, header and footer
+  QCheckBox* chAllowCaptions = nullptr;
+  QTableWidget* sgrCaptions = nullptr;
+  QPlainTextEdit *memHeader = nullptr, *memFooter = nullptr;
+  // RTF
+  QLabel *pbRTFDefaultFont = nullptr, *pbRTFHeaderFont = nullptr;
+  TRadioGroup* rgRTFPageOrientation = nullptr;
+  // XML, SQL, ASCII
+  QCheckBox* chXMLStandalone = nullptr;
+  QLineEdit* edXMLEncoding = nullptr;
+  QLineEdit *edSQLTableName = nullptr, *edSQLCommitRecCount = nullptr, *edSQLCommitStatement = nullptr,
+            *edSQLNullString = nullptr, *edSQLStatementTerm = nullptr;
+  QCheckBox *chSQLCreateTable = nullptr, *chSQLCommitAfterScript = nullptr;
+  QCheckBox *chTXTAutoCalcColWidth = nullptr, *chCSVQuoteStrings = nullptr;
+  QLineEdit *edTXTSpacing = nullptr, *edCSVComma = nullptr, *edCSVQuote = nullptr;
+  // HTML
+  QComboBox *cbxHTMLTemplate = nullptr, *cbxHTMLFontName = nullptr;
+  QLineEdit *edHTMLTitle = nullptr, *edHTMLCSSFileName = nullptr, *edHTMLFileRecCount = nullptr,
+            *edHTMLIndexLinkTemplate = nullptr, *edHTMLIndexLinkTitle = nullptr, *edHTMLFirstLinkTitle = nullptr,
+            *edHTMLPriorLinkTitle = nullptr, *edHTMLNextLinkTitle = nullptr, *edHTMLLastLinkTitle = nullptr,
+            *edHTMLBackgroundFileName = nullptr, *edHTMLAdvancedAttributes = nullptr, *edHTMLCellPadding = nullptr,
+            *edHTMLCellSpacing = nullptr, *edHTMLBorder = nullptr, *edHTMLTableBackgroundFileName = nullptr,
+            *edHTMLTableAdvancedAttributes = nullptr;
+  QRadioButton *rbInternal = nullptr, *rbExternal = nullptr;
+  QLabel* laHTMLCSSFileName = nullptr;
+  QPushButton* btnHTMLCSSFileName = nullptr;
+  QCheckBox *chHTMLOverwriteCSSFile = nullptr, *chHTMLUseMultiFileExport = nullptr, *chHTMLGenerateIndex = nullptr,
+            *chHTMLNavigationOnTop = nullptr, *chHTMLNavigationOnBottom = nullptr;
+  std::vector<QWidget*> htmlMultiControls_, htmlIndexTemplateControls_, htmlIndexTitleControls_,
+      htmlNavControls_;
+  // Excel
+  QTabWidget* pcXLSFormats = nullptr;
+  QTabWidget* pcXLSDataFormat = nullptr;
+  QWidget *tshXLSFields = nullptr, *tshXLSOptions = nullptr, *tshXLSStyles = nullptr;
+  QListWidget *lstXLSFields = nullptr, *lstXLSOptions = nullptr, *lstXLSStyles = nullptr;
+  TRadioGroup* rgXLSStripType = nullptr;
+  QLineEdit *edXLSPageHeader = nullptr, *edXLSPageFooter = nullptr, *edXLSSheetTitle = nullptr;
+  // PDF
+  QListWidget* lstPDFFonts = nullptr;
+  QComboBox *cbPDFFontName = nullptr, *cbPDFFontEncoding = nullptr;
+  QLineEdit* edPDFFontSize = nullptr;
+  QLabel* paPDFSample = nullptr;
+  QLineEdit *edPDFColSpacing = nullptr, *edPDFRowSpacing = nullptr, *edPDFGridLineWidth = nullptr,
+            *edPDFPageWidth = nullptr, *edPDFPageHeight = nullptr, *edPDFPageMarginLeft = nullptr,
+            *edPDFPageMarginRight = nullptr, *edPDFPageMarginTop = nullptr, *edPDFPageMarginBottom = nullptr;
+  QComboBox *cbPDFPageFormat = nullptr, *cbPDFPageUnits = nullptr, *cbPDFPageOrientation = nullptr;
+};
