@@ -1,0 +1,67 @@
+// The wizard's help: one HTML page per help keyword in the folder "help" beside the program, shown by
+// an external web browser. At most one browser started here runs at a time: every new request first
+// stops the one started before.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "exceptions.h"
+#include "kivHelp.h"
+
+class EHelpSystemException : public Exception {
+  using Exception::Exception;
+};
+
+class TSimpleHelpViewer : public ICustomHelpViewer {
+public:
+  // Sets BaseURL and Browser and registers with the help manager.
+  TSimpleHelpViewer();
+  // Stops the browser and leaves the help manager.
+  ~TSimpleHelpViewer() override;
+  TSimpleHelpViewer(const TSimpleHelpViewer&) = delete;
+  TSimpleHelpViewer& operator=(const TSimpleHelpViewer&) = delete;
+
+  // "file://" and the program's folder with "/help/" (percent-encoded where the path needs it).
+  std::string BaseURL;
+  // The browser program, found through the search path.
+  std::string Browser = "konqueror";
+  // The browser started last, 0 when none runs.
+  std::int64_t BrowserPid = 0;
+
+  std::string GetViewerName() override { return "html"; }
+  int UnderstandsKeyword(const std::string&) override { return 1; }
+  std::vector<std::string> GetHelpStrings(const std::string&) override { return {}; }
+  bool CanShowTableOfContents() override { return true; }
+  void ShowTableOfContents() override { ShowHelp(""); }
+  // LaunchBrowser with HelpPage(Keyword).
+  void ShowHelp(const std::string& Keyword) override;
+  void NotifyID(int ViewerID) override { viewerId_ = ViewerID; }
+  void SoftShutDown() override { StopBrowser(); }
+  void ShutDown() override { StopBrowser(); }
+
+  // BaseURL + "index" + Keyword + ".html".
+  std::string HelpPage(const std::string& Keyword) const;
+  // Stops the running browser, then starts Browser with URL as its only argument, detached in a
+  // session of its own (no shell is involved). A browser that is not installed starts nothing and is
+  // not reported; EHelpSystemException "Unable to fork()" when the process cannot be created.
+  void LaunchBrowser(const std::string& URL);
+  // Interrupts the browser started last (SIGINT) and waits until it has ended. A browser that the user
+  // closed meanwhile is only forgotten; no signal ever goes to a process that is not the one started.
+  void StopBrowser();
+
+private:
+  int viewerId_ = 0;
+  bool registered_ = false;
+  // The start time the kernel gave the browser process, to recognise it again.
+  std::uint64_t browserStart_ = 0;
+};
+
+// The one viewer of the program (between CreateHelpViewer and FreeHelpViewer).
+extern TSimpleHelpViewer* HelpViewer;
+void CreateHelpViewer();
+// Stops the browser of HelpViewer.
+void StopHelpBrowser();
+void FreeHelpViewer();
+// Opens any address with HelpViewer's browser (nothing when there is no viewer).
+void ShowURL(const std::string& URL);

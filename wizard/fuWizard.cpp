@@ -1,0 +1,828 @@
+#include "fuWizard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "SimpleHelpViewer.h"
+#include "duWizard.h"
+#include "format.h"
+#include "fuExportProgress.h"
+#include "fuPreferences.h"
+#include "kivControls.h"
+#include "kivDialogs.h"
+#include "kivHelp.h"
+#include "streams.h"
+#include "tbClasses.h"
+#include "tbCommon.h"
+#include "tbServers.h"
+#include "text.h"
+
+#ifdef VANTORY_HAVE_JOBS
+#include "ExportRun.h"
+#endif
+
+const char* const TfmWizard::HomePageURL = "http://www.norvale.example/vantory/";
+const char* const TfmWizard::SupportPageURL = "http://www.norvale.example/vantory/support/";
+
+namespace {
+
+const char* const ProductName = "Norvale Vantory";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QFont WindowFont() {
+  QFont f("lucida");
+  f.setPixelSize(12);
+  return f;
+}
+
+// A page's white header: a bold title and a line of text below it.
+QWidget* PageHeader(QWidget* page, const QString& title, const QString& text, QLabel** textLabel = nullptr) {
+  auto* header = new QWidget(page);
+  header->setAutoFillBackground(true);
+  QPalette p = header->palette();
+  p.setColor(QPalette::Window, Qt::white);
+  header->setPalette(p);
+  header->setFixedHeight(52);
+  auto* l = new QVBoxLayout(header);
+  l->setContentsMargins(14, 6, 14, 6);
+  l->setSpacing(3);
+  auto* t = new QLabel(title, header);
+  QFont bold = t->font();
+  bold.setBold(true);
+  t->setFont(bold);
+  auto* s = new QLabel(text, header);
+  s->setIndent(16);
+  l->addWidget(t);
+  l->addWidget(s);
+  if (textLabel) *textLabel = s;
+  return header;
+}
+
+// A grey bar with a caption above a part of a page.
+QLabel* GreyHeader(const QString& caption, QWidget* parent) {
+  auto* l = new QLabel(caption, parent);
+  l->setAutoFillBackground(true);
+  QPalette p = l->palette();
+  p.setColor(QPalette::Window, QColor(128, 128, 128));
+  p.setColor(QPalette::WindowText, Qt::white);
+  l->setPalette(p);
+  QFont bold = l->font();
+  bold.setBold(true);
+  l->setFont(bold);
+  l->setContentsMargins(6, 2, 6, 2);
+  return l;
+}
+
+// Replaces a combo box's drop-down list and text without reporting a change.
+void SetCombo(QComboBox* box, const TTbLimitedStrings& items, const std::string& text) {
+  QSignalBlocker block(box);
+  box->clear();
+  for (int i = 0; i < items.Count(); ++i) box->addItem(Q(items[i]));
+  box->setEditText(Q(text));
+}
+
+void SetComboText(QComboBox* box, const std::string& text) {
+  QSignalBlocker block(box);
+  box->setEditText(Q(text));
+}
+
+bool IsNonZeroNumber(const std::string& s) {
+  std::int64_t v = 0;
+  return TryStrToInt64(s, v) && v != 0;
+}
+
+TAppEventCover* AppEventCover = nullptr;
+
+}  // namespace
+
+// --- The application event filter ---
+
+bool TAppEventCover::AppEventFilter(QObject* Receiver, QEvent* Event) {
+  if (Event->type() != QEvent::Wheel) return false;
+  return qobject_cast<QTabBar*>(Receiver) != nullptr || qobject_cast<QTabWidget*>(Receiver) != nullptr;
+}
+
+void InstallAppEventFilter() {
+  if (AppEventCover || !qApp) return;
+  AppEventCover = new TAppEventCover(qApp);
+  qApp->installEventFilter(AppEventCover);
+}
+
+// --- Connection rule ---
+
+TConnectTarget ConnectTarget(bool Remote, const std::string& Host, const std::string& Port) {
+  TConnectTarget t;
+  std::string host = Trim(Host);
+  std::string port = Trim(Port);
+  if (!host.empty() && !SameText(host, "localhost") && Remote) {
+    t.Remote = true;
+    t.Host = host;
+    t.Port = IsNonZeroNumber(port) ? port : "5432";
+    return t;
+  }
+  t.Remote = false;
+  t.Host = "localhost";
+  if (!(port.empty() || port[0] == '/' || IsNonZeroNumber(port))) port.clear();
+  t.Port = port;
+  return t;
+}
+
+// --- Creation and destruction ---
+
+TfmWizard::TfmWizard(QWidget* Parent)
+    : QWidget(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      sourcePage_(std::make_unique<TWizardSourcePage>()),
+      optionsPage_(std::make_unique<TWizardOptionsPage>()) {
+  setObjectName("fmWizard");
+  setFixedSize(655, 480);
+  setFont(WindowFont());
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  pgWizard = new QTabWidget(this);
+  pgWizard->setObjectName("pgWizard");
+  pgWizard->setDocumentMode(true);
+  layout->addWidget(pgWizard, 1);
+
+  imgLogo = new QLabel;
+  imgLogo->setObjectName("imgLogo");
+  imgLogo->setFixedSize(225, 425);
+  imgLogo->setScaledContents(true);
+
+  BuildWelcomePage();
+  BuildServerPage();
+  BuildSourcePage();
+  BuildOptionsPage();
+  BuildFinishPage();
+  BuildBottomRow();
+  layout->addWidget(Panel2);
+
+  // Preferences, in the order: preferences, remembered databases, connections with the connection
+  // section, recent files.
+  Preferences = std::make_unique<TTbExportPreferences>();
+  Preferences->LoadPreferences();
+  Preferences->LoadDatabases();
+  Preferences->LoadConnections(true);
+  Preferences->LoadRecentFiles();
+
+  CommonTable = std::make_unique<TExportTable>(true);
+  CommonTable->SetIntegerFormat(Preferences->IntegerFormat);
+  CommonTable->SetFloatFormat(Preferences->FloatFormat);
+  CommonTable->SetDateFormat(Preferences->DateFormat);
+  CommonTable->SetTimeFormat(Preferences->TimeFormat);
+  CommonTable->SetDateTimeFormat(Preferences->DateTimeFormat);
+  CommonTable->SetCurrencyFormat(Preferences->CurrencyFormat);
+  CommonTable->SetBooleanTrue(Preferences->BooleanTrue);
+  CommonTable->SetBooleanFalse(Preferences->BooleanFalse);
+  CommonTable->SetNullString(Preferences->NullString);
+
+  setWindowTitle(Q(Format("%s Wizard %s", {ProductName, GetVersion()})));
+  QApplication::setApplicationName(ProductName);
+
+#ifdef VANTORY_HAVE_JOBS
+  Exporters = std::make_unique<TExportComponents>();
+#endif
+
+  InitServerObjects();
+  ConfigurationLoaded = false;
+  NewQueryCaret = false;
+
+  FormCreate();
+}
+
+TfmWizard::~TfmWizard() {
+  FreeServerObjects();
+  // The pages go before the state they use.
+  optionsPage_.reset();
+  sourcePage_.reset();
+  CommonTable.reset();
+  DatabaseDirs.Clear();
+  if (Preferences) {
+    try {
+      Preferences->SavePreferences();
+    } catch (const std::exception& e) {
+      // No window is left to show it in.
+      qWarning("The preferences could not be saved: %s", e.what());
+    }
+  }
+}
+
+void TfmWizard::BuildWelcomePage() {
+  tsWelcome = new QWidget;
+  tsWelcome->setObjectName("tsWelcome");
+  auto* row = new QHBoxLayout(tsWelcome);
+  row->setContentsMargins(8, 8, 8, 0);
+  paImage = new QWidget(tsWelcome);
+  paImage->setObjectName("paImage");
+  paImage->setFixedWidth(225);
+  auto* imageLayout = new QVBoxLayout(paImage);
+  imageLayout->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(paImage);
+
+  auto* text = new QVBoxLayout;
+  text->setContentsMargins(16, 8, 8, 8);
+  text->setSpacing(10);
+  laWelcome = new QLabel(tsWelcome);
+  laWelcome->setObjectName("laWelcome");
+  QFont title = laWelcome->font();
+  title.setBold(true);
+  title.setPixelSize(18);
+  laWelcome->setFont(title);
+  laWelcome->setWordWrap(true);
+  laDescription = new QLabel(tsWelcome);
+  laDescription->setObjectName("laDescription");
+  laDescription->setWordWrap(true);
+  text->addWidget(laWelcome);
+  text->addWidget(laDescription);
+  text->addWidget(new QLabel("Click 'Next' to start working with the wizard.", tsWelcome));
+  text->addStretch(1);
+  auto* info = new QLabel("Product Information:", tsWelcome);
+  QFont bold = info->font();
+  bold.setBold(true);
+  info->setFont(bold);
+  text->addWidget(info);
+  auto* links = new QGridLayout;
+  links->addWidget(new QLabel("Homepage:", tsWelcome), 0, 0);
+  laHomePage = new TLinkLabel(HomePageURL, tsWelcome);
+  laHomePage->setObjectName("laHomePage");
+  links->addWidget(laHomePage, 0, 1);
+  links->addWidget(new QLabel("Support e-mail: ", tsWelcome), 1, 0);
+  laSupportPage = new TLinkLabel(SupportPageURL, tsWelcome);
+  laSupportPage->setObjectName("laSupportPage");
+  links->addWidget(laSupportPage, 1, 1);
+  links->setColumnStretch(1, 1);
+  text->addLayout(links);
+  text->addSpacing(16);
+  row->addLayout(text, 1);
+  connect(laHomePage, &TLinkLabel::Click, this, [this] { HandleEvent(this, [this] { laHomePageClick(); }); });
+  connect(laSupportPage, &TLinkLabel::Click, this, [this] { HandleEvent(this, [this] { laSupportPageClick(); }); });
+  pgWizard->addTab(tsWelcome, "Welcome");
+}
+
+void TfmWizard::BuildServerPage() {
+  tsServer = new QWidget;
+  tsServer->setObjectName("tsServer");
+  auto* page = new QVBoxLayout(tsServer);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(PageHeader(tsServer, "Step 1 of 4", QString(), &laConnectionTip));
+  laConnectionTip->setObjectName("laConnectionTip");
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(40, 16, 40, 16);
+  body->setSpacing(8);
+  body->addWidget(GreyHeader("Connection Info", tsServer));
+
+  auto* top = new QHBoxLayout;
+  rgConnectType = new TRadioGroup("Connection Type", {"Local", "Remote"}, tsServer);
+  rgConnectType->setObjectName("rgConnectType");
+  top->addWidget(rgConnectType);
+  auto* hostPort = new QGridLayout;
+  laHost = new QLabel("Connection Host", tsServer);
+  laHost->setObjectName("laHost");
+  edHost = new QComboBox(tsServer);
+  edHost->setObjectName("edHost");
+  edHost->setEditable(true);
+  edHost->setInsertPolicy(QComboBox::NoInsert);
+  auto* laPort = new QLabel("Connection Port", tsServer);
+  laPort->setObjectName("laPort");
+  edPort = new QComboBox(tsServer);
+  edPort->setObjectName("edPort");
+  edPort->setEditable(true);
+  edPort->setInsertPolicy(QComboBox::NoInsert);
+  hostPort->addWidget(laHost, 0, 0);
+  hostPort->addWidget(edHost, 1, 0);
+  hostPort->addWidget(laPort, 2, 0);
+  hostPort->addWidget(edPort, 3, 0);
+  top->addLayout(hostPort, 1);
+  body->addLayout(top);
+
+  auto* auth = new QGroupBox("Authorization", tsServer);
+  auth->setObjectName("gbAuthorization");
+  auto* authLayout = new QGridLayout(auth);
+  auto* laLogin = new QLabel("Login", auth);
+  edLogin = new QLineEdit(auth);
+  edLogin->setObjectName("edLogin");
+  auto* laPassword = new QLabel("Password", auth);
+  edPassword = new QLineEdit(auth);
+  edPassword->setObjectName("edPassword");
+  edPassword->setEchoMode(QLineEdit::Password);
+  authLayout->addWidget(laLogin, 0, 0);
+  authLayout->addWidget(edLogin, 0, 1);
+  authLayout->addWidget(laPassword, 1, 0);
+  authLayout->addWidget(edPassword, 1, 1);
+  body->addWidget(auth);
+  body->addStretch(1);
+  page->addLayout(body, 1);
+
+  connect(rgConnectType, &TRadioGroup::Click, this, [this] { HandleEvent(this, [this] { rgConnectTypeClick(); }); });
+  connect(edHost, &QComboBox::editTextChanged, this, [this] { HandleEvent(this, [this] { edHostChange(); }); });
+  connect(edPort, &QComboBox::editTextChanged, this, [this] { HandleEvent(this, [this] { edPortChange(); }); });
+  connect(edLogin, &QLineEdit::textChanged, this, [this] { HandleEvent(this, [this] { edLoginChange(); }); });
+  connect(edPassword, &QLineEdit::textChanged, this, [this] { HandleEvent(this, [this] { edPasswordChange(); }); });
+  pgWizard->addTab(tsServer, "Server");
+}
+
+void TfmWizard::BuildSourcePage() {
+  tsExportSource = new QWidget;
+  tsExportSource->setObjectName("tsExportSource");
+  auto* page = new QVBoxLayout(tsExportSource);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(PageHeader(tsExportSource, "Step 2 of 4", "Select databases and select tables for export."));
+  paExportSource = new QWidget(tsExportSource);
+  paExportSource->setObjectName("paExportSource");
+  page->addWidget(paExportSource, 1);
+  pgWizard->addTab(tsExportSource, "Source");
+}
+
+void TfmWizard::BuildOptionsPage() {
+  tsOptions = new QWidget;
+  tsOptions->setObjectName("tsOptions");
+  auto* page = new QVBoxLayout(tsOptions);
+  page->setContentsMargins(0, 0, 0, 0);
+  page->addWidget(PageHeader(tsOptions, "Step 3 of 4", "Set export options for the selected tables."));
+  paOptions = new QWidget(tsOptions);
+  paOptions->setObjectName("paOptions");
+  page->addWidget(paOptions, 1);
+  pgWizard->addTab(tsOptions, "Options");
+}
+
+void TfmWizard::BuildFinishPage() {
+  tsFinish = new QWidget;
+  tsFinish->setObjectName("tsFinish");
+  auto* row = new QHBoxLayout(tsFinish);
+  row->setContentsMargins(8, 8, 8, 0);
+  paFinImg = new QWidget(tsFinish);
+  paFinImg->setObjectName("paFinImg");
+  paFinImg->setFixedWidth(225);
+  auto* imageLayout = new QVBoxLayout(paFinImg);
+  imageLayout->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(paFinImg);
+
+  auto* right = new QVBoxLayout;
+  right->setContentsMargins(8, 0, 0, 8);
+  right->setSpacing(4);
+  right->addWidget(PageHeader(tsFinish, "Step 4 of 4", "Ready to start. Click 'Export' to begin export."));
+  right->addWidget(GreyHeader("Export Log", tsFinish));
+  tbLog = new QToolBar(tsFinish);
+  tbLog->setObjectName("tbLog");
+  tbLog->setIconSize(QSize(16, 16));
+  tbLog->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  actSaveLog = new QAction("Save Log", this);
+  actSaveLog->setObjectName("actSaveLog");
+  actSaveLog->setToolTip("Save to file");
+  actClearLog = new QAction("Clear Log", this);
+  actClearLog->setObjectName("actClearLog");
+  actClearLog->setToolTip("Clear log");
+  if (dmWizard) {
+    actSaveLog->setIcon(TdmWizard::Image(dmWizard->MenuImages, miiSave));
+    actClearLog->setIcon(TdmWizard::Image(dmWizard->MenuImages, miiClear));
+  }
+  tbLog->addAction(actSaveLog);
+  tbLog->addAction(actClearLog);
+  right->addWidget(tbLog);
+  lbExportLog = new TLogListBox(tsFinish);
+  lbExportLog->setObjectName("lbExportLog");
+  right->addWidget(lbExportLog, 1);
+  row->addLayout(right, 1);
+
+  connect(actSaveLog, &QAction::triggered, this, [this] { HandleEvent(this, [this] { actSaveLogExecute(); }); });
+  connect(actClearLog, &QAction::triggered, this, [this] { HandleEvent(this, [this] { actClearLogExecute(); }); });
+  QAbstractItemModel* model = lbExportLog->model();
+  connect(model, &QAbstractItemModel::rowsInserted, this, [this] { ActionListUpdate(); });
+  connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { ActionListUpdate(); });
+  connect(model, &QAbstractItemModel::modelReset, this, [this] { ActionListUpdate(); });
+  ActionListUpdate();
+  pgWizard->addTab(tsFinish, "Finish");
+}
+
+void TfmWizard::BuildBottomRow() {
+  Panel2 = new QWidget(this);
+  Panel2->setObjectName("Panel2");
+  Panel2->setFixedHeight(41);
+  auto button = [this](const QString& caption, const char* name) {
+    auto* b = new QPushButton(caption, Panel2);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setGeometry(0, 8, 75, 25);
+    return b;
+  };
+  bTools = button("&Tools", "bTools");
+  bTools->move(8, 8);
+  laStatus_01 = new QLabel(Panel2);
+  laStatus_01->setObjectName("laStatus_01");
+  QFont bold = laStatus_01->font();
+  bold.setBold(true);
+  laStatus_01->setFont(bold);
+  laStatus_02 = new QLabel(Panel2);
+  laStatus_02->setObjectName("laStatus_02");
+  btnBack = button("< Back", "btnBack");
+  btnNext = button("Next >", "btnNext");
+  btnCancel = button("Cancel", "btnCancel");
+  btnHelp = button("Help", "btnHelp");
+
+  pmTools = new QMenu(this);
+  pmTools->setObjectName("pmTools");
+  actPreferences = new QAction("Preferences...", this);
+  actPreferences->setObjectName("actPreferences");
+  actPreferences->setToolTip("Preferences");
+  if (dmWizard) actPreferences->setIcon(TdmWizard::Image(dmWizard->MenuImages, miiPreferences));
+  pmTools->addAction(actPreferences);
+
+  connect(bTools, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { bToolsClick(); }); });
+  connect(btnBack, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnBackClick(); }); });
+  connect(btnNext, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnNextClick(); }); });
+  connect(btnCancel, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnCancelClick(); }); });
+  connect(btnHelp, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnHelpClick(); }); });
+  connect(actPreferences, &QAction::triggered, this, [this] { HandleEvent(this, [this] { actPreferencesExecute(); }); });
+  auto* help = new QShortcut(QKeySequence::HelpContents, this);
+  connect(help, &QShortcut::activated, this, [this] { HandleEvent(this, [this] { btnHelpClick(); }); });
+  FormResize();
+}
+
+void TfmWizard::SetSourcePage(std::unique_ptr<TWizardSourcePage> Page) {
+  sourcePage_ = Page ? std::move(Page) : std::make_unique<TWizardSourcePage>();
+}
+
+void TfmWizard::SetOptionsPage(std::unique_ptr<TWizardOptionsPage> Page) {
+  optionsPage_ = Page ? std::move(Page) : std::make_unique<TWizardOptionsPage>();
+}
+
+void TfmWizard::FormCreate() {
+  pgWizard->tabBar()->hide();
+  GoToStep(0);
+  const char* home = std::getenv("HOME");
+  std::string folder = home ? home : "";
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  SettingsFolder = folder + ".norvale/.vantory/";
+  UpdatingLists = false;
+
+  Password.clear();
+  imgLogo->setPixmap(TdmWizard::Logo());
+  laDescription->setText(
+      "This Wizard helps you to export data from PostgreSQL databases to any of 14 available formats: MS Excel, "
+      "MS Word, RTF, HTML, DBF, PDF, TXT, CSV, DIF, SYLK, LaTeX, XML, SQL or Clipboard.");
+  laWelcome->setText(Q(Format("Welcome to %s Wizard", {ProductName})));
+  laConnectionTip->setText("Set PostgreSQL server connection options");
+
+  setWindowIconText(windowTitle());
+  const QString icon = QCoreApplication::applicationDirPath() + "/Vantory.png";
+  if (QFileInfo::exists(icon)) setWindowIcon(QIcon(icon));
+  UpdateHelpKeyword();
+  connect(pgWizard, &QTabWidget::currentChanged, this, [this] { HandleEvent(this, [this] { pgWizardChange(); }); });
+}
+
+void TfmWizard::FormShow() {
+  btnNext->setFocus();
+  rgConnectType->SetItemIndex(Preferences->Remote ? 1 : 0);
+  rgConnectTypeClick();
+  {
+    QSignalBlocker block(edLogin);
+    edLogin->setText(Q(Preferences->Login));
+  }
+  sourcePage_->FormShow();
+  UpdateButtons();
+}
+
+void TfmWizard::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  if (QScreen* screen = this->screen()) {
+    QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+  }
+  HandleEvent(this, [this] { FormShow(); });
+}
+
+bool TfmWizard::FormCloseQuery() {
+  if (!isEnabled()) return false;  // an export is running
+  if (!Preferences->ConfirmQuit) return true;
+  return MessageDlg("Are you sure you wish to quit Norvale Vantory Wizard?", mtConfirmation, mbOK | mbCancel, this) ==
+         mrOk;
+}
+
+void TfmWizard::closeEvent(QCloseEvent* Event) {
+  bool canClose = false;
+  HandleEvent(this, [&] { canClose = FormCloseQuery(); });
+  if (canClose) Event->accept();
+  else Event->ignore();
+}
+
+void TfmWizard::FormResize() {
+  const int gap = 13;
+  btnHelp->move(width() - btnHelp->width() - gap, btnHelp->y());
+  btnCancel->move(btnHelp->x() - gap - btnCancel->width(), btnCancel->y());
+  btnNext->move(btnCancel->x() - gap - btnNext->width(), btnNext->y());
+  btnBack->move(btnNext->x() - gap - btnBack->width(), btnBack->y());
+  const int left = bTools->x() + bTools->width() + 8;
+  const int w = std::max(0, btnBack->x() - 8 - left);
+  laStatus_01->setGeometry(left, 5, w, 15);
+  laStatus_02->setGeometry(left, 21, w, 15);
+}
+
+void TfmWizard::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  FormResize();
+}
+
+void TfmWizard::ShowStatus(const std::string& Line1, const std::string& Line2) {
+  laStatus_01->setText(Q(Line1));
+  laStatus_02->setText(Q(Line2));
+  QCoreApplication::processEvents();
+}
+
+// --- Steps ---
+
+void TfmWizard::PlaceLogo(QWidget* Holder) {
+  if (imgLogo->parentWidget() == Holder) return;
+  imgLogo->setParent(Holder);
+  Holder->layout()->addWidget(imgLogo);
+  imgLogo->show();
+}
+
+void TfmWizard::GoToStep(int Step) {
+  WizardStep = Step;
+  UpdateButtons();
+  switch (Step) {
+    case 0:
+      pgWizard->setCurrentWidget(tsWelcome);
+      PlaceLogo(paImage);
+      break;
+    case 1: pgWizard->setCurrentWidget(tsServer); break;
+    case 2: pgWizard->setCurrentWidget(tsExportSource); break;
+    case 3:
+      try {
+        optionsPage_->PrepareExportItems();
+      } catch (...) {
+        WizardStep = 2;
+        throw;
+      }
+      pgWizard->setCurrentWidget(tsOptions);
+      optionsPage_->Activate();
+      break;
+    case 4:
+      pgWizard->setCurrentWidget(tsFinish);
+      PlaceLogo(paFinImg);
+      break;
+    default: break;
+  }
+}
+
+void TfmWizard::UpdateButtons() {
+  const int s = WizardStep;
+  btnBack->setEnabled(s >= 1 && s <= 5);
+  bool next = s == 0 || (s >= 3 && s <= 5) || (s == 1 && Preferences && !Preferences->Login.empty()) ||
+              (s == 2 && sourcePage_->SourceCount() > 0);
+  btnNext->setEnabled(next);
+  btnNext->setText(s >= 4 ? "Export" : "Next >");
+  btnCancel->setText(s == 5 ? "Close" : "Cancel");
+}
+
+void TfmWizard::UpdateHelpKeyword() {
+  static const char* const keywords[] = {"10", "20", "30", "40", "50"};
+  int index = pgWizard->currentIndex();
+  if (index >= 0 && index < 5) HelpKeyword = keywords[index];
+}
+
+void TfmWizard::pgWizardChange() {
+  if (pgWizard->currentWidget() == tsServer) {
+    QWidget* active = QApplication::focusWidget();
+    bool onPage = false;
+    for (QWidget* w : {static_cast<QWidget*>(edHost), static_cast<QWidget*>(edPort), static_cast<QWidget*>(edLogin),
+                       static_cast<QWidget*>(edPassword)})
+      if (active && (active == w || w->isAncestorOf(active))) onPage = true;
+    if (!onPage) {
+      if (edHost->isEnabled() && edHost->isVisible()) edHost->setFocus();
+      else if (edPort->isEnabled() && edPort->isVisible()) edPort->setFocus();
+    }
+  }
+  UpdateHelpKeyword();
+}
+
+void TfmWizard::Connect() {
+  if (!ConfigurationLoaded) {
+    CurrentDatabase.clear();
+    sourcePage_->ClearSources();
+    optionsPage_->ClearItems();
+  }
+  const TConnectTarget target = ConnectTarget(Preferences->Remote, Preferences->Host, Preferences->Port);
+  if (!target.Remote) {
+    Preferences->Remote = false;
+    rgConnectType->SetItemIndex(0);
+  }
+  try {
+    ShowStatus(Format("Connecting to %s...", {target.Host}), "");
+    QCoreApplication::processEvents();
+    ConnectServer(CurrentDatabase, target.Host, target.Port, Preferences->Login, Password);
+    Preferences->Port = target.Port;
+    rgConnectType->SetItemIndex(Preferences->Remote ? 1 : 0);
+    if (Preferences->Remote) {
+      Preferences->Host = target.Host;
+      Preferences->Hosts.Add(target.Host);
+      Preferences->Ports.Add(target.Port);
+    } else {
+      Preferences->LocalPorts.Add(target.Port);
+    }
+    rgConnectTypeClick();
+    Preferences->SaveConnections();
+    Preferences->LoadConnections(false);
+  } catch (...) {
+    ShowStatus("", "");
+    UpdateButtons();
+    throw;
+  }
+  ShowStatus("", "");
+  UpdateButtons();
+}
+
+void TfmWizard::btnNextClick() {
+  btnNext->setEnabled(false);
+  try {
+    if (WizardStep == 1) Connect();
+    if (WizardStep < 5) GoToStep(WizardStep + 1);
+    if (WizardStep == 2) sourcePage_->FillDatabases();
+    else if (WizardStep == 5) RunExport();
+  } catch (...) {
+    UpdateButtons();
+    throw;
+  }
+  UpdateButtons();
+}
+
+void TfmWizard::btnBackClick() { GoToStep(WizardStep == 5 ? 3 : WizardStep - 1); }
+
+void TfmWizard::btnCancelClick() { close(); }
+
+void TfmWizard::btnHelpClick() { HelpManager().KeywordHelp(HelpKeyword); }
+
+// --- Connection page ---
+
+void TfmWizard::rgConnectTypeClick() {
+  Preferences->Remote = rgConnectType->ItemIndex() == 1;
+  laHost->setEnabled(Preferences->Remote);
+  edHost->setEnabled(Preferences->Remote);
+  if (Preferences->Remote) {
+    if (edHost->isVisible()) edHost->setFocus();
+    SetCombo(edHost, Preferences->Hosts, Preferences->Host);
+    SetCombo(edPort, Preferences->Ports, Preferences->Port);
+  } else {
+    SetComboText(edHost, "localhost");
+    SetCombo(edPort, Preferences->LocalPorts, Preferences->Port);
+  }
+}
+
+void TfmWizard::edHostChange() {
+  if (Preferences->Remote) Preferences->Host = edHost->currentText().toStdString();
+}
+
+void TfmWizard::edPortChange() { Preferences->Port = edPort->currentText().toStdString(); }
+
+void TfmWizard::edLoginChange() {
+  Preferences->Login = edLogin->text().toStdString();
+  UpdateButtons();
+}
+
+void TfmWizard::edPasswordChange() { SetPassword(edPassword->text().toStdString()); }
+
+void TfmWizard::SetPassword(const std::string& Value) {
+  if (Value == Password) return;
+  Password = Value;
+  if (edPassword->text().toStdString() != Value) {
+    QSignalBlocker block(edPassword);
+    edPassword->setText(Q(Value));
+  }
+}
+
+void TfmWizard::laHomePageClick() { ShowURL(HomePageURL); }
+
+void TfmWizard::laSupportPageClick() { ShowURL(SupportPageURL); }
+
+// --- Export log and Tools menu ---
+
+void TfmWizard::AddLogLine(const std::string& Text, int Kind) { lbExportLog->AddLine(Text, Kind); }
+
+void TfmWizard::ActionListUpdate() {
+  const bool any = lbExportLog->LineCount() > 0;
+  actSaveLog->setEnabled(any);
+  actClearLog->setEnabled(any);
+}
+
+void TfmWizard::actClearLogExecute() { lbExportLog->ClearLines(); }
+
+void TfmWizard::SaveLog(const std::string& FileName) const {
+  std::string text;
+  for (const std::string& line : lbExportLog->Texts()) {
+    text += line;
+    text += '\n';
+  }
+  WriteFileAtomic(FileName, text);
+}
+
+void TfmWizard::actSaveLogExecute() {
+  QString path = QFileDialog::getSaveFileName(this, "Save As", QString(), "Log files (*.log);;All files (*)");
+  if (!path.isEmpty()) SaveLog(path.toStdString());
+}
+
+void TfmWizard::bToolsClick() {
+  QPoint at = Panel2->mapToGlobal(QPoint(bTools->x() - 5, bTools->y()));
+  at.ry() -= pmTools->sizeHint().height();
+  pmTools->popup(at);
+}
+
+void TfmWizard::actPreferencesExecute() {
+  const std::uint8_t oldSource = Preferences->ExportSource;
+  const bool oldViews = Preferences->ExportViews;
+  if (!EditPreferences(*Preferences, this)) return;
+  Preferences->SavePreferences();
+  sourcePage_->PreferencesChanged(oldSource, oldViews);
+}
+
+// --- The export run ---
+
+void TfmWizard::RunExport() {
+#ifdef VANTORY_HAVE_JOBS
+  std::vector<TExportRunItem> items;
+  for (const TWizardExportItem& item : optionsPage_->ExportItems()) items.push_back({item.Caption, item.Table});
+
+  TExportRun run(*Exporters);
+  run.OnLog = [this](const std::string& text, int kind) { AddLogLine(text, kind); };
+  run.OnProgress = [this](unsigned code, const TExportProgressValue& value) {
+    if (ExportProgress) ExportProgress->HandleExportEvent(code, value);
+  };
+  run.OnPump = [] { QCoreApplication::processEvents(); };
+  run.OnConfirmStop = [this] {
+    return MessageDlg(TExportRun::AbortQuestion, mtConfirmation, mbYes | mbNo,
+                      ExportProgress ? static_cast<QWidget*>(ExportProgress) : this) == mrYes;
+  };
+  run.OnRunBegin = [this] {
+    ExportProgress = new TfmExportProgress(nullptr);
+    setEnabled(false);
+  };
+  run.OnShowProgress = [this] {
+    ExportProgress->show();
+    QCoreApplication::processEvents();
+  };
+  run.OnWaitForClose = [this] {
+    while (ExportProgress && ExportProgress->ModalResult == mrNone)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  };
+  run.OnRunEnd = [this] {
+    setEnabled(true);
+    delete ExportProgress;
+    ExportProgress = nullptr;
+  };
+  run.RunExport(items);
+  ItemRecordCount = run.ItemRecordCount;
+#else
+  throw Exception("This build of the wizard has no export run");
+#endif
+}
+
+// --- The program ---
+
+int WizardMain(int argc, char** argv) {
+  QApplication app(argc, argv);
+  CreateHelpViewer();
+  InstallAppEventFilter();
+  app.setFont(WindowFont());
+  int result = 0;
+  {
+    TdmWizard dm;
+    dmWizard = &dm;
+    try {
+      TfmWizard window;
+      window.show();
+      result = QApplication::exec();
+    } catch (const std::exception& e) {
+      ShowException(e);
+      result = 1;
+    }
+    dmWizard = nullptr;
+  }
+  StopHelpBrowser();
+  FreeHelpViewer();
+  ClearDefaultLogin();
+  return result;
+}

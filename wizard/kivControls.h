@@ -1,0 +1,68 @@
+// Small controls on top of Qt's widgets that the wizard's windows are built from: a radio group with
+// an item index, a link label, and the list box of coloured log lines.
+#pragma once
+#include <QColor>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+
+// A titled group of radio buttons, one per item; ItemIndex is the checked one (-1 for none).
+class TRadioGroup : public QGroupBox {
+  Q_OBJECT
+public:
+  TRadioGroup(const QString& Caption, const QStringList& Items, QWidget* Parent = nullptr);
+  int ItemIndex() const;
+  // Checks the item without emitting Click.
+  void SetItemIndex(int Index);
+  int Count() const;
+  QString Item(int Index) const;
+
+signals:
+  // The user checked an item.
+  void Click();
+
+private:
+  QButtonGroup* group_;
+};
+
+// A label that looks like a link (blue, underlined, hand cursor) and reports a click.
+class TLinkLabel : public QLabel {
+  Q_OBJECT
+public:
+  explicit TLinkLabel(const QString& Text, QWidget* Parent = nullptr);
+
+signals:
+  void Click();
+
+protected:
+  void mouseReleaseEvent(QMouseEvent* Event) override;
+};
+
+// The export log: a list of text lines, each with a kind that sets how it is drawn on white:
+// 0 black, 1 navy and bold, 2 green, 3 red (any other kind draws as 0). Lines have a fixed height.
+class TLogListBox : public QListWidget {
+  Q_OBJECT
+public:
+  explicit TLogListBox(QWidget* Parent = nullptr);
+
+  static constexpr int LineHeight = 13;
+
+  void AddLine(const std::string& Text, int Kind);
+  int LineCount() const { return count(); }
+  std::string LineText(int Index) const;
+  int LineKind(int Index) const;
+  // The texts alone, in order.
+  std::vector<std::string> Texts() const;
+  void ClearLines() { clear(); }
+
+  // How a line of the kind is drawn.
+  static QColor KindColor(int Kind);
+  static bool KindBold(int Kind);
+  // Draws line Index into Rect (white background, the kind's colour and weight, text at the top left).
+  void DrawItem(QPainter& Painter, int Index, const QRect& Rect) const;
+};

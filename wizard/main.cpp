@@ -1,0 +1,4 @@
+// Export: the graphical wizard.
+#include "fuWizard.h"
+
+int main(int argc, char** argv) { return WizardMain(argc, argv); }
