@@ -1,0 +1,82 @@
+// Shared pieces of the wizard's tests: the application without a display, the data module, a
+// private home folder for the settings file, and message boxes answered by the test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "duWizard.h"
+#include "kivDialogs.h"
+
+// The windows are created without a display.
+inline void EnsureWizardApplication() {
+  if (!QApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "wizard_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  if (!dmWizard) dmWizard = new TdmWizard(qApp);
+}
+
+// Records every message box and answers with the queued results (mrOk when the queue is empty).
+class MessageRecorder {
+public:
+  struct Message {
+    std::string Text;
+    TMsgDlgType Type;
+    int Buttons;
+  };
+  MessageRecorder() {
+    previous_ = SetMessageDlgHandler([this](const std::string& text, TMsgDlgType type, int buttons) {
+      Messages.push_back({text, type, buttons});
+      if (Answers.empty()) return static_cast<int>(mrOk);
+      int a = Answers.front();
+      Answers.pop_front();
+      return a;
+    });
+  }
+  ~MessageRecorder() { SetMessageDlgHandler(std::move(previous_)); }
+  MessageRecorder(const MessageRecorder&) = delete;
+  MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+  std::vector<Message> Messages;
+  std::deque<int> Answers;
+
+private:
+  TMessageDlgHandler previous_;
+};
+
+// A test with the application, a private HOME (so the settings file is the test's own) and a
+// message recorder.
+class WizardTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureWizardApplication();
+    ASSERT_TRUE(home_.isValid());
+    const char* old = std::getenv("HOME");
+    hadHome_ = old != nullptr;
+    if (old) oldHome_ = old;
+    setenv("HOME", home_.path().toLocal8Bit().constData(), 1);
+  }
+  void TearDown() override {
+    if (hadHome_) setenv("HOME", oldHome_.c_str(), 1);
+    else unsetenv("HOME");
+  }
+  std::string Home() const { return home_.path().toStdString(); }
+  std::string SettingsPath() const { return Home() + "/.norvale/.vantory/settings.ini"; }
+
+  MessageRecorder Boxes;
+
+private:
+  QTemporaryDir home_;
+  std::string oldHome_;
+  bool hadHome_ = false;
+};

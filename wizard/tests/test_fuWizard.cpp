@@ -1,0 +1,453 @@
+// The main window without a server: construction, the page flow and its buttons, help keywords, the
+// close question, the bottom row's layout, the connection rule, the mouse-wheel filter and the export
+// log.
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWheelEvent>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "WizardTestSupport.h"
+#include "exceptions.h"
+#include "fuWizard.h"
+#include "inifile.h"
+#include "kivControls.h"
+#include "tbClasses.h"
+#include "tbCommon.h"
+
+namespace {
+
+class FakeSourcePage : public TWizardSourcePage {
+public:
+  explicit FakeSourcePage(int count) : Count(count) {}
+  void ClearSources() override { ++Cleared; }
+  void FillDatabases() override { ++Filled; }
+  int SourceCount() const override { return Count; }
+  int Count;
+  int Cleared = 0;
+  int Filled = 0;
+};
+
+class FakeOptionsPage : public TWizardOptionsPage {
+public:
+  void PrepareExportItems() override {
+    ++Prepared;
+    if (!Failure.empty()) throw Exception(Failure);
+  }
+  void Activate() override { ++Activated; }
+  std::string Failure;
+  int Prepared = 0;
+  int Activated = 0;
+};
+
+class MainWindowTest : public WizardTest {
+protected:
+  std::unique_ptr<TfmWizard> NewWindow() {
+    auto w = std::make_unique<TfmWizard>();
+    w->show();
+    return w;
+  }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, StartsOnTheWelcomePageWithItsTexts) {
+  auto w = NewWindow();
+  EXPECT_EQ(w->windowTitle(), "Norvale Vantory Wizard 1.5.0.1");
+  EXPECT_EQ(w->minimumSize(), QSize(655, 480));
+  EXPECT_EQ(w->maximumSize(), QSize(655, 480));
+  EXPECT_EQ(w->WizardStep, 0);
+  EXPECT_EQ(w->pgWizard->currentWidget(), w->tsWelcome);
+  EXPECT_FALSE(w->pgWizard->tabBar()->isVisible());
+  EXPECT_EQ(w->laWelcome->text(), "Welcome to Norvale Vantory Wizard");
+  EXPECT_TRUE(w->laDescription->text().startsWith("This Wizard helps you to export data from PostgreSQL databases"));
+  EXPECT_EQ(w->laConnectionTip->text(), "Set PostgreSQL server connection options");
+  EXPECT_EQ(w->HelpKeyword, "10");
+  EXPECT_EQ(w->imgLogo->parentWidget(), w->paImage);
+  EXPECT_EQ(w->imgLogo->size(), QSize(225, 425));
+  EXPECT_FALSE(w->btnBack->isEnabled());
+  EXPECT_TRUE(w->btnNext->isEnabled());
+  EXPECT_EQ(w->btnNext->text(), "Next >");
+  EXPECT_EQ(w->btnCancel->text(), "Cancel");
+  EXPECT_EQ(w->SettingsFolder, Home() + "/.norvale/.vantory/");
+  EXPECT_FALSE(w->ConfigurationLoaded);
+  // The common item starts with the preferences' display formats.
+  EXPECT_EQ(w->CommonTable->IntegerFormat(), "#,###,##0");
+  EXPECT_EQ(w->CommonTable->NullString(), "null");
+  // The controls carry the names the rest of the wizard looks them up by.
+  for (const char* name : {"pgWizard", "tsWelcome", "tsServer", "tsExportSource", "tsOptions", "tsFinish", "imgLogo",
+                           "paImage", "paFinImg", "btnBack", "btnNext", "btnCancel", "btnHelp", "bTools",
+                           "laStatus_01", "laStatus_02", "rgConnectType", "edHost", "edPort", "edLogin", "edPassword",
+                           "lbExportLog", "laHomePage", "laSupportPage", "paExportSource", "paOptions"})
+    EXPECT_NE(w->findChild<QWidget*>(name), nullptr) << name;
+}
+
+TEST_F(MainWindowTest, ButtonsFollowTheStep) {
+  struct Case {
+    int step;
+    bool login;
+    int sources;
+    bool back, next;
+    const char* nextCaption;
+    const char* cancelCaption;
+  };
+  const Case cases[] = {
+      {0, false, 0, false, true, "Next >", "Cancel"},  {1, false, 0, true, false, "Next >", "Cancel"},
+      {1, true, 0, true, true, "Next >", "Cancel"},    {2, true, 0, true, false, "Next >", "Cancel"},
+      {2, true, 1, true, true, "Next >", "Cancel"},    {3, true, 0, true, true, "Next >", "Cancel"},
+      {4, true, 0, true, true, "Export", "Cancel"},    {5, true, 0, true, true, "Export", "Close"},
+  };
+  for (const Case& c : cases) {
+    auto w = NewWindow();
+    w->SetSourcePage(std::make_unique<FakeSourcePage>(c.sources));
+    w->Preferences->Login = c.login ? "someone" : "";
+    w->WizardStep = c.step;
+    w->UpdateButtons();
+    SCOPED_TRACE(testing::Message() << "step " << c.step << " login " << c.login << " sources " << c.sources);
+    EXPECT_EQ(w->btnBack->isEnabled(), c.back);
+    EXPECT_EQ(w->btnNext->isEnabled(), c.next);
+    EXPECT_EQ(w->btnNext->text().toStdString(), c.nextCaption);
+    EXPECT_EQ(w->btnCancel->text().toStdString(), c.cancelCaption);
+  }
+}
+
+TEST_F(MainWindowTest, StepsShowTheirPagesAndHelpKeywords) {
+  auto w = NewWindow();
+  auto* options = new FakeOptionsPage;
+  w->SetOptionsPage(std::unique_ptr<TWizardOptionsPage>(options));
+  struct Case {
+    int step;
+    QWidget* page;
+    const char* keyword;
+  };
+  const Case cases[] = {{1, w->tsServer, "20"}, {2, w->tsExportSource, "30"}, {3, w->tsOptions, "40"},
+                        {4, w->tsFinish, "50"}, {0, w->tsWelcome, "10"}};
+  for (const Case& c : cases) {
+    w->GoToStep(c.step);
+    EXPECT_EQ(w->WizardStep, c.step);
+    EXPECT_EQ(w->pgWizard->currentWidget(), c.page) << c.step;
+    EXPECT_EQ(w->HelpKeyword, c.keyword) << c.step;
+  }
+  EXPECT_EQ(options->Prepared, 1);
+  EXPECT_EQ(options->Activated, 1);
+  // The logo moves to the last page and back.
+  w->GoToStep(4);
+  EXPECT_EQ(w->imgLogo->parentWidget(), w->paFinImg);
+  w->GoToStep(0);
+  EXPECT_EQ(w->imgLogo->parentWidget(), w->paImage);
+  // Step 5 keeps the last page.
+  w->GoToStep(4);
+  w->GoToStep(5);
+  EXPECT_EQ(w->pgWizard->currentWidget(), w->tsFinish);
+}
+
+TEST_F(MainWindowTest, NextAndBackWalkTheSteps) {
+  auto w = NewWindow();
+  auto* source = new FakeSourcePage(1);
+  w->SetSourcePage(std::unique_ptr<TWizardSourcePage>(source));
+  w->btnNext->click();
+  EXPECT_EQ(w->WizardStep, 1);
+  EXPECT_EQ(w->pgWizard->currentWidget(), w->tsServer);
+  w->btnBack->click();
+  EXPECT_EQ(w->WizardStep, 0);
+  // Back from step 5 shows the options page, not step 4.
+  w->GoToStep(5);
+  w->btnBack->click();
+  EXPECT_EQ(w->WizardStep, 3);
+  EXPECT_EQ(w->pgWizard->currentWidget(), w->tsOptions);
+  w->btnNext->click();
+  EXPECT_EQ(w->WizardStep, 4);
+  EXPECT_EQ(w->btnNext->text(), "Export");
+  EXPECT_TRUE(Boxes.Messages.empty());
+}
+
+TEST_F(MainWindowTest, AFailureWhilePreparingTheItemsStaysOnTheSourcePage) {
+  auto w = NewWindow();
+  w->SetSourcePage(std::make_unique<FakeSourcePage>(2));
+  auto* options = new FakeOptionsPage;
+  options->Failure = "table x: no such table";
+  w->SetOptionsPage(std::unique_ptr<TWizardOptionsPage>(options));
+  w->GoToStep(2);
+  w->btnNext->click();
+  EXPECT_EQ(w->WizardStep, 2);
+  EXPECT_EQ(w->pgWizard->currentWidget(), w->tsExportSource);
+  ASSERT_EQ(Boxes.Messages.size(), 1u);
+  EXPECT_EQ(Boxes.Messages[0].Text, "table x: no such table.");
+  EXPECT_EQ(Boxes.Messages[0].Type, mtError);
+  // The buttons are those of the source page again.
+  EXPECT_TRUE(w->btnNext->isEnabled());
+  EXPECT_EQ(w->btnNext->text(), "Next >");
+}
+
+TEST_F(MainWindowTest, CloseQuestion) {
+  struct Case {
+    bool enabled, confirm;
+    int answer;
+    bool closes;
+    size_t questions;
+  };
+  const Case cases[] = {
+      {false, true, mrOk, false, 0},  // an export runs: refused without a question
+      {true, false, mrOk, true, 0},
+      {true, true, mrCancel, false, 1},
+      {true, true, mrOk, true, 1},
+  };
+  for (const Case& c : cases) {
+    MessageRecorder boxes;
+    boxes.Answers.push_back(c.answer);
+    auto w = NewWindow();
+    w->Preferences->ConfirmQuit = c.confirm;
+    w->setEnabled(c.enabled);
+    QCloseEvent event;
+    QApplication::sendEvent(w.get(), &event);
+    SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << " confirm " << c.confirm << " answer " << c.answer);
+    EXPECT_EQ(event.isAccepted(), c.closes);
+    ASSERT_EQ(boxes.Messages.size(), c.questions);
+    if (c.questions) {
+      EXPECT_EQ(boxes.Messages[0].Text, "Are you sure you wish to quit Norvale Vantory Wizard?");
+      EXPECT_EQ(boxes.Messages[0].Buttons, mbOK | mbCancel);
+    }
+  }
+}
+
+TEST_F(MainWindowTest, ButtonsAreRightAlignedWithGapsOf13) {
+  auto w = NewWindow();
+  EXPECT_EQ(w->btnHelp->geometry().right() + 1, 655 - 13);
+  EXPECT_EQ(w->btnCancel->geometry().right() + 1, w->btnHelp->x() - 13);
+  EXPECT_EQ(w->btnNext->geometry().right() + 1, w->btnCancel->x() - 13);
+  EXPECT_EQ(w->btnBack->geometry().right() + 1, w->btnNext->x() - 13);
+  EXPECT_LT(w->laStatus_01->geometry().right(), w->btnBack->x());
+}
+
+TEST_F(MainWindowTest, StatusLinesShowTheirTexts) {
+  auto w = NewWindow();
+  w->ShowStatus("Connecting to db.example...", "second");
+  EXPECT_EQ(w->laStatus_01->text(), "Connecting to db.example...");
+  EXPECT_EQ(w->laStatus_02->text(), "second");
+  EXPECT_TRUE(w->laStatus_01->font().bold());
+  w->ShowStatus("", "");
+  EXPECT_TRUE(w->laStatus_01->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ConnectionTypeFillsHostAndPort) {
+  auto w = NewWindow();
+  TTbExportPreferences& p = *w->Preferences;
+  p.Hosts.Add("db1.example");
+  p.Hosts.Add("db2.example");
+  p.Ports.Add("5433");
+  p.LocalPorts.Add("/run/pg");
+  p.Host = "db2.example";
+  p.Port = "5433";
+  w->GoToStep(1);
+  w->rgConnectType->SetItemIndex(1);
+  w->rgConnectTypeClick();
+  EXPECT_TRUE(p.Remote);
+  EXPECT_TRUE(w->edHost->isEnabled());
+  EXPECT_EQ(w->edHost->currentText(), "db2.example");
+  EXPECT_EQ(w->edHost->count(), 2);
+  EXPECT_EQ(w->edPort->currentText(), "5433");
+  EXPECT_EQ(w->edPort->count(), 1);
+
+  w->rgConnectType->SetItemIndex(0);
+  w->rgConnectTypeClick();
+  EXPECT_FALSE(p.Remote);
+  EXPECT_FALSE(w->edHost->isEnabled());
+  EXPECT_EQ(w->edHost->currentText(), "localhost");
+  EXPECT_EQ(w->edPort->itemText(0), "/run/pg");
+  // The remote host is not overwritten by the local "localhost".
+  EXPECT_EQ(p.Host, "db2.example");
+
+  // Typing stores into the preferences; the host only for a remote connection.
+  w->edHost->setEditText("other");
+  EXPECT_EQ(p.Host, "db2.example");
+  w->edPort->setEditText("/tmp/sock");
+  EXPECT_EQ(p.Port, "/tmp/sock");
+  w->edPassword->setText("secret");
+  EXPECT_EQ(w->Password, "secret");
+}
+
+TEST_F(MainWindowTest, TypingALoginEnablesNextOnTheConnectionPage) {
+  auto w = NewWindow();
+  w->edLogin->setText("");
+  w->GoToStep(1);
+  EXPECT_FALSE(w->btnNext->isEnabled());
+  w->edLogin->setText("alice");
+  EXPECT_EQ(w->Preferences->Login, "alice");
+  EXPECT_TRUE(w->btnNext->isEnabled());
+}
+
+TEST_F(MainWindowTest, ShownWithTheSavedConnection) {
+  {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Home() + "/.norvale/.vantory")));
+    TIniFile ini(SettingsPath());
+    ini.WriteBool("CONNECTION", "Remote", false);
+    ini.WriteString("CONNECTION", "Port", "/var/run/postgresql");
+    ini.WriteString("CONNECTION", "Login", "bob");
+    ini.UpdateFile();
+  }
+  auto w = NewWindow();
+  EXPECT_EQ(w->rgConnectType->ItemIndex(), 0);
+  EXPECT_EQ(w->edHost->currentText(), "localhost");
+  EXPECT_EQ(w->edPort->currentText(), "/var/run/postgresql");
+  EXPECT_EQ(w->edLogin->text(), "bob");
+}
+
+TEST_F(MainWindowTest, PreferencesAreSavedWhenTheWindowGoes) {
+  {
+    auto w = NewWindow();
+    w->Preferences->ConfirmQuit = false;
+    w->Preferences->NullString = "(none)";
+  }
+  TTbExportPreferences p;
+  p.LoadPreferences();
+  EXPECT_FALSE(p.ConfirmQuit);
+  EXPECT_EQ(p.NullString, "(none)");
+}
+
+TEST(ConnectTargetRule, LocalAndRemote) {
+  struct Case {
+    bool remote;
+    const char* host;
+    const char* port;
+    bool wantRemote;
+    const char* wantHost;
+    const char* wantPort;
+  };
+  const Case cases[] = {
+      {true, "db.example", "5433", true, "db.example", "5433"},
+      {true, " db.example ", " 6000 ", true, "db.example", "6000"},
+      {true, "db.example", "", true, "db.example", "5432"},
+      {true, "db.example", "0", true, "db.example", "5432"},
+      {true, "db.example", "abc", true, "db.example", "5432"},
+      {true, "LOCALHOST", "5433", false, "localhost", "5433"},
+      {true, "", "5433", false, "localhost", "5433"},
+      {false, "db.example", "5433", false, "localhost", "5433"},
+      {false, "", "/tmp/pg socket", false, "localhost", "/tmp/pg socket"},
+      {false, "", "abc", false, "localhost", ""},
+      {false, "", "0", false, "localhost", ""},
+      {false, "", "", false, "localhost", ""},
+  };
+  for (const Case& c : cases) {
+    TConnectTarget t = ConnectTarget(c.remote, c.host, c.port);
+    SCOPED_TRACE(testing::Message() << c.remote << " '" << c.host << "' '" << c.port << "'");
+    EXPECT_EQ(t.Remote, c.wantRemote);
+    EXPECT_EQ(t.Host, c.wantHost);
+    EXPECT_EQ(t.Port, c.wantPort);
+  }
+}
+
+TEST(AppEventFilter, TheWheelNeverTurnsAPage) {
+  EnsureWizardApplication();
+  InstallAppEventFilter();
+  QTabWidget tabs;
+  for (int i = 0; i < 3; ++i) tabs.addTab(new QListWidget, QString::number(i));
+  auto* list = static_cast<QListWidget*>(tabs.widget(1));
+  for (int i = 0; i < 200; ++i) list->addItem(QString::number(i));
+  tabs.resize(300, 200);
+  tabs.show();
+  tabs.setCurrentIndex(1);
+  for (QWidget* target : {static_cast<QWidget*>(tabs.tabBar()), static_cast<QWidget*>(&tabs)}) {
+    for (int delta : {120, -120}) {
+      QWheelEvent wheel(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(target, &wheel);
+      EXPECT_EQ(tabs.currentIndex(), 1);
+    }
+  }
+  // Lists still scroll.
+  QWheelEvent wheel(QPointF(20, 20), list->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -360),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list->viewport(), &wheel);
+  EXPECT_GT(list->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(MainWindowTest, LogLinesKeepTheirKindsAndActionsFollowTheLog) {
+  auto w = NewWindow();
+  EXPECT_FALSE(w->actSaveLog->isEnabled());
+  EXPECT_FALSE(w->actClearLog->isEnabled());
+  w->AddLogLine("12:00:00 - Export process started.", 1);
+  w->AddLogLine("", 0);
+  w->AddLogLine("12:00:00 - Export started", 2);
+  w->AddLogLine("ERROR: relation \"x\" does not exist", 3);
+  ASSERT_EQ(w->lbExportLog->LineCount(), 4);
+  EXPECT_EQ(w->lbExportLog->LineKind(0), 1);
+  EXPECT_EQ(w->lbExportLog->LineKind(1), 0);
+  EXPECT_EQ(w->lbExportLog->LineKind(3), 3);
+  EXPECT_EQ(w->lbExportLog->LineText(3), "ERROR: relation \"x\" does not exist");
+  EXPECT_TRUE(w->actSaveLog->isEnabled());
+  EXPECT_TRUE(w->actClearLog->isEnabled());
+
+  const std::string file = Home() + "/run.log";
+  w->SaveLog(file);
+  EXPECT_EQ(ReadFile(file),
+            "12:00:00 - Export process started.\n\n12:00:00 - Export started\nERROR: relation \"x\" does not exist\n");
+
+  w->actClearLog->trigger();
+  EXPECT_EQ(w->lbExportLog->LineCount(), 0);
+  EXPECT_FALSE(w->actSaveLog->isEnabled());
+}
+
+TEST_F(MainWindowTest, SavingTheLogToAnUnwritablePlaceRaises) {
+  auto w = NewWindow();
+  w->AddLogLine("line", 2);
+  EXPECT_THROW(w->SaveLog(Home() + "/no/such/folder/run.log"), std::exception);
+  EXPECT_EQ(w->lbExportLog->LineCount(), 1);
+}
+
+TEST(LogListBox, LinesAreDrawnInTheirKindsColours) {
+  EnsureWizardApplication();
+  TLogListBox box;
+  QFont f = box.font();
+  f.setStyleStrategy(QFont::NoAntialias);
+  f.setPixelSize(12);
+  box.setFont(f);
+  const std::string text = "ERROR: MMMMMMMMMM";
+  struct Case {
+    int kind;
+    QColor colour;
+  };
+  const Case cases[] = {{0, QColor(0, 0, 0)}, {1, QColor(0, 0, 128)}, {2, QColor(0, 128, 0)}, {3, QColor(255, 0, 0)},
+                        {7, QColor(0, 0, 0)}};
+  std::map<int, int> inked;
+  for (const Case& c : cases) {
+    box.AddLine(text, c.kind);
+    QImage image(300, TLogListBox::LineHeight, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QPainter painter(&image);
+    box.DrawItem(painter, box.LineCount() - 1, image.rect());
+    painter.end();
+    int coloured = 0, other = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        QRgb px = image.pixel(x, y);
+        if (px == QColor(Qt::white).rgb()) continue;
+        if (px == c.colour.rgb()) ++coloured;
+        else ++other;
+      }
+    EXPECT_GT(coloured, 20) << "kind " << c.kind;
+    EXPECT_EQ(other, 0) << "kind " << c.kind << ": the background is white and the text one colour";
+    inked[c.kind] = coloured;
+  }
+  // Kind 1 is bold: more ink than the same text in kind 2.
+  EXPECT_GT(inked[1], inked[2]);
+  EXPECT_TRUE(TLogListBox::KindBold(1));
+  EXPECT_FALSE(TLogListBox::KindBold(3));
+}
