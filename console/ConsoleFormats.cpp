@@ -21,6 +21,22 @@ TColor ReadColor(const TIniFile& ini, std::string_view section, std::string_view
 
 namespace {
 
+// The PDF layout adds and multiplies these values in whole points: values that no page can use
+// keep the current value, so that no template can overflow the layout's arithmetic. A page is 3 to
+// 14400 points long on each side (the limits of PDF readers).
+constexpr int kMinPageSize = 3, kMaxPageSize = 14400, kMaxFontSize = 1000;
+constexpr double kMaxSpacing = 1000;
+
+int ReadBounded(const TIniFile& ini, std::string_view section, std::string_view key, int current, int lo, int hi) {
+  int v = ini.ReadInteger(section, key, current);
+  return v >= lo && v <= hi ? v : current;
+}
+
+double ReadBounded(const TIniFile& ini, std::string_view section, std::string_view key, double current, double hi) {
+  double v = ini.ReadFloat(section, key, current);
+  return v >= 0 && v <= hi ? v : current;  // also false for NaN
+}
+
 // A list kept in a template as one text (its lines split at line breaks).
 void ReadListText(const TIniFile& ini, std::string_view section, std::string_view key, const TStringList& current,
                   TStringList& into) {
@@ -31,7 +47,7 @@ void ReadPDFFont(const TIniFile& ini, std::string_view section, TPDFFont& f) {
   f.BaseFont = static_cast<TPDFFontName>(ReadOrdinal(ini, section, "FontName", f.BaseFont, PDFFontNameCount));
   f.FontEncoding =
       static_cast<TPDFFontEncoding>(ReadOrdinal(ini, section, "FontEncoding", f.FontEncoding, PDFFontEncodingCount));
-  f.FontSize = ini.ReadInteger(section, "FontSize", f.FontSize);
+  f.FontSize = ReadBounded(ini, section, "FontSize", f.FontSize, 1, kMaxFontSize);
   f.FontColor = ReadColor(ini, section, "FontColor", f.FontColor);
 }
 
@@ -107,17 +123,20 @@ void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
   TPDFOptions& o = e.Options();
   TVortaPDFPageOptions& p = o.PageOptions();
   p.Units = unDot;
-  o.ColSpacing = ini.ReadFloat("PDF", "ColSpacing", o.ColSpacing);
-  o.RowSpacing = ini.ReadFloat("PDF", "RowSpacing", o.RowSpacing);
-  o.GridLineWidth = ini.ReadInteger("PDF", "GridLineWidth", o.GridLineWidth);
+  o.ColSpacing = ReadBounded(ini, "PDF", "ColSpacing", o.ColSpacing, kMaxSpacing);
+  o.RowSpacing = ReadBounded(ini, "PDF", "RowSpacing", o.RowSpacing, kMaxSpacing);
+  o.GridLineWidth = ReadBounded(ini, "PDF", "GridLineWidth", o.GridLineWidth, 0, kMaxPageSize);
   // Whole points; the wizard writes the size with its orientation applied, so the page is exactly
   // this size and its orientation stays portrait.
-  p.SetWidth(ini.ReadInteger("PDF", "PageWidth", UnitsToDot(unDot, p.Width())));
-  p.SetHeight(ini.ReadInteger("PDF", "PageHeight", UnitsToDot(unDot, p.Height())));
-  p.SetMarginLeft(ini.ReadInteger("PDF", "PageMarginLeft", UnitsToDot(unDot, p.MarginLeft())));
-  p.SetMarginRight(ini.ReadInteger("PDF", "PageMarginRight", UnitsToDot(unDot, p.MarginRight())));
-  p.SetMarginTop(ini.ReadInteger("PDF", "PageMarginTop", UnitsToDot(unDot, p.MarginTop())));
-  p.SetMarginBottom(ini.ReadInteger("PDF", "PageMarginBottom", UnitsToDot(unDot, p.MarginBottom())));
+  auto points = [&](std::string_view key, double current, int lo) {
+    return ReadBounded(ini, "PDF", key, UnitsToDot(unDot, current), lo, kMaxPageSize);
+  };
+  p.SetWidth(points("PageWidth", p.Width(), kMinPageSize));
+  p.SetHeight(points("PageHeight", p.Height(), kMinPageSize));
+  p.SetMarginLeft(points("PageMarginLeft", p.MarginLeft(), 0));
+  p.SetMarginRight(points("PageMarginRight", p.MarginRight(), 0));
+  p.SetMarginTop(points("PageMarginTop", p.MarginTop(), 0));
+  p.SetMarginBottom(points("PageMarginBottom", p.MarginBottom(), 0));
 
   ReadPDFFont(ini, "PDF_OPTION_HEADER", o.HeaderFont());
   ReadPDFFont(ini, "PDF_OPTION_CAPTION", o.CaptionFont());
