@@ -30,6 +30,13 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+// The lines of a list as one text for a one-line edit: without the final line break.
+std::string OneText(const TStringList& lines) {
+  std::string text = lines.Text();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 // Shows a text in an edit without running the edit's change handler.
 void ShowText(QLineEdit* edit, const std::string& text) {
   const QString t = Q(text);
@@ -241,7 +248,7 @@ void TfrmExportOptions::SetPageShown(QWidget* page, bool shown) {
 }
 
 QString TfrmExportOptions::ExportFilter(TAllowedExport type) {
-  if (type < 0 || type >= static_cast<int>(std::size(ExportFilters))) return {};
+  if (static_cast<int>(type) >= static_cast<int>(std::size(ExportFilters))) return {};
   return ExportFilters[type].Filter;
 }
 
@@ -540,7 +547,7 @@ void TfrmExportOptions::AssignFromHTMLOptions(const THTMLOptions& options) {
   SetHTMLALinkColor(options.ALinkColor());
   SetHTMLFontName(options.TextFont().Name);
   SetHTMLFontColor(options.TextFont().Color);
-  SetHTMLAdvancedAttributes(options.AdvancedAttributes().Text());
+  SetHTMLAdvancedAttributes(OneText(options.AdvancedAttributes()));
 }
 
 void TfrmExportOptions::AssignFromTableOptions(const TTableOptions& options) {
@@ -548,7 +555,7 @@ void TfrmExportOptions::AssignFromTableOptions(const TTableOptions& options) {
   SetHTMLCellSpacing(options.CellSpacing());
   SetHTMLBorder(options.Border());
   SetHTMLTableBackgroundFileName(options.BackgroundFileName());
-  SetHTMLTableAdvancedAttributes(options.AdvancedAttributes().Text());
+  SetHTMLTableAdvancedAttributes(OneText(options.AdvancedAttributes()));
   SetHTMLOddRowBgColor(options.OddRowBgColor());
   SetHTMLHeadersRowFontColor(options.HeadersRowFontColor());
   SetHTMLTableFontColor(options.TableFontColor());

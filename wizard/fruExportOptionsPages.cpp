@@ -898,7 +898,6 @@ void TfrmExportOptions::BuildASCII() {
   auto* cf = new QFormLayout(csv);
   chCSVQuoteStrings = NewCheck(csv, "chCSVQuoteStrings", "Quote strings", true);
   edCSVComma = NewEdit(csv, "edCSVComma", ",");
-  edCSVComma->setMaxLength(1);
   edCSVQuote = NewEdit(csv, "edCSVQuote", "\"");
   cf->addRow(chCSVQuoteStrings);
   cf->addRow("Comma", edCSVComma);

@@ -1,0 +1,892 @@
+// The export options frame: the setter rule, showing an item, the pages per export type, the PDF
+// page arithmetic, field moves, user formats and captions. Runs without a display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <memory>
+
+#include "fruExportOptions.h"
+#include "locale.h"
+#include "numfmt.h"
+
+namespace {
+
+void EnsureApplication() {
+  if (QApplication::instance()) return;
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "wizard_tests";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+// The frame with its dialogs answered by the test.
+class TTestFrame : public TfrmExportOptions {
+public:
+  bool confirm = true;
+  QString fileAnswer;
+  TColor colorAnswer = clBlue;
+  QString inputAnswer;
+  int dialogs = 0;
+
+protected:
+  bool ExecuteFileDialog(QFileDialog&, QString& fileName) override {
+    ++dialogs;
+    if (confirm) fileName = fileAnswer;
+    return confirm;
+  }
+  bool PickColor(TColor& color) override {
+    ++dialogs;
+    if (confirm) color = colorAnswer;
+    return confirm;
+  }
+  bool PickFont(TFont& font) override {
+    ++dialogs;
+    if (confirm) font.Name = "Courier";
+    return confirm;
+  }
+  bool InputQuery(const QString&, const QString&, QString& value) override {
+    ++dialogs;
+    if (confirm) value = inputAnswer;
+    return confirm;
+  }
+};
+
+// An item with the fields A (integer), B (float), C (date), D (string) and E (blob).
+std::unique_ptr<TExportTable> MakeItem(bool shared = false) {
+  auto item = std::make_unique<TExportTable>(shared);
+  struct F {
+    const char* name;
+    TVortaColType type;
+    bool blob;
+  };
+  for (const F& f : {F{"A", ectInteger, false}, F{"B", ectFloat, false}, F{"C", ectDate, false},
+                     F{"D", ectString, false}, F{"E", ectString, true}}) {
+    TExportField& field = item->Fields.Add();
+    field.FieldName = f.name;
+    field.Caption = std::string("Caption ") + f.name;
+    field.ColType = f.type;
+    field.IsBlob = f.blob;
+    field.Width = 10;
+    field.NotExported = true;
+  }
+  item->FileName = "/tmp/out/report.xls";
+  return item;
+}
+
+class ExportOptionsFrame : public ::testing::Test {
+protected:
+  void SetUp() override {
+    EnsureApplication();
+    frame = std::make_unique<TTestFrame>();
+    item = MakeItem();
+  }
+  void Attach(TExportTable* t) {
+    frame->SetExportTable(t);
+    t->OnChangeEx = [this](TExportTable*, const std::string& name) { notices.push_back(name); };
+  }
+  template <class T>
+  T* W(const char* name) const {
+    T* w = frame->findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QString Text(const char* edit) const { return W<QLineEdit>(edit)->text(); }
+  QStringList Items(const char* list) const {
+    QStringList out;
+    auto* l = W<QListWidget>(list);
+    for (int i = 0; i < l->count(); ++i) out << l->item(i)->text();
+    return out;
+  }
+  bool Shown(const char* page) const { return frame->PageShown(W<QWidget>(page)); }
+  void Select(const char* list, int row) { W<QListWidget>(list)->setCurrentRow(row); }
+
+  std::unique_ptr<TTestFrame> frame;
+  std::unique_ptr<TExportTable> item;
+  std::vector<std::string> notices;
+};
+
+// ----------------------------------------------------------------------------------------------
+// The setter rule
+
+struct TSetterCase {
+  const char* name;
+  std::function<void(TfrmExportOptions&)> setSame;   // the value the item holds
+  std::function<void(TfrmExportOptions&)> setOther;  // another value
+  std::function<QString(TfrmExportOptions&)> shown;  // what the control shows
+  QString expectedShown;
+  std::function<bool(const TExportTable&)> itemHas;  // the item holds the other value
+};
+
+QString EditText(TfrmExportOptions& f, const char* name) { return f.findChild<QLineEdit*>(name)->text(); }
+QString Checked(TfrmExportOptions& f, const char* name) {
+  return f.findChild<QCheckBox*>(name)->isChecked() ? "on" : "off";
+}
+
+const TSetterCase SetterCases[] = {
+    {"ShowFile", [](TfrmExportOptions& f) { f.SetShowFile(false); }, [](TfrmExportOptions& f) { f.SetShowFile(true); },
+     [](TfrmExportOptions& f) { return Checked(f, "chShowFile"); }, "on", [](const TExportTable& t) { return t.ShowFile(); }},
+    {"SkipRecCount", [](TfrmExportOptions& f) { f.SetSkipRecCount(0); }, [](TfrmExportOptions& f) { f.SetSkipRecCount(25); },
+     [](TfrmExportOptions& f) { return EditText(f, "edSkipRecCount"); }, "25",
+     [](const TExportTable& t) { return t.SkipRecCount() == 25; }},
+    {"FloatFormat", [](TfrmExportOptions& f) { f.SetFloatFmt("#,###,##0.00"); }, [](TfrmExportOptions& f) { f.SetFloatFmt("0.000"); },
+     [](TfrmExportOptions& f) { return EditText(f, "edFloatFormat"); }, "0.000",
+     [](const TExportTable& t) { return t.FloatFormat() == "0.000"; }},
+    {"XLSSheetTitle", [](TfrmExportOptions& f) { f.SetXLSSheetTitle("Sheet 1"); }, [](TfrmExportOptions& f) { f.SetXLSSheetTitle("Data"); },
+     [](TfrmExportOptions& f) { return EditText(f, "edXLSSheetTitle"); }, "Data",
+     [](const TExportTable& t) { return t.XLSSheetTitle() == "Data"; }},
+    {"HTMLTitle", [](TfrmExportOptions& f) { f.SetHTMLTitle(""); }, [](TfrmExportOptions& f) { f.SetHTMLTitle("Report"); },
+     [](TfrmExportOptions& f) { return EditText(f, "edHTMLTitle"); }, "Report",
+     [](const TExportTable& t) { return t.HTMLTitle() == "Report"; }},
+    {"HTMLCellPadding", [](TfrmExportOptions& f) { f.SetHTMLCellPadding(4); }, [](TfrmExportOptions& f) { f.SetHTMLCellPadding(7); },
+     [](TfrmExportOptions& f) { return EditText(f, "edHTMLCellPadding"); }, "7",
+     [](const TExportTable& t) { return t.HTMLCellPadding() == 7; }},
+    {"XMLStandalone", [](TfrmExportOptions& f) { f.SetXMLStandalone(false); }, [](TfrmExportOptions& f) { f.SetXMLStandalone(true); },
+     [](TfrmExportOptions& f) { return Checked(f, "chXMLStandalone"); }, "on",
+     [](const TExportTable& t) { return t.XMLStandalone(); }},
+    {"SQLTableName", [](TfrmExportOptions& f) { f.SetSQLTableName(""); }, [](TfrmExportOptions& f) { f.SetSQLTableName("public.t"); },
+     [](TfrmExportOptions& f) { return EditText(f, "edSQLTableName"); }, "public.t",
+     [](const TExportTable& t) { return t.SQLTableName() == "public.t"; }},
+    {"CSVComma", [](TfrmExportOptions& f) { f.SetCSVComma(','); }, [](TfrmExportOptions& f) { f.SetCSVComma('\t'); },
+     [](TfrmExportOptions& f) { return EditText(f, "edCSVComma"); }, "#9",
+     [](const TExportTable& t) { return t.CSVComma() == '\t'; }},
+    {"TXTSpacing", [](TfrmExportOptions& f) { f.SetTXTSpacing(1); }, [](TfrmExportOptions& f) { f.SetTXTSpacing(3); },
+     [](TfrmExportOptions& f) { return EditText(f, "edTXTSpacing"); }, "3",
+     [](const TExportTable& t) { return t.TXTSpacing() == 3; }},
+    {"PDFGridLineWidth", [](TfrmExportOptions& f) { f.SetPDFGridLineWidth(f.AttachedTable()->PDFGridLineWidth()); },
+     [](TfrmExportOptions& f) { f.SetPDFGridLineWidth(7); },
+     [](TfrmExportOptions& f) { return EditText(f, "edPDFGridLineWidth"); }, "7",
+     [](const TExportTable& t) { return t.PDFGridLineWidth() == 7; }},
+    {"HTMLLinkColor", [](TfrmExportOptions& f) { f.SetHTMLLinkColor(f.AttachedTable()->HTMLLinkColor()); },
+     [](TfrmExportOptions& f) { f.SetHTMLLinkColor(0x123456); },
+     [](TfrmExportOptions& f) { return f.findChild<QLabel*>("laHTMLLink")->property("sampleText").toString(); }, "#563412",
+     [](const TExportTable& t) { return t.HTMLLinkColor() == 0x123456; }},
+    {"RTFPageOrientation", [](TfrmExportOptions& f) { f.SetRTFPageOrientation(poPortrait); },
+     [](TfrmExportOptions& f) { f.SetRTFPageOrientation(poLandscape); },
+     [](TfrmExportOptions& f) { return QString::number(f.findChild<TRadioGroup*>("rgRTFPageOrientation")->ItemIndex()); }, "1",
+     [](const TExportTable& t) { return t.RTFPageOrientation() == poLandscape; }},
+    {"XLSStripType", [](TfrmExportOptions& f) { f.SetXLSStripType(ssNone); }, [](TfrmExportOptions& f) { f.SetXLSStripType(ssRow); },
+     [](TfrmExportOptions& f) { return QString::number(f.findChild<TRadioGroup*>("rgXLSStripType")->ItemIndex()); }, "2",
+     [](const TExportTable& t) { return t.XLSStripType() == ssRow; }},
+};
+
+class SetterRule : public ExportOptionsFrame, public ::testing::WithParamInterface<TSetterCase> {};
+
+TEST_P(SetterRule, EqualValueDoesNothingOtherValueReachesControlAndItem) {
+  const TSetterCase& c = GetParam();
+  Attach(item.get());
+  const QString before = c.shown(*frame);
+  c.setSame(*frame);
+  EXPECT_TRUE(notices.empty());
+  EXPECT_EQ(c.shown(*frame), before);
+  c.setOther(*frame);
+  EXPECT_EQ(c.shown(*frame), c.expectedShown);
+  EXPECT_TRUE(c.itemHas(*item));
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], c.name);
+  c.setOther(*frame);  // again: equal now
+  EXPECT_EQ(notices.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Properties, SetterRule, ::testing::ValuesIn(SetterCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExportOptionsFrame, WithoutItemSettersChangeOnlyTheFrame) {
+  frame->SetSQLCommitStatement("END;");
+  EXPECT_EQ(frame->SQLCommitStatement(), "END;");
+  EXPECT_EQ(Text("edSQLCommitStatement"), "END;");
+}
+
+TEST_F(ExportOptionsFrame, TypingInAnEditSetsTheProperty) {
+  Attach(item.get());
+  W<QLineEdit>("edHTMLIndexLinkTitle")->setText("Home");
+  EXPECT_EQ(item->HTMLIndexLinkTitle(), "Home");
+  W<QCheckBox>("chSQLCreateTable")->click();
+  EXPECT_TRUE(item->SQLCreateTable());
+  W<QPlainTextEdit>("memHeader")->setPlainText("line 1\nline 2");
+  EXPECT_EQ(item->Header(), "line 1\nline 2");
+  EXPECT_EQ((std::vector<std::string>{"HTMLIndexLinkTitle", "SQLCreateTable", "Header"}), notices);
+}
+
+// ----------------------------------------------------------------------------------------------
+// The exceptions of the rule
+
+TEST_F(ExportOptionsFrame, FileNameIsAssignedToTheItemWithoutNotice) {
+  Attach(item.get());
+  W<QLineEdit>("edFileName")->setText("/tmp/other.xls");
+  EXPECT_EQ(item->FileName, "/tmp/other.xls");
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(ExportOptionsFrame, EmptyFormatsBecomeTheirDefaults) {
+  Attach(item.get());
+  frame->SetIntegerFmt("0");
+  frame->SetIntegerFmt("");
+  EXPECT_EQ(frame->IntegerFmt(), "#,###,##0");
+  EXPECT_EQ(Text("edIntegerFormat"), "#,###,##0");
+  EXPECT_EQ(item->IntegerFormat(), "#,###,##0");
+  frame->SetBooleanTrue("");
+  EXPECT_EQ(item->BooleanTrue(), "true");
+  frame->SetNullString("");
+  EXPECT_EQ(item->NullString(), "");
+}
+
+TEST_F(ExportOptionsFrame, StatementTermGivesTheItemItsFirstCharacter) {
+  Attach(item.get());
+  frame->SetSQLStatementTerm("/go");
+  EXPECT_EQ(frame->SQLStatementTerm(), "/go");
+  EXPECT_EQ(Text("edSQLStatementTerm"), "/go");
+  EXPECT_EQ(item->SQLStatementTerm(), "/");
+  frame->SetSQLStatementTerm("");
+  EXPECT_EQ(item->SQLStatementTerm(), "");
+}
+
+TEST_F(ExportOptionsFrame, EncodingChangeOfLetterCaseOnlyIsIgnored) {
+  Attach(item.get());
+  frame->SetXMLEncoding("utf-8");
+  notices.clear();
+  frame->SetXMLEncoding("UTF-8");
+  EXPECT_EQ(frame->XMLEncoding(), "utf-8");
+  EXPECT_EQ(Text("edXMLEncoding"), "utf-8");
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(ExportOptionsFrame, NullStringIsSharedByFormatsAndSQLPages) {
+  Attach(item.get());
+  W<QLineEdit>("edSQLNullString")->setText("NULL");
+  EXPECT_EQ(Text("edNullString"), "NULL");
+  EXPECT_EQ(item->NullString(), "NULL");
+}
+
+TEST_F(ExportOptionsFrame, RecordCountAboveZeroChoosesExportOnly) {
+  Attach(item.get());
+  frame->SetExportRecCount(50);
+  EXPECT_TRUE(W<QRadioButton>("rbExportOnly")->isChecked());
+  EXPECT_TRUE(W<QLineEdit>("edExportRecCount")->isEnabled());
+  W<QRadioButton>("rbExportAllRecords")->click();
+  EXPECT_EQ(item->ExportRecCount(), 0);
+  EXPECT_FALSE(W<QLineEdit>("edExportRecCount")->isEnabled());
+}
+
+TEST_F(ExportOptionsFrame, QuoteEditFollowsQuoteStrings) {
+  Attach(item.get());
+  frame->SetCSVQuoteStrings(false);
+  EXPECT_FALSE(W<QLineEdit>("edCSVQuote")->isEnabled());
+  frame->SetCSVQuoteStrings(true);
+  EXPECT_TRUE(W<QLineEdit>("edCSVQuote")->isEnabled());
+}
+
+TEST_F(ExportOptionsFrame, CharacterEditsReadCharacterText) {
+  Attach(item.get());
+  W<QLineEdit>("edCSVQuote")->setText("#9");
+  EXPECT_EQ(item->CSVQuote(), '\t');
+  W<QLineEdit>("edCSVComma")->setText("");
+  EXPECT_EQ(item->CSVComma(), '\0');
+}
+
+TEST_F(ExportOptionsFrame, HTMLOptionsTravelBothWays) {
+  THTMLOptions body;
+  body.SetBackgroundColor(0x010203);
+  body.SetLinkColor(0x0A0B0C);
+  body.TextFont().Name = "Verdana";
+  body.AdvancedAttributes().SetText("onload=x");
+  TTableOptions table;
+  table.SetCellPadding(9);
+  table.SetHeadersRowBgColor(0x00FF00);
+  frame->AssignFromHTMLOptions(body);
+  frame->AssignFromTableOptions(table);
+  EXPECT_EQ(frame->HTMLBackgroundColor(), 0x010203);
+  EXPECT_EQ(frame->HTMLFontName(), "Verdana");
+  EXPECT_EQ(frame->HTMLAdvancedAttributes(), "onload=x");
+  EXPECT_EQ(Text("edHTMLCellPadding"), "9");
+  THTMLOptions body2;
+  TTableOptions table2;
+  frame->AssignToHTMLOptions(body2);
+  frame->AssignToTableOptions(table2);
+  EXPECT_EQ(body2.BackgroundColor(), 0x010203);
+  EXPECT_EQ(body2.LinkColor(), 0x0A0B0C);
+  EXPECT_EQ(body2.TextFont().Name, "Verdana");
+  EXPECT_EQ(body2.AdvancedAttributes().Text(), body.AdvancedAttributes().Text());
+  EXPECT_EQ(table2.CellPadding(), 9);
+  EXPECT_EQ(table2.HeadersRowBgColor(), 0x00FF00);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Showing an item
+
+TEST_F(ExportOptionsFrame, ShowExportTableFillsEveryControl) {
+  item->SetShowFile(true);
+  item->SetExportType(aeHTML);
+  item->SetSkipRecCount(3);
+  item->SetExportRecCount(7);
+  item->SetAllowCaptions(false);
+  item->SetDateFormat("dd.mm.yyyy");
+  item->SetHeader("top");
+  item->SetXLSPageHeader("ph");
+  item->SetHTMLUsingCSS(usExternal);
+  item->SetHTMLCSSFileName("s.css");
+  item->SetHTMLFileRecCount(100);
+  item->SetXMLEncoding("latin1");
+  item->SetSQLCommitRecCount(500);
+  item->SetTXTSpacing(4);
+  item->SetCSVQuote('\'');
+  item->SetPDFColSpacing(2.5);
+  item->SetPDFPageUnits(unDot);
+  item->SetPDFPageFormat(pfA4);
+  item->Fields[1].NotExported = false;
+  item->Fields[3].NotExported = false;
+  item->Fields[1].CustomFormat = true;
+  item->Fields[1].UserFormat = "0.0";
+  Attach(item.get());
+
+  EXPECT_EQ(Text("edFileName"), "/tmp/out/report.html");
+  EXPECT_TRUE(W<QCheckBox>("chShowFile")->isChecked());
+  EXPECT_EQ(W<TRadioGroup>("rgExportType")->ItemIndex(), aeHTML);
+  EXPECT_EQ(Text("edSkipRecCount"), "3");
+  EXPECT_EQ(Text("edExportRecCount"), "7");
+  EXPECT_TRUE(W<QRadioButton>("rbExportOnly")->isChecked());
+  EXPECT_FALSE(W<QCheckBox>("chAllowCaptions")->isChecked());
+  EXPECT_EQ(Text("edDateFormat"), "dd.mm.yyyy");
+  EXPECT_EQ(Text("edIntegerFormat"), "#,###,##0");
+  EXPECT_EQ(W<QPlainTextEdit>("memHeader")->toPlainText(), "top");
+  EXPECT_EQ(Text("edXLSPageHeader"), "ph");
+  EXPECT_EQ(Text("edXLSSheetTitle"), "Sheet 1");
+  EXPECT_TRUE(W<QRadioButton>("rbExternal")->isChecked());
+  EXPECT_TRUE(W<QLineEdit>("edHTMLCSSFileName")->isEnabled());
+  EXPECT_EQ(Text("edHTMLCSSFileName"), "s.css");
+  EXPECT_EQ(Text("edHTMLFileRecCount"), "100");
+  EXPECT_EQ(Text("edHTMLIndexLinkTemplate"), "Page_");
+  EXPECT_EQ(W<QComboBox>("cbxHTMLTemplate")->currentIndex(), htClassic);
+  EXPECT_EQ(frame->HTMLHeadersRowBgColor(), item->HTMLHeadersRowBgColor());
+  EXPECT_EQ(Text("edXMLEncoding"), "latin1");
+  EXPECT_EQ(Text("edSQLCommitRecCount"), "500");
+  EXPECT_EQ(Text("edSQLCommitStatement"), "COMMIT;");
+  EXPECT_EQ(Text("edTXTSpacing"), "4");
+  EXPECT_EQ(Text("edCSVQuote"), "'");
+  EXPECT_EQ(W<QLineEdit>("edPDFColSpacing")->text(), QString::fromStdString(FormatFloat("0.0", 2.5)));
+  EXPECT_EQ(W<QComboBox>("cbPDFPageFormat")->currentIndex(), pfA4);
+  EXPECT_EQ(Text("edPDFPageWidth"), "595");
+  EXPECT_EQ(Text("edPDFPageHeight"), "841");
+  EXPECT_EQ(frame->RTFHeaderFont(), &item->RTFHeaderFont());
+
+  EXPECT_EQ(Items("lstAvailableFields"), (QStringList{"A", "C", "E"}));
+  EXPECT_EQ(Items("lstExportedFields"), (QStringList{"B", "D"}));
+  EXPECT_EQ(Items("lstXLSFields"), (QStringList{"B", "D", "A", "C", "E"}));
+  auto* formatFields = W<QComboBox>("cbxFormatFields");
+  ASSERT_EQ(formatFields->count(), 3);
+  EXPECT_EQ(formatFields->itemText(2), "C");
+  EXPECT_EQ(formatFields->currentIndex(), -1);
+  auto* userFormats = W<QTreeWidget>("lstUserFormats");
+  ASSERT_EQ(userFormats->topLevelItemCount(), 1);
+  EXPECT_EQ(userFormats->topLevelItem(0)->text(0), "B");
+  EXPECT_EQ(userFormats->topLevelItem(0)->text(2), "0.0");
+  EXPECT_EQ(W<QTableWidget>("sgrCaptions")->rowCount(), 5);
+  EXPECT_EQ(frame->SelectedPDFFontItem(), W<QListWidget>("lstPDFFonts")->item(0));
+  EXPECT_FALSE(frame->ShowingTable());
+  EXPECT_TRUE(W<QWidget>("pcXLSDataFormat")->isEnabled());
+  // Showing hands every item its own value: no change is reported.
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(ExportOptionsFrame, ShowingAnItemReportsNoChange) {
+  std::vector<std::string> seen;
+  item->OnChangeEx = [&](TExportTable*, const std::string& n) { seen.push_back(n); };
+  frame->SetExportTable(item.get());
+  EXPECT_TRUE(seen.empty()) << seen.front();
+}
+
+TEST_F(ExportOptionsFrame, AttachingTheAttachedItemShowsNothingAnew) {
+  Attach(item.get());
+  item->FileName = "/tmp/changed.xls";
+  frame->SetExportTable(item.get());
+  EXPECT_EQ(Text("edFileName"), "/tmp/out/report.xls");
+}
+
+TEST_F(ExportOptionsFrame, SwitchingItemsShowsTheSecondItemsValues) {
+  auto other = MakeItem();
+  other->SetCSVQuote('|');
+  other->SetGoToFirstRecord(false);
+  other->SetPDFPageFormat(pfA5);
+  other->SetPDFPageOrientation(poLandscape);
+  Attach(item.get());
+  item->SetPDFPageFormat(pfA4);
+  frame->SetExportTable(item.get());
+  frame->SetExportTable(other.get());
+  EXPECT_EQ(Text("edCSVQuote"), "|");
+  EXPECT_FALSE(W<QCheckBox>("chGoToFirstRecord")->isChecked());
+  EXPECT_EQ(frame->PDFPageWidthDots(), other->PDFPageWidthDots);
+  EXPECT_EQ(frame->PDFPageHeightDots(), other->PDFPageHeightDots);
+  frame->SetExportTable(item.get());
+  EXPECT_EQ(Text("edCSVQuote"), "\"");
+  EXPECT_TRUE(W<QCheckBox>("chGoToFirstRecord")->isChecked());
+}
+
+// ----------------------------------------------------------------------------------------------
+// Pages per export type
+
+struct TPagesCase {
+  TAllowedExport type;
+  const char* shown;  // the option pages shown, by letter: H html, X xls, S sql, R rtf, M xml, A ascii, P pdf,
+                      // F formats, C captions, D header/footer, L excel field list
+};
+
+const TPagesCase PagesCases[] = {
+    {aeXLS, "XFCDL"}, {aeWord, "RFCD"}, {aeRTF, "RFCD"}, {aeHTML, "HFCD"}, {aeTXT, "AFCD"},
+    {aeXML, "MF"},    {aeDBF, ""},      {aePDF, "PFCD"}, {aeCSV, "AFCD"}, {aeDIFF, "FCD"},
+    {aeSylk, "FCD"},  {aeLaTeX, "FCD"}, {aeSQL, "SD"},   {aeClipboard, "FCD"}, {aeNone, "FD"},
+};
+
+class PagesByType : public ExportOptionsFrame, public ::testing::WithParamInterface<TPagesCase> {};
+
+TEST_P(PagesByType, ShowsTheTypesPages) {
+  const TPagesCase& c = GetParam();
+  frame->SetExportType(c.type == aeXLS ? aeHTML : aeXLS);
+  frame->SetExportType(c.type);
+  const std::pair<char, const char*> pages[] = {
+      {'H', "tshHTML"},    {'X', "tshXLS"},     {'S', "tshSQL"},      {'R', "tshRTF"},
+      {'M', "tshXML"},     {'A', "tshASCII"},   {'P', "tshPDF"},      {'F', "tshFormats"},
+      {'C', "tshCaptions"}, {'D', "tshHeaderFooter"}, {'L', "tshXLSFields"}};
+  const std::string shown = c.shown;
+  for (const auto& [letter, page] : pages)
+    EXPECT_EQ(Shown(page), shown.find(letter) != std::string::npos) << page;
+  EXPECT_TRUE(Shown("tshExportType"));
+  EXPECT_TRUE(Shown("tshFields"));
+  const bool file = c.type != aeClipboard && c.type != aeNone;
+  EXPECT_EQ(W<QLineEdit>("edFileName")->isEnabled(), file);
+  EXPECT_EQ(W<QWidget>("bBrowse")->isEnabled(), file);
+  EXPECT_EQ(W<QCheckBox>("chShowFile")->isEnabled(), c.type != aeClipboard);
+  EXPECT_EQ(W<QWidget>("gbUserFormat")->isHidden(), c.type == aeNone);
+  EXPECT_EQ(W<TRadioGroup>("rgExportType")->ItemIndex(), c.type == aeNone ? -1 : static_cast<int>(c.type));
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, PagesByType, ::testing::ValuesIn(PagesCases),
+                         [](const auto& info) { return std::to_string(info.param.type); });
+
+TEST_F(ExportOptionsFrame, SaveDialogFollowsTheType) {
+  frame->SetExportType(aeTXT);
+  auto* dialog = W<QFileDialog>("sdExportFile");
+  EXPECT_EQ(dialog->nameFilters(), QStringList{"Text files (*.txt)"});
+  EXPECT_EQ(dialog->defaultSuffix(), "txt");
+  frame->SetExportType(aeClipboard);
+  EXPECT_EQ(dialog->defaultSuffix(), "txt");
+}
+
+TEST_F(ExportOptionsFrame, TypeChangeReplacesTheExtension) {
+  Attach(item.get());
+  W<TRadioGroup>("rgExportType")->SetItemIndex(aeHTML);
+  frame->rgExportTypeClick();
+  EXPECT_EQ(frame->FileName(), "/tmp/out/report.html");
+  EXPECT_EQ(item->FileName, "/tmp/out/report.html");
+  EXPECT_EQ(item->ExportType(), aeHTML);
+  frame->SetFileName("/tmp/dir.v2/name");
+  frame->SetExportType(aeCSV);
+  EXPECT_EQ(frame->FileName(), "/tmp/dir.v2/name.csv");
+  frame->SetFileName("");
+  frame->SetExportType(aeXML);
+  EXPECT_EQ(frame->FileName(), "");
+  frame->SetFileName("x.xml");
+  frame->SetExportType(aeClipboard);
+  EXPECT_EQ(frame->FileName(), "x.xml");
+}
+
+TEST_F(ExportOptionsFrame, SharedItemKeepsHiddenPagesAndDisabledFileControlsOff) {
+  auto shared = MakeItem(true);
+  Attach(item.get());
+  frame->SetExportType(aeClipboard);
+  frame->SetExportTable(shared.get());  // the shared item is XLS: the file controls stay disabled
+  EXPECT_FALSE(W<QLineEdit>("edFileName")->isEnabled());
+  frame->SetPageShown(W<QWidget>("tshCaptions"), false);
+  frame->SetExportType(aeHTML);
+  EXPECT_FALSE(Shown("tshCaptions"));
+  EXPECT_TRUE(Shown("tshHTML"));
+}
+
+TEST_F(ExportOptionsFrame, BrowseSetsTheChosenName) {
+  Attach(item.get());
+  frame->fileAnswer = "/tmp/chosen.xls";
+  frame->bBrowseClick();
+  EXPECT_EQ(item->FileName, "/tmp/chosen.xls");
+  frame->confirm = false;
+  frame->bBrowseClick();
+  EXPECT_EQ(item->FileName, "/tmp/chosen.xls");
+}
+
+TEST_F(ExportOptionsFrame, NumberEditsTakeOnlyDigitsAndBackspace) {
+  auto* edit = W<QLineEdit>("edSkipRecCount");
+  edit->setText("");
+  for (const auto& [key, text] : std::vector<std::pair<int, QString>>{
+           {Qt::Key_1, "1"}, {Qt::Key_A, "a"}, {Qt::Key_2, "2"}, {Qt::Key_Minus, "-"}, {Qt::Key_Backspace, "\b"}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(edit, &press);
+  }
+  EXPECT_EQ(edit->text(), "1");
+  edit->setText("12ab");  // pasted text is not filtered: it is no whole number
+  EXPECT_EQ(frame->SkipRecCount(), 0);
+}
+
+// ----------------------------------------------------------------------------------------------
+// PDF page arithmetic
+
+TEST_F(ExportOptionsFrame, ColumnSpacingIsRewrittenInItsFormat) {
+  Attach(item.get());
+  W<QLineEdit>("edPDFColSpacing")->setText("1");
+  EXPECT_EQ(Text("edPDFColSpacing"), QString::fromStdString(FormatFloat("0.0", 1.0)));
+  EXPECT_EQ(item->PDFColSpacing(), 1.0);
+  W<QLineEdit>("edPDFColSpacing")->setText("abc");
+  EXPECT_EQ(frame->PDFColSpacing(), 1.0);
+}
+
+TEST_F(ExportOptionsFrame, LeavingTheWidthEditMakesTheFormatUser) {
+  Attach(item.get());
+  frame->SetPDFPageFormat(pfA4);
+  frame->edPDFPageWidthExit();
+  EXPECT_EQ(frame->PDFPageFormat(), pfUser);
+  EXPECT_EQ(item->PDFPageFormat(), pfUser);
+  EXPECT_EQ(frame->PDFPageWidthDots(), 595);
+}
+
+TEST_F(ExportOptionsFrame, MarginsInInchesKeepTheirPoints) {
+  Attach(item.get());
+  frame->SetPDFPageUnits(unDot);
+  frame->SetPDFPageMarginLeft(85);
+  frame->SetPDFPageUnits(unInch);
+  EXPECT_EQ(Text("edPDFPageMarginLeft"), QString::fromStdString(FormatFloat("0.00", 1.18)));
+  frame->edPDFPageMarginLeftExit();  // left unchanged
+  EXPECT_EQ(frame->PDFMarginLeftDots(), 85);
+  EXPECT_EQ(item->PDFMarginLeftDots, 85);
+  W<QLineEdit>("edPDFPageMarginLeft")->setText(QString::fromStdString(FormatFloat("0.00", 1.5)));
+  frame->edPDFPageMarginLeftExit();
+  EXPECT_EQ(frame->PDFMarginLeftDots(), 108);
+  EXPECT_EQ(item->PDFMarginLeftDots, 108);
+  W<QLineEdit>("edPDFPageMarginLeft")->setText("wide");
+  frame->edPDFPageMarginLeftExit();
+  EXPECT_EQ(frame->PDFMarginLeftDots(), 108);
+}
+
+TEST_F(ExportOptionsFrame, OrientationTurnsSizeAndMargins) {
+  Attach(item.get());
+  frame->SetPDFPageUnits(unDot);
+  frame->SetPDFPageFormat(pfA4);
+  frame->SetPDFPageMarginLeft(84);
+  frame->SetPDFPageMarginRight(42);
+  frame->SetPDFPageMarginTop(56);
+  frame->SetPDFPageMarginBottom(56);
+  frame->SetPDFPageOrientation(poLandscape);
+  EXPECT_EQ(frame->PDFPageWidthDots(), 841);
+  EXPECT_EQ(frame->PDFPageHeightDots(), 595);
+  EXPECT_EQ((std::vector<int>{frame->PDFMarginLeftDots(), frame->PDFMarginRightDots(), frame->PDFMarginTopDots(),
+                              frame->PDFMarginBottomDots()}),
+            (std::vector<int>{56, 56, 84, 42}));
+  EXPECT_EQ(Text("edPDFPageWidth"), "841");
+  EXPECT_EQ(Text("edPDFPageMarginTop"), "84");
+  EXPECT_EQ(item->PDFPageWidthDots, 841);
+  EXPECT_EQ(item->PDFMarginTopDots, 84);
+  frame->SetPDFPageOrientation(poPortrait);
+  EXPECT_EQ((std::vector<int>{frame->PDFPageWidthDots(), frame->PDFPageHeightDots(), frame->PDFMarginLeftDots(),
+                              frame->PDFMarginRightDots(), frame->PDFMarginTopDots(), frame->PDFMarginBottomDots()}),
+            (std::vector<int>{595, 841, 84, 42, 56, 56}));
+}
+
+TEST_F(ExportOptionsFrame, StandardFormatTakesItsPortraitSize) {
+  Attach(item.get());
+  frame->SetPDFPageOrientation(poLandscape);
+  W<QComboBox>("cbPDFPageFormat")->setCurrentIndex(pfA5);
+  EXPECT_EQ(frame->PDFPageWidthDots(), 419);
+  EXPECT_EQ(frame->PDFPageHeightDots(), 595);
+  EXPECT_EQ(item->PDFPageFormat(), pfA5);
+}
+
+TEST_F(ExportOptionsFrame, UnitsReshowTheSizes) {
+  Attach(item.get());
+  frame->SetPDFPageFormat(pfA4);
+  W<QComboBox>("cbPDFPageUnits")->setCurrentIndex(unMillimeter);
+  EXPECT_EQ(Text("edPDFPageWidth"), "210");
+  EXPECT_EQ(frame->PDFNumberFormat(), "0");
+  W<QComboBox>("cbPDFPageUnits")->setCurrentIndex(unInch);
+  EXPECT_EQ(Text("edPDFPageWidth"), QString::fromStdString(FormatFloat("0.00", 8.26)));
+  EXPECT_EQ(frame->PDFPageWidthDots(), 595);
+  EXPECT_EQ(item->PDFPageUnits(), unInch);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Field lists
+
+TEST_F(ExportOptionsFrame, RemovingAFieldKeepsTheSourceOrder) {
+  for (int i : {0, 2}) item->Fields[i].NotExported = false;  // A and C exported
+  Attach(item.get());
+  EXPECT_EQ(Items("lstAvailableFields"), (QStringList{"B", "D", "E"}));
+  Select("lstExportedFields", 0);
+  frame->bDelOneExportedFieldClick();
+  EXPECT_EQ(Items("lstAvailableFields"), (QStringList{"A", "B", "D", "E"}));
+  EXPECT_TRUE(item->Fields[0].NotExported);
+  EXPECT_EQ(W<QListWidget>("lstExportedFields")->currentRow(), 0);
+  frame->bDelOneExportedFieldClick();
+  EXPECT_EQ(Items("lstAvailableFields"), (QStringList{"A", "B", "C", "D", "E"}));
+  frame->bDelOneExportedFieldClick();  // nothing selected: nothing happens
+  EXPECT_EQ(Items("lstAvailableFields").size(), 5);
+}
+
+TEST_F(ExportOptionsFrame, AddAllKeepsTheAvailableOrderBeforeTheExported) {
+  item->Fields[3].NotExported = false;  // D exported
+  item->Fields.Delete(4);
+  Attach(item.get());
+  frame->bAddAllExportedFieldClick();
+  EXPECT_EQ(Items("lstExportedFields"), (QStringList{"A", "B", "C", "D"}));
+  EXPECT_TRUE(Items("lstAvailableFields").isEmpty());
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(item->Fields[i].NotExported);
+  EXPECT_EQ(Items("lstXLSFields"), (QStringList{"A", "B", "C", "D"}));
+}
+
+TEST_F(ExportOptionsFrame, AddOneAppendsAndSelectsTheNextField) {
+  Attach(item.get());
+  Select("lstAvailableFields", 1);
+  frame->bAddOneExportedFieldClick();
+  EXPECT_EQ(Items("lstExportedFields"), (QStringList{"B"}));
+  EXPECT_FALSE(item->Fields[1].NotExported);
+  EXPECT_EQ(W<QListWidget>("lstAvailableFields")->currentItem()->text(), "C");
+  EXPECT_EQ(Items("lstXLSFields"), (QStringList{"B", "A", "C", "D", "E"}));
+}
+
+TEST_F(ExportOptionsFrame, DraggingWithinAListReorders) {
+  for (int i = 0; i < 3; ++i) item->Fields[i].NotExported = false;
+  Attach(item.get());
+  auto* exported = W<QListWidget>("lstExportedFields");
+  Select("lstExportedFields", 2);
+  frame->FieldListDragDrop(exported, exported, 0);
+  EXPECT_EQ(Items("lstExportedFields"), (QStringList{"C", "A", "B"}));
+  EXPECT_EQ(exported->currentItem()->text(), "C");
+  Select("lstExportedFields", 0);
+  frame->FieldListDragDrop(exported, exported, 2);
+  EXPECT_EQ(Items("lstExportedFields"), (QStringList{"A", "B", "C"}));
+}
+
+TEST_F(ExportOptionsFrame, DraggingBetweenListsMovesLikeTheButtons) {
+  item->Fields[0].NotExported = false;
+  Attach(item.get());
+  Select("lstAvailableFields", 2);  // D
+  frame->FieldListDragDrop(W<QListWidget>("lstExportedFields"), W<QListWidget>("lstAvailableFields"), 0);
+  EXPECT_EQ(Items("lstExportedFields"), (QStringList{"A", "D"}));
+  EXPECT_FALSE(item->Fields[3].NotExported);
+  Select("lstExportedFields", 0);
+  frame->FieldListDragDrop(W<QListWidget>("lstAvailableFields"), W<QListWidget>("lstExportedFields"), 3);
+  EXPECT_EQ(Items("lstAvailableFields"), (QStringList{"A", "B", "C", "E"}));
+  EXPECT_TRUE(item->Fields[0].NotExported);
+}
+
+TEST_F(ExportOptionsFrame, WithNoExportedFieldTheExcelListMarksAllButBlobs) {
+  item->Fields[0].NotExported = false;
+  Attach(item.get());
+  Select("lstExportedFields", 0);
+  frame->bDelAllExportedFieldClick();
+  auto* xls = W<QListWidget>("lstXLSFields");
+  for (int i = 0; i < xls->count(); ++i)
+    EXPECT_EQ(xls->item(i)->data(TfrmExportOptions::ImageRole).toInt(), xls->item(i)->text() == "E" ? 0 : 1)
+        << xls->item(i)->text().toStdString();
+}
+
+// ----------------------------------------------------------------------------------------------
+// User formats, captions, header and footer
+
+TEST_F(ExportOptionsFrame, ChoosingADateFieldOffersTheLocaleFormats) {
+  item->Fields[2].UserFormat = "yy/mm/dd";
+  Attach(item.get());
+  auto* fields = W<QComboBox>("cbxFormatFields");
+  fields->setCurrentIndex(fields->findText("C"));
+  auto* formats = W<QComboBox>("cbxUserFormats");
+  ASSERT_EQ(formats->count(), 2);
+  EXPECT_EQ(formats->itemText(0).toStdString(), FormatSettings().ShortDateFormat);
+  EXPECT_EQ(formats->itemText(1).toStdString(), FormatSettings().LongDateFormat);
+  EXPECT_EQ(formats->currentText(), "yy/mm/dd");
+}
+
+TEST_F(ExportOptionsFrame, AddingAUserFormatReplacesTheFieldsEntry) {
+  Attach(item.get());
+  auto* fields = W<QComboBox>("cbxFormatFields");
+  auto* formats = W<QComboBox>("cbxUserFormats");
+  fields->setCurrentIndex(fields->findText("B"));
+  formats->setCurrentText("0.0");
+  frame->actAddUserFormatExecute();
+  auto* list = W<QTreeWidget>("lstUserFormats");
+  list->topLevelItem(0)->setText(0, "b");  // the same field, other case
+  formats->setCurrentText("0.000");
+  frame->actAddUserFormatExecute();
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_EQ(list->topLevelItem(0)->text(2), "0.000");
+  EXPECT_EQ(item->Fields[1].UserFormat, "0.000");
+  EXPECT_TRUE(item->Fields[1].CustomFormat);
+}
+
+TEST_F(ExportOptionsFrame, EditingAndDeletingUserFormats) {
+  item->SetFloatFormat("#,##0.0");
+  for (int i : {0, 1, 2}) {
+    item->Fields[i].CustomFormat = true;
+    item->Fields[i].UserFormat = "x";
+  }
+  Attach(item.get());
+  auto* list = W<QTreeWidget>("lstUserFormats");
+  ASSERT_EQ(list->topLevelItemCount(), 3);
+  list->setCurrentItem(list->topLevelItem(1));
+  frame->inputAnswer = "0.00000";
+  frame->actEditUserFormatExecute();
+  EXPECT_EQ(item->Fields[1].UserFormat, "0.00000");
+  frame->actDelUserFormatExecute();
+  EXPECT_EQ(item->Fields[1].UserFormat, "#,##0.0");
+  EXPECT_FALSE(item->Fields[1].CustomFormat);
+  EXPECT_EQ(list->topLevelItemCount(), 2);
+  frame->actClearUserFormatsExecute();
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_FALSE(item->Fields[0].CustomFormat);
+  EXPECT_FALSE(item->Fields[2].CustomFormat);
+  EXPECT_FALSE(W<QAction>("actClearUserFormats")->isEnabled());
+  EXPECT_FALSE(W<QAction>("actEditUserFormat")->isEnabled());
+  EXPECT_FALSE(W<QAction>("actDelUserFormat")->isEnabled());
+}
+
+TEST_F(ExportOptionsFrame, TypingAFormatClearsTheUserChoiceButStoresOnExit) {
+  Attach(item.get());
+  auto* fields = W<QComboBox>("cbxFormatFields");
+  fields->setCurrentIndex(0);
+  auto* edit = W<QLineEdit>("edIntegerFormat");
+  edit->setText("0");
+  emit edit->textEdited("0");
+  EXPECT_EQ(fields->currentIndex(), -1);
+  EXPECT_EQ(item->IntegerFormat(), "#,###,##0");
+  emit edit->editingFinished();
+  EXPECT_EQ(item->IntegerFormat(), "0");
+}
+
+struct TGridCase {
+  TAllowedExport type;
+  QStringList titles;
+  QString caption;
+};
+
+class CaptionsGrid : public ExportOptionsFrame, public ::testing::WithParamInterface<TGridCase> {};
+
+TEST_P(CaptionsGrid, ColumnsAndSheetCaptionFollowTheType) {
+  const TGridCase& c = GetParam();
+  Attach(item.get());
+  frame->SetExportType(c.type);
+  auto* grid = W<QTableWidget>("sgrCaptions");
+  QStringList titles;
+  for (int i = 0; i < grid->columnCount(); ++i) titles << grid->horizontalHeaderItem(i)->text();
+  EXPECT_EQ(titles, c.titles);
+  auto* pages = W<QTabWidget>("Pages");
+  EXPECT_EQ(pages->tabText(pages->indexOf(W<QWidget>("tshCaptions"))), c.caption);
+  EXPECT_EQ(grid->rowCount(), 5);
+  EXPECT_EQ(grid->item(1, 1)->text(), "Caption B");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, CaptionsGrid,
+    ::testing::Values(TGridCase{aeXLS, {"Field name", "Caption", "Width"}, "  Captions && Width"},
+                      TGridCase{aeHTML, {"Field name", "Caption", "Align"}, "  Caption && Align"},
+                      TGridCase{aeRTF, {"Field name", "Caption", "Align", "Width"}, "    Caption && Width && Align"},
+                      TGridCase{aeCSV, {"Field name", "Caption"}, "Caption"}),
+    [](const auto& info) { return std::to_string(info.param.type); });
+
+TEST_F(ExportOptionsFrame, CaptionGridEditsReachTheFields) {
+  Attach(item.get());
+  frame->SetExportType(aeRTF);
+  auto* grid = W<QTableWidget>("sgrCaptions");
+  grid->item(0, 1)->setText("Amount");
+  EXPECT_EQ(item->Fields[0].Caption, "Amount");
+  grid->item(0, 2)->setText("Right");
+  EXPECT_EQ(item->Fields[0].Align, ecaRight);
+  grid->item(0, 3)->setText("25");
+  EXPECT_EQ(item->Fields[0].Width, 25);
+  grid->item(0, 3)->setText("wide");
+  EXPECT_EQ(item->Fields[0].Width, 25);
+  frame->SetExportType(aeXLS);
+  grid->item(1, 2)->setText("33");
+  EXPECT_EQ(item->Fields[1].Width, 33);
+  frame->SetExportType(aePDF);
+  grid->item(1, 3)->setText("44");
+  EXPECT_EQ(item->Fields[1].Width, 33);  // shown, not stored
+  EXPECT_EQ(frame->CaptionCellEditor(3), 0);
+}
+
+TEST_F(ExportOptionsFrame, AllowCaptionsReachesTheItem) {
+  Attach(item.get());
+  W<QCheckBox>("chAllowCaptions")->click();
+  EXPECT_FALSE(item->AllowCaptions());
+  EXPECT_EQ(notices, std::vector<std::string>{"AllowCaptions"});
+}
+
+// ----------------------------------------------------------------------------------------------
+// PDF fonts, RTF fonts, HTML colours
+
+TEST_F(ExportOptionsFrame, PDFFontEditsChangeTheSelectedFontAndReport) {
+  Attach(item.get());
+  W<QListWidget>("lstPDFFonts")->setCurrentRow(2);
+  auto* names = W<QComboBox>("cbPDFFontName");
+  names->setCurrentIndex(names->findText("Times Bold Italic"));
+  EXPECT_EQ(item->PDFDataFont().BaseFont, poTimesBoldItalic);
+  QFont sample = W<QLabel>("paPDFSample")->font();
+  EXPECT_TRUE(sample.bold());
+  EXPECT_TRUE(sample.italic());
+  EXPECT_EQ(sample.family(), "Times New Roman");
+  EXPECT_EQ(notices, std::vector<std::string>{"PDFDataFont"});
+  W<QLineEdit>("edPDFFontSize")->setText("1x");
+  EXPECT_EQ(item->PDFDataFont().FontSize, 10);
+  frame->confirm = false;
+  notices.clear();
+  frame->sbPDFFontColorClick();
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(ExportOptionsFrame, RTFFontDialogReportsEvenWhenCancelled) {
+  Attach(item.get());
+  frame->bRTFDefaultFontClick();
+  EXPECT_EQ(item->RTFDefaultFont().Name, "Courier");
+  frame->confirm = false;
+  frame->bRTFHeaderFontClick();
+  EXPECT_EQ(notices, (std::vector<std::string>{"RTFDefaultFont", "RTFHeaderFont"}));
+}
+
+TEST_F(ExportOptionsFrame, ColourEditSetsTheTemplateToCustom) {
+  Attach(item.get());
+  W<QComboBox>("cbxHTMLTemplate")->setCurrentIndex(htGray);
+  EXPECT_EQ(item->HTMLTemplate(), htGray);
+  EXPECT_EQ(frame->HTMLBackgroundColor(), item->HTMLBackgroundColor());
+  const TColor font = frame->HTMLFontColor();
+  frame->confirm = false;
+  frame->EditHTMLColor("HTMLHeadersRowBgColor");
+  EXPECT_EQ(frame->HTMLTemplate(), htGray);
+  frame->confirm = true;
+  frame->colorAnswer = clBlue;
+  frame->EditHTMLColor("HTMLHeadersRowBgColor");
+  EXPECT_EQ(item->HTMLHeadersRowBgColor(), clBlue);
+  EXPECT_EQ(frame->HTMLTemplate(), htCustom);
+  EXPECT_EQ(W<QComboBox>("cbxHTMLTemplate")->currentText(), "Custom");
+  EXPECT_EQ(frame->HTMLFontColor(), font);
+}
+
+TEST_F(ExportOptionsFrame, MultiFileControlsFollowTheirSwitches) {
+  Attach(item.get());
+  frame->SetHTMLUseMultiFileExport(false);
+  frame->UpdateHTMLMultiFileControls();
+  for (const char* name : {"edHTMLFileRecCount", "chHTMLGenerateIndex", "edHTMLFirstLinkTitle", "edHTMLIndexLinkTitle"})
+    EXPECT_FALSE(W<QWidget>(name)->isEnabled()) << name;
+  EXPECT_TRUE(W<QWidget>("chHTMLUseMultiFileExport")->isEnabled());
+  W<QCheckBox>("chHTMLUseMultiFileExport")->click();
+  if (W<QCheckBox>("chHTMLGenerateIndex")->isChecked()) W<QCheckBox>("chHTMLGenerateIndex")->click();
+  if (!W<QCheckBox>("chHTMLNavigationOnTop")->isChecked()) W<QCheckBox>("chHTMLNavigationOnTop")->click();
+  EXPECT_FALSE(W<QWidget>("edHTMLIndexLinkTitle")->isEnabled());
+  EXPECT_FALSE(W<QWidget>("edHTMLIndexLinkTemplate")->isEnabled());
+  for (const char* name : {"edHTMLFirstLinkTitle", "edHTMLPriorLinkTitle", "edHTMLNextLinkTitle", "edHTMLLastLinkTitle"})
+    EXPECT_TRUE(W<QWidget>(name)->isEnabled()) << name;
+}
+
+}  // namespace
