@@ -122,7 +122,7 @@ TEST(BorderStyleSample, NoneWritesNoneCentredInTheCanvasFont) {
 }
 
 TEST(BorderStyleSample, AStyleOutsideTheEnumerationDrawsNothing) {
-  for (int v : {-1, 14, 200}) {
+  for (int v : {14, 15}) {  // beyond the enumeration, within the type
     TPreviewCanvas c(TestMeasure);
     DrawBorderStyle(static_cast<TxlsBorderStyle>(v), c, {0, 0, 100, 20});
     EXPECT_TRUE(c.Ops().empty()) << v;
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternCase{ptThinThinSpots, {{0, 0, 1, 0}, {4, 2, 5, 2}}},
         PatternCase{ptSolid, {}},
         PatternCase{static_cast<TxlsPattern>(19), {}},
-        PatternCase{static_cast<TxlsPattern>(-3), {}}));
+        PatternCase{static_cast<TxlsPattern>(31), {}}));
 
 // ---------------------------------------------------------------------------------------------
 // DrawXlsFormatSample
@@ -258,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PlacementCase{halGeneral, valBottom, 5, 13}, PlacementCase{halLeft, valTop, 5, 5},
                     PlacementCase{halFill, valCenter, 5, 9}, PlacementCase{halCenter, valJustify, 35, 0},
                     PlacementCase{halRight, valBottom, 65, 13}, PlacementCase{halCenter, valCenter, 35, 9},
-                    // ordinals read unchecked from a file: placed as general and bottom
-                    PlacementCase{static_cast<TxlsHorizontalAlignment>(9), static_cast<TxlsVerticalAlignment>(7), 5, 13}));
+                    // an ordinal set unchecked through the property table: placed as general
+                    PlacementCase{static_cast<TxlsHorizontalAlignment>(7), valBottom, 5, 13}));
 
 TEST(FormatSample, TextUsesTheFormatsFontWithoutUnderline) {
   TxlsFormat f;
@@ -336,7 +336,7 @@ INSTANTIATE_TEST_SUITE_P(
         SampleBorderCase{"RightDotted", bsRight, bstDotted, 1,
                          {{58, 2, 58, 4}, {58, 7, 58, 9}, {58, 12, 58, 14}, {58, 17, 58, 19}, {58, 22, 58, 24}}},
         SampleBorderCase{"DiagonalsAreNotShown", bsDiagDown, bstThick, 3, {}},
-        SampleBorderCase{"StyleOutsideTheEnumeration", bsTop, static_cast<TxlsBorderStyle>(30), 1, {}}),
+        SampleBorderCase{"StyleOutsideTheEnumeration", bsTop, static_cast<TxlsBorderStyle>(15), 1, {}}),
     [](const testing::TestParamInfo<SampleBorderCase>& info) { return std::string(info.param.name); });
 
 TEST(FormatSample, HairAndDottedTopBordersDotTheWholeLine) {
@@ -386,9 +386,9 @@ TEST(FormatSample, AllFourBordersAreDrawnAfterTheTextTopBottomLeftRight) {
 
 TEST(FormatSample, ValuesOutsideTheirEnumerationsDrawNoPatternAndBlackColours) {
   TxlsFormat f;
-  f.Fill().Pattern = static_cast<TxlsPattern>(40);
-  f.Fill().Background = static_cast<TxlsColor>(77);
-  f.Font().Color = static_cast<TxlsColor>(-2);
+  f.Fill().Pattern = static_cast<TxlsPattern>(31);
+  f.Fill().Background = static_cast<TxlsColor>(63);
+  f.Font().Color = static_cast<TxlsColor>(40);
   TPreviewBox box(40, 20, TestMeasure);
   DrawXlsFormatSample(box, f);
   const auto& ops = box.Canvas.Ops();
