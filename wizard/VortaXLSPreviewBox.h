@@ -30,6 +30,8 @@ void AssignPreviewFont(TFont& font, const QFont& qfont);
 // Measures texts with the screen's font metrics.
 TPreviewTextMeasure ScreenTextMeasure();
 // Replays recorded operations on the painter, with (originX, originY) as the canvas's (0, 0).
+// An entry of an owner-drawn list is recorded with a rectangle from (0, 0) and painted with the
+// entry's top left corner as the origin.
 void PaintPreview(QPainter& painter, const std::vector<TPreviewOp>& ops, int originX = 0, int originY = 0);
 
 // A paint box: on every paint it hands a TPreviewBox of its size to OnPaint and shows what was
