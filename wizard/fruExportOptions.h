@@ -347,6 +347,12 @@ public:
   void bRTFDefaultFontClick();
   void bRTFHeaderFontClick();
   void cbxHTMLTemplateChange();
+  // The HTML colour template file ("htf", an INI file): the ten colours and the font name.
+  // Saving updates an existing file; loading keeps the frame's value for every missing key.
+  void SaveHTMLTemplate(const std::string& fileName) const;
+  void LoadHTMLTemplate(const std::string& fileName);
+  void bHTMLSaveTemplateClick();
+  void bHTMLLoadTemplateClick();
   // Colour edits of the HTML sample page, by the property's name ("HTMLBackgroundColor", ...).
   void EditHTMLColor(const std::string& propName);
 

@@ -1004,7 +1004,15 @@ void TfrmExportOptions::BuildHTML() {
   cbxHTMLTemplate->setObjectName("cbxHTMLTemplate");
   for (const char* name : HTMLTemplateNames) cbxHTMLTemplate->addItem(name);
   side->addWidget(cbxHTMLTemplate);
+  auto* bHTMLSaveTemplate = new QPushButton("S&ave as template ...", preview);
+  bHTMLSaveTemplate->setObjectName("bHTMLSaveTemplate");
+  auto* bHTMLLoadTemplate = new QPushButton("&Load template ...", preview);
+  bHTMLLoadTemplate->setObjectName("bHTMLLoadTemplate");
+  side->addWidget(bHTMLSaveTemplate);
+  side->addWidget(bHTMLLoadTemplate);
   side->addStretch();
+  connect(bHTMLSaveTemplate, &QPushButton::clicked, this, [this] { bHTMLSaveTemplateClick(); });
+  connect(bHTMLLoadTemplate, &QPushButton::clicked, this, [this] { bHTMLLoadTemplateClick(); });
   connect(cbxHTMLTemplate, &QComboBox::currentIndexChanged, this, [this] { cbxHTMLTemplateChange(); });
 
   auto* bf = new QFormLayout(basic);

@@ -13,10 +13,12 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "fruExportOptions.h"
+#include "inifile.h"
 #include "locale.h"
 #include "numfmt.h"
 
@@ -887,6 +889,69 @@ TEST_F(ExportOptionsFrame, MultiFileControlsFollowTheirSwitches) {
   EXPECT_FALSE(W<QWidget>("edHTMLIndexLinkTemplate")->isEnabled());
   for (const char* name : {"edHTMLFirstLinkTitle", "edHTMLPriorLinkTitle", "edHTMLNextLinkTitle", "edHTMLLastLinkTitle"})
     EXPECT_TRUE(W<QWidget>(name)->isEnabled()) << name;
+}
+
+}  // namespace
+
+namespace {
+
+std::string TempFile(const char* name) {
+  const std::string path = ::testing::TempDir() + name;
+  std::remove(path.c_str());
+  return path;
+}
+
+TEST_F(ExportOptionsFrame, ColourTemplateRoundTripsToAnotherItem) {
+  Attach(item.get());
+  frame->SetHTMLFontName("Georgia");
+  frame->SetHTMLOddRowBgColor(0x112233);
+  frame->SetHTMLLinkColor(0x445566);
+  frame->fileAnswer = QString::fromStdString(TempFile("colours.htf"));
+  frame->bHTMLSaveTemplateClick();
+  auto other = MakeItem();
+  frame->SetExportTable(other.get());
+  EXPECT_NE(frame->HTMLOddRowBgColor(), 0x112233);
+  frame->bHTMLLoadTemplateClick();
+  EXPECT_EQ(other->HTMLFontName(), "Georgia");
+  EXPECT_EQ(other->HTMLOddRowBgColor(), 0x112233);
+  EXPECT_EQ(other->HTMLLinkColor(), 0x445566);
+  EXPECT_EQ(other->HTMLHeadersRowBgColor(), item->HTMLHeadersRowBgColor());
+  EXPECT_EQ(frame->HTMLTemplate(), htCustom);
+  EXPECT_EQ(W<QComboBox>("cbxHTMLTemplate")->currentText(), "Custom");
+}
+
+TEST_F(ExportOptionsFrame, TemplateWithOnlyTableOptionsChangesOnlyTableColours) {
+  Attach(item.get());
+  const std::string path = TempFile("table.htf");
+  {
+    TIniFile ini(path);
+    ini.WriteInteger("Table options", "header-BGCOLOR", 0x0000FF);
+    ini.WriteInteger("Table options", "Odd_row-bgcolor", 0x00FF00);
+    ini.UpdateFile();
+  }
+  const TColor background = frame->HTMLBackgroundColor();
+  const std::string font = frame->HTMLFontName();
+  frame->LoadHTMLTemplate(path);
+  EXPECT_EQ(item->HTMLHeadersRowBgColor(), 0x0000FF);
+  EXPECT_EQ(item->HTMLOddRowBgColor(), 0x00FF00);
+  EXPECT_EQ(frame->HTMLBackgroundColor(), background);
+  EXPECT_EQ(frame->HTMLFontName(), font);
+  notices.clear();
+  frame->LoadHTMLTemplate(TempFile("missing.htf"));
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(ExportOptionsFrame, SavingATemplateKeepsOtherSections) {
+  const std::string path = TempFile("keep.htf");
+  {
+    TIniFile ini(path);
+    ini.WriteString("Mine", "Key", "v");
+    ini.UpdateFile();
+  }
+  frame->SaveHTMLTemplate(path);
+  TIniFile ini(path);
+  EXPECT_EQ(ini.ReadString("Mine", "Key", ""), "v");
+  EXPECT_TRUE(ini.ValueExists("HTML options", "Font-family"));
 }
 
 }  // namespace
