@@ -22,17 +22,19 @@ class TVortaCol;
 // ----------------------------------------------------------------------------------------------
 // Enumerations
 
-enum TVortaSource { esDataSet, esListView, esDBGrid, esStringGrid };
+// The enumerations have a fixed underlying type: a value read from a file or set by a program may
+// lie outside the named ones and is then handled as the rules say (left alignment, "Unknown").
+enum TVortaSource : int { esDataSet, esListView, esDBGrid, esStringGrid };
 // "DataSet", "ListView", "DBGrid" or "StringGrid".
 std::string ExportSourceName(int source);
 
-enum TVortaColType {
+enum TVortaColType : int {
   ectInteger, ectLargeInt, ectFloat, ectCurrency, ectDate, ectTime, ectDateTime, ectString, ectBoolean, ectUnknown
 };
 // The type's name by the low seven bits of the value; every value above 8 there is "Unknown".
 std::string ColTypeName(int colType);
 
-enum TVortaColAlign { ecaLeft, ecaCenter, ecaRight };
+enum TVortaColAlign : int { ecaLeft, ecaCenter, ecaRight };
 
 // ----------------------------------------------------------------------------------------------
 // Display formats
@@ -97,6 +99,9 @@ std::string ColTypeSQLType(const TVortaColumn& column);
 // The display text of a raw cell text under its column's type and format.
 std::string FormatValue(const std::string& text, const std::string& format, TVortaColType colType,
                         const TNormalizeFunc& normalize);
+// The same without normalization, appended to out.
+void AppendFormattedValue(const std::string& text, const std::string& format, TVortaColType colType,
+                          std::string& out);
 
 // ----------------------------------------------------------------------------------------------
 // Events
@@ -153,6 +158,8 @@ public:
 
   TObject& Owner() const { return *owner_; }
   const TNormalizeFunc& Normalize() const { return normalize_; }
+  // An empty function leaves texts as they are.
+  void SetNormalize(TNormalizeFunc normalize) { normalize_ = std::move(normalize); }
   TDataSet* DataSet() const { return dataSet_; }
   // The raw text of column i at the source's current row (NULL gives the empty text).
   std::string GetSourceValue(int i) const;
@@ -192,9 +199,13 @@ public:
   TVortaRow& Row() const { return *row_; }
   // The cell's export text; replaces Value with it (so ask once per row).
   std::string GetExportValue(bool formatted);
+  // Replaces Value with the cell's display text (the NULL text, or the value in its column's format
+  // when formatted) without passing it to the exporter's GetColData.
+  void PrepareExportValue(bool formatted);
 
 private:
   TVortaRow* row_;
+  std::string scratch_;  // the formatted text is built here, then swapped into Value
 };
 
 class TVortaRow {
