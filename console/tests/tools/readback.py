@@ -12,6 +12,15 @@
   readback.py xls FILE   rows of the first sheet read by xlrd: text as is, numbers in their shortest
                          form (whole numbers without ".0"), dates as ISO text, booleans as "True"/"False",
                          empty cells as ""
+  readback.py html FILE  rows of the HTML tables read by Python's html.parser: the text of each cell
+                         (entities resolved, a no-break space alone as "", <br> as a line feed)
+  readback.py xml FILE   an XML data packet read by xml.etree: the field names, then each row's
+                         attributes in field order (a missing attribute as null)
+  readback.py dbf FILE   a dBASE table read by dbfread (UTF-8 texts, memo file beside it): the field
+                         names, then each record's values as text (null for an empty value)
+  readback.py rtf DIR FILE
+                         a Word/RTF document converted by LibreOffice (headless, profile and output in
+                         DIR): one row per table row of the document's cells, as the text of their paragraphs
 """
 import csv
 import json
@@ -45,6 +54,82 @@ def xls_rows(path):
             else:
                 row.append(str(cell.value))
         yield row
+
+
+def html_rows(path):
+    from html.parser import HTMLParser
+
+    class Cells(HTMLParser):
+        def __init__(self):
+            super().__init__(convert_charrefs=True)
+            self.rows, self.row, self.cell = [], None, None
+
+        def handle_starttag(self, tag, attrs):
+            if tag == "tr":
+                self.row = []
+            elif tag in ("td", "th") and self.row is not None:
+                self.cell = ""
+            elif tag == "br" and self.cell is not None:
+                self.cell += "\n"
+
+        def handle_endtag(self, tag):
+            if tag in ("td", "th") and self.cell is not None:
+                self.row.append("" if self.cell == "\xa0" else self.cell)
+                self.cell = None
+            elif tag == "tr" and self.row is not None:
+                self.rows.append(self.row)
+                self.row = None
+
+        def handle_data(self, data):
+            if self.cell is not None:
+                self.cell += data
+
+    parser = Cells()
+    with open(path, encoding="utf-8") as f:
+        parser.feed(f.read())
+    parser.close()
+    return parser.rows
+
+
+def xml_rows(path):
+    import xml.etree.ElementTree as ET
+    root = ET.parse(path).getroot()
+    names = [f.get("FieldName") for f in root.iter("FIELD")]
+    yield names
+    attr = [f.get("attrname", n) for f, n in zip(root.iter("FIELD"), names)]
+    for row in root.iter("ROW"):
+        yield [row.get(a) for a in attr]
+
+
+def dbf_rows(path):
+    import dbfread
+    table = dbfread.DBF(path, encoding="utf-8", load=True)
+    yield list(table.field_names)
+    for rec in table.records:
+        yield [None if v is None or v == "" else str(v) for v in rec.values()]
+
+
+def rtf_rows(outdir, path):
+    import os
+    import subprocess
+    import xml.etree.ElementTree as ET
+    import zipfile
+    os.makedirs(outdir, exist_ok=True)
+    profile = "file://" + os.path.abspath(os.path.join(outdir, "profile"))
+    cmd = ["soffice", "-env:UserInstallation=" + profile, "--headless", "--infilter=Rich Text Format",
+           "--convert-to", "odt", "--outdir", outdir, path]
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+    odt = os.path.join(outdir, os.path.splitext(os.path.basename(path))[0] + ".odt")
+    ns = {"table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
+          "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0"}
+    with zipfile.ZipFile(odt) as z:
+        root = ET.fromstring(z.read("content.xml"))
+    for row in root.iter("{%s}table-row" % ns["table"]):
+        cells = []
+        for cell in row.findall("table:table-cell", ns):
+            paras = ["".join(p.itertext()) for p in cell.findall("text:p", ns)]
+            cells.append("\n".join(paras))
+        yield cells
 
 
 def parse_when(text):
@@ -111,7 +196,15 @@ def main():
     if sys.argv[1] == "xlscheck":
         sys.exit(xls_check(sys.argv[2], sys.argv[3]))
     mode, path = sys.argv[1], sys.argv[2]
-    if mode == "csv":
+    if mode == "rtf":
+        rows = rtf_rows(sys.argv[2], sys.argv[3])
+    elif mode == "html":
+        rows = html_rows(path)
+    elif mode == "xml":
+        rows = xml_rows(path)
+    elif mode == "dbf":
+        rows = dbf_rows(path)
+    elif mode == "csv":
         rows = csv_rows(path)
     elif mode == "json":
         rows = (json.loads(line) for line in open(path, encoding="utf-8") if line.strip())
