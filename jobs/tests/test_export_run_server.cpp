@@ -1,0 +1,327 @@
+// Whole export runs against the test server: the log lines and their kinds, the progress events,
+// failed and empty items, confirmed and declined stops, run-ending failures, and the files written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "ExportRun.h"
+#include "files.h"
+#include "jobs_test_util.h"
+#include "locale.h"
+#include "tbServers.h"
+
+using namespace jobs_test;
+
+namespace {
+
+struct LogLine {
+  std::string text;
+  int kind;
+  bool operator==(const LogLine&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const LogLine& l) { return os << l.kind << " \"" << l.text << "\""; }
+
+class RecordingClipboard : public TClipboardTarget {
+public:
+  void SetText(const std::string& text) override { texts.push_back(text); }
+  std::vector<std::string> texts;
+};
+
+class ExportRunTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    std::string missing = LoadPgEnv(env);
+    ASSERT_TRUE(missing.empty()) << "The test server is not running (missing " << missing
+                                 << "); start it with scripts/pg-test-server or run scripts/test";
+    db.emplace(env, "runtest");
+    db->Exec(
+        "CREATE TABLE items (id integer, name text);"
+        "INSERT INTO items VALUES (1, 'one'), (2, 'two, with comma'), (3, NULL);"
+        "CREATE TABLE empty_t (x integer);"
+        "CREATE TABLE big (n integer);"
+        "INSERT INTO big SELECT generate_series(1, 50);"
+        "CREATE TABLE \"Mixed Case\" (v text);"
+        "INSERT INTO \"Mixed Case\" VALUES ('quoted name');");
+    InitServerObjects();
+    ConnectServer("", env.host, env.port, env.user, "");
+
+    run.OnLog = [this](const std::string& text, int kind) { log.push_back({text, kind}); };
+    run.OnProgress = [this](unsigned code, const TExportProgressValue& value) {
+      codes.push_back(code);
+      if (code == epExporterChosen) chosen.push_back(std::get<TVorta*>(value));
+      if (code == epItemStart) captions.push_back(std::get<std::string>(value));
+      if (code == epRunStart) total = std::get<int>(value);
+    };
+    run.OnRunBegin = [this] { ++begun; };
+    run.OnRunEnd = [this] { ++ended; };
+    run.OnWaitForClose = [this] { ++waited; };
+    // Every call moves the clock on by a quarter of a second.
+    run.Clock = [this] {
+      TDateTime now = clock;
+      clock += 0.25 / 86400;
+      return now;
+    };
+  }
+  void TearDown() override {
+    FreeServerObjects();
+    db.reset();
+  }
+
+  // An item of the test database.
+  TExportTable& Item(const std::string& table, TAllowedExport type, const std::string& file) {
+    tables.push_back(std::make_unique<TExportTable>(false));
+    TExportTable& t = *tables.back();
+    t.DatabaseName = db->Name();
+    t.TableName = table;
+    t.SetExportType(type);
+    t.FileName = file;
+    items.push_back({db->Name() + "." + table, &t});
+    return t;
+  }
+
+  std::vector<unsigned> CodesWithout(unsigned left) const {
+    std::vector<unsigned> v;
+    for (unsigned c : codes)
+      if (c != left) v.push_back(c);
+    return v;
+  }
+
+  std::vector<LogLine> ItemStart(const std::string& time, const std::string& table, const std::string& file) {
+    return {{time + " - Export started", lkItem},
+            {"          from " + db->Name() + "." + table, lkItem},
+            {"          to " + file, lkItem}};
+  }
+
+  PgEnv env;
+  std::optional<ScratchDatabase> db;
+  ScopedFormatSettings locale{TFormatSettings()};
+  TempDir dir;
+  TExportComponents components;
+  TExportRun run{components};
+  std::vector<std::unique_ptr<TExportTable>> tables;
+  std::vector<TExportRunItem> items;
+  TDateTime clock = EncodeDate(2024, 1, 2) + EncodeTime(10, 0, 0, 0);
+
+  std::vector<LogLine> log;
+  std::vector<unsigned> codes;
+  std::vector<TVorta*> chosen;
+  std::vector<std::string> captions;
+  int total = -1, begun = 0, ended = 0, waited = 0;
+};
+
+template <class T>
+void Append(std::vector<T>& to, const std::type_identity_t<std::vector<T>>& more) {
+  to.insert(to.end(), more.begin(), more.end());
+}
+
+TEST_F(ExportRunTest, AFailedItemIsLoggedAndTheRunGoesOnWithTheNext) {
+  Item("public.items", aeCSV, dir / "one.csv");
+  Item("public.missing", aeCSV, dir / "two.csv");
+  Item("public.items", aeCSV, dir / "sub/three.csv");  // its folder is made by the run
+
+  run.RunExport(items);
+
+  ASSERT_EQ(log.size(), 20u);
+  EXPECT_EQ(log[10].kind, lkError);
+  EXPECT_EQ(log[10].text.rfind("ERROR: ", 0), 0u) << log[10].text;
+  EXPECT_NE(log[10].text.find("missing"), std::string::npos) << log[10].text;
+  std::vector<LogLine> expected = {{"10:00:00 - Export process started.", lkRun}, {"", lkBlank}};
+  Append(expected, ItemStart("10:00:00", "public.items", dir / "one.csv"));
+  Append(expected, {{"3 record(s) exported in 250 milliseconds", lkItem}, {"", lkBlank}});
+  Append(expected, ItemStart("10:00:00", "public.missing", dir / "two.csv"));
+  Append(expected, {log[10], {"", lkBlank}});
+  Append(expected, ItemStart("10:00:01", "public.items", dir / "sub/three.csv"));
+  Append(expected, {{"3 record(s) exported in 250 milliseconds", lkItem},
+                    {"", lkBlank},
+                    {"10:00:01 - Export finished in 1 seconds 500 milliseconds.", lkRun},
+                    {"1 errors found", lkRun},
+                    {"", lkBlank}});
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(run.ErrorCount(), 1);
+
+  EXPECT_EQ(CodesWithout(epFetched),
+            (std::vector<unsigned>{1, 2, 3, 5, 9, 9, 9, 6, 4, 2, 3, 5, 6, 13, 4, 2, 3, 5, 9, 9, 9, 6, 4, 14}));
+  EXPECT_EQ(total, 3);
+  EXPECT_EQ(captions, (std::vector<std::string>{items[0].Caption, items[1].Caption, items[2].Caption}));
+  EXPECT_EQ(chosen, (std::vector<TVorta*>(3, &components.ASCIIExp)));
+  EXPECT_EQ(begun, 1);
+  EXPECT_EQ(waited, 1);
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(run.Running());
+
+  const std::string csv =
+      "\"id\",\"name\"\r\n\"1\",\"one\"\r\n\"2\",\"two, with comma\"\r\n\"3\",\"Null\"\r\n";
+  EXPECT_EQ(ReadFile(dir / "one.csv"), csv);
+  EXPECT_EQ(ReadFile(dir / "sub/three.csv"), csv);
+  EXPECT_FALSE(FileExists(dir / "two.csv"));
+}
+
+TEST_F(ExportRunTest, AnEmptyTableIsNotExportedAndIsNoError) {
+  Item("public.empty_t", aeCSV, dir / "empty.csv");
+  run.RunExport(items);
+  std::vector<LogLine> expected = {{"10:00:00 - Export process started.", lkRun}, {"", lkBlank}};
+  Append(expected, ItemStart("10:00:00", "public.empty_t", dir / "empty.csv"));
+  Append(expected, {{"Dataset is empty", lkError},
+                    {"", lkBlank},
+                    {"10:00:00 - Export finished in 500 milliseconds.", lkRun},
+                    {"No errors found", lkRun},
+                    {"", lkBlank}});
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(run.ErrorCount(), 0);
+  EXPECT_FALSE(FileExists(dir / "empty.csv"));
+  EXPECT_EQ(codes, (std::vector<unsigned>{1, 2, 3, 5, 6, 4, 14}));
+}
+
+TEST_F(ExportRunTest, ADeclinedStopGoesOnAndAConfirmedOneEndsTheRunAfterTheItem) {
+  Item("public.big", aeCSV, dir / "big.csv");
+  Item("public.items", aeCSV, dir / "after.csv");
+  int exported = 0, asked = 0;
+  run.OnPump = [&] {
+    if (!codes.empty() && codes.back() == epExported && (++exported == 10 || exported == 20)) run.RequestStop();
+  };
+  run.OnConfirmStop = [&] { return ++asked == 2; };  // No the first time, Yes the second
+
+  run.RunExport(items);
+
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(run.ItemRecordCount, 20);
+  std::vector<unsigned> expectedCodes = {1, 2, 3, 5};
+  for (int i = 0; i < 10; ++i) expectedCodes.push_back(9);
+  Append(expectedCodes, std::vector<unsigned>{10, 11});
+  for (int i = 0; i < 10; ++i) expectedCodes.push_back(9);
+  Append(expectedCodes, std::vector<unsigned>{10, 6, 12, 4, 14});
+  EXPECT_EQ(CodesWithout(epFetched), expectedCodes);
+
+  ASSERT_GE(log.size(), 9u);
+  std::vector<LogLine> tail(log.begin() + 5, log.end());
+  std::vector<LogLine> expected = {{"20 record(s) exported in 250 milliseconds", lkItem},
+                                   {"", lkBlank},
+                                   {"Process aborted by user.", lkError},
+                                   {"", lkBlank},
+                                   {"10:00:00 - Export finished in 750 milliseconds.", lkRun},
+                                   {"No errors found", lkRun},
+                                   {"", lkBlank}};
+  EXPECT_EQ(tail, expected);
+  // The stopped item's file is complete up to the stop; the item after it is not exported.
+  std::vector<std::string> lines = Lines(ReadFile(dir / "big.csv"));
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(lines.front(), "\"n\"");
+  EXPECT_EQ(lines.back(), "\"20\"");
+  EXPECT_FALSE(FileExists(dir / "after.csv"));
+  EXPECT_EQ(waited, 1);
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(ExportRunTest, AStopRequestOutsideAnItemChangesNothing) {
+  run.RequestStop();
+  Item("public.items", aeCSV, dir / "one.csv");
+  run.RunExport(items);
+  run.RequestStop();
+  EXPECT_FALSE(components.ASCIIExp.Aborted);
+  EXPECT_EQ(run.ErrorCount(), 0);
+  EXPECT_EQ(log[5], (LogLine{"3 record(s) exported in 250 milliseconds", lkItem}));
+}
+
+TEST_F(ExportRunTest, ADatabaseThatCannotBeSelectedEndsTheWholeRun) {
+  Item("public.items", aeCSV, dir / "one.csv");
+  TExportTable& bad = Item("public.items", aeCSV, dir / "two.csv");
+  bad.DatabaseName = "no_such_database_here";
+  Item("public.items", aeCSV, dir / "three.csv");
+
+  EXPECT_THROW(run.RunExport(items), Exception);
+
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(waited, 0);
+  EXPECT_FALSE(run.Running());
+  // The log ends with the failed item's start lines.
+  ASSERT_EQ(log.size(), 10u);
+  EXPECT_EQ(log[7].text, "10:00:00 - Export started");
+  EXPECT_EQ(log[9].text, "          to " + dir / "two.csv");
+  EXPECT_TRUE(FileExists(dir / "one.csv"));
+  EXPECT_FALSE(FileExists(dir / "three.csv"));
+  EXPECT_EQ(codes.back(), epExporterChosen);
+
+  // A later run starts afresh.
+  items.erase(items.begin() + 1);
+  log.clear();
+  run.RunExport(items);
+  EXPECT_EQ(log.back(), (LogLine{"", lkBlank}));
+  EXPECT_EQ(log[log.size() - 2], (LogLine{"No errors found", lkRun}));
+  EXPECT_TRUE(FileExists(dir / "three.csv"));
+}
+
+TEST_F(ExportRunTest, AQueryRunsAsWrittenAndATableNameIsQuoted) {
+  TExportTable& query = Item("my query", aeCSV, dir / "query.csv");
+  query.IsQuery = true;
+  query.SQL.SetText("select v || '!' as w\nfrom \"Mixed Case\"");
+  Item("public.Mixed Case", aeTXT, dir / "table.txt");
+
+  run.RunExport(items);
+
+  EXPECT_EQ(run.ErrorCount(), 0) << log[5].text;
+  EXPECT_EQ(ReadFile(dir / "query.csv"), "\"w\"\r\n\"quoted name!\"\r\n");
+  EXPECT_NE(ReadFile(dir / "table.txt").find("quoted name"), std::string::npos);
+}
+
+TEST_F(ExportRunTest, EveryFileFormatExportsThroughItsComponent) {
+  const std::vector<std::pair<TAllowedExport, std::string>> formats = {
+      {aeXLS, "t.xls"},  {aeWord, "t.doc"}, {aeRTF, "t.rtf"}, {aeHTML, "t.html"}, {aeTXT, "t.txt"},
+      {aeXML, "t.xml"},  {aeDBF, "t.dbf"},  {aePDF, "t.pdf"}, {aeCSV, "t.csv"},   {aeDIFF, "t.dif"},
+      {aeSylk, "t.slk"}, {aeLaTeX, "t.tex"}, {aeSQL, "t.sql"}};
+  for (const auto& [type, name] : formats) {
+    TExportTable& t = Item("public.items", type, dir / name);
+    t.SetSQLTableName("items_copy");
+  }
+  run.RunExport(items);
+  EXPECT_EQ(run.ErrorCount(), 0);
+  for (const LogLine& l : log) EXPECT_NE(l.kind, lkError) << l.text;
+  for (const auto& [type, name] : formats) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(FileExists(dir / name));
+    EXPECT_GT(ReadFile(dir / name).size(), 0u);
+  }
+  EXPECT_NE(ReadFile(dir / "t.sql").find("INSERT INTO items_copy"), std::string::npos);
+  EXPECT_EQ(chosen.size(), formats.size());
+}
+
+TEST_F(ExportRunTest, TheClipboardItemGoesToTheClipboardTarget) {
+  RecordingClipboard clipboard;
+  SetClipboardTarget(&clipboard);
+  Item("public.items", aeClipboard, "");
+  run.RunExport(items);
+  SetClipboardTarget(nullptr);
+  EXPECT_EQ(run.ErrorCount(), 0);
+  ASSERT_EQ(clipboard.texts.size(), 1u);
+  EXPECT_NE(clipboard.texts[0].find("two, with comma"), std::string::npos);
+  EXPECT_EQ(chosen, (std::vector<TVorta*>{&components.ClipboardExp}));
+}
+
+TEST_F(ExportRunTest, WithoutAClipboardTheClipboardItemFailsAndTheRunGoesOn) {
+  SetClipboardTarget(nullptr);
+  Item("public.items", aeClipboard, "");
+  Item("public.items", aeCSV, dir / "one.csv");
+  run.RunExport(items);
+  EXPECT_EQ(run.ErrorCount(), 1);
+  EXPECT_EQ(log[5], (LogLine{"ERROR: No clipboard available", lkError}));
+  EXPECT_TRUE(FileExists(dir / "one.csv"));
+}
+
+TEST_F(ExportRunTest, AnItemWithoutAFormatIsReportedAsAFailedItem) {
+  TExportTable& none = Item("public.items", aeCSV, dir / "none.csv");
+  none.SetExportType(aeNone);
+  Item("public.items", aeCSV, dir / "one.csv");
+  run.RunExport(items);
+  EXPECT_EQ(run.ErrorCount(), 1);
+  EXPECT_EQ(log[5], (LogLine{"ERROR: The item has no export format", lkError}));
+  EXPECT_EQ(log[log.size() - 2], (LogLine{"1 errors found", lkRun}));
+  EXPECT_TRUE(FileExists(dir / "one.csv"));
+  EXPECT_EQ(CodesWithout(epFetched), (std::vector<unsigned>{1, 2, 13, 4, 2, 3, 5, 9, 9, 9, 6, 4, 14}));
+}
+
+}  // namespace
