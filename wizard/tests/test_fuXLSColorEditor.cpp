@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -65,6 +66,16 @@ TEST_F(XLSColorEditor, WindowLayout) {
   EXPECT_TRUE(editor.bOk->isDefault());
   EXPECT_EQ(editor.bCancel->text(), "Cancel");
   EXPECT_EQ(editor.bCancel->geometry(), QRect(91, 115, 70, 22));
+}
+
+TEST_F(XLSColorEditor, ShownCentredOnTheScreen) {
+  const TxlsColor result = ChooseWith(clrBlack, [](TfmXLSColorEditor* e) {
+    const QPoint centre = e->screen()->availableGeometry().center();
+    const QPoint mine = e->geometry().center();
+    EXPECT_LE((centre - mine).manhattanLength(), 8)  // up to a window frame << centre.x() << "," << centre.y();
+    e->reject();
+  });
+  EXPECT_EQ(result, clrBlack);
 }
 
 TEST_F(XLSColorEditor, ShowsTheFortyPaletteColoursInFiveRowsOfEight) {
