@@ -72,7 +72,8 @@ TEST_F(XLSColorEditor, ShownCentredOnTheScreen) {
   const TxlsColor result = ChooseWith(clrBlack, [](TfmXLSColorEditor* e) {
     const QPoint centre = e->screen()->availableGeometry().center();
     const QPoint mine = e->geometry().center();
-    EXPECT_LE((centre - mine).manhattanLength(), 8)  // up to a window frame << centre.x() << "," << centre.y();
+    // Within a few pixels (a window frame, rounding).
+    EXPECT_LE((centre - mine).manhattanLength(), 8) << mine.x() << "," << mine.y();
     e->reject();
   });
   EXPECT_EQ(result, clrBlack);
