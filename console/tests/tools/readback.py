@@ -109,6 +109,22 @@ def dbf_rows(path):
         yield [None if v is None or v == "" else str(v) for v in rec.values()]
 
 
+def para_text(el, ns):
+    """The text of an ODF paragraph, a line break as a line feed, spaces as their count."""
+    out = el.text or ""
+    for child in el:
+        if child.tag == "{%s}line-break" % ns["text"]:
+            out += "\n"
+        elif child.tag == "{%s}s" % ns["text"]:
+            out += " " * int(child.get("{%s}c" % ns["text"], "1"))
+        elif child.tag == "{%s}tab" % ns["text"]:
+            out += "\t"
+        else:
+            out += para_text(child, ns)
+        out += child.tail or ""
+    return out
+
+
 def rtf_rows(outdir, path):
     import os
     import subprocess
@@ -127,7 +143,7 @@ def rtf_rows(outdir, path):
     for row in root.iter("{%s}table-row" % ns["table"]):
         cells = []
         for cell in row.findall("table:table-cell", ns):
-            paras = ["".join(p.itertext()) for p in cell.findall("text:p", ns)]
+            paras = [para_text(p, ns) for p in cell.findall("text:p", ns)]
             cells.append("\n".join(paras))
         yield cells
 
