@@ -1,6 +1,7 @@
 #include "VortaXLSPreview.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "text.h"
 
