@@ -1,0 +1,246 @@
+#include "ConfigFile.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "OptionTemplate.h"
+#include "exceptions.h"
+#include "files.h"
+#include "format.h"
+#include "inifile.h"
+#include "streams.h"
+#include "tbCommon.h"
+#include "tbServers.h"
+#include "text.h"
+
+namespace {
+
+// A file name from the current folder when it is relative.
+std::string AbsoluteFileName(const std::string& fileName) {
+  if (!fileName.empty() && fileName[0] == '/') return fileName;
+  std::error_code ec;
+  std::string cwd = std::filesystem::current_path(ec).string();
+  if (ec || cwd.empty()) return fileName;
+  return IncludeTrailingPathDelimiter(cwd) + fileName;
+}
+
+// Output paths made from item names never leave their folder.
+std::string SafeName(std::string_view name) {
+  std::string s(name);
+  for (char& ch : s)
+    if (ch == '/') ch = '_';
+  return s;
+}
+
+bool IsBlank(std::string_view s) { return Trim(s).empty(); }
+
+const char* SectionOfKind(int kind) {
+  switch (kind) {
+    case ckView: return "Views";
+    case ckQuery: return "Queries";
+    default: return "Tables";
+  }
+}
+
+const char* KeyStemOfKind(int kind) {
+  switch (kind) {
+    case ckView: return "view";
+    case ckQuery: return "query";
+    default: return "table";
+  }
+}
+
+}  // namespace
+
+std::string TConfigFile::TemplatesFolder(const std::string& ConfigFileName) {
+  return ExcludeTrailingPathDelimiter(ExtractFileDir(AbsoluteFileName(ConfigFileName))) + "/templates";
+}
+
+// ----------------------------------------------------------------------------------------------
+// Writing
+
+void TConfigFile::SaveConfiguration(const std::string& FileName, const TConfigConnection& Connection,
+                       const std::vector<TConfigItem>& Items, const TTemplateSaver& SaveTemplate) {
+  const std::string fileName = AbsoluteFileName(FileName);
+  const std::string templates = TemplatesFolder(fileName);
+  TIniFile ini;  // the whole file is built here and replaces the old one at the end
+
+  ini.WriteString("Connection", "Host", Connection.Remote ? Connection.Host : std::string("localhost"));
+  ini.WriteString("Connection", "Port", Connection.Port);
+  ini.WriteString("Connection", "Login", Connection.Login);
+  ini.WriteString("Connection", "Password", Connection.Password);
+
+  int counters[4] = {0, 0, 0, 0};
+  for (const TConfigItem& item : Items) {
+    if (!item.Table) throw Exception("An export item without settings cannot be saved");
+    const TExportTable& T = *item.Table;
+    const int kind = (item.Kind == ckQuery || item.Kind == ckView) ? item.Kind : ckTable;
+    const std::string key = KeyStemOfKind(kind) + IntToStr(counters[kind]++);
+    ini.WriteString(SectionOfKind(kind), key, T.TableName);
+    if (kind == ckQuery)
+      for (int i = 0; i < T.SQL.Count(); ++i) ini.WriteString("SQL_" + key, "item" + IntToStr(i), T.SQL[i]);
+    ini.WriteString("Files", key, T.FileName);
+    ini.WriteString("Databases", key, T.DatabaseName);
+
+    const std::string path = templates + "/" + key + ".exp";
+    if (!ForceDirectories(templates))
+      throw Exception(Format("Directory '%s' not found and cannot be created", {templates}));
+    if (SaveTemplate) SaveTemplate(T, path);
+    else SaveOptionTemplate(T, path);
+    ini.WriteString("Templates", key, path);
+  }
+
+  // The password is in the file: only its owner may read it.
+  WriteFileAtomic(fileName, ini.ToText(), Connection.Password.empty() ? 0644 : 0600);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Reading
+
+std::string TLoadedConfigItem::Caption() const {
+  return Table ? Table->DatabaseName + "." + Table->TableName : std::string();
+}
+
+namespace {
+
+struct TReader {
+  const TIniFile& ini;
+  const TStringList& databaseDirs;
+  const TTemplateLoader& loadTemplate;
+  TConfiguration& config;
+
+  std::string Database(const std::string& key) const {
+    return ini.ReadString("Databases", key, ini.ReadString("Connection", "DBName", ""));
+  }
+
+  // The template, the destination file and the default destination of an item.
+  void Finish(TExportTable& T, const std::string& key, const std::string& db, const std::string& name) const {
+    const std::string templ = ini.ReadString("Templates", key, "");
+    if (!IsBlank(templ)) {
+      if (loadTemplate) loadTemplate(T, templ);
+      else LoadOptionTemplate(T, templ);
+    }
+    const std::string file = ini.ReadString("Files", key, "");
+    if (!IsBlank(file)) {
+      T.FileName = file;
+      T.SetExportType(TConfigFile::ExportTypeFromFileName(file));
+    }
+    if (IsBlank(T.FileName)) {
+      std::string folder = databaseDirs.Values(db);
+      folder = folder.empty() ? ExtractFilePath(ProgramPath()) : IncludeTrailingPathDelimiter(folder);
+      T.FileName = folder + SafeName(name) + ".xls";
+    }
+  }
+
+  void Section(const char* section, int kind) const {
+    TStringList lines;
+    ini.ReadSectionValues(section, lines);
+    if (lines.Count() > 0) config.HasTableEntries = true;
+    for (int i = 0; i < lines.Count(); ++i) {
+      const std::string key = lines.Names(i), name = lines.ValueFromIndex(i);
+      const std::string db = Database(key);
+      config.CurrentDatabase = db;
+      if (IsBlank(db)) continue;
+      auto T = std::make_unique<TExportTable>(false);
+      T->DatabaseName = db;
+      T->TableName = name;
+      T->SetSQLTableName(name);
+      T->IsQuery = false;
+      Finish(*T, key, db, name);
+      config.Items.push_back({kind, std::move(T)});
+    }
+  }
+
+  void Queries() const {
+    TStringList sections, sqlSections;
+    ini.ReadSections(sections);
+    for (int i = 0; i < sections.Count(); ++i)
+      if (sections[i].size() >= 4 && SameText(std::string_view(sections[i]).substr(0, 4), "SQL_"))
+        sqlSections.Add(sections[i]);
+
+    TStringList lines;
+    ini.ReadSectionValues("Queries", lines);
+    if (lines.Count() > 0) config.HasQueryEntries = true;
+    for (int i = 0; i < lines.Count(); ++i) {
+      const std::string key = lines.Names(i), name = lines.ValueFromIndex(i);
+      const std::string db = Database(key);
+      config.CurrentDatabase = db;
+      if (IsBlank(db)) continue;
+      auto T = std::make_unique<TExportTable>(false);
+      T->DatabaseName = db;
+      T->TableName = name;
+      T->SQL.Clear();
+      for (int s = 0; s < sqlSections.Count(); ++s) {
+        if (!SameText(std::string_view(sqlSections[s]).substr(4), key)) continue;
+        TStringList values;
+        ini.ReadSectionValues(sqlSections[s], values);
+        for (int v = 0; v < values.Count(); ++v) T->SQL.Add(values.ValueFromIndex(v));
+      }
+      T->SetSQLTableName(name);
+      T->IsQuery = true;
+      Finish(*T, key, db, name);
+      config.Items.push_back({ckQuery, std::move(T)});
+    }
+  }
+};
+
+}  // namespace
+
+TConfiguration TConfigFile::LoadConfiguration(const std::string& FileName, const TStringList& DatabaseDirs,
+                                 const TTemplateLoader& LoadTemplate) {
+  const TIniFile ini(FileName);
+  TConfiguration config;
+
+  const std::string host = ini.ReadString("Connection", "Host", "localhost");
+  config.Connection.Remote = !SameText(host, "localhost");
+  if (config.Connection.Remote) config.Connection.Host = host;
+  config.Connection.Port = ini.ReadString("Connection", "Port", "5432");
+  config.Connection.Login = ini.ReadString("Connection", "Login", DefaultLogin);
+  config.Connection.Password = ini.ReadString("Connection", "Password", "");
+
+  TReader reader{ini, DatabaseDirs, LoadTemplate, config};
+  reader.Section("Tables", ckTable);
+  reader.Section("Views", ckView);
+  reader.Queries();
+  return config;
+}
+
+void TConfigFile::ApplyToPreferences(const TConfiguration& Config, const std::string& FileName,
+                                     TTbExportPreferences& Preferences) {
+  Preferences.Remote = Config.Connection.Remote;
+  if (Config.Connection.Remote) Preferences.Host = Config.Connection.Host;
+  Preferences.Port = Config.Connection.Port;
+  Preferences.Login = Config.Connection.Login;
+  if (Config.HasTableEntries && Preferences.ExportSource == 1) {
+    Preferences.ExportSource = 2;
+    Preferences.SavePreferences();
+  }
+  if (Config.HasQueryEntries && Preferences.ExportSource == 0) {
+    Preferences.ExportSource = 2;
+    Preferences.SavePreferences();
+  }
+  Preferences.RecentFiles.Add(FileName);
+}
+
+TAllowedExport TConfigFile::ExportTypeFromFileName(std::string_view FileName) {
+  const std::string ext = ExtractFileExt(FileName);
+  static const struct {
+    const char* ext;
+    TAllowedExport type;
+  } table[] = {{".xls", aeXLS}, {".doc", aeWord}, {".rtf", aeRTF}};
+  for (const auto& row : table)
+    if (SameText(ext, row.ext)) return row.type;
+  std::string lower = ext;
+  for (char& ch : lower)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  if (lower.find(".htm") != std::string::npos) return aeHTML;
+  static const struct {
+    const char* ext;
+    TAllowedExport type;
+  } rest[] = {{".txt", aeTXT}, {".xml", aeXML},  {".dbf", aeDBF},    {".pdf", aePDF}, {".csv", aeCSV},
+              {".dif", aeDIFF}, {".slk", aeSylk}, {".tex", aeLaTeX}, {".sql", aeSQL}};
+  for (const auto& row : rest)
+    if (SameText(ext, row.ext)) return row.type;
+  return aeXLS;
+}
