@@ -883,6 +883,7 @@ void TfrmExportOptions::ShowExportTable() {
   lstAvailableFields->clear();
   lstExportedFields->clear();
   lstXLSFields->clear();
+  currentXLSItem_ = nullptr;
   {
     QSignalBlocker b1(cbxFormatFields), b2(cbxUserFormats);
     cbxFormatFields->clear();
@@ -897,7 +898,7 @@ void TfrmExportOptions::ShowExportTable() {
     else
       lstExportedFields->addItem(NewFieldItem(&f, imgExportedField));
     auto* x = new QListWidgetItem(Q(f.FieldName));
-    x->setData(DataRole, QVariant::fromValue<void*>(f.XLSFieldFormat));
+    x->setData(DataRole, QVariant::fromValue<void*>(static_cast<TxlsFormat*>(f.XLSFieldFormat)));
     x->setData(ImageRole, imgExportedField);
     lstXLSFields->addItem(x);
     if (f.HasUserFormat()) {
@@ -921,13 +922,10 @@ void TfrmExportOptions::ShowExportTable() {
     lstXLSOptions->item(i)->setData(DataRole, QVariant::fromValue<void*>(options[i]));
   if (lstXLSOptions->count() > 0) lstXLSOptions->setCurrentRow(0);
 
+  lstXLSStyles->setUpdatesEnabled(false);
   lstXLSStyles->clear();
-  for (int i = 0; i < t.XLSStripFormats().Count(); ++i) {
-    auto* s = new QListWidgetItem("STYLE_" + QString::number(i + 1));
-    s->setData(DataRole, QVariant::fromValue<void*>(&t.XLSStripFormats()[i]));
-    s->setData(ImageRole, imgUserFormat);
-    lstXLSStyles->addItem(s);
-  }
+  for (int i = 0; i < t.XLSStripFormats().Count(); ++i) AddXLSStyle(i);
+  lstXLSStyles->setUpdatesEnabled(true);
 
   TPDFFont* fonts[] = {&t.PDFHeaderFont(), &t.PDFCaptionFont(), &t.PDFDataFont(), &t.PDFFooterFont()};
   for (int i = 0; i < 4 && i < lstPDFFonts->count(); ++i)
@@ -950,4 +948,10 @@ void TfrmExportOptions::ShowExportTable() {
     lstXLSFields->setCurrentRow(0);
   }
   UpdateUserFormatButtons();
+  UpdateStyleButtons();
+  // The attribute controls show the format of the active Excel list's item once the lists are
+  // complete.
+  pcXLSDataFormat->setEnabled(true);
+  showingTable_ = false;
+  pcXLSFormatsChange();
 }

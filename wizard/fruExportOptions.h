@@ -32,6 +32,7 @@ class QRadioButton;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
+class QToolButton;
 class QTreeWidgetItem;
 class TfrmExportOptions;
 
@@ -356,6 +357,45 @@ public:
   // Colour edits of the HTML sample page, by the property's name ("HTMLBackgroundColor", ...).
   void EditHTMLColor(const std::string& propName);
 
+  // --- Excel format lists and the attribute controls ---
+  // The list of the active sheet of the Excel format lists (fields, options or styles), or none.
+  QListWidget* ActiveXLSList() const;
+  QListWidgetItem* CurrentXLSItem() const { return currentXLSItem_; }
+  static TxlsFormat* FormatOfItem(const QListWidgetItem* item);
+  void lstXLSFieldsChange(QListWidget* list, QListWidgetItem* item);
+  void pcXLSFormatsChange();
+  void ShowXLSFormat(QListWidgetItem* item);
+  void ShowSelectedFormats();
+  // Calls copy(from the current item's format, to the format) for every other selected item.
+  void ForEachSelectedFormat(const std::function<void(const TxlsFormat& from, TxlsFormat& to)>& copy);
+  void ResetFormatItem(QListWidgetItem* item);
+  void ResetAllFormats();
+  void NotifyXLSFormatChanged();
+  int AddXLSStyle(int index);
+  void DeleteXLSStyle(int index);
+  void RenumberStyles();
+  void UpdateStyleButtons();
+  void MoveXLSStyle(int delta);
+  void SaveXLSStylesToFile(const std::string& fileName);
+  void LoadXLSStylesFromFile(const std::string& fileName);
+  // Attribute handlers of the Excel format pages.
+  void cbxXLSFontChange();
+  void cbxXLSFontSizeChange();
+  void btnFontColorClick();
+  void FontStyleClick(TxlsFontStyle style, bool down);
+  void UnderlineClick(TxlsFontUnderline kind, bool down);
+  void HorAlignmentClick(TxlsHorizontalAlignment kind, bool down);
+  void VertAlignmentClick(TxlsVerticalAlignment kind);
+  void BorderColorClick(TxlsBorderSide side);
+  void BorderStyleChange(TxlsBorderSide side);
+  void BorderButtonClick(TxlsBorderSide side);
+  void btnFillBackgroundClick();
+  void btnFillForegroundClick();
+  void cmbPatternChange();
+  void rgXLSFunctionClick();
+  void btnXLSResetItemClick();
+  void btnXLSResetAllClick();
+
   // Option template files, read and written by the owner (the frame only asks for the name).
   std::function<void(const std::string& fileName)> OnSaveOptions;
   std::function<void(const std::string& fileName)> OnLoadOptions;
@@ -366,6 +406,8 @@ protected:
   virtual bool PickColor(TColor& color);
   virtual bool PickFont(TFont& font);
   virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value);
+  // The spreadsheet palette's colour picker; returns index when cancelled.
+  virtual TxlsColor PickXLSColor(TxlsColor index);
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -383,6 +425,12 @@ private:
   void BuildXLS();
   void BuildASCII();
   void BuildPDF();
+  void BuildXLSFormatPages(QWidget* dataFormat);
+  void EditXLSAttribute(const std::function<void(TxlsFormat&)>& set,
+                        const std::function<void(const TxlsFormat&, TxlsFormat&)>& copy, bool repaint = true,
+                        bool notify = true);
+  QToolButton* XLSButton(QWidget* parent, const char* name, const QString& text);
+  void RepaintXLS();
   QWidget* AddPage(QTabWidget* pages, const char* name, const QString& caption);
   QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text = QString());
   QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption, bool checked);
@@ -526,6 +574,23 @@ private:
   QWidget *tshXLSFields = nullptr, *tshXLSOptions = nullptr, *tshXLSStyles = nullptr;
   QListWidget *lstXLSFields = nullptr, *lstXLSOptions = nullptr, *lstXLSStyles = nullptr;
   TRadioGroup* rgXLSStripType = nullptr;
+  QListWidgetItem* currentXLSItem_ = nullptr;
+  bool updatingXLS_ = false;
+  QComboBox *cbxXLSFont = nullptr, *cbxXLSFontSize = nullptr;
+  QToolButton *btnFontBold = nullptr, *btnFontItalic = nullptr, *btnFontStrikeOut = nullptr;
+  std::vector<std::pair<QToolButton*, TxlsFontUnderline>> underlineButtons_;
+  std::vector<std::pair<QToolButton*, TxlsHorizontalAlignment>> horizontalButtons_;
+  std::vector<std::pair<QToolButton*, TxlsVerticalAlignment>> verticalButtons_;
+  QToolButton* borderButtons_[4] = {};
+  QComboBox* borderLists_[4] = {};
+  QComboBox* cmbPattern = nullptr;
+  TRadioGroup* rgXLSFunction = nullptr;
+  QWidget* tshXLSAggregate = nullptr;
+  QWidget* pbXLSCell = nullptr;
+  std::vector<QWidget*> xlsColorStrips_;
+  QPushButton *btnXLSResetItem = nullptr;
+  QToolButton *tbtDelXLSStyle = nullptr, *tbtUpXLSStyle = nullptr, *tbtDownXLSStyle = nullptr,
+              *tbtSaveXLSStyle = nullptr;
   QLineEdit *edXLSPageHeader = nullptr, *edXLSPageFooter = nullptr, *edXLSSheetTitle = nullptr;
   // PDF
   QListWidget* lstPDFFonts = nullptr;

@@ -503,8 +503,14 @@ void TfrmExportOptions::BuildFormats() {
   connect(Pages, &QTabWidget::currentChanged, this, [this] {
     if (Pages->currentWidget() == tshFormats) UpdateUserFormatButtons();
     if (Pages->currentWidget() == tshXLS) {
-      QListWidget* list = qobject_cast<QListWidget*>(pcXLSFormats->currentWidget()->findChild<QListWidget*>());
-      if (list && list->count() > 0 && !list->currentItem()) list->setCurrentRow(0);
+      QListWidget* list = ActiveXLSList();
+      if (list && list->count() > 0) {
+        QListWidgetItem* item = list->currentItem() ? list->currentItem() : list->item(0);
+        list->setCurrentItem(item);
+        item->setSelected(true);
+        list->setFocus();
+        lstXLSFieldsChange(list, item);
+      }
     }
   });
 }
@@ -1317,17 +1323,59 @@ void TfrmExportOptions::BuildXLS() {
   rgXLSStripType = new TRadioGroup("Strip type", {"None", "Col", "Row"}, tshXLSStyles);
   rgXLSStripType->setObjectName("rgXLSStripType");
   rgXLSStripType->SetItemIndex(0);
+  auto* tbrXLSStyles = new QHBoxLayout;
+  sl->addLayout(tbrXLSStyles);
+  auto tool = [&](const char* name, const QString& hint, const std::function<void()>& click) {
+    auto* b = new QToolButton(tshXLSStyles);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setText(hint);
+    tbrXLSStyles->addWidget(b);
+    connect(b, &QToolButton::clicked, this, click);
+    return b;
+  };
+  tool("tbtAddXLSStyle", "Add style", [this] {
+    AddXLSStyle(-1);
+    lstXLSStyles->setFocus();
+    UpdateStyleButtons();
+  });
+  tbtDelXLSStyle = tool("tbtDelXLSStyle", "Del Style", [this] {
+    QListWidgetItem* item = lstXLSStyles->currentItem();
+    if (item && item->isSelected()) DeleteXLSStyle(lstXLSStyles->row(item));
+    lstXLSStyles->setFocus();
+    UpdateStyleButtons();
+  });
+  tbtUpXLSStyle = tool("tbtUpXLSStyle", "Move Style Up", [this] { MoveXLSStyle(-1); });
+  tbtDownXLSStyle = tool("tbtDownXLSStyle", "Move Style Down", [this] { MoveXLSStyle(1); });
+  tool("tbtLoadXLSStyle", "Load Styles From File", [this] {
+    QFileDialog dialog(this, "Open");
+    dialog.setObjectName("odXLSStyle");
+    dialog.setNameFilters({"Excel style file (*.xst)", "All files (*)"});
+    dialog.setDefaultSuffix("xst");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QString name;
+    if (ExecuteFileDialog(dialog, name)) HandleEvent(this, [&] { LoadXLSStylesFromFile(name.toStdString()); });
+  });
+  tbtSaveXLSStyle = tool("tbtSaveXLSStyle", "Save Styles To File", [this] {
+    QFileDialog dialog(this, "Save As");
+    dialog.setObjectName("sdXLSStyle");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({"Excel style file (*.xst)", "All files (*)"});
+    dialog.setDefaultSuffix("xst");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    QString name;
+    if (ExecuteFileDialog(dialog, name)) HandleEvent(this, [&] { SaveXLSStylesToFile(name.toStdString()); });
+  });
+  tbrXLSStyles->addStretch();
   sl->addWidget(lstXLSStyles);
   sl->addWidget(rgXLSStripType);
+  for (QListWidget* list : {lstXLSFields, lstXLSOptions, lstXLSStyles})
+    connect(list, &QListWidget::itemSelectionChanged, this,
+            [this, list] { lstXLSFieldsChange(list, list->currentItem()); });
+  connect(pcXLSFormats, &QTabWidget::currentChanged, this, [this] { pcXLSFormatsChange(); });
   connect(rgXLSStripType, &TRadioGroup::Click, this,
           [this] { SetXLSStripType(static_cast<TxlsStripType>(rgXLSStripType->ItemIndex())); });
-  pcXLSDataFormat = new QTabWidget(dataFormat);
-  pcXLSDataFormat->setObjectName("pcXLSDataFormat");
-  dl->addWidget(pcXLSDataFormat, 1);
-  AddPage(pcXLSDataFormat, "tshXLSFont", "   &Font");
-  AddPage(pcXLSDataFormat, "tshXLSBorders", "   &Borders");
-  AddPage(pcXLSDataFormat, "tshXLSFill", "   F&ill");
-  AddPage(pcXLSDataFormat, "tshXLSAggregate", "   &Aggregate");
+  BuildXLSFormatPages(dataFormat);
 
   auto* af = new QFormLayout(advanced);
   edXLSPageHeader = NewEdit(advanced, "edXLSPageHeader");
