@@ -364,7 +364,7 @@ std::string TExportRun::FormatDuration(TDateTime From, TDateTime To) {
   return FormatDurationMs(static_cast<std::int64_t>(std::floor(ms + 1e-3)));
 }
 
-TVorta* TExportRun::PrepareExporter(TExportTable& T) {
+TVorta* TExportRun::CopyFormatSettings(TExportTable& T) {
   TVorta* e = exporters_.ExporterFor(T.ExportType());
   if (!e) return nullptr;
   switch (T.ExportType()) {
@@ -381,7 +381,12 @@ TVorta* TExportRun::PrepareExporter(TExportTable& T) {
     case aeSylk: CopyASCIISettings(T, exporters_.ASCIIExp); break;
     default: break;  // DBF, LaTeX and the clipboard take the general settings only
   }
-  CopyGeneralSettings(T, *e);
+  return e;
+}
+
+TVorta* TExportRun::PrepareExporter(TExportTable& T) {
+  TVorta* e = CopyFormatSettings(T);
+  if (e) CopyGeneralSettings(T, *e);
   return e;
 }
 
@@ -436,7 +441,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
   Log(Format("          from %s", {T.DatabaseName + "." + T.TableName}), lkItem);
   Log(Format("          to %s", {T.FileName}), lkItem);
 
-  TVorta* e = PrepareExporter(T);
+  TVorta* e = CopyFormatSettings(T);
   if (!e) {
     // Only a damaged template leaves an item without a format: it is reported like a failed item.
     Progress(epItemFailed);
@@ -450,6 +455,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
   current_ = e;
   Progress(epExporterChosen, e);
   Pump();
+  CopyGeneralSettings(T, *e);
 
   if (T.IsQuery) PrepareSqlQuery(T.SQL);
   else PrepareTableQuery(T.TableName);

@@ -166,6 +166,8 @@ private:
   TDateTime Now() const;
   std::string LongTime(TDateTime moment) const;
   void ExportItem(const TExportRunItem& item, bool& aborted);
+  // The exporter of the item's format with that format's own settings copied in.
+  TVorta* CopyFormatSettings(TExportTable& T);
 
   // Handlers bound to the exporters.
   void OnSkippedRecord(TObject* Sender, int RecNo);
