@@ -1,0 +1,178 @@
+// "Export" on the last page against the test server: the run fills the export log with its coloured
+// lines, drives the progress window, keeps the main window disabled until the progress window's
+// button closes the run, and a confirmed stop from that button ends the run.
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+#include "../../model/tests/PgTestSupport.h"
+#include "WizardTestSupport.h"
+#include "fuExportProgress.h"
+#include "fuWizard.h"
+#include "kivControls.h"
+#include "tbClasses.h"
+#include "tbServers.h"
+
+namespace {
+
+class ListOptionsPage : public TWizardOptionsPage {
+public:
+  std::vector<TWizardExportItem> ExportItems() const override { return Items; }
+  std::vector<TWizardExportItem> Items;
+};
+
+class RunTest : public WizardTest {
+protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    std::string missing = LoadPgTestEnv(Env);
+    ASSERT_TRUE(missing.empty()) << "The test server is not running (missing " << missing
+                                 << "); run the tests through scripts/test, which starts it";
+    Db = std::make_unique<ScratchDatabase>(Env);
+    Db->Admin.ExecScript("CREATE TABLE items (id integer, name text);"
+                   "INSERT INTO items VALUES (1, 'one'), (2, 'two'), (3, NULL);"
+                   "CREATE TABLE big (n integer);"
+                   "INSERT INTO big SELECT generate_series(1, 2000);");
+    W = std::make_unique<TfmWizard>();
+    Options = new ListOptionsPage;
+    W->SetOptionsPage(std::unique_ptr<TWizardOptionsPage>(Options));
+    W->show();
+    ConnectServer("", Env.Host, Env.Port, Env.User, "");
+  }
+  void TearDown() override {
+    W.reset();
+    Tables.clear();
+    Db.reset();
+    WizardTest::TearDown();
+  }
+
+  void AddItem(const std::string& table, TAllowedExport type) {
+    Tables.push_back(std::make_unique<TExportTable>(false));
+    TExportTable& t = *Tables.back();
+    t.DatabaseName = Db->Name;
+    t.TableName = table;
+    t.SetExportType(type);
+    t.FileName = Home() + "/out/" + table + ".csv";
+    Options->Items.push_back({Db->Name + "." + table, &t});
+  }
+
+  // Presses "Export" at step 4; Watch runs at every turn of the event loop while the progress window
+  // exists, until it returns true.
+  void Export(const std::function<bool(TfmExportProgress&)>& watch) {
+    W->GoToStep(4);
+    QTimer timer;
+    timer.setInterval(0);
+    bool done = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (done || !W->ExportProgress) return;
+      EnabledDuringRun = W->isEnabled();
+      done = watch(*W->ExportProgress);
+    });
+    timer.start();
+    W->btnNext->click();
+    timer.stop();
+  }
+
+  std::vector<std::string> LogTexts() const { return W->lbExportLog->Texts(); }
+
+  PgTestEnv Env;
+  std::unique_ptr<ScratchDatabase> Db;
+  std::unique_ptr<TfmWizard> W;
+  ListOptionsPage* Options = nullptr;
+  std::vector<std::unique_ptr<TExportTable>> Tables;
+  bool EnabledDuringRun = true;
+};
+
+}  // namespace
+
+TEST_F(RunTest, ARunLogsEachItemAndWaitsForTheProgressWindow) {
+  AddItem("items", aeCSV);
+  AddItem("no_such_table", aeCSV);
+  std::string finalStatus, tablesText, title;
+  int errors = -1;
+  Export([&](TfmExportProgress& p) {
+    if (p.bButton->text() != "OK") return false;
+    finalStatus = p.laStatusValue->text().toStdString();
+    tablesText = p.laTablesExported->text().toStdString();
+    title = p.windowTitle().toStdString();
+    errors = p.ErrorCount;
+    p.bButton->click();
+    return true;
+  });
+  ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  EXPECT_EQ(finalStatus, "Finished");
+  EXPECT_EQ(title, "Export finished");
+  EXPECT_EQ(tablesText, "Tables exported 2 of 2");
+  EXPECT_EQ(errors, 1);
+  EXPECT_FALSE(EnabledDuringRun);
+  EXPECT_TRUE(W->isEnabled());
+  EXPECT_EQ(W->ExportProgress, nullptr);
+  EXPECT_EQ(W->WizardStep, 5);
+  EXPECT_EQ(W->btnCancel->text(), "Close");
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(Home() + "/out/items.csv")));
+
+  const TLogListBox& log = *W->lbExportLog;
+  ASSERT_GE(log.LineCount(), 6);
+  EXPECT_NE(log.LineText(0).find(" - Export process started."), std::string::npos);
+  EXPECT_EQ(log.LineKind(0), 1);
+  bool counted = false, failed = false;
+  for (int i = 0; i < log.LineCount(); ++i) {
+    if (log.LineText(i).rfind("3 record(s) exported in ", 0) == 0) {
+      counted = true;
+      EXPECT_EQ(log.LineKind(i), 2);
+    }
+    if (log.LineText(i).rfind("ERROR: ", 0) == 0) {
+      failed = true;
+      EXPECT_EQ(log.LineKind(i), 3);
+    }
+  }
+  EXPECT_TRUE(counted);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(log.LineText(log.LineCount() - 2), "1 errors found");
+  EXPECT_EQ(log.LineKind(log.LineCount() - 2), 1);
+  EXPECT_EQ(log.LineText(log.LineCount() - 1), "");
+
+  // "Export" at step 5 runs the whole export again.
+  Export([](TfmExportProgress& p) {
+    if (p.bButton->text() != "OK") return false;
+    p.bButton->click();
+    return true;
+  });
+  int starts = 0;
+  for (const std::string& line : LogTexts())
+    if (line.find(" - Export process started.") != std::string::npos) ++starts;
+  EXPECT_EQ(starts, 2);
+}
+
+TEST_F(RunTest, AConfirmedStopEndsTheRun) {
+  AddItem("big", aeCSV);
+  AddItem("items", aeCSV);
+  Boxes.Answers = {mrNo, mrYes};  // the first stop is declined, the second confirmed
+  int clicks = 0;
+  std::string status;
+  Export([&](TfmExportProgress& p) {
+    if (p.bButton->text() == "OK") {
+      status = p.laStatusValue->text().toStdString();
+      p.bButton->click();
+      return true;
+    }
+    if ((p.Status == 5 || p.Status == 7) && clicks < 2 && p.ExportedCount >= 10 * (clicks + 1)) {
+      ++clicks;
+      p.bButton->click();
+    }
+    return false;
+  });
+  ASSERT_EQ(Boxes.Messages.size(), 2u);
+  EXPECT_EQ(Boxes.Messages[0].Text, "Do you want to abort export?");
+  EXPECT_EQ(Boxes.Messages[0].Type, mtConfirmation);
+  EXPECT_EQ(Boxes.Messages[0].Buttons, mbYes | mbNo);
+  EXPECT_EQ(status, "Aborted");
+  EXPECT_TRUE(W->isEnabled());
+  const std::vector<std::string> log = LogTexts();
+  EXPECT_NE(std::find(log.begin(), log.end(), "Process aborted by user."), log.end());
+  // The second item was never started.
+  for (const std::string& line : log) EXPECT_EQ(line.find(".items"), std::string::npos) << line;
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Home() + "/out/items.csv")));
+}
