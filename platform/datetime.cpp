@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "exceptions.h"
 
@@ -94,165 +96,267 @@ bool StartsNoCase(std::string_view s, std::size_t pos, std::string_view word) {
 }
 
 void AppendNumber(std::string& out, int v, int minDigits) {
-  char buf[12];
-  int n = 0;
+  char buf[16];
+  char* const end = buf + sizeof(buf);
+  char* p = end;
   unsigned u = v < 0 ? 0u : static_cast<unsigned>(v);
   do {
-    buf[n++] = static_cast<char>('0' + u % 10);
+    *--p = static_cast<char>('0' + u % 10);
     u /= 10;
   } while (u);
-  for (int i = n; i < minDigits; ++i) out += '0';
-  while (n) out += buf[--n];
+  while (end - p < minDigits && p > buf) *--p = '0';
+  out.append(p, static_cast<std::size_t>(end - p));
+}
+
+// A date/time pattern cut once into what it writes: literal text, separators, fields and am/pm
+// markers. An export formats every value with the same few patterns, so the last few are kept.
+struct DateOp {
+  enum TKind : char { Text, DateSep, TimeSep, Field, Marker };
+  // The am/pm markers: "am/pm", "a/p", "ampm" (the locale's words), "aaaa", "aaa" (day names).
+  enum TMarker : char { AmPmPair, APLetter, AmPmWords, LongDay, ShortDay };
+  TKind Kind = Text;
+  char Token = 0;            // Field: 'Y', 'M', 'N', 'D', 'H', 'S', 'Z', 'T' or 'C'; Marker: a TMarker
+  bool TwelveHour = false;   // an 'H' field with an am/pm marker after it
+  std::size_t Count = 0;     // Field: the letters of the run
+  std::size_t Pos = 0;       // Text and Marker: where it stands in the pattern
+  std::size_t Len = 0;       // Text: its length
+};
+
+struct ParsedDatePattern {
+  std::string Text;
+  std::vector<DateOp> Ops;
+};
+
+// True when the first am/pm marker after an hour field comes before the next hour field.
+bool TwelveHourClock(std::string_view f, std::size_t pos) {
+  char quote = 0;
+  for (std::size_t i = pos; i < f.size(); ++i) {
+    char c = f[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == 'h' || c == 'H') {
+      return false;
+    } else if (c == 'a' || c == 'A') {
+      return StartsNoCase(f, i, "am/pm") || StartsNoCase(f, i, "a/p") || StartsNoCase(f, i, "ampm");
+    }
+  }
+  return false;
+}
+
+void ScanDatePattern(ParsedDatePattern& p) {
+  const std::string_view f = p.Text;
+  auto text = [&p](std::size_t pos, std::size_t len) {
+    if (len == 0) return;
+    if (!p.Ops.empty() && p.Ops.back().Kind == DateOp::Text && p.Ops.back().Pos + p.Ops.back().Len == pos) {
+      p.Ops.back().Len += len;  // adjacent literal text is written in one piece
+      return;
+    }
+    DateOp op;
+    op.Pos = pos;
+    op.Len = len;
+    p.Ops.push_back(op);
+  };
+  auto add = [&p](DateOp::TKind kind, char token, std::size_t count = 0, std::size_t pos = 0) {
+    DateOp op;
+    op.Kind = kind;
+    op.Token = token;
+    op.Count = count;
+    op.Pos = pos;
+    p.Ops.push_back(op);
+    return &p.Ops.back();
+  };
+  char lastToken = 0;
+  std::size_t i = 0;
+  while (i < f.size()) {
+    const char c = f[i];
+    if (c == '"' || c == '\'') {
+      std::size_t j = f.find(c, i + 1);
+      if (j == std::string_view::npos) {
+        text(i + 1, f.size() - i - 1);
+        return;
+      }
+      text(i + 1, j - i - 1);
+      i = j + 1;
+      continue;
+    }
+    if (!IsLetter(c)) {
+      if (c == '/')
+        add(DateOp::DateSep, 0);
+      else if (c == ':')
+        add(DateOp::TimeSep, 0);
+      else
+        text(i, 1);
+      ++i;
+      continue;
+    }
+    char token = Upper(c);
+    if (token == 'M' && lastToken == 'H') token = 'N';
+    lastToken = token;
+    std::size_t count = 1;
+    if (token != 'A') {
+      while (i + count < f.size() && Upper(f[i + count]) == Upper(c)) ++count;
+    }
+    const std::size_t next = i + count;
+    switch (token) {
+      case 'Y': case 'M': case 'N': case 'D': case 'S': case 'Z': case 'T': case 'C':
+        add(DateOp::Field, token, count);
+        break;
+      case 'H':
+        add(DateOp::Field, token, count)->TwelveHour = TwelveHourClock(f, next);
+        break;
+      case 'A': {
+        // The marker that starts here, else the letter as written.
+        static const struct { const char* Word; DateOp::TMarker Marker; } markers[] = {
+            {"am/pm", DateOp::AmPmPair}, {"a/p", DateOp::APLetter}, {"ampm", DateOp::AmPmWords},
+            {"aaaa", DateOp::LongDay},   {"aaa", DateOp::ShortDay}};
+        std::size_t len = 1;
+        for (const auto& m : markers) {
+          if (StartsNoCase(f, i, m.Word)) {
+            add(DateOp::Marker, m.Marker, 0, i);
+            len = std::string_view(m.Word).size();
+            break;
+          }
+        }
+        if (len == 1) text(i, 1);
+        i += len;
+        continue;
+      }
+      default:
+        text(i, count);  // letters without a meaning are copied
+        break;
+    }
+    i = next;
+  }
+}
+
+// The scanned form of a pattern. Shared, so that a pattern in use stays valid while the patterns it
+// refers to ("c", "t", "ddddd") are scanned into the cache.
+std::shared_ptr<const ParsedDatePattern> ParseDatePattern(std::string_view pattern) {
+  constexpr int kSlots = 8;
+  thread_local std::shared_ptr<const ParsedDatePattern> cache[kSlots];
+  thread_local int next = 0;
+  for (const auto& p : cache)
+    if (p && p->Text == pattern) return p;
+  auto p = std::make_shared<ParsedDatePattern>();
+  p->Text.assign(pattern);
+  ScanDatePattern(*p);
+  cache[next] = p;
+  next = (next + 1) % kSlots;
+  return p;
 }
 
 class DateFormatter {
 public:
   DateFormatter(TDateTime dt, const TFormatSettings& fs) : p_(Decode(dt)), fs_(fs) {}
 
-  void Append(std::string& out, std::string_view f, int depth) {
-    char lastToken = 0;
-    std::size_t i = 0;
-    while (i < f.size()) {
-      const char c = f[i];
-      if (c == '"' || c == '\'') {
-        std::size_t j = f.find(c, i + 1);
-        if (j == std::string_view::npos) {
-          out.append(f.substr(i + 1));
-          return;
-        }
-        out.append(f.substr(i + 1, j - i - 1));
-        i = j + 1;
-        continue;
-      }
-      if (!IsLetter(c)) {
-        if (c == '/') {
+  void Append(std::string& out, std::string_view pattern, int depth) {
+    const std::shared_ptr<const ParsedDatePattern> parsed = ParseDatePattern(pattern);
+    const std::string& f = parsed->Text;
+    for (const DateOp& op : parsed->Ops) {
+      switch (op.Kind) {
+        case DateOp::Text:
+          out.append(f, op.Pos, op.Len);
+          break;
+        case DateOp::DateSep:
           if (fs_.DateSeparator) out += fs_.DateSeparator;
-        } else if (c == ':') {
+          break;
+        case DateOp::TimeSep:
           if (fs_.TimeSeparator) out += fs_.TimeSeparator;
-        } else {
-          out += c;
-        }
-        ++i;
-        continue;
-      }
-      char token = Upper(c);
-      if (token == 'M' && lastToken == 'H') token = 'N';
-      lastToken = token;
-      std::size_t count = 1;
-      if (token != 'A') {
-        while (i + count < f.size() && Upper(f[i + count]) == Upper(c)) ++count;
-      }
-      const std::size_t next = i + count;
-      switch (token) {
-        case 'Y':
-          if (count <= 2)
-            AppendNumber(out, p_.Year % 100, 2);
-          else
-            AppendNumber(out, p_.Year, 4);
           break;
-        case 'M':
-          if (count <= 2)
-            AppendNumber(out, p_.Month, static_cast<int>(count));
-          else if (p_.Month >= 1)
-            out += count == 3 ? fs_.ShortMonthNames[p_.Month - 1] : fs_.LongMonthNames[p_.Month - 1];
+        case DateOp::Field:
+          AppendField(out, op, depth);
           break;
-        case 'D':
-          if (count <= 2)
-            AppendNumber(out, p_.Day, static_cast<int>(count));
-          else if (count <= 4) {
-            if (p_.DayOfWeek >= 1)
-              out += count == 3 ? fs_.ShortDayNames[p_.DayOfWeek - 1] : fs_.LongDayNames[p_.DayOfWeek - 1];
-          } else if (depth < 2) {
-            Append(out, count == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth + 1);
-          }
-          break;
-        case 'H': {
-          int h = p_.Hour;
-          if (TwelveHourClock(f, next)) {
-            if (h == 0)
-              h = 12;
-            else if (h > 12)
-              h -= 12;
-          }
-          AppendNumber(out, h, count >= 2 ? 2 : 1);
-          break;
-        }
-        case 'N':
-          AppendNumber(out, p_.Min, count >= 2 ? 2 : 1);
-          break;
-        case 'S':
-          AppendNumber(out, p_.Sec, count >= 2 ? 2 : 1);
-          break;
-        case 'Z':
-          AppendNumber(out, p_.MSec, count >= 3 ? 3 : static_cast<int>(count));
-          break;
-        case 'T':
-          if (depth < 2) Append(out, count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
-          break;
-        case 'C':
-          if (depth < 2) {
-            Append(out, fs_.ShortDateFormat, depth + 1);
-            if (p_.Hour || p_.Min || p_.Sec || p_.MSec) {
-              out += ' ';
-              Append(out, fs_.LongTimeFormat, depth + 1);
-            }
-          }
-          break;
-        case 'A':
-          i = AmPm(out, f, i);
-          continue;
-        default:
-          out.append(f.substr(i, count));  // letters without a meaning are copied
+        case DateOp::Marker:
+          AppendMarker(out, f, op);
           break;
       }
-      i = next;
     }
   }
 
 private:
-  // True when the first am/pm marker after an hour field comes before the next hour field.
-  static bool TwelveHourClock(std::string_view f, std::size_t pos) {
-    char quote = 0;
-    for (std::size_t i = pos; i < f.size(); ++i) {
-      char c = f[i];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == 'h' || c == 'H') {
-        return false;
-      } else if (c == 'a' || c == 'A') {
-        return StartsNoCase(f, i, "am/pm") || StartsNoCase(f, i, "a/p") || StartsNoCase(f, i, "ampm");
+  void AppendField(std::string& out, const DateOp& op, int depth) {
+    const std::size_t count = op.Count;
+    switch (op.Token) {
+      case 'Y':
+        if (count <= 2)
+          AppendNumber(out, p_.Year % 100, 2);
+        else
+          AppendNumber(out, p_.Year, 4);
+        break;
+      case 'M':
+        if (count <= 2)
+          AppendNumber(out, p_.Month, static_cast<int>(count));
+        else if (p_.Month >= 1)
+          out += count == 3 ? fs_.ShortMonthNames[p_.Month - 1] : fs_.LongMonthNames[p_.Month - 1];
+        break;
+      case 'D':
+        if (count <= 2)
+          AppendNumber(out, p_.Day, static_cast<int>(count));
+        else if (count <= 4) {
+          if (p_.DayOfWeek >= 1)
+            out += count == 3 ? fs_.ShortDayNames[p_.DayOfWeek - 1] : fs_.LongDayNames[p_.DayOfWeek - 1];
+        } else if (depth < 2) {
+          Append(out, count == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth + 1);
+        }
+        break;
+      case 'H': {
+        int h = p_.Hour;
+        if (op.TwelveHour) {
+          if (h == 0)
+            h = 12;
+          else if (h > 12)
+            h -= 12;
+        }
+        AppendNumber(out, h, count >= 2 ? 2 : 1);
+        break;
       }
+      case 'N':
+        AppendNumber(out, p_.Min, count >= 2 ? 2 : 1);
+        break;
+      case 'S':
+        AppendNumber(out, p_.Sec, count >= 2 ? 2 : 1);
+        break;
+      case 'Z':
+        AppendNumber(out, p_.MSec, count >= 3 ? 3 : static_cast<int>(count));
+        break;
+      case 'T':
+        if (depth < 2) Append(out, count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
+        break;
+      case 'C':
+        if (depth < 2) {
+          Append(out, fs_.ShortDateFormat, depth + 1);
+          if (p_.Hour || p_.Min || p_.Sec || p_.MSec) {
+            out += ' ';
+            Append(out, fs_.LongTimeFormat, depth + 1);
+          }
+        }
+        break;
     }
-    return false;
   }
 
-  // Writes an "a" field starting at f[i]; returns the position after it.
-  std::size_t AmPm(std::string& out, std::string_view f, std::size_t i) {
+  // An am/pm marker: the pattern's own letters ("am/pm", "a/p"), the locale's words, or day names.
+  void AppendMarker(std::string& out, const std::string& f, const DateOp& op) {
     const bool pm = p_.Hour >= 12;
-    if (StartsNoCase(f, i, "am/pm")) {
-      out.append(f.substr(pm ? i + 3 : i, 2));
-      return i + 5;
+    const std::size_t i = op.Pos;
+    switch (static_cast<DateOp::TMarker>(op.Token)) {
+      case DateOp::AmPmPair:
+        out.append(f, pm ? i + 3 : i, 2);
+        break;
+      case DateOp::APLetter:
+        out += f[pm ? i + 2 : i];
+        break;
+      case DateOp::AmPmWords:
+        out += pm ? fs_.TimePMString : fs_.TimeAMString;
+        break;
+      case DateOp::LongDay:
+        if (p_.DayOfWeek >= 1) out += fs_.LongDayNames[p_.DayOfWeek - 1];
+        break;
+      case DateOp::ShortDay:
+        if (p_.DayOfWeek >= 1) out += fs_.ShortDayNames[p_.DayOfWeek - 1];
+        break;
     }
-    if (StartsNoCase(f, i, "a/p")) {
-      out += f[pm ? i + 2 : i];
-      return i + 3;
-    }
-    if (StartsNoCase(f, i, "ampm")) {
-      out += pm ? fs_.TimePMString : fs_.TimeAMString;
-      return i + 4;
-    }
-    if (StartsNoCase(f, i, "aaaa")) {
-      if (p_.DayOfWeek >= 1) out += fs_.LongDayNames[p_.DayOfWeek - 1];
-      return i + 4;
-    }
-    if (StartsNoCase(f, i, "aaa")) {
-      if (p_.DayOfWeek >= 1) out += fs_.ShortDayNames[p_.DayOfWeek - 1];
-      return i + 3;
-    }
-    out += f[i];
-    return i + 1;
   }
 
   Parts p_;
@@ -350,6 +454,33 @@ void CutPattern(std::string_view f, PatternPieces& p) {
   p.Gap[p.Count] = f.substr(gapStart);
 }
 
+// The pieces of one of the locale's patterns, cut again only when the pattern changes.
+struct CutCache {
+  bool Valid = false;
+  std::string Text;
+  PatternPieces Pieces;
+};
+
+const PatternPieces& CachedPieces(CutCache& cache, const std::string& f) {
+  if (!cache.Valid || cache.Text != f) {
+    cache.Text = f;
+    cache.Pieces = PatternPieces();
+    CutPattern(cache.Text, cache.Pieces);
+    cache.Valid = true;
+  }
+  return cache.Pieces;
+}
+
+const PatternPieces& ShortDatePieces(const TFormatSettings& fs) {
+  thread_local CutCache cache;
+  return CachedPieces(cache, fs.ShortDateFormat);
+}
+
+const PatternPieces& LongTimePieces(const TFormatSettings& fs) {
+  thread_local CutCache cache;
+  return CachedPieces(cache, fs.LongTimeFormat);
+}
+
 // True when a literal piece of a pattern has more than blanks and quotes.
 bool HasLiteral(std::string_view gap) {
   for (char c : gap)
@@ -412,8 +543,7 @@ bool ParseIsoDate(Reader& r, int& y, int& m, int& d) {
 // A date in the order of the short date format, its fields separated by the format's own text
 // or by "/", "-", "." or the locale's date separator.
 bool ParseLocaleDate(Reader& r, const TFormatSettings& fs, int& y, int& m, int& d) {
-  PatternPieces p;
-  CutPattern(fs.ShortDateFormat, p);
+  const PatternPieces& p = ShortDatePieces(fs);
   char order[3] = {'y', 'm', 'd'};
   std::string_view gaps[4];
   bool seen[3] = {false, false, false};
@@ -492,20 +622,29 @@ bool ParseOffset(Reader& r) {
   return true;
 }
 
+// The literal text after the hour, minute and second fields of the long time format
+// ("hh時nn分ss秒"), which the time parser reads besides ":" and the locale's time separator.
+struct TimeGaps {
+  std::string_view AfterHour, AfterMin, AfterSec;
+};
+
+TimeGaps LongTimeGaps(const TFormatSettings& fs) {
+  const PatternPieces& p = LongTimePieces(fs);
+  TimeGaps g;
+  for (int i = 0; i < p.Count; ++i) {
+    const char f = p.Field[i];
+    if (f == 'h') g.AfterHour = p.Gap[i + 1];
+    if (f == 'n' || (f == 'm' && i > 0 && p.Field[i - 1] == 'h')) g.AfterMin = p.Gap[i + 1];
+    if (f == 's') g.AfterSec = p.Gap[i + 1];
+  }
+  return g;
+}
+
 // "h:n[:s[.fraction]]" followed by an AM/PM word or an offset; the time of day in milliseconds
 // (86400000 when a fraction rounds up to midnight).
 bool ParseTime(Reader& r, const TFormatSettings& fs, long long& ms) {
-  // The literal text after the hour, minute and second fields of the long time format
-  // ("hh時nn分ss秒") is read besides ":" and the locale's time separator.
-  PatternPieces p;
-  CutPattern(fs.LongTimeFormat, p);
-  std::string_view afterHour, afterMin, afterSec;
-  for (int i = 0; i < p.Count; ++i) {
-    const char f = p.Field[i];
-    if (f == 'h') afterHour = p.Gap[i + 1];
-    if (f == 'n' || (f == 'm' && i > 0 && p.Field[i - 1] == 'h')) afterMin = p.Gap[i + 1];
-    if (f == 's') afterSec = p.Gap[i + 1];
-  }
+  const TimeGaps gaps = LongTimeGaps(fs);
+  const std::string_view afterHour = gaps.AfterHour, afterMin = gaps.AfterMin, afterSec = gaps.AfterSec;
   auto isTimeSep = [&](char c) { return c == ':' || (c != '\0' && c == fs.TimeSeparator); };
   // A unit word such as "分" (not a separator) may also close the time.
   auto isUnit = [&](std::string_view gap) {
@@ -566,12 +705,82 @@ bool ParseTime(Reader& r, const TFormatSettings& fs, long long& ms) {
   return true;
 }
 
+// True when a field gap of the long time format reads a ":" between two fields as ":" itself: it has
+// no literal text, or one character that is either that ":" or no match for it.
+bool ReadsColonOnly(std::string_view gap, const TFormatSettings& fs) {
+  if (!HasLiteral(gap)) return true;
+  int count = 0;
+  char c = 0;
+  for (char g : gap) {
+    if (IsBlank(g) || g == '"' || g == '\'') continue;
+    c = g;
+    ++count;
+  }
+  if (c == '/') c = fs.DateSeparator;
+  if (c == ':') c = fs.TimeSeparator;
+  return count == 1 && !IsBlank(c);
+}
+
+// The server's form of a date or time stamp, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn[:ss[.fraction]]",
+// read directly. False (and the full parser decides) for any other text, an invalid date or time,
+// and a long time format whose field text could read the ":" separators differently.
+bool ParseIsoDirect(std::string_view t, const TFormatSettings& fs, TDateTime& value) {
+  auto digits = [&t](std::size_t pos, std::size_t n, int& v) {
+    if (pos + n > t.size()) return false;
+    v = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+      if (!IsDigit(t[i])) return false;
+      v = v * 10 + (t[i] - '0');
+    }
+    return true;
+  };
+  int y = 0, m = 0, d = 0;
+  if (!digits(0, 4, y) || t.size() < 10 || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' || !digits(8, 2, d))
+    return false;
+  if (!IsValidDate(y, m, d)) return false;
+  long long day = DaysFromCivil(y, m, d) + kDaysTo1970;
+  long long ms = 0;
+  if (t.size() > 10) {
+    int h = 0, n = 0, s = 0, frac = 0;
+    if (t[10] != ' ' || !digits(11, 2, h) || t.size() < 16 || t[13] != ':' || !digits(14, 2, n)) return false;
+    std::size_t i = 16;
+    if (i < t.size()) {
+      if (t[i] != ':' || !digits(i + 1, 2, s)) return false;
+      i += 3;
+      if (i < t.size()) {
+        if (t[i] != '.' || i + 1 == t.size()) return false;
+        int count = 0;
+        for (++i; i < t.size(); ++i, ++count) {
+          if (!IsDigit(t[i])) return false;
+          const int digit = t[i] - '0';
+          if (count < 3)
+            frac = frac * 10 + digit;
+          else if (count == 3 && digit >= 5)
+            frac += 1;  // half away from zero at the millisecond
+        }
+        for (; count < 3; ++count) frac *= 10;
+      }
+    }
+    if (h > 23 || n > 59 || s > 59) return false;
+    const TimeGaps gaps = LongTimeGaps(fs);
+    if (!ReadsColonOnly(gaps.AfterHour, fs) || !ReadsColonOnly(gaps.AfterMin, fs)) return false;
+    ms = ((static_cast<long long>(h) * 60 + n) * 60 + s) * 1000 + frac;
+    if (ms >= kMsPerDay) {
+      ms -= kMsPerDay;
+      ++day;
+    }
+  }
+  value = Compose(day, ms);
+  return true;
+}
+
 bool ParseDateTime(std::string_view text, const TFormatSettings& fs, TDateTime& value) {
   std::size_t b = 0, e = text.size();
   while (b < e && IsBlank(text[b])) ++b;
   while (e > b && IsBlank(text[e - 1])) --e;
   text = text.substr(b, e - b);
   if (text.empty()) return false;
+  if (ParseIsoDirect(text, fs, value)) return true;
 
   // A date (ISO, else the locale's order), optionally followed by a time.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -666,9 +875,13 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
 std::string FormatDateTime(std::string_view pattern, TDateTime dt, const TFormatSettings& fs) {
   std::string out;
   out.reserve(32);
+  AppendFormatDateTime(out, pattern, dt, fs);
+  return out;
+}
+
+void AppendFormatDateTime(std::string& out, std::string_view pattern, TDateTime dt, const TFormatSettings& fs) {
   DateFormatter f(dt, fs);
   f.Append(out, pattern.empty() ? std::string_view("c") : pattern, 0);
-  return out;
 }
 
 bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& fs) {

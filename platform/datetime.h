@@ -26,6 +26,9 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 //   : (time separator), '...' and "..." quoted text; an empty pattern acts as "c".
 std::string FormatDateTime(std::string_view pattern, TDateTime dt,
                            const TFormatSettings& fs = FormatSettings());
+// The same, appended to out.
+void AppendFormatDateTime(std::string& out, std::string_view pattern, TDateTime dt,
+                          const TFormatSettings& fs = FormatSettings());
 
 // Reads a date and/or time: the locale's short date format (its order of day, month and year,
 // any of the separators "/", "-", "." or the locale's, or the format's own text between the

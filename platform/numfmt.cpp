@@ -193,6 +193,8 @@ struct Section {
   int FracMin = 0;       // fraction digits always shown (up to the last "0")
   bool Grouping = false;
   bool Scientific = false;
+  bool Point = false;       // a "." stands in the section
+  bool Plain = false;       // nothing but "0", "#", "." and ","
   std::size_t ExpPos = 0;   // position of the "E" of the exponent
   std::size_t ExpEnd = 0;   // position after its digits
   bool ExpPlus = false;
@@ -210,6 +212,7 @@ Section ScanSection(std::string_view t) {
   s.Text = t;
   bool point = false;
   int firstZero = -1;
+  s.Plain = t.find_first_not_of("0#.,") == std::string_view::npos;
   std::size_t i = 0;
   while (i < t.size()) {
     char c = t[i];
@@ -258,6 +261,7 @@ Section ScanSection(std::string_view t) {
     ++i;
   }
   if (firstZero >= 0) s.IntMin = s.IntPlaces - firstZero;
+  s.Point = point;
   return s;
 }
 
@@ -294,6 +298,26 @@ void ApplySection(std::string& out, const Section& s, const DigitSpan& d, long l
   const long long fracLen = n == 0 ? 0 : std::max<long long>(n - exp, 0);
   const long long fracShown = std::max<long long>(fracLen, s.FracMin);
   const bool grouping = s.Grouping && !s.Scientific && !fs.ThousandSeparator.empty();
+
+  if (s.Plain) {
+    // Placeholders only ("#,##0.00"): the integer digits (where the section has a place for them),
+    // then the separator and the fraction digits. Same result as the walk below, without it.
+    if (s.IntPlaces > 0 || s.Point) {
+      for (long long pos = intShown - 1; pos >= 0; --pos) {
+        const long long idx = exp - 1 - pos;
+        out += (idx >= 0 && idx < n) ? d.D[idx] : '0';
+        if (grouping && pos > 0 && pos % 3 == 0) out += fs.ThousandSeparator;
+      }
+    }
+    if (s.Point && fracShown > 0) {
+      out += fs.DecimalSeparator;
+      for (long long k = 0; k < fracShown; ++k) {
+        const long long idx = exp + k;
+        out += (idx >= 0 && idx < n) ? d.D[idx] : '0';
+      }
+    }
+    return;
+  }
 
   auto intDigit = [&](long long pos) -> char {  // pos 0 is the units digit
     long long idx = exp - 1 - pos;
@@ -420,9 +444,8 @@ const ParsedPattern& ParsePattern(std::string_view pattern) {
   return p;
 }
 
-std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpan& value, bool fromDouble,
-                         const TFormatSettings& fs) {
-  std::string out;
+void AppendDigits(std::string& out, std::string_view pattern, bool negative, const DigitSpan& value,
+                  bool fromDouble, const TFormatSettings& fs) {
   auto general = [&](bool neg, const DigitSpan& d) {
     if (fromDouble)
       AppendGeneral(out, neg, d, fs.DecimalSeparator);
@@ -431,7 +454,7 @@ std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpa
   };
   if (pattern.empty()) {
     general(negative && value.N > 0, value);
-    return out;
+    return;
   }
   const ParsedPattern& parsed = ParsePattern(pattern);
   const std::string_view* parts = parsed.Parts;
@@ -449,12 +472,11 @@ std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpa
   if (value.N > 0 && rounded.N > 0) {
     if (chosen.Text.empty()) {
       general(negative, value);
-      return out;
+      return;
     }
-    out.reserve(24);
     if (negative && !ownNegative && HasPlaceholders(chosen)) out += '-';
     ApplySection(out, chosen, rounded, shownExp, fs);
-    return out;
+    return;
   }
   // Zero, or rounds to zero: the zero section, else the positive one, never with a sign.
   DigitSpan zero;
@@ -462,9 +484,16 @@ std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpa
   const Section& zs = (count >= 3 && !parts[2].empty()) ? parsed.Sections[2] : positive;
   if (zs.Text.empty()) {
     general(false, zero);
-    return out;
+    return;
   }
   ApplySection(out, zs, zero, 0, fs);
+}
+
+std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpan& value, bool fromDouble,
+                         const TFormatSettings& fs) {
+  std::string out;
+  out.reserve(24);
+  AppendDigits(out, pattern, negative, value, fromDouble, fs);
   return out;
 }
 
@@ -633,6 +662,19 @@ std::string FormatFloat(std::string_view pattern, const TDecimal& value, const T
   return FormatDigits(pattern, value.Negative && d.N > 0, d, false, fs);
 }
 
+void AppendFormatFloat(std::string& out, std::string_view pattern, const TDecimal& value,
+                       const TFormatSettings& fs) {
+  if (value.Kind != TDecimal::dkFinite) {
+    out += SpecialWord(value.Kind);
+    return;
+  }
+  DigitSpan d;
+  d.D = value.Digits.data();
+  d.N = value.Digits.size();
+  d.Exp = d.N ? value.Exponent : 0;
+  AppendDigits(out, pattern, value.Negative && d.N > 0, d, false, fs);
+}
+
 std::string FormatFloat(std::string_view pattern, double value, const TFormatSettings& fs) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
@@ -646,6 +688,13 @@ std::string FormatFloat(std::string_view pattern, std::int64_t value, const TFor
   bool negative = false;
   DigitSpan d = Int64Digits(value, negative, buf);
   return FormatDigits(pattern, negative, d, false, fs);
+}
+
+void AppendFormatFloat(std::string& out, std::string_view pattern, std::int64_t value, const TFormatSettings& fs) {
+  char buf[24];
+  bool negative = false;
+  DigitSpan d = Int64Digits(value, negative, buf);
+  AppendDigits(out, pattern, negative, d, false, fs);
 }
 
 std::string FloatToStr(double value, const TFormatSettings& fs) {

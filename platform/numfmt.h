@@ -49,6 +49,11 @@ std::string FormatFloat(std::string_view pattern, std::int64_t value,
 inline std::string FormatFloat(std::string_view pattern, int value, const TFormatSettings& fs = FormatSettings()) {
   return FormatFloat(pattern, static_cast<std::int64_t>(value), fs);
 }
+// The same, appended to out (no temporary text per value).
+void AppendFormatFloat(std::string& out, std::string_view pattern, const TDecimal& value,
+                       const TFormatSettings& fs = FormatSettings());
+void AppendFormatFloat(std::string& out, std::string_view pattern, std::int64_t value,
+                       const TFormatSettings& fs = FormatSettings());
 
 // General form with 15 significant digits and the locale's decimal separator; scientific
 // ("1.5E20", "1E-5") outside the plain range, as the run-time library prints it.

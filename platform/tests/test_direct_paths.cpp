@@ -1,0 +1,165 @@
+// The direct paths of number patterns, date patterns and date parsing give what the general
+// ones give: plain number sections, scanned date patterns kept between calls, and the server's
+// ISO date and time stamp texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "datetime.h"
+#include "numfmt.h"
+
+namespace {
+
+// The pattern with an empty quoted text after each non-empty section, which writes nothing but
+// makes the section take the general walk.
+std::string WithEmptyQuotes(const std::string& pattern) {
+  std::string r, section;
+  auto flush = [&] {
+    r += section;
+    if (!section.empty()) r += "''";
+    section.clear();
+  };
+  for (char c : pattern) {
+    if (c == ';') {
+      flush();
+      r += ';';
+    } else {
+      section += c;
+    }
+  }
+  flush();
+  return r;
+}
+
+std::vector<TFormatSettings> NumberLocales() {
+  TFormatSettings dot;
+  TFormatSettings comma;
+  comma.DecimalSeparator = ',';
+  comma.ThousandSeparator = ".";
+  TFormatSettings none;
+  none.ThousandSeparator = "";
+  TFormatSettings wide;
+  wide.ThousandSeparator = "\xE2\x80\xAF";  // narrow no-break space
+  return {dot, comma, none, wide};
+}
+
+TEST(DirectPaths, PlainNumberSectionsMatchTheGeneralWalk) {
+  const char* patterns[] = {"0",        "#",          "#,##0",      "#,###,##0.00", "0.00",    ".00",
+                            "#.##",     "000,000.0#", "0.0.0",      ",",            ".",       "#,##0;(#,##0)",
+                            "0.00;;0",  "#;#;",       "00000",      "#,#",          ".##,#",   "0,000.000##"};
+  const char* values[] = {"0",      "0.5",   "-0.5", "1234567.891", "-0.004", "999.995", "1e20", "123",
+                          "-98765", "0.001", "7",    "-1234.5678",  "1e-20",  "99999.999"};
+  for (const TFormatSettings& fs : NumberLocales()) {
+    for (const char* p : patterns) {
+      const std::string general = WithEmptyQuotes(p);
+      for (const char* v : values) {
+        TDecimal d;
+        ASSERT_TRUE(TryParseDecimal(v, '.', d)) << v;
+        EXPECT_EQ(FormatFloat(p, d, fs), FormatFloat(general, d, fs)) << p << " " << v;
+        std::string out = "x";
+        AppendFormatFloat(out, p, d, fs);
+        EXPECT_EQ(out, "x" + FormatFloat(p, d, fs)) << p << " " << v;
+      }
+      for (std::int64_t v : {std::int64_t{0}, std::int64_t{-7}, std::int64_t{1234567890123}}) {
+        EXPECT_EQ(FormatFloat(p, v, fs), FormatFloat(general, v, fs)) << p << " " << v;
+        std::string out = "x";
+        AppendFormatFloat(out, p, v, fs);
+        EXPECT_EQ(out, "x" + FormatFloat(p, v, fs)) << p << " " << v;
+      }
+    }
+  }
+}
+
+TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  return ComposeDateTime(EncodeDate(y, mo, d), EncodeTime(h, mi, s, ms));
+}
+
+TEST(DirectPaths, DatePatternsStayRightWhileTheCacheTurnsOver) {
+  // More patterns than the cache holds, each referring to locale patterns that are scanned while it
+  // is in use ("c", "ddddd", "t").
+  const TDateTime dt = At(2024, 3, 5, 14, 7, 9, 45);
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 20; ++k) {
+      TFormatSettings fs;
+      const std::string tag = "'" + std::to_string(k) + "'";
+      fs.ShortDateFormat = "yyyy/mm/dd" + tag;
+      fs.LongTimeFormat = "hh:nn:ss" + tag;
+      fs.ShortTimeFormat = "h:n" + tag;
+      const std::string k_ = std::to_string(k);
+      EXPECT_EQ(FormatDateTime("c" + tag, dt, fs), "2024-03-05" + k_ + " 14:07:09" + k_ + k_);
+      EXPECT_EQ(FormatDateTime("ddddd t" + tag, dt, fs), "2024-03-05" + k_ + " 14:7" + k_ + k_);
+      std::string out = "at ";
+      AppendFormatDateTime(out, "yyyy-mm-dd hh:nn:ss.zzz am/pm" + tag, dt, fs);
+      EXPECT_EQ(out, "at 2024-03-05 02:07:09.045 pm" + k_);
+    }
+  }
+}
+
+// Long time formats whose field text could read the ":" of a time stamp in its own way.
+std::vector<TFormatSettings> TimeLocales() {
+  std::vector<TFormatSettings> r(1);
+  TFormatSettings dots;
+  dots.TimeSeparator = '.';
+  dots.LongTimeFormat = "hh.nn.ss";
+  r.push_back(dots);
+  TFormatSettings letters;
+  letters.LongTimeFormat = "hh'h'nn'm'ss's'";
+  r.push_back(letters);
+  TFormatSettings units;
+  units.LongTimeFormat = "hh\xE6\x99\x82nn\xE5\x88\x86ss\xE7\xA7\x92";  // hh時nn分ss秒
+  r.push_back(units);
+  TFormatSettings noDateSep;
+  noDateSep.DateSeparator = '\0';
+  noDateSep.LongTimeFormat = "hh/nn/ss";
+  r.push_back(noDateSep);
+  TFormatSettings twoChars;
+  twoChars.LongTimeFormat = "hh:0nn:ss";
+  r.push_back(twoChars);
+  TFormatSettings ampm;
+  ampm.LongTimeFormat = "hh:nn:ss ampm";
+  r.push_back(ampm);
+  return r;
+}
+
+TEST(DirectPaths, IsoTimeStampsReadAsTheGeneralParserReadsThem) {
+  // The same text with "T" before the time takes the general parser.
+  const char* texts[] = {"2024-03-05 14:07:09",       "2024-03-05 14:07",         "2024-03-05 00:00:00.5",
+                         "2024-02-29 23:59:59.9996",  "2024-03-05 14:07:09.0454", "2024-03-05 14:07:09.123456",
+                         "2023-02-29 10:00:00",       "2024-03-05 24:00:00",      "2024-03-05 23:60",
+                         "2024-03-05 12:34:61",       "2024-03-05 1:07:09",       "2024-03-05 14:07:09.",
+                         "2024-03-05 14:07:09.x",     "2024-13-05 10:00",         "0001-01-01 00:00:00",
+                         "9999-12-31 23:59:59.999",   "2024-03-05 14:07:009",     "2024-03-05 14:07:09 ",
+                         "2024-03-05 14:07:09.5Z"};
+  for (const TFormatSettings& fs : TimeLocales()) {
+    for (const char* text : texts) {
+      std::string general = text;
+      general[10] = 'T';
+      TDateTime direct = -1, reference = -1;
+      const bool ok = TryStrToDateTime(text, direct, fs);
+      ASSERT_EQ(ok, TryStrToDateTime(general, reference, fs)) << fs.LongTimeFormat << " " << text;
+      if (ok) {
+        EXPECT_EQ(direct, reference) << fs.LongTimeFormat << " " << text;
+      }
+    }
+  }
+}
+
+TEST(DirectPaths, IsoDatesReadAsDayCounts) {
+  const struct {
+    const char* text;
+    bool ok;
+    TDateTime value;
+  } cases[] = {{"2000-01-02", true, At(2000, 1, 2)},  {"1899-12-30", true, 0},
+               {"1600-02-29", true, At(1600, 2, 29)}, {"1900-02-29", false, 0},
+               {"2024-3-05", true, At(2024, 3, 5)},               {"20240305", false, 0}};
+  for (const auto& c : cases) {
+    TDateTime v = -1;
+    ASSERT_EQ(TryStrToDateTime(c.text, v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+}  // namespace
