@@ -127,7 +127,7 @@ void TfrmExportOptions::BuildXLSFormatPages(QWidget* dataFormat) {
     vertical->addWidget(b);
     connect(b, &QToolButton::clicked, this, [this, k = kind] { VertAlignmentClick(k); });
   }
-  connect(cbxXLSFont, &QComboBox::currentIndexChanged, this, [this] { cbxXLSFontChange(); });
+  connect(cbxXLSFont, &QComboBox::activated, this, [this] { cbxXLSFontChange(); });
   connect(cbxXLSFontSize, &QComboBox::currentTextChanged, this, [this] { cbxXLSFontSizeChange(); });
   connect(btnFontColor, &QPushButton::clicked, this, [this] { btnFontColorClick(); });
   connect(btnFontBold, &QToolButton::clicked, this, [this](bool down) { FontStyleClick(xfsBold, down); });
@@ -155,7 +155,7 @@ void TfrmExportOptions::BuildXLSFormatPages(QWidget* dataFormat) {
                   row, 3);
     ++row;
     connect(toggle, &QToolButton::clicked, this, [this, side] { BorderButtonClick(side); });
-    connect(list, &QComboBox::currentIndexChanged, this, [this, side] { BorderStyleChange(side); });
+    connect(list, &QComboBox::activated, this, [this, side] { BorderStyleChange(side); });
     connect(color, &QPushButton::clicked, this, [this, side] { BorderColorClick(side); });
   }
 
@@ -175,7 +175,7 @@ void TfrmExportOptions::BuildXLSFormatPages(QWidget* dataFormat) {
   il->addWidget(strip(fill, "pbFillForeground", [](const TxlsFormat& f) { return f.Fill().Foreground; }), 2, 1);
   connect(btnFillBackground, &QPushButton::clicked, this, [this] { btnFillBackgroundClick(); });
   connect(btnFillForeground, &QPushButton::clicked, this, [this] { btnFillForegroundClick(); });
-  connect(cmbPattern, &QComboBox::currentIndexChanged, this, [this] { cmbPatternChange(); });
+  connect(cmbPattern, &QComboBox::activated, this, [this] { cmbPatternChange(); });
 
   // Aggregate page.
   rgXLSFunction = new TRadioGroup("Function", {"None", "SUM", "AVG", "MIN", "MAX"}, tshXLSAggregate);
@@ -449,9 +449,12 @@ void TfrmExportOptions::BorderButtonClick(TxlsBorderSide side) {
   const TxlsFormat* cur = FormatOfItem(currentXLSItem_);
   if (!cur || updatingXLS_) return;
   const bool wasOff = cur->Borders().Side(side).Style == bstNone;
-  borderLists_[side]->setCurrentIndex(wasOff ? 1 : 0);  // the list's handler sets the style
-  borderButtons_[side]->setChecked(wasOff);
+  {
+    QSignalBlocker block(borderLists_[side]);
+    borderLists_[side]->setCurrentIndex(wasOff ? 1 : 0);
+  }
   RepaintXLS();
+  BorderStyleChange(side);  // the style changes as through the list
 }
 
 void TfrmExportOptions::btnFillBackgroundClick() {
