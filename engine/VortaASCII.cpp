@@ -68,7 +68,10 @@ const TClassInfo& TVortaASCII::StaticClassInfo() {
   return info;
 }
 
-TVortaASCII::TVortaASCII() : CSVComma(ListSeparator()) { AutoCalcColWidth = true; }
+TVortaASCII::TVortaASCII() : CSVComma(ListSeparator()) {
+  AutoCalcColWidth = true;
+  Columns().SetNormalize(nullptr);  // NormalizeText changes nothing: cells skip the pass
+}
 
 void TVortaASCII::SetExportType(TVortaASCIIType type) {
   if (type == exportType_) return;
@@ -203,14 +206,31 @@ void TVortaASCII::WriteCaptionRow() {
   if (!r.empty()) Writer().Write(r);
 }
 
+void TVortaASCII::BuildDataRow(bool formatted, std::string& out) {
+  out.clear();
+  TVortaRow& row = Row();
+  for (int i = 0; i < row.Count(); ++i) {
+    TVortaCol& cell = row[i];
+    cell.PrepareExportValue(formatted);
+    if (exportType_ == etCSV)
+      AppendCSVField(cell.Value, out);
+    else
+      out += GetColData(cell);
+  }
+  if (exportType_ == etCSV && !out.empty()) out.pop_back();
+  if (exportType_ == etTXT || exportType_ == etCSV) out += kCRLF;
+}
+
 std::string TVortaASCII::GetDataRow(bool formatted) {
-  std::string r = TVortaFormatText::GetDataRow(formatted);
-  if (exportType_ == etCSV && !r.empty()) r.pop_back();
-  if (exportType_ == etTXT || exportType_ == etCSV) r += kCRLF;
+  std::string r;
+  BuildDataRow(formatted, r);
   return r;
 }
 
-void TVortaASCII::WriteDataRow() { Writer().Write(GetDataRow(true)); }
+void TVortaASCII::WriteDataRow() {
+  BuildDataRow(true, rowText_);
+  Writer().Write(rowText_);
+}
 
 std::string TVortaASCII::TXTField(const std::string& text, int colIndex) {
   const TVortaColumn& col = Columns().Items(colIndex);
@@ -226,7 +246,7 @@ std::string TVortaASCII::TXTField(const std::string& text, int colIndex) {
 
 // Quoted when quoting is on; otherwise quoted only when the text would break the file (holds the
 // separator, the quote character, CR or LF), with the quote character or '"' when it is code 0.
-std::string TVortaASCII::CSVField(const std::string& text) const {
+void TVortaASCII::AppendCSVField(std::string_view text, std::string& out) const {
   const char sep = Separator();
   char quote = '\0';
   if (CSVQuoteStrings && CSVQuote != '\0') {
@@ -240,30 +260,31 @@ std::string TVortaASCII::CSVField(const std::string& text) const {
       }
     }
   }
-  std::string r;
-  r.reserve(text.size() + 4);
   if (quote != '\0') {
-    r.push_back(quote);
+    out.push_back(quote);
     // A quote inside is doubled.
     std::size_t start = 0;
-    for (std::size_t p; (p = text.find(quote, start)) != std::string::npos; start = p + 1) {
-      r.append(text, start, p - start + 1);
-      r.push_back(quote);
+    for (std::size_t p; (p = text.find(quote, start)) != std::string_view::npos; start = p + 1) {
+      out.append(text.substr(start, p - start + 1));
+      out.push_back(quote);
     }
-    r.append(text, start, std::string::npos);
-    r.push_back(quote);
+    out.append(text.substr(start));
+    out.push_back(quote);
   } else {
-    r = text;
+    out.append(text);
   }
-  r.push_back(sep);
-  return r;
+  out.push_back(sep);
 }
 
 std::string TVortaASCII::GetColCaption(int index) {
   const std::string caption = TVortaFormatText::GetColCaption(index);
   switch (exportType_) {
     case etTXT: return TXTField(caption, index);
-    case etCSV: return CSVField(caption);
+    case etCSV: {
+      std::string r;
+      AppendCSVField(caption, r);
+      return r;
+    }
     case etDIF: {
       std::string r = index == 0 ? std::string("-1,0\r\nBOT\r\n") : std::string();
       return r + "1,0\r\n\"" + DIFString(caption) + "\"\r\n";
@@ -278,7 +299,11 @@ std::string TVortaASCII::GetColData(TVortaCol& cell) {
   const std::string text = TVortaFormatText::GetColData(cell);
   switch (exportType_) {
     case etTXT: return TXTField(text, cell.ColIndex);
-    case etCSV: return CSVField(text);
+    case etCSV: {
+      std::string r;
+      AppendCSVField(text, r);
+      return r;
+    }
     case etDIF: {
       std::string r = cell.ColIndex == 0 ? std::string("-1,0\r\nBOT\r\n") : std::string();
       // Numbers go into numeric tuples in plain form; everything else (text, dates, Booleans, NULL,

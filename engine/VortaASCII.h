@@ -2,6 +2,7 @@
 // the Data Interchange Format (DIF) and the Symbolic Link format (SYLK). Every line ends with CR LF.
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "Vorta.h"
 
@@ -27,10 +28,14 @@ public:
   void EndExport() override;
   std::string GetCaptionRow() override;
   void WriteCaptionRow() override;
-  std::string GetDataRow(bool formatted) override;
+  // Rows are built by BuildDataRow, which WriteDataRow calls directly; the cell and text hooks are
+  // final so that a row reads the same whichever way it is asked for.
+  std::string GetDataRow(bool formatted) final;
   void WriteDataRow() override;
   std::string GetColCaption(int index) override;
-  std::string GetColData(TVortaCol& cell) override;
+  std::string GetColData(TVortaCol& cell) final;
+  // Plain text: values are written as they are.
+  std::string NormalizeText(const std::string& text) final { return text; }
   void SaveProperties(TIniFile& ini) override;
   void LoadProperties(TIniFile& ini) override;
 
@@ -39,7 +44,10 @@ public:
 
 private:
   char Separator() const;
-  std::string CSVField(const std::string& text) const;
+  // The current row into out (replacing its content).
+  void BuildDataRow(bool formatted, std::string& out);
+  // A CSV field and its separator, appended to out.
+  void AppendCSVField(std::string_view text, std::string& out) const;
   std::string TXTField(const std::string& text, int colIndex);
   void CountDIFRows();
   void WriteDIFTupleCount(int count);
@@ -49,6 +57,7 @@ private:
   int difRowCount_ = 0;
   bool begun_ = false;          // the format's opening lines are written
   bool difCountWritten_ = false;
+  std::string rowText_;         // the row being written, reused from row to row
 };
 
 // The escapes of DIF and SYLK strings (the text between the quotes):

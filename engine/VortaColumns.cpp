@@ -194,17 +194,33 @@ TVortaColumn& TVortaColumns::Items(int i) const {
 }
 
 // ----------------------------------------------------------------------------------------------
-std::string TVortaCol::GetExportValue(bool formatted) {
+void TVortaCol::PrepareExportValue(bool formatted) {
   TVortaRow& row = *row_;
   TVortaColumns& cols = row.Columns();
+  const TNormalizeFunc& normalize = cols.Normalize();
   if (cols.IsNull(ColIndex)) {
     const std::string& null = row.Formats().NullString();
-    Value = cols.Normalize() ? cols.Normalize()(null) : null;
+    if (normalize)
+      Value = normalize(null);
+    else
+      Value = null;
   } else if (formatted && ColIndex >= 0 && ColIndex < cols.Count()) {
-    const TVortaColumn& c = cols.Items(ColIndex);
-    Value = FormatValue(Value, c.Format, c.ColType, cols.Normalize());
+    const TVortaColumn& c = cols[ColIndex];
+    if (normalize) {
+      Value = FormatValue(Value, c.Format, c.ColType, normalize);
+    } else {
+      // Built in the scratch text and swapped in: neither allocates once a few rows have passed.
+      scratch_.clear();
+      AppendFormattedValue(Value, c.Format, c.ColType, scratch_);
+      Value.swap(scratch_);
+    }
   }
-  return row.GetColData() ? row.GetColData()(*this) : Value;
+}
+
+std::string TVortaCol::GetExportValue(bool formatted) {
+  PrepareExportValue(formatted);
+  const TGetColDataFunc& getColData = row_->GetColData();
+  return getColData ? getColData(*this) : Value;
 }
 
 TVortaRow::TVortaRow(TVortaColumns& columns, const TVortaFormats& formats, TGetColDataFunc getColData)

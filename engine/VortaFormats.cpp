@@ -198,37 +198,49 @@ bool IsUnconvertibleDateText(std::string_view t) {
 }
 }  // namespace
 
-std::string FormatValue(const std::string& text, const std::string& format, TVortaColType colType,
-                        const TNormalizeFunc& normalize) {
-  auto norm = [&](const std::string& s) { return normalize ? normalize(s) : s; };
+void AppendFormattedValue(const std::string& text, const std::string& format, TVortaColType colType,
+                          std::string& out) {
+  const TFormatSettings& fs = FormatSettings();
   switch (colType) {
     case ectInteger:
     case ectLargeInt: {
       std::int64_t v = 0;
       if (!TryStrToInt64(text, v)) v = 0;
-      return norm(FormatFloat(format, v));
+      AppendFormatFloat(out, format, v, fs);
+      return;
     }
     case ectFloat:
     case ectCurrency: {
       TDecimal d;
-      if (!TryParseDecimal(text, FormatSettings().DecimalSeparator, d))
+      if (!TryParseDecimal(text, fs.DecimalSeparator, d))
         throw EConvertError(Format("'%s' is not a valid floating point value", {text}));
-      return norm(FormatFloat(format, d));
+      AppendFormatFloat(out, format, d, fs);
+      return;
     }
     case ectDate:
     case ectTime:
     case ectDateTime: {
       TDateTime dt;
-      if (!TryStrToDateTime(text, dt)) {
-        if (IsUnconvertibleDateText(text)) return norm(text);
-        throw EConvertError(Format("'%s' is not a valid date and time", {text}));
+      if (!TryStrToDateTime(text, dt, fs)) {
+        if (!IsUnconvertibleDateText(text)) throw EConvertError(Format("'%s' is not a valid date and time", {text}));
+        out += text;
+        return;
       }
-      return norm(FormatDateTime(format, dt));
+      AppendFormatDateTime(out, format, dt, fs);
+      return;
     }
     case ectString:
     case ectBoolean:
     case ectUnknown:
     default:
-      return norm(text);
+      out += text;
+      return;
   }
+}
+
+std::string FormatValue(const std::string& text, const std::string& format, TVortaColType colType,
+                        const TNormalizeFunc& normalize) {
+  std::string r;
+  AppendFormattedValue(text, format, colType, r);
+  return normalize ? normalize(r) : r;
 }

@@ -36,18 +36,20 @@ bool IsPlainName(std::string_view name) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The ISO text of a date or time value. Texts that are ISO already (the data layer's form) and texts
-// that do not convert (infinity, BC dates) stay as they are; a locale's short form is converted.
-std::string ISODateTimeText(const std::string& text, TVortaColType type) {
+// True for a date or time text that is ISO already (the data layer's form).
+bool IsISODateTimeText(std::string_view text, TVortaColType type) {
   const bool isoDate = text.size() >= 5 && IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) &&
                        IsDigit(text[3]) && text[4] == '-';
-  if (isoDate) return text;
-  if (type == ectTime) {
-    // hh:nn... without AM/PM is ISO already.
-    const bool isoTime = text.size() >= 5 && IsDigit(text[0]) && IsDigit(text[1]) && text[2] == ':' &&
-                         text.find_first_of("AaPp") == std::string::npos;
-    if (isoTime) return text;
-  }
+  if (isoDate) return true;
+  // hh:nn... without AM/PM is ISO already.
+  return type == ectTime && text.size() >= 5 && IsDigit(text[0]) && IsDigit(text[1]) && text[2] == ':' &&
+         text.find_first_of("AaPp") == std::string_view::npos;
+}
+
+// The ISO text of a date or time value. Texts that are ISO already and texts that do not convert
+// (infinity, BC dates) stay as they are; a locale's short form is converted.
+std::string ISODateTimeText(const std::string& text, TVortaColType type) {
+  if (IsISODateTimeText(text, type)) return text;
   TDateTime value = 0;
   if (!TryStrToDateTime(text, value)) return text;
   int h = 0, n = 0, s = 0, ms = 0;
@@ -58,6 +60,27 @@ std::string ISODateTimeText(const std::string& text, TVortaColType type) {
     case ectTime: return FormatDateTime(timePattern, value);
     default: return FormatDateTime(std::string("yyyy-mm-dd ") + timePattern, value);
   }
+}
+
+// A number column's value: plain numbers go bare; NaN, Infinity and anything else that is not a
+// number is quoted.
+void AppendSQLNumber(const std::string& text, std::string& out) {
+  const TFormatSettings& fs = FormatSettings();
+  // Without grouping and with "." for the decimals the text is its own plain form (the usual case).
+  const bool plain = (fs.ThousandSeparator.empty() || text.find(fs.ThousandSeparator) == std::string::npos) &&
+                     (fs.DecimalSeparator == '.' || text.find(fs.DecimalSeparator) == std::string::npos);
+  if (plain) {
+    if (IsPlainNumber(text))
+      out += text;
+    else
+      AppendSQLString(text, out);
+    return;
+  }
+  const std::string number = PlainNumberText(text, fs);
+  if (IsPlainNumber(number))
+    out += number;
+  else
+    AppendSQLString(text, out);
 }
 
 }  // namespace
@@ -82,7 +105,23 @@ std::string SQLTableName(std::string_view name) {
   return r;
 }
 
-std::string SQLString(std::string_view text) { return "'" + StringReplaceAll(text, "'", "''") + "'"; }
+void AppendSQLString(std::string_view text, std::string& out) {
+  out += '\'';
+  std::size_t start = 0;
+  for (std::size_t p; (p = text.find('\'', start)) != std::string_view::npos; start = p + 1) {
+    out.append(text.substr(start, p - start + 1));
+    out += '\'';
+  }
+  out.append(text.substr(start));
+  out += '\'';
+}
+
+std::string SQLString(std::string_view text) {
+  std::string r;
+  r.reserve(text.size() + 2);
+  AppendSQLString(text, r);
+  return r;
+}
 
 const TClassInfo& TVortaSQL::StaticClassInfo() {
   static const TClassInfo info = [] {
@@ -110,6 +149,10 @@ const TClassInfo& TVortaSQL::StaticClassInfo() {
   return info;
 }
 
+TVortaSQL::TVortaSQL() {
+  Columns().SetNormalize(nullptr);  // NormalizeText changes nothing: cells skip the pass
+}
+
 void TVortaSQL::BeginExport() {
   TVortaAdvancedText::BeginExport();
   TVortaWriter& w = Writer();
@@ -131,6 +174,7 @@ void TVortaSQL::BeginExport() {
     if (i > 0) fieldList_ += ',';
     fieldList_ += SQLIdentifier(cols[i].Name);
   }
+  insertHeadValid_ = false;
 }
 
 void TVortaSQL::EndExport() {
@@ -139,55 +183,80 @@ void TVortaSQL::EndExport() {
   TVortaAdvancedText::EndExport();
 }
 
-std::string TVortaSQL::GetColData(TVortaCol& cell) {
-  const std::string text = TVortaAdvancedText::GetColData(cell);
+void TVortaSQL::AppendColData(TVortaCol& cell, std::string& out) {
+  const std::string& text = cell.Value;
   TVortaColumns& cols = Columns();
-  std::string r;
   if (cols.IsNull(cell.ColIndex)) {
-    r = Formats.NullString().empty() ? std::string("NULL") : Formats.NullString();
+    out += Formats.NullString().empty() ? std::string_view("NULL") : std::string_view(Formats.NullString());
   } else {
-    switch (cols[cell.ColIndex].ColType) {
+    const TVortaColType type = cols[cell.ColIndex].ColType;
+    switch (type) {
       case ectInteger:
       case ectLargeInt:
       case ectFloat:
-      case ectCurrency: {
-        // Plain numbers go bare; NaN, Infinity and anything else that is not a number is quoted.
-        const std::string number = PlainNumberText(text);
-        r = IsPlainNumber(number) ? number : SQLString(text);
+      case ectCurrency:
+        AppendSQLNumber(text, out);
         break;
-      }
       case ectDate:
       case ectTime:
       case ectDateTime:
-        r = SQLString(ISODateTimeText(text, cols[cell.ColIndex].ColType));
+        if (IsISODateTimeText(text, type))
+          AppendSQLString(text, out);
+        else
+          AppendSQLString(ISODateTimeText(text, type), out);
         break;
       case ectBoolean:
-        r = SameText(Trim(text), "true") ? Formats.BooleanTrue() : Formats.BooleanFalse();
+        out += SameText(Trim(text), "true") ? Formats.BooleanTrue() : Formats.BooleanFalse();
         break;
       case ectString:
       case ectUnknown:
-        r = SQLString(text);
+        AppendSQLString(text, out);
         break;
     }
   }
-  return r + ",";
+  out += ',';
+}
+
+std::string TVortaSQL::GetColData(TVortaCol& cell) {
+  std::string r;
+  AppendColData(cell, r);
+  return r;
+}
+
+void TVortaSQL::BuildDataRow(bool formatted, std::string& out) {
+  if (!insertHeadValid_ || insertTable_ != TableName) {
+    insertHead_ = Format("INSERT INTO %s\r\n  (%s)\r\nVALUES", {SQLTableName(TableName), fieldList_});
+    insertTable_ = TableName;
+    insertHeadValid_ = true;
+  }
+  out = insertHead_;
+  out += '(';
+  const std::size_t valuesStart = out.size();
+  TVortaRow& row = Row();
+  for (int i = 0; i < row.Count(); ++i) {
+    TVortaCol& cell = row[i];
+    cell.PrepareExportValue(formatted);
+    AppendColData(cell, out);
+  }
+  if (out.size() > valuesStart) out.pop_back();  // the comma after the last value
+  out += ')';
+  if (StatementTerm != '\0') out += StatementTerm;
 }
 
 std::string TVortaSQL::GetDataRow(bool formatted) {
-  std::string values = TVortaAdvancedText::GetDataRow(formatted);
-  if (!values.empty()) values.pop_back();
-  std::string r = Format("INSERT INTO %s\r\n  (%s)\r\nVALUES", {SQLTableName(TableName), fieldList_});
-  r += "(" + values + ")";
-  if (StatementTerm != '\0') r += StatementTerm;
+  std::string r;
+  BuildDataRow(formatted, r);
   return r;
 }
 
 void TVortaSQL::WriteDataRow() {
-  TVortaWriter& w = Writer();
-  w.WriteLine(GetDataRow(false));
-  w.EmptyLine();
+  // The statement, an empty line and, when due, the commit statement and another empty line, in
+  // one write.
+  BuildDataRow(false, rowText_);
+  rowText_ += "\r\n\r\n";
   if (CommitRecCount > 0 && RowCounter % CommitRecCount == 0 && !CommitStatement.empty()) {
-    w.WriteLine(CommitStatement);
-    w.EmptyLine();
+    rowText_ += CommitStatement;
+    rowText_ += "\r\n\r\n";
   }
+  Writer().Write(rowText_);
 }

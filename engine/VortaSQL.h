@@ -8,7 +8,7 @@
 
 class TVortaSQL : public TVortaAdvancedText {
 public:
-  TVortaSQL() = default;
+  TVortaSQL();
 
   std::string TableName;
   int CommitRecCount = 0;        // a commit after every row whose RowCounter is a multiple of it
@@ -19,15 +19,28 @@ public:
 
   void BeginExport() override;
   void EndExport() override;
-  std::string GetDataRow(bool formatted) override;
+  // Statements are built by BuildDataRow, which WriteDataRow calls directly; the cell and text
+  // hooks are final so that a row reads the same whichever way it is asked for.
+  std::string GetDataRow(bool formatted) final;
   void WriteDataRow() override;
-  std::string GetColData(TVortaCol& cell) override;
+  std::string GetColData(TVortaCol& cell) final;
+  // Values are written as SQL literals of their raw texts.
+  std::string NormalizeText(const std::string& text) final { return text; }
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
+  // The INSERT statement of the current row into out (replacing its content).
+  void BuildDataRow(bool formatted, std::string& out);
+  // The cell's SQL literal and a comma, appended to out.
+  void AppendColData(TVortaCol& cell, std::string& out);
+
   std::string fieldList_;
+  std::string insertHead_;   // "INSERT INTO table (fields) VALUES" for insertTable_ and fieldList_
+  std::string insertTable_;
+  bool insertHeadValid_ = false;
+  std::string rowText_;      // the statement being written, reused from row to row
 };
 
 // A name as it reloads: bare when it matches [a-z_][a-z0-9_$]* and is no reserved word of
@@ -38,5 +51,7 @@ std::string SQLIdentifier(std::string_view name);
 std::string SQLTableName(std::string_view name);
 // A string literal: single quotes around, inner single quotes doubled.
 std::string SQLString(std::string_view text);
+// The same, appended to out.
+void AppendSQLString(std::string_view text, std::string& out);
 // True for the reserved key words of PostgreSQL that cannot stand bare as a column name.
 bool IsSQLReservedWord(std::string_view word);
