@@ -42,12 +42,6 @@ int ExportTypeFromFileName(std::string_view fileName) {
   return ExportTypeFromExtension(fileName.size() > 3 ? fileName.substr(fileName.size() - 3) : fileName);
 }
 
-std::string ExportExtension(int exportType) {
-  static const char* const extensions[] = {"xls", "doc", "rtf", "html", "txt", "xml", "dbf",
-                                           "pdf", "csv", "dif", "slk",  "tex", "sql"};
-  if (exportType < 0 || exportType >= static_cast<int>(std::size(extensions))) return std::string();
-  return extensions[exportType];
-}
 
 namespace {
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tbClasses.h"  // TAllowedExport, ExportExtension
+
 class TVorta;
 class TDataSet;
 class TIniFile;
@@ -29,18 +31,11 @@ struct TConsoleExporterClass {
   TReadExporterOptions ReadOptions;  // the part of the template that belongs to this class
 };
 
-// The export types the console knows.
-enum TConsoleExportType {
-  aeXLS, aeWord, aeRTF, aeHTML, aeTXT, aeXML, aeDBF, aePDF, aeCSV, aeDIFF, aeSylk, aeLaTeX, aeSQL, aeClipboard, aeNone
-};
-
 // The export type named by the last three characters of a file name (without regard to case; a
 // shorter name is compared whole): "xls" 0, "doc" 1, "rtf" 2, "tml"/"htm" 3, "txt" 4, "xml" 5,
 // "dbf" 6, "pdf" 7, "csv" 8, "dif" 9, "slk" 10, "tex" 11, "sql" 12, anything else 0.
 int ExportTypeFromExtension(std::string_view lastThree);
 int ExportTypeFromFileName(std::string_view fileName);
-// The file extension of an export type without the dot ("xls", ..., "sql"); empty for the others.
-std::string ExportExtension(int exportType);
 // The exporter class of an export type, or nullptr when the console writes no such type.
 const TConsoleExporterClass* ExporterClassOf(int exportType);
 
