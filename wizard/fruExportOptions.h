@@ -396,9 +396,11 @@ public:
   void btnXLSResetItemClick();
   void btnXLSResetAllClick();
 
-  // Option template files, read and written by the owner (the frame only asks for the name).
-  std::function<void(const std::string& fileName)> OnSaveOptions;
-  std::function<void(const std::string& fileName)> OnLoadOptions;
+  // Option template files ("exp"): every option of the attached item together with what the
+  // frame shows of it (exported-field order, user formats, captions grid). Without an item
+  // nothing happens.
+  void SaveOptionsToFile(const std::string& fileName);
+  void LoadOptionsFromFile(const std::string& fileName);
 
 protected:
   // Dialogs; overridable so that scripted use needs no user. Each returns true when confirmed.

@@ -361,14 +361,12 @@ void TfrmExportOptions::bBrowseClick() {
 
 void TfrmExportOptions::bSaveOptionsClick() {
   QString name;
-  if (ExecuteFileDialog(*sdOptions, name) && OnSaveOptions)
-    HandleEvent(this, [&] { OnSaveOptions(name.toStdString()); });
+  if (ExecuteFileDialog(*sdOptions, name)) HandleEvent(this, [&] { SaveOptionsToFile(name.toStdString()); });
 }
 
 void TfrmExportOptions::bLoadOptionsClick() {
   QString name;
-  if (ExecuteFileDialog(*odOptions, name) && OnLoadOptions)
-    HandleEvent(this, [&] { OnLoadOptions(name.toStdString()); });
+  if (ExecuteFileDialog(*odOptions, name)) HandleEvent(this, [&] { LoadOptionsFromFile(name.toStdString()); });
 }
 
 void TfrmExportOptions::rbExportAllRecordsClick() {

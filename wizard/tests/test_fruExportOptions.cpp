@@ -955,3 +955,34 @@ TEST_F(ExportOptionsFrame, SavingATemplateKeepsOtherSections) {
 }
 
 }  // namespace
+
+#ifdef VANTORY_HAVE_JOBS
+namespace {
+
+TEST_F(ExportOptionsFrame, OptionTemplateKeepsTheExportedOrderAndOptions) {
+  item->Fields[1].NotExported = false;
+  item->Fields[3].NotExported = false;
+  Attach(item.get());
+  auto* exported = W<QListWidget>("lstExportedFields");
+  exported->setCurrentRow(1);
+  frame->FieldListDragDrop(exported, exported, 0);  // D before B
+  frame->SetExportType(aeCSV);
+  frame->SetCSVComma(';');
+  frame->fileAnswer = QString::fromStdString(TempFile("options.exp"));
+  frame->bSaveOptionsClick();
+
+  auto other = MakeItem();
+  frame->SetExportTable(other.get());
+  EXPECT_TRUE(Items("lstExportedFields").isEmpty());
+  frame->bLoadOptionsClick();
+  EXPECT_EQ(other->CSVComma(), ';');
+  EXPECT_EQ(other->ExportType(), aeCSV);
+  EXPECT_EQ(Text("edCSVComma"), ";");
+  EXPECT_TRUE(Shown("tshASCII"));
+  EXPECT_EQ(Items("lstExportedFields"), (QStringList{"D", "B"}));
+  EXPECT_FALSE(other->Fields[3].NotExported);
+  EXPECT_TRUE(other->Fields[0].NotExported);
+}
+
+}  // namespace
+#endif
