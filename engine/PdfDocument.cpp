@@ -1,6 +1,7 @@
 // The PDF file writer.
 #include "PdfDocument.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -65,7 +66,9 @@ int PDFAverageWidth(int size, double chars) {
     for (int w : PDFCharWidths) s += w;
     return s;
   }();
-  return static_cast<int>(std::trunc(static_cast<double>(size) * chars * sum / 256.0 / 1000.0));
+  // Kept within a range no page coordinate sum can overflow, whatever width a setting asks for.
+  const double w = std::trunc(static_cast<double>(size) * chars * sum / 256.0 / 1000.0);
+  return static_cast<int>(std::clamp(w, -1e8, 1e8));
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The PDF exporter, its options and page options.
 #include "VortaPDF.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -249,8 +250,11 @@ void TVortaPDF::BeginExport() {
   currentY_ = tableTop_ = margin.Top;
   const int size = options_.DataFont().FontSize;
   columnX_.push_back(margin.Left);
-  for (int i = 0; i < Columns().Count(); ++i)
-    columnX_.push_back(columnX_.back() + PDFAverageWidth(size, Columns()[i].Width + options_.ColSpacing));
+  for (int i = 0; i < Columns().Count(); ++i) {
+    const long long x = static_cast<long long>(columnX_.back()) +
+                        PDFAverageWidth(size, Columns()[i].Width + options_.ColSpacing);
+    columnX_.push_back(static_cast<int>(std::min<long long>(x, 1000000000LL)));
+  }
   StartDocument(false);
   WriteHeaderLines();
 }

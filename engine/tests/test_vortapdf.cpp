@@ -396,6 +396,18 @@ TEST_F(VortaPDFTest, AlignmentOfCells) {
   EXPECT_EQ(OpOf(pdf, "pen").X, 151 + 7 + (PDFAverageWidth(10, 10) - w) / 2);
 }
 
+TEST_F(VortaPDFTest, AbsurdColumnWidthsStayWithinRange) {
+  // A width from a template or a huge varchar(n) must not overflow the column positions.
+  auto ds = SampleTable();
+  TVortaPDF e;
+  e.ColumnsWidth.Add("ID=2000000000");
+  e.ColumnsWidth.Add("NAME=2000000000");
+  const std::string pdf = Export(e, *ds);
+  for (std::size_t i = 1; i < e.ColumnX().size(); ++i) EXPECT_GE(e.ColumnX()[i], e.ColumnX()[i - 1]);
+  EXPECT_LE(e.ColumnX().back(), 1000000000);
+  ExpectQpdfClean(Save(pdf, "wide.pdf"));
+}
+
 TEST_F(VortaPDFTest, CellParamsColourTheCellAndItsBackground) {
   auto ds = SampleTable();
   TVortaPDF e;
