@@ -176,6 +176,16 @@ bool TfrmExportOptions::eventFilter(QObject* watched, QEvent* event) {
     else if (watched == edPDFPageMarginTop) edPDFPageMarginTopExit();
     else if (watched == edPDFPageMarginBottom) edPDFPageMarginBottomExit();
   }
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    if (watched == pbRTFDefaultFont) {
+      bRTFDefaultFontClick();
+      return true;
+    }
+    if (watched == pbRTFHeaderFont) {
+      bRTFHeaderFontClick();
+      return true;
+    }
+  }
   if (event->type() == QEvent::MouseButtonRelease) {
     const QVariant prop = watched->property("htmlColor");
     if (prop.isValid()) {
@@ -800,8 +810,8 @@ void TfrmExportOptions::ShowExportTable() {
 
   rtfDefaultFont_ = &t.RTFDefaultFont();
   rtfHeaderFont_ = &t.RTFHeaderFont();
-  DrawFontSample(pbRTFDefaultFont, rtfDefaultFont_);
-  DrawFontSample(pbRTFHeaderFont, rtfHeaderFont_);
+  DrawFontSample(pbRTFDefaultFont);
+  DrawFontSample(pbRTFHeaderFont);
   SetRTFPageOrientation(t.RTFPageOrientation());
 
   SetXLSPageHeader(t.XLSPageHeader());

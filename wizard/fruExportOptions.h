@@ -453,7 +453,7 @@ private:
   void ShowColorSample(const std::string& sampleKind, TColor color);
   void SetPDFDots(int& dots, double v, QLineEdit* edit, void (TExportTable::*set)(double),
                   double (TfrmExportOptions::*get)() const);
-  void DrawFontSample(QLabel* sample, const TFont* font);
+  void DrawFontSample(QWidget* sample);
   std::string DefaultFormatOf(TVortaColType type) const;
 
   TExportTable* attached_ = nullptr;
@@ -545,7 +545,7 @@ private:
   QTableWidget* sgrCaptions = nullptr;
   QPlainTextEdit *memHeader = nullptr, *memFooter = nullptr;
   // RTF
-  QLabel *pbRTFDefaultFont = nullptr, *pbRTFHeaderFont = nullptr;
+  QWidget *pbRTFDefaultFont = nullptr, *pbRTFHeaderFont = nullptr;
   TRadioGroup* rgRTFPageOrientation = nullptr;
   // XML, SQL, ASCII
   QCheckBox* chXMLStandalone = nullptr;

@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include "VortaCommon.h"
+#include "VortaXLSPreview.h"
+#include "VortaXLSPreviewBox.h"
 #include "fruExportOptions.h"
 #include "kivDialogs.h"
 #include "locale.h"
@@ -49,16 +51,6 @@ QColor ToQColor(TColor c, bool background) {
 }
 
 TColor FromQColor(const QColor& c) { return MakeRGB(c.red(), c.green(), c.blue()); }
-
-QFont ToQFont(const TFont& font) {
-  QFont f(Q(font.Name));
-  if (font.Size > 0) f.setPointSize(font.Size);
-  f.setBold(font.HasStyle(fsBold));
-  f.setItalic(font.HasStyle(fsItalic));
-  f.setUnderline(font.HasStyle(fsUnderline));
-  f.setStrikeOut(font.HasStyle(fsStrikeOut));
-  return f;
-}
 
 const char* const AlignNames[] = {"Left", "Center", "Right"};
 
@@ -395,15 +387,9 @@ bool TfrmExportOptions::PickColor(TColor& color) {
 
 bool TfrmExportOptions::PickFont(TFont& font) {
   bool ok = false;
-  const QFont f = QFontDialog::getFont(&ok, ToQFont(font), this);
-  if (!ok) return false;
-  font.Name = f.family().toStdString();
-  if (f.pointSize() > 0) font.Size = f.pointSize();
-  font.SetStyle(fsBold, f.bold());
-  font.SetStyle(fsItalic, f.italic());
-  font.SetStyle(fsUnderline, f.underline());
-  font.SetStyle(fsStrikeOut, f.strikeOut());
-  return true;
+  const QFont f = QFontDialog::getFont(&ok, PreviewFont(font), this);
+  if (ok) AssignPreviewFont(font, f);
+  return ok;
 }
 
 bool TfrmExportOptions::InputQuery(const QString& caption, const QString& prompt, QString& value) {
@@ -788,27 +774,21 @@ void TfrmExportOptions::sgrCaptionsCellChanged(int row, int column) {
 // ----------------------------------------------------------------------------------------------
 // Word / RTF, XML, SQL, ASCII
 
-void TfrmExportOptions::DrawFontSample(QLabel* sample, const TFont* font) {
-  if (!font) {
-    sample->setText(QString());
-    return;
-  }
-  sample->setFont(ToQFont(*font));
-  QPalette p = sample->palette();
-  p.setColor(QPalette::WindowText, ToQColor(font->Color, false));
-  sample->setPalette(p);
-  sample->setText(Q(font->Name) + ", " + QString::number(font->Size));
-}
+void TfrmExportOptions::DrawFontSample(QWidget* sample) { sample->update(); }
 
 void TfrmExportOptions::BuildRTF() {
   auto* layout = new QGridLayout(tshRTF);
   auto sample = [&](int row, const char* paint, const char* button, const QString& label,
                     void (TfrmExportOptions::*click)()) {
     layout->addWidget(new QLabel(label, tshRTF), row, 0);
-    auto* pb = new QLabel(tshRTF);
+    auto* pb = new TPreviewPaintBox(tshRTF);
     pb->setObjectName(paint);
-    pb->setFrameShape(QFrame::Box);
-    pb->setAutoFillBackground(true);
+    pb->setMinimumSize(160, 30);
+    pb->installEventFilter(this);
+    TFont* const* font = row == 0 ? &rtfDefaultFont_ : &rtfHeaderFont_;
+    pb->OnPaint = [font](TPreviewBox& box) {
+      if (*font) ::DrawFontSample(**font, box, true);
+    };
     layout->addWidget(pb, row, 1);
     auto* b = new QPushButton("Select ...", tshRTF);
     b->setObjectName(button);
@@ -830,13 +810,13 @@ void TfrmExportOptions::BuildRTF() {
 
 void TfrmExportOptions::bRTFDefaultFontClick() {
   if (!attached_ || !rtfDefaultFont_) return;
-  if (PickFont(*rtfDefaultFont_)) DrawFontSample(pbRTFDefaultFont, rtfDefaultFont_);
+  if (PickFont(*rtfDefaultFont_)) DrawFontSample(pbRTFDefaultFont);
   if (attached_->OnChangeEx) attached_->OnChangeEx(attached_, "RTFDefaultFont");
 }
 
 void TfrmExportOptions::bRTFHeaderFontClick() {
   if (!attached_ || !rtfHeaderFont_) return;
-  if (PickFont(*rtfHeaderFont_)) DrawFontSample(pbRTFHeaderFont, rtfHeaderFont_);
+  if (PickFont(*rtfHeaderFont_)) DrawFontSample(pbRTFHeaderFont);
   if (attached_->OnChangeEx) attached_->OnChangeEx(attached_, "RTFHeaderFont");
 }
 

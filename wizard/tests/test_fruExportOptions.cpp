@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "VortaXLSPreviewBox.h"
 #include "fruExportOptions.h"
 #include "inifile.h"
 #include "locale.h"
@@ -850,6 +851,7 @@ TEST_F(ExportOptionsFrame, PDFFontEditsChangeTheSelectedFontAndReport) {
 
 TEST_F(ExportOptionsFrame, RTFFontDialogReportsEvenWhenCancelled) {
   Attach(item.get());
+  EXPECT_FALSE(W<TPreviewPaintBox>("pbRTFDefaultFont")->Record().empty());
   frame->bRTFDefaultFontClick();
   EXPECT_EQ(item->RTFDefaultFont().Name, "Courier");
   frame->confirm = false;
