@@ -57,23 +57,12 @@ namespace {
 
 template <class V, class M>
 TPropInfo FieldProp(const char* name, TTypeKind kind, M TVorta::*member) {
-  return MakeProp<TVorta, V>(
-      name, kind, [member](const TVorta& v) { return static_cast<V>(v.*member); },
-      [member](TVorta& v, V value) { v.*member = static_cast<M>(value); });
+  return MemberProp<TVorta, V>(name, kind, member);
 }
-
-// A string list: the getter hands out the exporter's own list, the setter copies the lines.
-TPropInfo ListProp(const char* name, TStringList TVorta::*member) {
-  return MakeProp<TVorta, TStringList*>(
-      name, TTypeKind::tkClass, [member](const TVorta& v) { return const_cast<TStringList*>(&(v.*member)); },
-      [member](TVorta& v, TStringList* value) {
-        if (value) (v.*member).Assign(*value); else (v.*member).Clear();
-      });
-}
-
+TPropInfo ListProp(const char* name, TStringList TVorta::*member) { return ListMemberProp(name, member); }
 template <class E>
 TPropInfo EventProp(const char* name, E TVorta::*member) {
-  return FieldProp<E, E>(name, TTypeKind::tkMethod, member);
+  return EventMemberProp(name, member);
 }
 
 // Every setting of TVorta by name; each class publishes the ones it lists.

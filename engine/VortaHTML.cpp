@@ -19,9 +19,7 @@ namespace {
 
 template <class C, class V, class M>
 TPropInfo FieldProp(const char* name, TTypeKind kind, M C::*member) {
-  return MakeProp<C, V>(
-      name, kind, [member](const C& o) { return static_cast<V>(o.*member); },
-      [member](C& o, V value) { o.*member = static_cast<M>(value); });
+  return MemberProp<C, V>(name, kind, member);
 }
 
 // A colour or integer property with a getter and a setter method.

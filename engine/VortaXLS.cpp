@@ -19,19 +19,12 @@ namespace {
 
 template <class C, class V, class M>
 TPropInfo FieldProp(const char* name, TTypeKind kind, M C::*member) {
-  return MakeProp<C, V>(
-      name, kind, [member](const C& o) { return static_cast<V>(o.*member); },
-      [member](C& o, V value) { o.*member = static_cast<M>(value); });
+  return MemberProp<C, V>(name, kind, member);
 }
 
-// A string list: the getter hands out the object's own list, the setter copies the lines.
 template <class C>
 TPropInfo ListProp(const char* name, TStringList C::*member) {
-  return MakeProp<C, TStringList*>(
-      name, TTypeKind::tkClass, [member](const C& o) { return const_cast<TStringList*>(&(o.*member)); },
-      [member](C& o, TStringList* value) {
-        if (value) (o.*member).Assign(*value); else (o.*member).Clear();
-      });
+  return ListMemberProp(name, member);
 }
 
 // An owned object: the getter hands out the object, the setter copies the given one into it.
@@ -46,7 +39,7 @@ TPropInfo OwnedProp(const char* name, T C::*member) {
 
 template <class C, class E>
 TPropInfo EventProp(const char* name, E C::*member) {
-  return FieldProp<C, E, E>(name, TTypeKind::tkMethod, member);
+  return EventMemberProp(name, member);
 }
 
 // Converts a data cell's number text; false for texts that are no finite number.

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "stringlist.h"
+
 enum class TTypeKind { tkInteger, tkInt64, tkEnumeration, tkBool, tkChar, tkFloat, tkString, tkClass, tkMethod };
 
 class TObject;
@@ -60,6 +62,30 @@ TPropInfo MakeProp(std::string name, TTypeKind kind, G get, S set) {
   p.Get = [get](const TObject& o) { return std::any(static_cast<V>(get(static_cast<const C&>(o)))); };
   p.Set = [set](TObject& o, const std::any& v) { set(static_cast<C&>(o), std::any_cast<V>(v)); };
   return p;
+}
+
+// A property over a data member; V is the type the value travels as (e.g. int for an enumeration).
+template <class C, class V, class M>
+TPropInfo MemberProp(const char* name, TTypeKind kind, M C::*member) {
+  return MakeProp<C, V>(
+      name, kind, [member](const C& o) { return static_cast<V>(o.*member); },
+      [member](C& o, V value) { o.*member = static_cast<M>(value); });
+}
+
+// A string list member: the getter hands out the object's own list, the setter copies the lines.
+template <class C>
+TPropInfo ListMemberProp(const char* name, TStringList C::*member) {
+  return MakeProp<C, TStringList*>(
+      name, TTypeKind::tkClass, [member](const C& o) { return const_cast<TStringList*>(&(o.*member)); },
+      [member](C& o, TStringList* value) {
+        if (value) (o.*member).Assign(*value); else (o.*member).Clear();
+      });
+}
+
+// An event member (a std::function).
+template <class C, class E>
+TPropInfo EventMemberProp(const char* name, E C::*member) {
+  return MemberProp<C, E>(name, TTypeKind::tkMethod, member);
 }
 
 const TPropInfo* GetPropInfo(const TObject& obj, std::string_view name);
