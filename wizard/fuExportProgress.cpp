@@ -305,7 +305,10 @@ void TfmExportProgress::showEvent(QShowEvent* Event) {
 
 void TfmExportProgress::closeEvent(QCloseEvent* Event) {
   bButtonClick();
-  Event->accept();
+  // The run waits for the window's result: while it is not set, the window must stay where the
+  // user can still press its button.
+  if (ModalResult != 0) Event->accept();
+  else Event->ignore();
 }
 
 void TfmExportProgress::keyPressEvent(QKeyEvent* Event) {

@@ -77,6 +77,7 @@ public:
 
 protected:
   void showEvent(QShowEvent* Event) override;
+  // Closing the window does what its button does; the window closes only once its result is set.
   void closeEvent(QCloseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
 

@@ -171,6 +171,8 @@ TfmWizard::TfmWizard(QWidget* Parent)
   imgLogo->setFixedSize(225, 425);
   imgLogo->setScaledContents(true);
 
+  if (dmWizard) DatabaseGlyph = TdmWizard::Image(dmWizard->ListImages, liDatabase).pixmap(16, 16);
+
   BuildWelcomePage();
   BuildServerPage();
   BuildSourcePage();

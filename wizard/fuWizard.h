@@ -5,6 +5,7 @@
 // they share.
 #pragma once
 #include <QObject>
+#include <QPixmap>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QPixmap;
 class QPushButton;
 class QTabWidget;
 class QToolBar;
@@ -155,6 +155,8 @@ public:
   // --- State ---
   std::string CurrentDatabase;
   int WizardStep = 0;
+  // Image 0 of the list images, drawn before each database name.
+  QPixmap DatabaseGlyph;
   // Export folder of each database (name=folder).
   TStringList DatabaseDirs;
   bool ConfigurationLoaded = false;

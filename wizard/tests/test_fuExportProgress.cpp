@@ -176,8 +176,11 @@ TEST_F(ProgressTest, ClosingTheWindowActsAsTheButton) {
   w->show();
   w->close();
   EXPECT_TRUE(exporter.Aborted);
+  // The run still waits for the window's result: the window stays open for its button.
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->ModalResult, 0);
   w->HandleExportEvent(14);
-  w->show();
   w->close();
   EXPECT_EQ(w->ModalResult, 1);
+  EXPECT_FALSE(w->isVisible());
 }

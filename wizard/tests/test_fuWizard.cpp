@@ -7,13 +7,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPainter>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWheelEvent>
+#include <QFileInfo>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -22,7 +27,9 @@
 #include "exceptions.h"
 #include "fuWizard.h"
 #include "inifile.h"
+#include "fuPreferences.h"
 #include "kivControls.h"
+#include "kivHelp.h"
 #include "tbClasses.h"
 #include "tbCommon.h"
 
@@ -34,7 +41,15 @@ public:
   void ClearSources() override { ++Cleared; }
   void FillDatabases() override { ++Filled; }
   int SourceCount() const override { return Count; }
+  void PreferencesChanged(std::uint8_t OldExportSource, bool OldExportViews) override {
+    ++Changed;
+    OldSource = OldExportSource;
+    OldViews = OldExportViews;
+  }
   int Count;
+  int Changed = 0;
+  int OldSource = -1;
+  bool OldViews = false;
   int Cleared = 0;
   int Filled = 0;
 };
@@ -450,4 +465,91 @@ TEST(LogListBox, LinesAreDrawnInTheirKindsColours) {
   EXPECT_GT(inked[1], inked[2]);
   EXPECT_TRUE(TLogListBox::KindBold(1));
   EXPECT_FALSE(TLogListBox::KindBold(3));
+}
+
+namespace {
+
+// A help viewer that notes the keywords it is asked for.
+class RecordingHelpViewer : public ICustomHelpViewer {
+public:
+  RecordingHelpViewer() { id_ = HelpManager().RegisterViewer(this); }
+  ~RecordingHelpViewer() override { HelpManager().UnregisterViewer(id_); }
+  std::string GetViewerName() override { return "recorder"; }
+  int UnderstandsKeyword(const std::string&) override { return 1; }
+  std::vector<std::string> GetHelpStrings(const std::string&) override { return {}; }
+  bool CanShowTableOfContents() override { return false; }
+  void ShowTableOfContents() override {}
+  void ShowHelp(const std::string& Keyword) override { Keywords.push_back(Keyword); }
+  void NotifyID(int) override {}
+  void SoftShutDown() override {}
+  void ShutDown() override {}
+  std::vector<std::string> Keywords;
+
+private:
+  int id_ = 0;
+};
+
+// Runs Act on the preferences dialog once the Tools menu's entry shows it modally.
+void WithPreferencesDialog(TfmWizard& w, const std::function<void(TfmPreferences&)>& act) {
+  bool acted = false;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<TfmPreferences*>(QApplication::activeModalWidget());
+    if (!dialog || acted || !dialog->isVisible()) return;
+    acted = true;
+    timer.stop();
+    act(*dialog);
+  });
+  timer.start();
+  w.actPreferences->trigger();
+  EXPECT_TRUE(acted);
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, HelpAsksForThePagesKeyword) {
+  auto w = NewWindow();
+  RecordingHelpViewer viewer;
+  w->btnHelp->click();
+  w->GoToStep(1);
+  w->btnHelp->click();
+  w->GoToStep(4);
+  w->btnHelp->click();
+  EXPECT_EQ(viewer.Keywords, (std::vector<std::string>{"10", "20", "50"}));
+}
+
+TEST_F(MainWindowTest, PreferencesFromTheToolsMenuAreSavedAndApplied) {
+  auto w = NewWindow();
+  auto* source = new FakeSourcePage(0);
+  w->SetSourcePage(std::unique_ptr<TWizardSourcePage>(source));
+  ASSERT_EQ(w->pmTools->actions().value(0), w->actPreferences);
+  EXPECT_EQ(w->actPreferences->text(), "Preferences...");
+
+  // Cancel: nothing changes, nothing is written.
+  WithPreferencesDialog(*w, [](TfmPreferences& d) {
+    d.chOnExit->setChecked(false);
+    d.bCancel->click();
+  });
+  EXPECT_TRUE(w->Preferences->ConfirmQuit);
+  EXPECT_EQ(source->Changed, 0);
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(SettingsPath())) &&
+               TIniFile(SettingsPath()).SectionExists("PREFERENCES"));
+
+  // OK: stored, written to the settings file, and the source page hears of it with the old values.
+  WithPreferencesDialog(*w, [](TfmPreferences& d) {
+    d.chOnExit->setChecked(false);
+    d.chExportViews->setChecked(true);
+    d.rgExportSource->SetItemIndex(2);
+    d.bOk->click();
+  });
+  EXPECT_FALSE(w->Preferences->ConfirmQuit);
+  EXPECT_EQ(source->Changed, 1);
+  EXPECT_EQ(source->OldSource, 0);
+  EXPECT_FALSE(source->OldViews);
+  TTbExportPreferences saved;
+  saved.LoadPreferences();
+  EXPECT_FALSE(saved.ConfirmQuit);
+  EXPECT_TRUE(saved.ExportViews);
+  EXPECT_EQ(saved.ExportSource, 2);
 }
