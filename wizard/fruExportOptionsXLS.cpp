@@ -5,6 +5,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -32,6 +34,66 @@ const char* SideName(TxlsBorderSide side) {
     default: return "Right";
   }
 }
+
+// The format the owner-drawn lists show: the selected item's of the active Excel list.
+const TxlsFormat* ShownFormat(const TfrmExportOptions* frame) {
+  QListWidget* list = frame->ActiveXLSList();
+  QListWidgetItem* item = list ? list->currentItem() : nullptr;
+  return item && item->isSelected() ? TfrmExportOptions::FormatOfItem(item) : nullptr;
+}
+
+// Entries of a border style list: the line of each style in the side's colour.
+class TBorderStyleDelegate : public QStyledItemDelegate {
+public:
+  TBorderStyleDelegate(const TfrmExportOptions* frame, TxlsBorderSide side, QObject* parent)
+      : QStyledItemDelegate(parent), frame_(frame), side_(side) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const TxlsFormat* f = ShownFormat(frame_);
+    if (!f) return;
+    const bool highlighted = option.state & QStyle::State_Selected;
+    const QRect r = option.rect;
+    painter->fillRect(r, highlighted ? option.palette.highlight() : option.palette.base());
+    TPreviewCanvas canvas(ScreenTextMeasure());
+    canvas.Pen.Color = highlighted ? clWhite : XlsColorToColor(f->Borders().Side(side_).Color);
+    canvas.Font.Color = canvas.Pen.Color;
+    DrawBorderStyle(static_cast<TxlsBorderStyle>(index.row()), canvas, {0, 0, r.width(), r.height()});
+    PaintPreview(*painter, canvas.Ops(), r.left(), r.top());
+  }
+
+private:
+  const TfrmExportOptions* frame_;
+  TxlsBorderSide side_;
+};
+
+// Entries of the pattern list: each pattern in the format's fill colours.
+class TPatternDelegate : public QStyledItemDelegate {
+public:
+  TPatternDelegate(const TfrmExportOptions* frame, QObject* parent) : QStyledItemDelegate(parent), frame_(frame) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const TxlsFormat* f = ShownFormat(frame_);
+    if (!f) return;
+    const QRect r = option.rect;
+    TPreviewCanvas canvas(ScreenTextMeasure());
+    const TPreviewRect box{0, 0, r.width(), r.height()};
+    if (index.row() == 0) {
+      canvas.Brush.Color = clWhite;
+      canvas.FillRect(box);
+      canvas.Font.Color = clBlack;
+      const TPreviewSize size = canvas.TextExtent("None");
+      canvas.TextOut((box.Width() - size.Width) / 2, (box.Height() - size.Height) / 2, "None");
+    } else {
+      canvas.Brush.Color = XlsColorToColor(f->Fill().Background);
+      canvas.Pen.Color = XlsColorToColor(f->Fill().Foreground);
+      canvas.FillRect(box);
+      for (int y = 0; y <= box.Bottom - 4; y += 4)
+        for (int x = 0; x <= box.Right; x += 4) DrawPatternCell(canvas, static_cast<TxlsPattern>(index.row()), x, y);
+    }
+    PaintPreview(*painter, canvas.Ops(), r.left(), r.top());
+  }
+
+private:
+  const TfrmExportOptions* frame_;
+};
 
 }  // namespace
 
@@ -145,6 +207,7 @@ void TfrmExportOptions::BuildXLSFormatPages(QWidget* dataFormat) {
     for (int i = 0; i < XlsBorderStyleCount; ++i) list->addItem(QString::number(i));
     auto* color = new QPushButton(n + " Border Color", borders);
     color->setObjectName("btnBorder" + n + "Color");
+    list->setItemDelegate(new TBorderStyleDelegate(this, side, list));
     borderButtons_[side] = toggle;
     borderLists_[side] = list;
     bl->addWidget(toggle, row, 0);
@@ -168,6 +231,7 @@ void TfrmExportOptions::BuildXLSFormatPages(QWidget* dataFormat) {
   cmbPattern = new QComboBox(fill);
   cmbPattern->setObjectName("cmbPattern");
   for (int i = 0; i < XlsPatternCount; ++i) cmbPattern->addItem(QString::number(i));
+  cmbPattern->setItemDelegate(new TPatternDelegate(this, cmbPattern));
   il->addWidget(btnFillBackground, 0, 0);
   il->addWidget(strip(fill, "pbFillBackground", [](const TxlsFormat& f) { return f.Fill().Background; }), 0, 1);
   il->addWidget(cmbPattern, 1, 0, 1, 2);
@@ -206,6 +270,19 @@ void TfrmExportOptions::BuildXLSFormatPages(QWidget* dataFormat) {
   resets->addWidget(btnXLSResetAll);
   connect(btnXLSResetItem, &QPushButton::clicked, this, [this] { btnXLSResetItemClick(); });
   connect(btnXLSResetAll, &QPushButton::clicked, this, [this] { btnXLSResetAllClick(); });
+  // A colour strip follows its pressed button.
+  const std::pair<const char*, const char*> pressed[] = {
+      {"btnFontColor", "pbFontColor"},         {"btnBorderTopColor", "pbBorderTop"},
+      {"btnBorderBottomColor", "pbBorderBottom"}, {"btnBorderLeftColor", "pbBorderLeft"},
+      {"btnBorderRightColor", "pbBorderRight"}, {"btnFillBackground", "pbFillBackground"},
+      {"btnFillForeground", "pbFillForeground"}};
+  for (const auto& [button, box] : pressed) {
+    auto* b = dataFormat->findChild<QPushButton*>(button);
+    QWidget* w = dataFormat->findChild<QWidget*>(box);
+    if (!b || !w) continue;
+    connect(b, &QPushButton::pressed, this, [w] { PressPaintBox(w); });
+    connect(b, &QPushButton::released, this, [w] { ReleasePaintBox(w); });
+  }
   pcXLSDataFormat->setEnabled(false);
 }
 

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -232,5 +235,34 @@ TEST_F(ExportOptionsExcel, StyleFileRoundTrip) {
   EXPECT_EQ(TfrmExportOptions::FormatOfItem(list->item(1)), &item->XLSStripFormats()[1]);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+TEST_F(ExportOptionsExcel, OwnerDrawnListsPaintTheShownFormat) {
+  ShowSheet("tshXLSFields");
+  SelectRows("lstXLSFields", {0});
+  Format(0).Fill().Background = clrRed;
+  Format(0).Borders().Top().Color = clrBlue;
+  for (const char* name : {"cmbPattern", "cmbBorderTop"}) {
+    auto* combo = W<QComboBox>(name);
+    QImage image(120, 20, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 120, 20);
+    option.palette = combo->palette();
+    combo->itemDelegate()->paint(&painter, option, combo->model()->index(name[3] == 'P' ? 1 : 2, 0));
+    painter.end();
+    bool coloured = false;
+    for (int x = 0; x < 120 && !coloured; ++x)
+      for (int y = 0; y < 20 && !coloured; ++y) {
+        const QColor c = image.pixelColor(x, y);
+        coloured = name[3] == 'P' ? (c.red() > 200 && c.green() < 60) : (c.blue() > 200 && c.red() < 60);
+      }
+    EXPECT_TRUE(coloured) << name;
+  }
+}
 
 }  // namespace
