@@ -104,6 +104,11 @@ PgResultHandle TPgConnection::TakeAsyncResult() {
   return res;
 }
 
+void TPgConnection::PollAsync() noexcept {
+  if (!asyncSent_ || !conn_) return;
+  if (PQconsumeInput(conn_.get())) PQisBusy(conn_.get());
+}
+
 void TPgConnection::DiscardAsync() noexcept {
   FinishAsync();
   asyncReady_ = false;

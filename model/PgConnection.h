@@ -107,6 +107,10 @@ public:
   bool AsyncPending() const { return asyncSent_ || asyncReady_; }
   // The result of the statement sent last (waits for it); EPgError when it failed.
   PgResultHandle TakeAsyncResult();
+  // Takes in and reads what has arrived of the statement sent ahead, without waiting, so that the
+  // server is not held up by a full connection while the caller works. Never throws: a failure
+  // shows when the result is taken.
+  void PollAsync() noexcept;
   // Forgets a statement sent ahead (its result is collected and dropped).
   void DiscardAsync() noexcept;
 

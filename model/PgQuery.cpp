@@ -14,6 +14,9 @@ std::string Num(std::int64_t v) { return std::to_string(v); }
 
 int Positive(int blockSize) { return blockSize > 0 ? blockSize : 1; }
 
+// Rows between two looks at the connection while a block is read ahead.
+constexpr std::int64_t kPollRows = 64;
+
 }  // namespace
 
 TPgQuery::TPgQuery(TPgTransaction* transaction) : transaction_(transaction) {}
@@ -267,6 +270,8 @@ void TPgQuery::Next() {
   if (eof_) return;
   if (pos_ < blockStart_ + blockRows_ - 1) {
     ++pos_;
+    // Every so many rows, what has arrived of the block read ahead is taken in.
+    if (sentAhead_ && pos_ % kPollRows == 0 && transaction_->Connection()) transaction_->Connection()->PollAsync();
     return;
   }
   if (total_ >= 0 && pos_ >= total_) {
