@@ -795,6 +795,12 @@ void TfrmExportOptions::ShowExportTable() {
   SetGoToFirstRecord(t.GoToFirstRecord());
   SetSkipRecCount(t.SkipRecCount());
   SetExportRecCount(t.ExportRecCount());
+  if (t.ExportRecCount() <= 0 && rbExportOnly->isChecked()) {
+    // An item that exports all records shows so, whatever the item shown before it.
+    rbExportAllRecords->setChecked(true);
+    edExportRecCount->setEnabled(false);
+    laExportRecCount_02->setEnabled(false);
+  }
   SetAllowCaptions(t.AllowCaptions());
   SetIntegerFmt(t.IntegerFormat());
   SetFloatFmt(t.FloatFormat());

@@ -433,6 +433,12 @@ TEST_F(ExportOptionsFrame, SwitchingItemsShowsTheSecondItemsValues) {
   frame->SetExportTable(item.get());
   EXPECT_EQ(Text("edCSVQuote"), "\"");
   EXPECT_TRUE(W<QCheckBox>("chGoToFirstRecord")->isChecked());
+  other->SetExportRecCount(20);
+  frame->SetExportTable(other.get());
+  EXPECT_TRUE(W<QRadioButton>("rbExportOnly")->isChecked());
+  frame->SetExportTable(item.get());
+  EXPECT_TRUE(W<QRadioButton>("rbExportAllRecords")->isChecked());
+  EXPECT_FALSE(W<QLineEdit>("edExportRecCount")->isEnabled());
 }
 
 // ----------------------------------------------------------------------------------------------
