@@ -159,12 +159,7 @@ std::unique_ptr<TVortaWriter> TVorta::GetWriterClass(TStream& stream) {
 void TVorta::BeginExport() {
   columns_->Clear();
   columns_->Fill(false);
-  row_->Clear();
-  for (int i = 0; i < columns_->Count(); ++i) {
-    row_->AddCol(Trim(columns_->Items(i).Name), i);
-    row_->NameIndex().AddObject(columns_->Items(i).Name, i);
-  }
-  row_->NameIndex().Sort();
+  row_->Rebuild();
   Aborted = false;
   if (OnBeginExport) OnBeginExport(this);
 }

@@ -221,6 +221,8 @@ public:
   int Count() const { return static_cast<int>(cells_.size()); }
   void Delete(int i);
   void Clear();
+  // Clears the row and gives it one cell per column of its column model, with the name index.
+  void Rebuild();
   TStringList& NameIndex() { return index_; }
   TVortaColumns& Columns() const { return *columns_; }
   const TVortaFormats& Formats() const { return *formats_; }

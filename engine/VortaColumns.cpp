@@ -255,6 +255,15 @@ void TVortaRow::Delete(int i) {
   cells_.erase(cells_.begin() + i);
 }
 
+void TVortaRow::Rebuild() {
+  Clear();
+  for (int i = 0; i < columns_->Count(); ++i) {
+    AddCol(columns_->Items(i).Name, i);
+    index_.AddObject(columns_->Items(i).Name, i);
+  }
+  index_.Sort();
+}
+
 void TVortaRow::Clear() {
   while (!cells_.empty()) cells_.pop_back();
   index_.Clear();

@@ -232,12 +232,7 @@ bool TxlsSheet::HasAggregates() const {
 void TxlsSheet::BuildColumns() {
   columns_->Clear();
   columns_->Fill(false);
-  row_->Clear();
-  for (int i = 0; i < columns_->Count(); ++i) {
-    row_->AddCol(Trim(columns_->Items(i).Name), i);
-    row_->NameIndex().AddObject(columns_->Items(i).Name, i);
-  }
-  row_->NameIndex().Sort();
+  row_->Rebuild();
 }
 
 void TxlsSheet::Prepare() {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "text.h"
 #include "xls_test_util.h"
 
 namespace xlsbook {
@@ -49,30 +50,12 @@ inline Bytes WorkbookStream(const Bytes& file) {
   throw std::runtime_error("no Workbook stream");
 }
 
-inline void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 inline std::string Utf16ToUtf8(const std::u16string& u) {
   std::string out;
   for (std::size_t i = 0; i < u.size(); ++i) {
     std::uint32_t c = u[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < u.size()) c = 0x10000 + ((c - 0xD800) << 10) + (u[++i] - 0xDC00);
-    AppendUtf8(out, c);
+    Utf8Append(out, c);
   }
   return out;
 }
