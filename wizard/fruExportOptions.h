@@ -302,6 +302,9 @@ public:
   void ShowPDFFontSample();
   void NotifyPDFFontChanged();
   QListWidgetItem* SelectedPDFFontItem() const { return selectedPDFFontItem_; }
+  // The font names the Excel font list and the HTML font box offer (the screen's fonts); the
+  // values shown stay as they are.
+  void FillFontNames(const QStringList& names);
   // Whether a sheet of the frame (or of the Excel format lists) is shown.
   bool PageShown(const QWidget* page) const;
   void SetPageShown(QWidget* page, bool shown);

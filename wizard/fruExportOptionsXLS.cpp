@@ -286,6 +286,21 @@ void TfrmExportOptions::BuildXLSFormatPages(QWidget* dataFormat) {
   pcXLSDataFormat->setEnabled(false);
 }
 
+void TfrmExportOptions::FillFontNames(const QStringList& names) {
+  {
+    QSignalBlocker block(cbxXLSFont);
+    const QString shown = cbxXLSFont->currentText();
+    cbxXLSFont->clear();
+    cbxXLSFont->addItems(names);
+    cbxXLSFont->setCurrentIndex(cbxXLSFont->findText(shown, Qt::MatchFixedString));
+  }
+  QSignalBlocker block(cbxHTMLFontName);
+  const QString text = cbxHTMLFontName->currentText();
+  cbxHTMLFontName->clear();
+  cbxHTMLFontName->addItems(names);
+  cbxHTMLFontName->setCurrentText(text);
+}
+
 QListWidget* TfrmExportOptions::ActiveXLSList() const {
   QWidget* page = pcXLSFormats ? pcXLSFormats->currentWidget() : nullptr;
   if (page == tshXLSFields) return lstXLSFields;

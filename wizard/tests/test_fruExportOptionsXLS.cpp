@@ -42,7 +42,7 @@ protected:
   void SetUp() override {
     EnsureApplication();
     frame = std::make_unique<TXLSTestFrame>();
-    frame->findChild<QComboBox*>("cbxXLSFont")->addItems({"Arial", "Courier New", "Times"});
+    frame->FillFontNames({"Arial", "Courier New", "Times"});
     item = std::make_unique<TExportTable>(false);
     for (const char* name : {"A", "B", "C", "D"}) {
       TExportField& f = item->Fields.Add();
@@ -98,6 +98,20 @@ TEST_F(ExportOptionsExcel, SeveralFormatsShowWhatTheyShareAndTakeOneEdit) {
   EXPECT_EQ(Format(1).Font().Name, "ARIAL");
   EXPECT_EQ(Format(2).Font().Size, 10);
   EXPECT_TRUE(notices.empty());  // field formats send no notice
+}
+
+TEST_F(ExportOptionsExcel, ChoosingAFontNameReachesTheFormat) {
+  ShowSheet("tshXLSFields");
+  SelectRows("lstXLSFields", {1});
+  auto* fonts = W<QComboBox>("cbxXLSFont");
+  EXPECT_EQ(fonts->currentIndex(), -1);  // the default font is not among the names
+  fonts->setCurrentIndex(1);
+  frame->cbxXLSFontChange();
+  EXPECT_EQ(Format(1).Font().Name, "Courier New");
+  EXPECT_EQ(Format(0).Font().Name, "adobe-helvetica");
+  frame->FillFontNames({"Courier New", "Zeta"});
+  EXPECT_EQ(fonts->currentText(), "Courier New");
+  EXPECT_EQ(Format(1).Font().Name, "Courier New");
 }
 
 TEST_F(ExportOptionsExcel, BoldReachesEverySelectedFormatAndNothingElse) {
