@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cstdio>
@@ -994,3 +995,50 @@ TEST_F(ExportOptionsFrame, OptionTemplateKeepsTheExportedOrderAndOptions) {
 
 }  // namespace
 #endif
+
+namespace {
+
+TEST_F(ExportOptionsFrame, CourierObliqueShowsAnItalicCourierSample) {
+  Attach(item.get());
+  W<QListWidget>("lstPDFFonts")->setCurrentRow(1);
+  auto* names = W<QComboBox>("cbPDFFontName");
+  names->setCurrentIndex(names->findText("Courier Oblique,"));
+  const QFont sample = W<QLabel>("paPDFSample")->font();
+  EXPECT_EQ(sample.family(), "Courier New");
+  EXPECT_TRUE(sample.italic());
+  EXPECT_FALSE(sample.bold());
+  EXPECT_EQ(item->PDFCaptionFont().BaseFont, poCourierOblique);
+  EXPECT_EQ(notices, std::vector<std::string>{"PDFCaptionFont"});
+}
+
+TEST_F(ExportOptionsFrame, SelectingTheSelectedFontAgainShowsNothingAnew) {
+  Attach(item.get());
+  auto* fonts = W<QListWidget>("lstPDFFonts");
+  fonts->setCurrentRow(3);
+  EXPECT_EQ(frame->SelectedPDFFontItem(), fonts->item(3));
+  item->PDFFooterFont().FontSize = 31;
+  frame->lstPDFFontsSelect(fonts->item(3));
+  EXPECT_NE(Text("edPDFFontSize"), "31");
+  fonts->setCurrentRow(0);
+  fonts->setCurrentRow(3);
+  EXPECT_EQ(Text("edPDFFontSize"), "31");
+}
+
+class TExposedFieldsDelegate : public TAvailableFieldsDelegate {
+public:
+  using TAvailableFieldsDelegate::initStyleOption;
+  using TAvailableFieldsDelegate::TAvailableFieldsDelegate;
+};
+
+TEST_F(ExportOptionsFrame, BlobFieldsAreMarkedInTheAvailableList) {
+  Attach(item.get());
+  auto* list = W<QListWidget>("lstAvailableFields");
+  TExposedFieldsDelegate delegate;
+  for (int row : {3, 4}) {  // D, E (blob)
+    QStyleOptionViewItem option;
+    delegate.initStyleOption(&option, list->model()->index(row, 0));
+    EXPECT_EQ(option.text, row == 4 ? "E  (blob)" : "D");
+  }
+}
+
+}  // namespace
