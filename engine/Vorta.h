@@ -200,8 +200,9 @@ public:
   // The cell's export text; replaces Value with it (so ask once per row).
   std::string GetExportValue(bool formatted);
   // Replaces Value with the cell's display text (the NULL text, or the value in its column's format
-  // when formatted) without passing it to the exporter's GetColData.
-  void PrepareExportValue(bool formatted);
+  // when formatted) without passing it to the exporter's GetColData. True when the source value is
+  // NULL.
+  bool PrepareExportValue(bool formatted);
 
 private:
   TVortaRow* row_;

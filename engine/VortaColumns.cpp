@@ -194,7 +194,7 @@ TVortaColumn& TVortaColumns::Items(int i) const {
 }
 
 // ----------------------------------------------------------------------------------------------
-void TVortaCol::PrepareExportValue(bool formatted) {
+bool TVortaCol::PrepareExportValue(bool formatted) {
   TVortaRow& row = *row_;
   TVortaColumns& cols = row.Columns();
   const TNormalizeFunc& normalize = cols.Normalize();
@@ -204,17 +204,21 @@ void TVortaCol::PrepareExportValue(bool formatted) {
       Value = normalize(null);
     else
       Value = null;
-  } else if (formatted && ColIndex >= 0 && ColIndex < cols.Count()) {
+    return true;
+  }
+  if (formatted && ColIndex >= 0 && ColIndex < cols.Count()) {
     const TVortaColumn& c = cols[ColIndex];
     if (normalize) {
       Value = FormatValue(Value, c.Format, c.ColType, normalize);
-    } else {
-      // Built in the scratch text and swapped in: neither allocates once a few rows have passed.
+    } else if (c.ColType >= ectInteger && c.ColType <= ectDateTime) {
+      // Numbers, dates and times (other texts show as they are) are written into the scratch text,
+      // which is swapped in: neither allocates once a few rows have passed.
       scratch_.clear();
       AppendFormattedValue(Value, c.Format, c.ColType, scratch_);
       Value.swap(scratch_);
     }
   }
+  return false;
 }
 
 std::string TVortaCol::GetExportValue(bool formatted) {

@@ -183,10 +183,10 @@ void TVortaSQL::EndExport() {
   TVortaAdvancedText::EndExport();
 }
 
-void TVortaSQL::AppendColData(TVortaCol& cell, std::string& out) {
+void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, std::string& out) {
   const std::string& text = cell.Value;
   TVortaColumns& cols = Columns();
-  if (cols.IsNull(cell.ColIndex)) {
+  if (isNull) {
     out += Formats.NullString().empty() ? std::string_view("NULL") : std::string_view(Formats.NullString());
   } else {
     const TVortaColType type = cols[cell.ColIndex].ColType;
@@ -219,7 +219,7 @@ void TVortaSQL::AppendColData(TVortaCol& cell, std::string& out) {
 
 std::string TVortaSQL::GetColData(TVortaCol& cell) {
   std::string r;
-  AppendColData(cell, r);
+  AppendColData(cell, Columns().IsNull(cell.ColIndex), r);
   return r;
 }
 
@@ -235,8 +235,8 @@ void TVortaSQL::BuildDataRow(bool formatted, std::string& out) {
   TVortaRow& row = Row();
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
-    cell.PrepareExportValue(formatted);
-    AppendColData(cell, out);
+    const bool isNull = cell.PrepareExportValue(formatted);
+    AppendColData(cell, isNull, out);
   }
   if (out.size() > valuesStart) out.pop_back();  // the comma after the last value
   out += ')';

@@ -33,8 +33,8 @@ public:
 private:
   // The INSERT statement of the current row into out (replacing its content).
   void BuildDataRow(bool formatted, std::string& out);
-  // The cell's SQL literal and a comma, appended to out.
-  void AppendColData(TVortaCol& cell, std::string& out);
+  // The cell's SQL literal and a comma, appended to out; isNull tells whether the source value is NULL.
+  void AppendColData(const TVortaCol& cell, bool isNull, std::string& out);
 
   std::string fieldList_;
   std::string insertHead_;   // "INSERT INTO table (fields) VALUES" for insertTable_ and fieldList_
