@@ -547,6 +547,7 @@ void TfrmExportOptions::BorderButtonClick(TxlsBorderSide side) {
   }
   RepaintXLS();
   BorderStyleChange(side);  // the style changes as through the list
+  if (side == bsTop && wasOff && borderLists_[side]->isVisible()) borderLists_[side]->showPopup();
 }
 
 void TfrmExportOptions::btnFillBackgroundClick() {
