@@ -27,6 +27,7 @@
 #include "format.h"
 #include "fuExportProgress.h"
 #include "fuPreferences.h"
+#include "fuWizardSource.h"
 #include "kivControls.h"
 #include "kivDialogs.h"
 #include "kivHelp.h"
@@ -212,6 +213,7 @@ TfmWizard::TfmWizard(QWidget* Parent)
   NewQueryCaret = false;
 
   FormCreate();
+  SetSourcePage(std::make_unique<TfmWizardSource>(*this));
 }
 
 TfmWizard::~TfmWizard() {
