@@ -181,7 +181,10 @@ TfmWizardSource::TfmWizardSource(TfmWizard& Wizard) : QObject(&Wizard), W(Wizard
 }
 
 TfmWizardSource::~TfmWizardSource() {
-  // The controls go with the page (the window may get another one).
+  // The controls go with the page (the window may get another one); nothing they report while they
+  // are taken down may reach the page's handlers any more.
+  for (QObject* child : Body->findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+  QObject::disconnect(tlQueries->model(), nullptr, this, nullptr);
   delete Body;
 }
 

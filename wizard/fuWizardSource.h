@@ -65,6 +65,8 @@ public:
   static TStringList QueryLines(const QTreeWidgetItem* Item);
   static void SetQueryLines(QTreeWidgetItem* Item, const TStringList& Lines);
   static std::string ItemText(const QTreeWidgetItem* Item);
+  // A new item with its text, image index and icon (for any of the page's lists).
+  static QTreeWidgetItem* NewItem(const std::string& Text, int ImageIndex);
 
   // --- Controls ---
   QWidget* Body;
@@ -157,7 +159,6 @@ protected:
 
 private:
   void Build();
-  QTreeWidgetItem* NewItem(const std::string& Text, int ImageIndex);
   void SetEditorLines(const TStringList& Lines);
   void ShowDatabaseDir();
   void SetDBDirText(const std::string& Text);

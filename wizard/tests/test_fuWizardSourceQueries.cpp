@@ -258,3 +258,15 @@ TEST_F(SourceQueriesTest, TheSystemTablesOptionIsShownAndTheDatabaseListIsDrawnW
   // The background is filled (no black left at the far right).
   EXPECT_NE(image.pixelColor(119, 19), QColor(Qt::black));
 }
+
+TEST_F(SourceQueriesTest, AnotherPageTakesThePageControlsWithIt) {
+  Page->actAddQuery->trigger();
+  Page->memQuery->setPlainText("select 1");
+  ASSERT_NE(W->paExportSource->findChild<QTreeWidget*>("tlQueries"), nullptr);
+  W->SetSourcePage(nullptr);
+  Page = nullptr;
+  EXPECT_EQ(W->paExportSource->findChild<QTreeWidget*>("tlQueries"), nullptr);
+  EXPECT_EQ(W->paExportSource->findChild<QTreeWidget*>("lstSelected"), nullptr);
+  W->UpdateButtons();
+  EXPECT_FALSE(W->btnNext->isEnabled());
+}
