@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 #include "exceptions.h"
@@ -96,6 +95,11 @@ bool StartsNoCase(std::string_view s, std::size_t pos, std::string_view word) {
 }
 
 void AppendNumber(std::string& out, int v, int minDigits) {
+  if (v >= 0 && v < 100 && minDigits <= 2) {  // months, days, hours, minutes, seconds
+    if (v >= 10 || minDigits == 2) out += static_cast<char>('0' + v / 10);
+    out += static_cast<char>('0' + v % 10);
+    return;
+  }
   char buf[16];
   char* const end = buf + sizeof(buf);
   char* p = end;
@@ -231,19 +235,27 @@ void ScanDatePattern(ParsedDatePattern& p) {
   }
 }
 
-// The scanned form of a pattern. Shared, so that a pattern in use stays valid while the patterns it
-// refers to ("c", "t", "ddddd") are scanned into the cache.
-std::shared_ptr<const ParsedDatePattern> ParseDatePattern(std::string_view pattern) {
+// Patterns refer to the locale's patterns ("c", "t", "ddddd") two levels deep at most.
+constexpr int kMaxPatternDepth = 2;
+
+// The scanned form of a pattern written at the given depth. Each depth keeps patterns of its own:
+// while a pattern is written, only deeper ones are looked up, so it stays in its place.
+const ParsedDatePattern& ParseDatePattern(std::string_view pattern, int depth) {
   constexpr int kSlots = 8;
-  thread_local std::shared_ptr<const ParsedDatePattern> cache[kSlots];
-  thread_local int next = 0;
-  for (const auto& p : cache)
-    if (p && p->Text == pattern) return p;
-  auto p = std::make_shared<ParsedDatePattern>();
-  p->Text.assign(pattern);
-  ScanDatePattern(*p);
-  cache[next] = p;
-  next = (next + 1) % kSlots;
+  struct Cache {
+    ParsedDatePattern Slots[kSlots];
+    int Used = 0, Next = 0;
+  };
+  thread_local Cache caches[kMaxPatternDepth + 1];
+  Cache& c = caches[depth];
+  for (int i = 0; i < c.Used; ++i)
+    if (c.Slots[i].Text == pattern) return c.Slots[i];
+  ParsedDatePattern& p = c.Slots[c.Next];
+  c.Next = (c.Next + 1) % kSlots;
+  if (c.Used < kSlots) ++c.Used;
+  p.Text.assign(pattern);
+  p.Ops.clear();
+  ScanDatePattern(p);
   return p;
 }
 
@@ -252,12 +264,15 @@ public:
   DateFormatter(TDateTime dt, const TFormatSettings& fs) : p_(Decode(dt)), fs_(fs) {}
 
   void Append(std::string& out, std::string_view pattern, int depth) {
-    const std::shared_ptr<const ParsedDatePattern> parsed = ParseDatePattern(pattern);
-    const std::string& f = parsed->Text;
-    for (const DateOp& op : parsed->Ops) {
+    const ParsedDatePattern& parsed = ParseDatePattern(pattern, depth);
+    const std::string& f = parsed.Text;
+    for (const DateOp& op : parsed.Ops) {
       switch (op.Kind) {
         case DateOp::Text:
-          out.append(f, op.Pos, op.Len);
+          if (op.Len == 1)
+            out += f[op.Pos];
+          else
+            out.append(f, op.Pos, op.Len);
           break;
         case DateOp::DateSep:
           if (fs_.DateSeparator) out += fs_.DateSeparator;
@@ -297,7 +312,7 @@ private:
         else if (count <= 4) {
           if (p_.DayOfWeek >= 1)
             out += count == 3 ? fs_.ShortDayNames[p_.DayOfWeek - 1] : fs_.LongDayNames[p_.DayOfWeek - 1];
-        } else if (depth < 2) {
+        } else if (depth < kMaxPatternDepth) {
           Append(out, count == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth + 1);
         }
         break;
@@ -322,10 +337,11 @@ private:
         AppendNumber(out, p_.MSec, count >= 3 ? 3 : static_cast<int>(count));
         break;
       case 'T':
-        if (depth < 2) Append(out, count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
+        if (depth < kMaxPatternDepth)
+          Append(out, count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
         break;
       case 'C':
-        if (depth < 2) {
+        if (depth < kMaxPatternDepth) {
           Append(out, fs_.ShortDateFormat, depth + 1);
           if (p_.Hour || p_.Min || p_.Sec || p_.MSec) {
             out += ' ';

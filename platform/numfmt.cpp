@@ -1,6 +1,7 @@
 // Decimal digits, number patterns and float text conversions.
 #include "numfmt.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -301,19 +302,25 @@ void ApplySection(std::string& out, const Section& s, const DigitSpan& d, long l
 
   if (s.Plain) {
     // Placeholders only ("#,##0.00"): the integer digits (where the section has a place for them),
-    // then the separator and the fraction digits. Same result as the walk below, without it.
-    if (s.IntPlaces > 0 || s.Point) {
-      for (long long pos = intShown - 1; pos >= 0; --pos) {
-        const long long idx = exp - 1 - pos;
-        out += (idx >= 0 && idx < n) ? d.D[idx] : '0';
-        if (grouping && pos > 0 && pos % 3 == 0) out += fs.ThousandSeparator;
-      }
+    // then the separator and the fraction digits. Same result as the walk below, written in place.
+    const long long intDigits = s.IntPlaces > 0 || s.Point ? intShown : 0;
+    const long long fracDigits = s.Point ? fracShown : 0;
+    const std::string& group = fs.ThousandSeparator;
+    const long long groups = grouping && intDigits > 1 ? (intDigits - 1) / 3 : 0;
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(intDigits + groups * static_cast<long long>(group.size()) +
+                                                (fracDigits > 0 ? fracDigits + 1 : 0)));
+    char* p = out.data() + start;
+    for (long long pos = intDigits - 1; pos >= 0; --pos) {
+      const long long idx = exp - 1 - pos;
+      *p++ = (idx >= 0 && idx < n) ? d.D[idx] : '0';
+      if (grouping && pos > 0 && pos % 3 == 0) p = std::copy(group.begin(), group.end(), p);
     }
-    if (s.Point && fracShown > 0) {
-      out += fs.DecimalSeparator;
-      for (long long k = 0; k < fracShown; ++k) {
+    if (fracDigits > 0) {
+      *p++ = fs.DecimalSeparator;
+      for (long long k = 0; k < fracDigits; ++k) {
         const long long idx = exp + k;
-        out += (idx >= 0 && idx < n) ? d.D[idx] : '0';
+        *p++ = (idx >= 0 && idx < n) ? d.D[idx] : '0';
       }
     }
     return;
