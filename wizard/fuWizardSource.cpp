@@ -148,6 +148,27 @@ QTreeWidgetItem* TfmWizardSource::NewItem(const std::string& Text, int ImageInde
   return item;
 }
 
+std::vector<TChosenTable> TfmWizardSource::ChosenTables() const {
+  std::vector<TChosenTable> tables;
+  for (int i = 0; i < lstSelected->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = lstSelected->topLevelItem(i);
+    tables.push_back({ItemText(item), ItemImage(item)});
+  }
+  return tables;
+}
+
+std::vector<TChosenQuery> TfmWizardSource::ChosenQueries() const {
+  std::vector<TChosenQuery> queries;
+  for (int i = 0; i < tlQueries->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* database = tlQueries->topLevelItem(i);
+    for (int j = 0; j < database->childCount(); ++j) {
+      const QTreeWidgetItem* query = database->child(j);
+      if (HasQueryLines(query)) queries.push_back({ItemText(database), ItemText(query), QueryLines(query)});
+    }
+  }
+  return queries;
+}
+
 // --- Creation ---
 
 TfmWizardSource::TfmWizardSource(TfmWizard& Wizard) : QObject(&Wizard), W(Wizard) {

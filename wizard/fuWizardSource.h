@@ -15,8 +15,10 @@
 #include <QTreeWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fuWizard.h"
+#include "fuWizardOptions.h"
 #include "stringlist.h"
 
 class QAction;
@@ -67,6 +69,11 @@ public:
   static std::string ItemText(const QTreeWidgetItem* Item);
   // A new item with its text, image index and icon (for any of the page's lists).
   static QTreeWidgetItem* NewItem(const std::string& Text, int ImageIndex);
+
+  // The chosen sources for the export item list: the items of lstSelected in list order, and the
+  // query nodes of tlQueries in tree order.
+  std::vector<TChosenTable> ChosenTables() const;
+  std::vector<TChosenQuery> ChosenQueries() const;
 
   // --- Controls ---
   QWidget* Body;

@@ -101,6 +101,35 @@ TEST_F(SourcePageTest, DatabasesAreListedWithTheirFoldersAndTheFirstBecomesCurre
   EXPECT_FALSE(W->btnNext->isEnabled());
 }
 
+TEST_F(SourcePageTest, AFirstDatabaseThatCannotBeOpenedLeavesNoneChosen) {
+  // Sorted first, and closed to connections.
+  const std::string closed = "aaaa_closed_" + std::to_string(getpid());
+  TPgConnection server = AdminConnection(Env, "postgres");
+  server.Exec("DROP DATABASE IF EXISTS " + closed);
+  server.Exec("CREATE DATABASE " + closed + " TEMPLATE template0 ALLOW_CONNECTIONS false");
+  struct Drop {
+    TPgConnection& c;
+    std::string name;
+    ~Drop() {
+      try {
+        c.Exec("DROP DATABASE IF EXISTS " + name);
+      } catch (const std::exception&) {
+      }
+    }
+  } drop{server, closed};
+
+  Page->FillDatabases();
+  ASSERT_GT(Page->cbDatabases->count(), 1);
+  EXPECT_EQ(Page->cbDatabases->itemText(0).toStdString(), closed);
+  EXPECT_EQ(Page->cbDatabases->currentIndex(), -1);
+  EXPECT_TRUE(Boxes.Messages.empty());
+  EXPECT_TRUE(W->laStatus_01->text().isEmpty());
+
+  // Choosing a database that opens lists its tables.
+  Page->cbDatabases->setCurrentIndex(Page->cbDatabases->findText(QString::fromStdString(Db->Name)));
+  EXPECT_EQ(Page->lstAvailable->topLevelItemCount(), 3);
+}
+
 TEST_F(SourcePageTest, ChoosingADatabaseListsItsTablesAndViewsWhenAsked) {
   ChooseOwnDatabase();
   EXPECT_EQ(Texts(Page->lstAvailable), (std::vector<std::string>{"public.alpha", "public.beta", "public.gamma"}));

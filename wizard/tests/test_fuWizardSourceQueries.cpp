@@ -270,3 +270,29 @@ TEST_F(SourceQueriesTest, AnotherPageTakesThePageControlsWithIt) {
   W->UpdateButtons();
   EXPECT_FALSE(W->btnNext->isEnabled());
 }
+
+TEST_F(SourceQueriesTest, TheChosenSourcesAreHandedOnInListOrder) {
+  for (const char* text : {"shop.public.b", "shop.public.a"})
+    Page->lstSelected->addTopLevelItem(TfmWizardSource::NewItem(text, liTable));
+  Page->lstSelected->addTopLevelItem(TfmWizardSource::NewItem("stock.public.v", liView));
+  Page->actAddQuery->trigger();
+  Page->memQuery->setPlainText("select 1");
+  W->CurrentDatabase = "stock";
+  Page->actAddQuery->trigger();
+  Page->memQuery->setPlainText("select 2\nfrom t");
+
+  const std::vector<TChosenTable> tables = Page->ChosenTables();
+  ASSERT_EQ(tables.size(), 3u);
+  EXPECT_EQ(tables[0].Text, "shop.public.b");
+  EXPECT_EQ(tables[1].Text, "shop.public.a");
+  EXPECT_EQ(tables[2].Text, "stock.public.v");
+  EXPECT_EQ(tables[2].ImageIndex, liView);
+
+  const std::vector<TChosenQuery> queries = Page->ChosenQueries();
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(queries[0].DatabaseName, "shop");
+  EXPECT_EQ(queries[0].Name, "Query_0");
+  EXPECT_EQ(queries[0].SQL, (TStringList{"select 1"}));
+  EXPECT_EQ(queries[1].DatabaseName, "stock");
+  EXPECT_EQ(queries[1].SQL, (TStringList{"select 2", "from t"}));
+}
