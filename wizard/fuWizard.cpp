@@ -27,6 +27,7 @@
 #include "format.h"
 #include "fuExportProgress.h"
 #include "fuPreferences.h"
+#include "fuWizardOptions.h"
 #include "fuWizardSource.h"
 #include "kivControls.h"
 #include "kivDialogs.h"
@@ -217,6 +218,9 @@ TfmWizard::TfmWizard(QWidget* Parent)
 }
 
 TfmWizard::~TfmWizard() {
+  // The controls go after this object: no signal of theirs (a list emptied, a page removed) may reach
+  // the window's handlers any more.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
   FreeServerObjects();
   // The pages go before the state they use.
   optionsPage_.reset();
@@ -817,6 +821,8 @@ int WizardMain(int argc, char** argv) {
     dmWizard = &dm;
     try {
       TfmWizard window;
+      // The options page is plugged in here unless the window already has it.
+      if (!dynamic_cast<TWizardOptions*>(&window.OptionsPage())) InstallWizardOptionsPage(window);
       window.show();
       result = QApplication::exec();
     } catch (const std::exception& e) {
