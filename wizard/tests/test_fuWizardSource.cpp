@@ -144,6 +144,11 @@ TEST_F(SourcePageTest, ChoosingADatabaseListsItsTablesAndViewsWhenAsked) {
             (std::vector<std::string>{"public.alpha", "public.beta", "public.gamma", "public.v_alpha"}));
   EXPECT_EQ(Images(Page->lstAvailable).back(), liView);
 
+  // The preferences dialog switches views off again: listed anew.
+  W->Preferences->ExportViews = false;
+  Page->PreferencesChanged(W->Preferences->ExportSource, true);
+  EXPECT_EQ(Page->lstAvailable->topLevelItemCount(), 3);
+
   // System tables on request.
   Page->chSystemTables->click();
   EXPECT_GT(Page->lstAvailable->topLevelItemCount(), 10);
@@ -267,7 +272,11 @@ TEST_F(SourcePageTest, ATypedDatabaseIsListedAndRememberedOnlyWhenItOpens) {
   EXPECT_EQ(Page->lstAvailable->topLevelItemCount(), 0);  // typing lists nothing yet
   EXPECT_EQ(Page->edDBDir->Text().toStdString(), W->SettingsFolder + Db->Name + "/");
 
-  // Return in the edit lists the tables and remembers the name.
+  // Return with a modifier does nothing; Return alone lists the tables and remembers the name.
+  QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Return, Qt::ShiftModifier);
+  QApplication::sendEvent(Page->edDatabase->lineEdit(), &shifted);
+  EXPECT_EQ(Page->lstAvailable->topLevelItemCount(), 0);
+  EXPECT_LT(W->Preferences->Databases.IndexOf(Db->Name), 0);
   QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(Page->edDatabase->lineEdit(), &press);
   EXPECT_EQ(Page->lstAvailable->topLevelItemCount(), 3);
