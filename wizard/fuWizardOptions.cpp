@@ -19,6 +19,7 @@
 #include "files.h"
 #include "format.h"
 #include "fruExportOptions.h"
+#include "fuWizardSource.h"
 #include "kivDialogs.h"
 #include "properties.h"
 #include "tbClasses.h"
@@ -226,6 +227,15 @@ bool TExportListItem::IsQuery() const { return imageIndex_ == liQuery; }
 // The page
 
 TWizardOptions::TWizardOptions(TfmWizard& Wizard) : wizard_(Wizard) {
+  // The sources are those of whichever source page the window has when the page is entered.
+  SelectedTables = [&Wizard] {
+    auto* source = dynamic_cast<TfmWizardSource*>(&Wizard.SourcePage());
+    return source ? source->ChosenTables() : std::vector<TChosenTable>{};
+  };
+  Queries = [&Wizard] {
+    auto* source = dynamic_cast<TfmWizardSource*>(&Wizard.SourcePage());
+    return source ? source->ChosenQueries() : std::vector<TChosenQuery>{};
+  };
   QWidget* host = Wizard.paOptions;
   auto* row = new QHBoxLayout(host);
   row->setContentsMargins(6, 4, 6, 4);

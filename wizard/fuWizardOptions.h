@@ -65,7 +65,7 @@ public:
   TWizardOptions& operator=(const TWizardOptions&) = delete;
 
   // Where the chosen sources come from (lstSelected and the query nodes of tlQueries, in list and
-  // tree order). Unset means none.
+  // tree order): by default the window's source page; unset means none.
   std::function<std::vector<TChosenTable>()> SelectedTables;
   std::function<std::vector<TChosenQuery>()> Queries;
 

@@ -11,6 +11,7 @@
 #include "fruExportOptions.h"
 #include "fuWizard.h"
 #include "fuWizardOptions.h"
+#include "fuWizardSource.h"
 #include "tbClasses.h"
 #include "tbCommon.h"
 #include "tbServers.h"
@@ -253,4 +254,24 @@ TEST_F(ItemListTest, ATableThatCannotBeReadKeepsTheWizardOnTheSourcePage) {
   EXPECT_EQ(W->WizardStep, 3);
   EXPECT_EQ(W->pgWizard->currentWidget(), W->tsOptions);
   EXPECT_TRUE(Page->Item(0)->isSelected());
+}
+
+TEST_F(ItemListTest, TheWindowsSourcePageGivesTheItems) {
+  // A page of its own, taking its sources from the window's source page.
+  Page = &InstallWizardOptionsPage(*W);
+  auto* source = dynamic_cast<TfmWizardSource*>(&W->SourcePage());
+  ASSERT_NE(source, nullptr);
+  source->lstSelected->addTopLevelItem(TfmWizardSource::NewItem(Key("items"), liTable));
+  source->lstSelected->addTopLevelItem(TfmWizardSource::NewItem(Key("cheap"), liView));
+  QTreeWidgetItem* database = TfmWizardSource::NewItem(Db->Name, liDatabase);
+  source->tlQueries->addTopLevelItem(database);
+  QTreeWidgetItem* query = TfmWizardSource::NewItem("Query_0", liQuery);
+  TfmWizardSource::SetQueryLines(query, TStringList{"select 1 as one, 2 as two"});
+  database->addChild(query);
+  W->GoToStep(2);
+  W->GoToStep(3);
+  EXPECT_EQ(W->WizardStep, 3);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{Key("items"), Key("cheap"), Key("Query_0")}));
+  EXPECT_EQ(Table("Query_0")->Fields.Count(), 2);
+  EXPECT_EQ(Page->frExportOptions->AttachedTable(), Table("items"));
 }
