@@ -211,7 +211,8 @@ void AppendFormattedValue(const std::string& text, const std::string& format, TV
     }
     case ectFloat:
     case ectCurrency: {
-      TDecimal d;
+      // Kept from value to value, so that long digit strings are not allocated for each.
+      thread_local TDecimal d;
       if (!TryParseDecimal(text, fs.DecimalSeparator, d))
         throw EConvertError(Format("'%s' is not a valid floating point value", {text}));
       AppendFormatFloat(out, format, d, fs);

@@ -625,10 +625,15 @@ std::string TDecimal::ToPlainText(char decimalSeparator) const {
 bool TryParseDecimal(std::string_view text, char decimalSeparator, TDecimal& value) {
   NumberScan s;
   if (!ScanNumber(text, decimalSeparator, s)) return false;
-  TDecimal r;
-  r.Kind = s.Kind;
+  // value is written in place (its digit storage is reused) once the text is known to be good.
+  auto set = [&value](TDecimal::TKind kind, bool negative, int exponent) {
+    value.Kind = kind;
+    value.Negative = negative;
+    value.Exponent = exponent;
+    value.Digits.clear();
+  };
   if (s.Kind != TDecimal::dkFinite) {
-    value = std::move(r);
+    set(s.Kind, false, 0);
     return true;
   }
   // Leading zeros of the integer part, then of the fraction when the integer part is zero.
@@ -643,18 +648,18 @@ bool TryParseDecimal(std::string_view text, char decimalSeparator, TDecimal& val
     exp -= static_cast<long long>(fb);
     frac = frac.substr(fb);
   }
-  r.Digits.reserve(intPart.size() + frac.size());
-  r.Digits.append(intPart);
-  r.Digits.append(frac);
-  while (!r.Digits.empty() && r.Digits.back() == '0') r.Digits.pop_back();
-  if (r.Digits.empty()) {
-    value = TDecimal();
+  // Trailing zeros of the fraction, then of the integer part when no fraction digit is left.
+  while (!frac.empty() && frac.back() == '0') frac.remove_suffix(1);
+  if (frac.empty())
+    while (!intPart.empty() && intPart.back() == '0') intPart.remove_suffix(1);
+  if (intPart.empty() && frac.empty()) {
+    set(TDecimal::dkFinite, false, 0);
     return true;
   }
   if (exp > std::numeric_limits<int>::max() / 2 || exp < std::numeric_limits<int>::min() / 2) return false;
-  r.Exponent = static_cast<int>(exp);
-  r.Negative = s.Negative;
-  value = std::move(r);
+  set(TDecimal::dkFinite, s.Negative, static_cast<int>(exp));
+  value.Digits.append(intPart);
+  value.Digits.append(frac);
   return true;
 }
 

@@ -71,6 +71,35 @@ TEST(DirectPaths, PlainNumberSectionsMatchTheGeneralWalk) {
   }
 }
 
+TEST(DirectPaths, ADecimalReadAgainHoldsOnlyTheNewValue) {
+  const struct {
+    const char* text;
+    bool ok;
+    TDecimal::TKind kind;
+    bool negative;
+    const char* digits;
+    int exponent;
+  } steps[] = {
+      {"-12345678901234567890.5", true, TDecimal::dkFinite, true, "123456789012345678905", 20},
+      {"1200.00", true, TDecimal::dkFinite, false, "12", 4},
+      {"abc", false, TDecimal::dkFinite, false, "12", 4},             // unchanged
+      {"1e2000000000", false, TDecimal::dkFinite, false, "12", 4},    // exponent out of range: unchanged
+      {"-0.000", true, TDecimal::dkFinite, false, "", 0},
+      {"-0.00120", true, TDecimal::dkFinite, true, "12", -2},
+      {"-Infinity", true, TDecimal::dkNegInf, false, "", 0},
+      {"0.14285714285714285", true, TDecimal::dkFinite, false, "14285714285714285", 0},
+      {"NaN", true, TDecimal::dkNaN, false, "", 0},
+  };
+  TDecimal d;
+  for (const auto& step : steps) {
+    EXPECT_EQ(TryParseDecimal(step.text, '.', d), step.ok) << step.text;
+    EXPECT_EQ(d.Kind, step.kind) << step.text;
+    EXPECT_EQ(d.Negative, step.negative) << step.text;
+    EXPECT_EQ(d.Digits, step.digits) << step.text;
+    EXPECT_EQ(d.Exponent, step.exponent) << step.text;
+  }
+}
+
 TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
   return ComposeDateTime(EncodeDate(y, mo, d), EncodeTime(h, mi, s, ms));
 }
