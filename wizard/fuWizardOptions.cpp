@@ -236,7 +236,18 @@ TWizardOptions::TWizardOptions(TfmWizard& Wizard) : wizard_(Wizard) {
     auto* source = dynamic_cast<TfmWizardSource*>(&Wizard.SourcePage());
     return source ? source->ChosenQueries() : std::vector<TChosenQuery>{};
   };
-  QWidget* host = Wizard.paOptions;
+  // The page's controls live in a body of their own inside the window's options page, so that a
+  // page that replaces another finds the place free.
+  QWidget* outer = Wizard.paOptions;
+  QLayout* outerLayout = outer->layout();
+  if (!outerLayout) {
+    outerLayout = new QVBoxLayout(outer);
+    outerLayout->setContentsMargins(0, 0, 0, 0);
+  }
+  Body = new QWidget(outer);
+  Body->setObjectName("paOptionsBody");
+  outerLayout->addWidget(Body);
+  QWidget* host = Body;
   auto* row = new QHBoxLayout(host);
   row->setContentsMargins(6, 4, 6, 4);
   row->setSpacing(6);
@@ -287,11 +298,8 @@ TWizardOptions::~TWizardOptions() {
   // The page's controls go with it (items first: they detach themselves from the frame).
   while (lstTables->topLevelItemCount() > 0) delete lstTables->takeTopLevelItem(lstTables->topLevelItemCount() - 1);
   QObject::disconnect(lstTables->selectionModel(), nullptr, lstTables, nullptr);
-  QLayout* layout = wizard_.paOptions->layout();
-  delete frExportOptions;
-  delete btnSelectAllTables;
-  delete lstTables;
-  delete layout;
+  QObject::disconnect(btnSelectAllTables, nullptr, lstTables, nullptr);
+  delete Body;
 }
 
 TWizardOptions& InstallWizardOptionsPage(TfmWizard& Wizard) {

@@ -69,7 +69,8 @@ public:
   std::function<std::vector<TChosenTable>()> SelectedTables;
   std::function<std::vector<TChosenQuery>()> Queries;
 
-  // --- Controls ---
+  // --- Controls (all inside Body, which the page removes when it goes) ---
+  QWidget* Body;
   QTreeWidget* lstTables;
   QPushButton* btnSelectAllTables;
   TfrmExportOptions* frExportOptions;

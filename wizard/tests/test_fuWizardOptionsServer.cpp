@@ -259,6 +259,7 @@ TEST_F(ItemListTest, ATableThatCannotBeReadKeepsTheWizardOnTheSourcePage) {
 TEST_F(ItemListTest, TheWindowsSourcePageGivesTheItems) {
   // A page of its own, taking its sources from the window's source page.
   Page = &InstallWizardOptionsPage(*W);
+  EXPECT_EQ(W->paOptions->findChildren<QTreeWidget*>("lstTables").size(), 1);
   auto* source = dynamic_cast<TfmWizardSource*>(&W->SourcePage());
   ASSERT_NE(source, nullptr);
   source->lstSelected->addTopLevelItem(TfmWizardSource::NewItem(Key("items"), liTable));
