@@ -100,6 +100,13 @@ void AppendNumber(std::string& out, int v, int minDigits) {
     out += static_cast<char>('0' + v % 10);
     return;
   }
+  if (v >= 1000 && v <= 9999 && minDigits <= 4) {  // years
+    out += static_cast<char>('0' + v / 1000);
+    out += static_cast<char>('0' + v / 100 % 10);
+    out += static_cast<char>('0' + v / 10 % 10);
+    out += static_cast<char>('0' + v % 10);
+    return;
+  }
   char buf[16];
   char* const end = buf + sizeof(buf);
   char* p = end;

@@ -314,7 +314,12 @@ void ApplySection(std::string& out, const Section& s, const DigitSpan& d, long l
     for (long long pos = intDigits - 1; pos >= 0; --pos) {
       const long long idx = exp - 1 - pos;
       *p++ = (idx >= 0 && idx < n) ? d.D[idx] : '0';
-      if (grouping && pos > 0 && pos % 3 == 0) p = std::copy(group.begin(), group.end(), p);
+      if (grouping && pos > 0 && pos % 3 == 0) {
+        if (group.size() == 1)
+          *p++ = group[0];
+        else
+          p = std::copy(group.begin(), group.end(), p);
+      }
     }
     if (fracDigits > 0) {
       *p++ = fs.DecimalSeparator;
