@@ -349,7 +349,29 @@ void TWizardOptions::DeleteItem(TExportListItem* Item) {
 
 void TWizardOptions::lstTablesItemDeletion(TExportListItem* Item) {
   if (Item == ReferenceItem) ReferenceItem = nullptr;
-  if (Item->Table() && frExportOptions->AttachedTable() == Item->Table()) frExportOptions->SetExportTable(nullptr);
+  DetachFromFrame(Item->Table());
+}
+
+void TWizardOptions::DetachFromFrame(TExportTable* Table) {
+  if (!Table || frExportOptions->AttachedTable() != Table) return;
+  TExportTable* common = wizard_.CommonTable.get();
+  if (!common || destroying_) {
+    frExportOptions->SetExportTable(nullptr);
+    return;
+  }
+  // Detaching alone would leave the frame's field lists pointing at the item's fields; showing the
+  // common item (which has no fields) empties them first. Its change notice stays out of that.
+  TetExNotifyEvent bound = std::move(common->OnChangeEx);
+  common->OnChangeEx = nullptr;
+  try {
+    frExportOptions->SetExportTable(common);
+    frExportOptions->SetExportTable(nullptr);
+  } catch (...) {
+    frExportOptions->SetExportTable(nullptr);
+    common->OnChangeEx = std::move(bound);
+    throw;
+  }
+  common->OnChangeEx = std::move(bound);
 }
 
 void TWizardOptions::ClearItems() {
@@ -449,7 +471,7 @@ void TWizardOptions::AddTableItems() {
       TExportTable* table = Item(i) ? Item(i)->Table() : nullptr;
       if (!table) continue;
       // The frame must never show fields that are about to go.
-      if (frExportOptions->AttachedTable() == table) frExportOptions->SetExportTable(nullptr);
+      DetachFromFrame(table);
       table->LoadFields();
     }
     wizard_.ConfigurationLoaded = false;
@@ -486,7 +508,7 @@ void TWizardOptions::AddQueryItems() {
         old.Assign(table->SQL);
         table->SQL.Assign(query.SQL);
       }
-      if (frExportOptions->AttachedTable() == table) frExportOptions->SetExportTable(nullptr);
+      DetachFromFrame(table);
       try {
         table->LoadFields();
       } catch (...) {

@@ -105,6 +105,8 @@ public:
   void AddQueryItems();
   // Called for every item that goes away (by the item itself).
   void lstTablesItemDeletion(TExportListItem* Item);
+  // When the frame shows Table: leaves the frame with no item and with nothing of Table's fields.
+  void DetachFromFrame(TExportTable* Table);
 
   // --- Following the selection ---
   // Does nothing while the window fills the lists or when Sender is not the item list.

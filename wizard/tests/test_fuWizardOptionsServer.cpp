@@ -3,6 +3,7 @@
 // that stay, go and come back, queries whose text changed, and the failures that keep the wizard on
 // the source page. Fails, never skips, without the server.
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -275,4 +276,22 @@ TEST_F(ItemListTest, TheWindowsSourcePageGivesTheItems) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{Key("items"), Key("cheap"), Key("Query_0")}));
   EXPECT_EQ(Table("Query_0")->Fields.Count(), 2);
   EXPECT_EQ(Page->frExportOptions->AttachedTable(), Table("items"));
+}
+
+TEST_F(ItemListTest, AShownItemThatGoesLeavesNoFieldsOfItsOwnInTheFrame) {
+  AddTable("items");
+  ASSERT_EQ(Prepare(), "");
+  auto* available = Page->frExportOptions->findChild<QListWidget*>("lstAvailableFields");
+  auto* exported = Page->frExportOptions->findChild<QListWidget*>("lstExportedFields");
+  ASSERT_NE(available, nullptr);
+  ASSERT_NE(exported, nullptr);
+  ASSERT_EQ(available->count() + exported->count(), 3);
+  // Only queries are listed now, and none is chosen: the list ends up empty.
+  Tables.clear();
+  W->Preferences->ExportSource = 1;
+  ASSERT_EQ(Prepare(), "");
+  EXPECT_EQ(Page->ItemCount(), 0);
+  EXPECT_EQ(Page->frExportOptions->AttachedTable(), nullptr);
+  EXPECT_EQ(available->count() + exported->count(), 0);
+  EXPECT_EQ(W->CommonTable->OnChangeEx, nullptr);
 }
