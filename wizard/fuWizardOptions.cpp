@@ -198,6 +198,14 @@ void MergeFont(const TFont& (TExportTable::*get)() const, void (TExportTable::*s
   (common.*set)(font);
 }
 
+// The page size and margins of PDF, read and written in the item's page unit.
+bool IsPDFGeometry(const std::string& name) {
+  for (const char* n : {"PDFPageWidth", "PDFPageHeight", "PDFPageMarginLeft", "PDFPageMarginRight", "PDFPageMarginTop",
+                        "PDFPageMarginBottom"})
+    if (SameText(name, n)) return true;
+  return false;
+}
+
 // Makes a sheet the shown one of its page control, both found by name in the frame.
 void ShowSheet(QWidget* frame, const char* pages, const char* sheet) {
   auto* control = frame->findChild<QTabWidget*>(pages);
@@ -637,7 +645,23 @@ void TWizardOptions::CommonTableChanged(TExportTable* Sender, const std::string&
       case TTypeKind::tkBool:
       case TTypeKind::tkChar:
       case TTypeKind::tkFloat:
-      case TTypeKind::tkString: target->Set(*table, source->Get(*Sender)); break;
+      case TTypeKind::tkString:
+        if (IsPDFGeometry(PropName) && table->PDFPageUnits() != Sender->PDFPageUnits()) {
+          // A page size or margin is a length in the sender's unit: the item takes the same length,
+          // whatever unit it shows its own sizes in.
+          const TVortaUnits units = table->PDFPageUnits();
+          table->SetPDFPageUnits(Sender->PDFPageUnits());
+          try {
+            target->Set(*table, source->Get(*Sender));
+          } catch (...) {
+            table->SetPDFPageUnits(units);
+            throw;
+          }
+          table->SetPDFPageUnits(units);
+        } else {
+          target->Set(*table, source->Get(*Sender));
+        }
+        break;
       case TTypeKind::tkClass: {
         std::any value = source->Get(*Sender);
         if (IsMissingObject(value) || !target->Get || IsMissingObject(target->Get(*table))) break;

@@ -479,3 +479,19 @@ TEST_F(OptionsPageTest, ExcelFormatsAreCopiedFromTheReferenceItem) {
   EXPECT_EQ(W->CommonTable->XLSCaptionFormat().Font().Name, "Verdana");
   EXPECT_EQ(o->Table()->XLSCaptionFormat().Font().Name, "Arial");
 }
+
+TEST_F(OptionsPageTest, APDFPageSizeReachesItemsOfAnotherUnitAsTheSameLength) {
+  TExportListItem* mm = Add("mm", aePDF);
+  TExportListItem* inch = Add("inch", aePDF);
+  mm->Table()->SetPDFPageUnits(unMillimeter);
+  Select({0, 1});
+  TExportTable& common = *W->CommonTable;
+  common.SetPDFPageUnits(unInch);
+  common.SetPDFPageWidth(10);
+  common.SetPDFPageMarginTop(1);
+  for (TExportListItem* item : {mm, inch}) {
+    EXPECT_EQ(item->Table()->PDFPageWidthDots, 720) << item->Text();
+    EXPECT_EQ(item->Table()->PDFMarginTopDots, 72) << item->Text();
+  }
+  EXPECT_EQ(mm->Table()->PDFPageUnits(), unMillimeter);
+}
