@@ -356,7 +356,7 @@ void TPgQuery::ReadFieldText(int index, std::string& out) {
   out.clear();
   if (pos_ == 0 || !block_) return;
   int row = static_cast<int>(pos_ - blockStart_);
-  if (PQgetisnull(block_.get(), row, index)) return;
+  // A NULL arrives as the empty text of length 0, whose field text is empty too: no separate test.
   std::string_view value(PQgetvalue(block_.get(), row, index),
                          static_cast<std::size_t>(PQgetlength(block_.get(), row, index)));
   AppendPgFieldText(kinds_[index], value, FormatSettings().DecimalSeparator, out);
