@@ -206,6 +206,9 @@ TfmWizardSource::~TfmWizardSource() {
   // are taken down may reach the page's handlers any more.
   for (QObject* child : Body->findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
   QObject::disconnect(tlQueries->model(), nullptr, this, nullptr);
+  // Key events of a combo box being taken down must not reach the filter either.
+  edDatabase->removeEventFilter(this);
+  if (edDatabase->lineEdit()) edDatabase->lineEdit()->removeEventFilter(this);
   delete Body;
 }
 
@@ -549,6 +552,7 @@ void TfmWizardSource::cbDatabasesDrawItem(QPainter& Painter, int Index, const QR
 }
 
 void TfmWizardSource::edDBDirChange() {
+  if (W.CurrentDatabase.empty()) return;  // no database to keep a folder for
   W.DatabaseDirs.SetValue(W.CurrentDatabase, edDBDir->Text().toStdString());
 }
 

@@ -296,3 +296,13 @@ TEST_F(SourceQueriesTest, TheChosenSourcesAreHandedOnInListOrder) {
   EXPECT_EQ(queries[1].DatabaseName, "stock");
   EXPECT_EQ(queries[1].SQL, (TStringList{"select 2", "from t"}));
 }
+
+TEST_F(SourceQueriesTest, AFolderIsKeptOnlyForADatabase) {
+  W->CurrentDatabase.clear();
+  W->DatabaseDirs.Clear();
+  Page->edDBDir->SetText("/srv/nowhere/");
+  EXPECT_EQ(W->DatabaseDirs.Count(), 0);
+  W->CurrentDatabase = "shop";
+  Page->edDBDir->SetText("/srv/shop/");
+  EXPECT_EQ(W->DatabaseDirs.Text(), "shop=/srv/shop/\n");
+}
