@@ -15,6 +15,7 @@
 #include "duWizard.h"
 #include "fuWizard.h"
 #include "fuWizardSource.h"
+#include "kivEdits.h"
 #include "kivSynEdit.h"
 #include "streams.h"
 #include "tbCommon.h"
