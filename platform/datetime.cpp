@@ -1,6 +1,7 @@
 // Day-count date/times: encoding, decoding, patterns and parsing.
 #include "datetime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <vector>
@@ -94,29 +95,41 @@ bool StartsNoCase(std::string_view s, std::size_t pos, std::string_view word) {
   return true;
 }
 
-void AppendNumber(std::string& out, int v, int minDigits) {
-  if (v >= 0 && v < 100 && minDigits <= 2) {  // months, days, hours, minutes, seconds
-    if (v >= 10 || minDigits == 2) out += static_cast<char>('0' + v / 10);
-    out += static_cast<char>('0' + v % 10);
-    return;
+// The digits of v (0 when it is negative), at least minDigits of them, written at p; returns the
+// end. Writes at most the larger of 10 and minDigits characters.
+char* WriteNumber(char* p, int v, int minDigits) {
+  const unsigned u = v < 0 ? 0u : static_cast<unsigned>(v);
+  if (u < 100 && minDigits <= 2) {  // months, days, hours, minutes, seconds
+    if (u >= 10 || minDigits == 2) *p++ = static_cast<char>('0' + u / 10);
+    *p++ = static_cast<char>('0' + u % 10);
+    return p;
   }
-  if (v >= 1000 && v <= 9999 && minDigits <= 4) {  // years
-    out += static_cast<char>('0' + v / 1000);
-    out += static_cast<char>('0' + v / 100 % 10);
-    out += static_cast<char>('0' + v / 10 % 10);
-    out += static_cast<char>('0' + v % 10);
-    return;
+  if (u >= 1000 && u <= 9999 && minDigits <= 4) {  // years
+    *p++ = static_cast<char>('0' + u / 1000);
+    *p++ = static_cast<char>('0' + u / 100 % 10);
+    *p++ = static_cast<char>('0' + u / 10 % 10);
+    *p++ = static_cast<char>('0' + u % 10);
+    return p;
   }
-  char buf[16];
-  char* const end = buf + sizeof(buf);
-  char* p = end;
-  unsigned u = v < 0 ? 0u : static_cast<unsigned>(v);
+  int digits = 1;
+  for (unsigned t = u; t >= 10; t /= 10) ++digits;
+  char* const end = p + std::max(digits, minDigits);
+  char* q = end;
+  unsigned t = u;
   do {
-    *--p = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u);
-  while (end - p < minDigits && p > buf) *--p = '0';
-  out.append(p, static_cast<std::size_t>(end - p));
+    *--q = static_cast<char>('0' + t % 10);
+    t /= 10;
+  } while (t);
+  while (q > p) *--q = '0';
+  return end;
+}
+
+// The longest text WriteNumber gives for the fields of date patterns (at most four digits asked for).
+constexpr std::size_t kMaxNumberWidth = 10;
+
+void AppendNumber(std::string& out, int v, int minDigits) {
+  char buf[16];
+  out.append(buf, static_cast<std::size_t>(WriteNumber(buf, v, std::min(minDigits, 16)) - buf));
 }
 
 // A date/time pattern cut once into what it writes: literal text, separators, fields and am/pm
@@ -136,7 +149,20 @@ struct DateOp {
 struct ParsedDatePattern {
   std::string Text;
   std::vector<DateOp> Ops;
+  // Numbers, separators and text only (no names, markers or other patterns): written in place into
+  // room for its longest result, MaxLength.
+  bool Simple = false;
+  std::size_t MaxLength = 0;
 };
+
+// True for the fields that write a number (the others write names or another pattern).
+bool IsNumberField(char token, std::size_t count) {
+  switch (token) {
+    case 'Y': case 'H': case 'N': case 'S': case 'Z': return true;
+    case 'M': case 'D': return count <= 2;
+    default: return false;
+  }
+}
 
 // True when the first am/pm marker after an hour field comes before the next hour field.
 bool TwelveHourClock(std::string_view f, std::size_t pos) {
@@ -156,7 +182,7 @@ bool TwelveHourClock(std::string_view f, std::size_t pos) {
   return false;
 }
 
-void ScanDatePattern(ParsedDatePattern& p) {
+void CutDatePattern(ParsedDatePattern& p) {
   const std::string_view f = p.Text;
   auto text = [&p](std::size_t pos, std::size_t len) {
     if (len == 0) return;
@@ -242,6 +268,26 @@ void ScanDatePattern(ParsedDatePattern& p) {
   }
 }
 
+void ScanDatePattern(ParsedDatePattern& p) {
+  CutDatePattern(p);
+  p.Simple = true;
+  p.MaxLength = 0;
+  for (const DateOp& op : p.Ops) {
+    switch (op.Kind) {
+      case DateOp::Text: p.MaxLength += op.Len; break;
+      case DateOp::DateSep: case DateOp::TimeSep: p.MaxLength += 1; break;
+      case DateOp::Field:
+        if (IsNumberField(op.Token, op.Count))
+          p.MaxLength += kMaxNumberWidth;
+        else
+          p.Simple = false;
+        break;
+      case DateOp::Marker: p.Simple = false; break;
+    }
+  }
+
+}
+
 // Patterns refer to the locale's patterns ("c", "t", "ddddd") two levels deep at most.
 constexpr int kMaxPatternDepth = 2;
 
@@ -272,6 +318,10 @@ public:
 
   void Append(std::string& out, std::string_view pattern, int depth) {
     const ParsedDatePattern& parsed = ParseDatePattern(pattern, depth);
+    if (parsed.Simple) {
+      WriteSimple(out, parsed);
+      return;
+    }
     const std::string& f = parsed.Text;
     for (const DateOp& op : parsed.Ops) {
       switch (op.Kind) {
@@ -298,50 +348,104 @@ public:
   }
 
 private:
-  void AppendField(std::string& out, const DateOp& op, int depth) {
-    const std::size_t count = op.Count;
+  // A pattern of numbers, separators and text only, written in place.
+  void WriteSimple(std::string& out, const ParsedDatePattern& parsed) {
+    const std::size_t start = out.size();
+    out.resize(start + parsed.MaxLength);
+    char* p = out.data() + start;
+    const char* const f = parsed.Text.data();
+    for (const DateOp& op : parsed.Ops) {
+      switch (op.Kind) {
+        case DateOp::Text:
+          if (op.Len == 1)
+            *p++ = f[op.Pos];
+          else
+            p = std::copy_n(f + op.Pos, op.Len, p);
+          break;
+        case DateOp::DateSep:
+          if (fs_.DateSeparator) *p++ = fs_.DateSeparator;
+          break;
+        case DateOp::TimeSep:
+          if (fs_.TimeSeparator) *p++ = fs_.TimeSeparator;
+          break;
+        case DateOp::Field: {
+          int value = 0, minDigits = 0;
+          NumberOf(op, value, minDigits);
+          p = WriteNumber(p, value, minDigits);
+          break;
+        }
+        case DateOp::Marker:  // not in a simple pattern
+          break;
+      }
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+  }
+
+  // The value and the least number of digits of a field that writes a number (IsNumberField).
+  void NumberOf(const DateOp& op, int& value, int& minDigits) const {
+    const int count = static_cast<int>(std::min<std::size_t>(op.Count, 4));
     switch (op.Token) {
       case 'Y':
-        if (count <= 2)
-          AppendNumber(out, p_.Year % 100, 2);
-        else
-          AppendNumber(out, p_.Year, 4);
+        value = count <= 2 ? p_.Year % 100 : p_.Year;
+        minDigits = count <= 2 ? 2 : 4;
         break;
       case 'M':
-        if (count <= 2)
-          AppendNumber(out, p_.Month, static_cast<int>(count));
-        else if (p_.Month >= 1)
+        value = p_.Month;
+        minDigits = count;
+        break;
+      case 'D':
+        value = p_.Day;
+        minDigits = count;
+        break;
+      case 'H':
+        value = p_.Hour;
+        if (op.TwelveHour) {
+          if (value == 0)
+            value = 12;
+          else if (value > 12)
+            value -= 12;
+        }
+        minDigits = count >= 2 ? 2 : 1;
+        break;
+      case 'N':
+        value = p_.Min;
+        minDigits = count >= 2 ? 2 : 1;
+        break;
+      case 'S':
+        value = p_.Sec;
+        minDigits = count >= 2 ? 2 : 1;
+        break;
+      case 'Z':
+        value = p_.MSec;
+        minDigits = count >= 3 ? 3 : count;
+        break;
+      default:
+        value = 0;
+        minDigits = 1;
+        break;
+    }
+  }
+
+  void AppendField(std::string& out, const DateOp& op, int depth) {
+    const std::size_t count = op.Count;
+    if (IsNumberField(op.Token, count)) {
+      int value = 0, minDigits = 0;
+      NumberOf(op, value, minDigits);
+      AppendNumber(out, value, minDigits);
+      return;
+    }
+    switch (op.Token) {
+      case 'M':
+        if (p_.Month >= 1)
           out += count == 3 ? fs_.ShortMonthNames[p_.Month - 1] : fs_.LongMonthNames[p_.Month - 1];
         break;
       case 'D':
-        if (count <= 2)
-          AppendNumber(out, p_.Day, static_cast<int>(count));
-        else if (count <= 4) {
+        if (count <= 4) {
           if (p_.DayOfWeek >= 1)
             out += count == 3 ? fs_.ShortDayNames[p_.DayOfWeek - 1] : fs_.LongDayNames[p_.DayOfWeek - 1];
         } else if (depth < kMaxPatternDepth) {
           Append(out, count == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth + 1);
         }
-        break;
-      case 'H': {
-        int h = p_.Hour;
-        if (op.TwelveHour) {
-          if (h == 0)
-            h = 12;
-          else if (h > 12)
-            h -= 12;
-        }
-        AppendNumber(out, h, count >= 2 ? 2 : 1);
-        break;
-      }
-      case 'N':
-        AppendNumber(out, p_.Min, count >= 2 ? 2 : 1);
-        break;
-      case 'S':
-        AppendNumber(out, p_.Sec, count >= 2 ? 2 : 1);
-        break;
-      case 'Z':
-        AppendNumber(out, p_.MSec, count >= 3 ? 3 : static_cast<int>(count));
         break;
       case 'T':
         if (depth < kMaxPatternDepth)

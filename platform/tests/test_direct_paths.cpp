@@ -125,6 +125,29 @@ TEST(DirectPaths, DatePatternsStayRightWhileTheCacheTurnsOver) {
   }
 }
 
+TEST(DirectPaths, NumberOnlyDatePatternsMatchTheGeneralWalk) {
+  // A day name after the pattern makes it take the general walk; the part before it must not change.
+  const char* patterns[] = {"yyyy-mm-dd", "yyyy-mm-dd hh:nn",       "yy/m/d h:n:s", "d.m.yyyy",    "hh:mm",
+                            "h:m",        "hh:nn:ss.zzz",           "z zz zzz",      "'Day' d",     "yyyyy mmm",
+                            "\"at\" hh",  "dd/mm/yyyy hh:nn:ss.zzz", "y",             "x-q yyyy m"};
+  const TDateTime values[] = {At(2024, 3, 5, 14, 7, 9, 45), At(44, 3, 15), At(9999, 12, 31, 23, 59, 59, 999),
+                              At(1899, 12, 30), -1.25, At(2000, 1, 1, 0, 0, 0, 5)};
+  TFormatSettings dots;
+  dots.DateSeparator = '.';
+  dots.TimeSeparator = '.';
+  TFormatSettings none;
+  none.DateSeparator = '\0';
+  none.TimeSeparator = '\0';
+  for (const TFormatSettings& fs : {TFormatSettings(), dots, none}) {
+    for (const char* p : patterns) {
+      for (TDateTime v : values) {
+        const std::string general = FormatDateTime(std::string(p) + "'|'ddd", v, fs);
+        EXPECT_EQ(FormatDateTime(p, v, fs) + "|" + FormatDateTime("ddd", v, fs), general) << p << " " << v;
+      }
+    }
+  }
+}
+
 // Long time formats whose field text could read the ":" of a time stamp in its own way.
 std::vector<TFormatSettings> TimeLocales() {
   std::vector<TFormatSettings> r(1);
