@@ -85,7 +85,14 @@ protected:
 
 }  // namespace
 
+// Tests run in parallel against one server: the test that puts a closed database first in the
+// list holds this lock while that database exists, and the test that needs an open first database
+// waits for it.
+constexpr const char* kClosedFirstLock = "727001";
+
 TEST_F(SourcePageTest, DatabasesAreListedWithTheirFoldersAndTheFirstBecomesCurrent) {
+  TPgConnection guard = AdminConnection(Env, "postgres");
+  guard.Exec(std::string("SELECT pg_advisory_lock_shared(") + kClosedFirstLock + ")");
   Page->FillDatabases();
   ASSERT_GT(Page->cbDatabases->count(), 0);
   EXPECT_EQ(Page->cbDatabases->currentIndex(), 0);
@@ -105,6 +112,7 @@ TEST_F(SourcePageTest, AFirstDatabaseThatCannotBeOpenedLeavesNoneChosen) {
   // Sorted first, and closed to connections.
   const std::string closed = "aaaa_closed_" + std::to_string(getpid());
   TPgConnection server = AdminConnection(Env, "postgres");
+  server.Exec(std::string("SELECT pg_advisory_lock(") + kClosedFirstLock + ")");  // held by this session
   server.Exec("DROP DATABASE IF EXISTS " + closed);
   server.Exec("CREATE DATABASE " + closed + " TEMPLATE template0 ALLOW_CONNECTIONS false");
   struct Drop {
