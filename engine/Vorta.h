@@ -151,7 +151,11 @@ public:
   void ClearAggregates();
   bool HasMemo() const;
   TVortaColumn& Add();
-  TVortaColumn& Items(int i) const;
+  // EListError outside the list.
+  TVortaColumn& Items(int i) const {
+    if (i < 0 || i >= Count()) IndexError(i);
+    return *items_[static_cast<std::size_t>(i)];
+  }
   TVortaColumn& operator[](int i) const { return Items(i); }
   int Count() const { return static_cast<int>(items_.size()); }
   void Clear() { items_.clear(); }
@@ -179,6 +183,7 @@ public:
 
 private:
   void ReadOwnerSettings();
+  [[noreturn]] static void IndexError(int i);
   TObject* owner_;
   TNormalizeFunc normalize_;
   TDataSet* dataSet_ = nullptr;
@@ -217,7 +222,11 @@ public:
   void SetValue(std::string_view name, std::string_view text);
   // The cell at position i gets text, trimmed.
   void SetValueAt(int i, std::string_view text);
-  TVortaCol& Items(int i) const;
+  // EListError outside the row.
+  TVortaCol& Items(int i) const {
+    if (i < 0 || i >= Count()) IndexError(i);
+    return *cells_[static_cast<std::size_t>(i)];
+  }
   TVortaCol& operator[](int i) const { return Items(i); }
   int Count() const { return static_cast<int>(cells_.size()); }
   void Delete(int i);
@@ -230,6 +239,7 @@ public:
   const TGetColDataFunc& GetColData() const { return getColData_; }
 
 private:
+  [[noreturn]] static void IndexError(int i);
   TVortaColumns* columns_;
   const TVortaFormats* formats_;
   TGetColDataFunc getColData_;

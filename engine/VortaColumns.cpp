@@ -188,10 +188,7 @@ TVortaColumn& TVortaColumns::Add() {
   return *items_.back();
 }
 
-TVortaColumn& TVortaColumns::Items(int i) const {
-  if (i < 0 || i >= Count()) throw EListError(Format("List index out of bounds (%d)", {i}));
-  return *items_[static_cast<std::size_t>(i)];
-}
+void TVortaColumns::IndexError(int i) { throw EListError(Format("List index out of bounds (%d)", {i})); }
 
 // ----------------------------------------------------------------------------------------------
 bool TVortaCol::PrepareExportValue(bool formatted) {
@@ -249,10 +246,7 @@ void TVortaRow::SetValueAt(int i, std::string_view text) {
   cells_[static_cast<std::size_t>(i)]->Value = Trim(text);
 }
 
-TVortaCol& TVortaRow::Items(int i) const {
-  if (i < 0 || i >= Count()) throw EListError(Format("List index out of bounds (%d)", {i}));
-  return *cells_[static_cast<std::size_t>(i)];
-}
+void TVortaRow::IndexError(int i) { throw EListError(Format("List index out of bounds (%d)", {i})); }
 
 void TVortaRow::Delete(int i) {
   (void)Items(i);

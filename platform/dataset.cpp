@@ -24,14 +24,9 @@ bool TField::IsBlob() const {
   }
 }
 bool TField::IsMemo() const { return DataType == ftMemo || DataType == ftFmtMemo || DataType == ftOraClob; }
-bool TField::IsNull() const { return owner_->FieldIsNull(index_); }
 std::string TField::AsString() const { return owner_->FieldText(index_); }
-void TField::ReadText(std::string& out) const { owner_->ReadFieldText(index_, out); }
 
-TField& TDataSet::Fields(int i) const {
-  if (i < 0 || i >= FieldCount()) throw EListError(Format("List index out of bounds (%d)", {i}));
-  return *fields_[static_cast<std::size_t>(i)];
-}
+void TDataSet::IndexError(int i) { throw EListError(Format("List index out of bounds (%d)", {i})); }
 TField* TDataSet::FindField(std::string_view name) const {
   for (const auto& f : fields_)
     if (SameText(f->FieldName, name)) return f.get();

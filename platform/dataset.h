@@ -82,7 +82,11 @@ public:
   bool ControlsDisabled() const { return disabled_ > 0; }
 
   int FieldCount() const { return static_cast<int>(fields_.size()); }
-  TField& Fields(int i) const;                        // EListError outside the list
+  // EListError outside the list.
+  TField& Fields(int i) const {
+    if (i < 0 || i >= FieldCount()) IndexError(i);
+    return *fields_[static_cast<std::size_t>(i)];
+  }
   TField* FindField(std::string_view name) const;     // without regard to case; nullptr when absent
   TField& FieldByName(std::string_view name) const;   // EDatabaseError "Field '%s' not found"
 
@@ -91,9 +95,14 @@ protected:
   void ClearFields() { fields_.clear(); }
 
 private:
+  [[noreturn]] static void IndexError(int i);
   std::vector<std::unique_ptr<TField>> fields_;
   int disabled_ = 0;
 };
+
+// Read for every cell of an export, so the calls go straight to the data set.
+inline bool TField::IsNull() const { return owner_->FieldIsNull(index_); }
+inline void TField::ReadText(std::string& out) const { owner_->ReadFieldText(index_, out); }
 
 // Rows held in memory; a value is std::nullopt for NULL. Tests and tools use it.
 class TMemDataSet : public TDataSet {
