@@ -457,6 +457,41 @@ void TfmWizard::BuildBottomRow() {
   actPreferences->setToolTip("Preferences");
   if (dmWizard) actPreferences->setIcon(TdmWizard::Image(dmWizard->MenuImages, miiPreferences));
   pmTools->addAction(actPreferences);
+  actLoadConfiguration = new QAction("Load Configuration...", this);
+  actLoadConfiguration->setObjectName("actLoadConfiguration");
+  actLoadConfiguration->setToolTip("Load Configuration");
+  if (dmWizard) actLoadConfiguration->setIcon(TdmWizard::Image(dmWizard->MenuImages, miiLoad));
+  pmTools->addAction(actLoadConfiguration);
+  miReLoadConfiguration = new QMenu("Reopen configuration", pmTools);
+  miReLoadConfiguration->setObjectName("miReLoadConfiguration");
+  pmTools->addMenu(miReLoadConfiguration);
+  actSaveConfiguration = new QAction("Save Configuration...", this);
+  actSaveConfiguration->setObjectName("actSaveConfiguration");
+  actSaveConfiguration->setToolTip("Save Configuration");
+  if (dmWizard) actSaveConfiguration->setIcon(TdmWizard::Image(dmWizard->MenuImages, miiSave));
+  pmTools->addAction(actSaveConfiguration);
+
+  OpenConfigurationFileName = [this] {
+    QFileDialog dialog(this, "Open", QString(), "Export configuration files (*.cfg);;All files (*)");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix("cfg");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+    return dialog.selectedFiles().first().toStdString();
+  };
+  SaveConfigurationFileName = [this] {
+    QFileDialog dialog(this, "Save As", QString(), "Export configuration files (*.cfg);;All files (*)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("cfg");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+    return dialog.selectedFiles().first().toStdString();
+  };
+  SaveLogFileName = [this] {
+    QFileDialog dialog(this, "Save As", QString(), "Log files (*.log);;All files (*)");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::string();
+    return dialog.selectedFiles().first().toStdString();
+  };
 
   connect(bTools, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { bToolsClick(); }); });
   connect(btnBack, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnBackClick(); }); });
@@ -464,6 +499,13 @@ void TfmWizard::BuildBottomRow() {
   connect(btnCancel, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnCancelClick(); }); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnHelpClick(); }); });
   connect(actPreferences, &QAction::triggered, this, [this] { HandleEvent(this, [this] { actPreferencesExecute(); }); });
+  connect(actLoadConfiguration, &QAction::triggered, this,
+          [this] { HandleEvent(this, [this] { actLoadConfigurationExecute(); }); });
+  connect(actSaveConfiguration, &QAction::triggered, this,
+          [this] { HandleEvent(this, [this] { actSaveConfigurationExecute(); }); });
+  connect(pmTools, &QMenu::aboutToShow, this, [this] { HandleEvent(this, [this] { pmToolsPopup(); }); });
+  connect(miReLoadConfiguration, &QMenu::triggered, this,
+          [this](QAction* item) { HandleEvent(this, [this, item] { RecentConfigurationClick(item); }); });
   auto* help = new QShortcut(QKeySequence::HelpContents, this);
   connect(help, &QShortcut::activated, this, [this] { HandleEvent(this, [this] { btnHelpClick(); }); });
   FormResize();
@@ -749,8 +791,8 @@ void TfmWizard::SaveLog(const std::string& FileName) const {
 }
 
 void TfmWizard::actSaveLogExecute() {
-  QString path = QFileDialog::getSaveFileName(this, "Save As", QString(), "Log files (*.log);;All files (*)");
-  if (!path.isEmpty()) SaveLog(path.toStdString());
+  const std::string path = SaveLogFileName ? SaveLogFileName() : std::string();
+  if (!path.empty()) SaveLog(path);
 }
 
 void TfmWizard::bToolsClick() {
@@ -763,6 +805,8 @@ void TfmWizard::actPreferencesExecute() {
   const std::uint8_t oldSource = Preferences->ExportSource;
   const bool oldViews = Preferences->ExportViews;
   if (!EditPreferences(*Preferences, this)) return;
+  // The database box or the typed database name, as the preferences now say.
+  sourcePage_->FormShow();
   Preferences->SavePreferences();
   sourcePage_->PreferencesChanged(oldSource, oldViews);
 }

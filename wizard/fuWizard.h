@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,6 +152,17 @@ public:
   QPushButton* btnHelp;
   QMenu* pmTools;
   QAction* actPreferences;
+  QAction* actLoadConfiguration;
+  // "Reopen configuration": one entry per recent configuration file, filled as the Tools menu opens.
+  QMenu* miReLoadConfiguration;
+  QAction* actSaveConfiguration;
+
+  // The file dialogs, replaceable by tests (an empty name: cancelled): the configuration file to
+  // open (must exist), the configuration file to save to and the file to save the log to (both ask
+  // before overwriting).
+  std::function<std::string()> OpenConfigurationFileName;
+  std::function<std::string()> SaveConfigurationFileName;
+  std::function<std::string()> SaveLogFileName;
 
   // --- State ---
   std::string CurrentDatabase;
@@ -218,7 +230,19 @@ public:
   void actClearLogExecute();
   void ActionListUpdate();
   void bToolsClick();
+  // Before the Tools menu opens: loading only on the first two steps, and the recent configurations.
+  void pmToolsPopup();
+  void RecentConfigurationClick(QAction* MenuItem);
   void actPreferencesExecute();
+  void actLoadConfigurationExecute();
+  void actSaveConfigurationExecute();
+
+  // Writes the job (connection and the items of the export list with their option templates) to a
+  // configuration file.
+  void SaveConfiguration(const std::string& FileName);
+  // Reads a configuration file into the wizard: the connection page, the chosen tables, views and
+  // queries and the export list; the file joins the recent configurations.
+  void LoadConfiguration(const std::string& FileName);
 
   // Runs the export of every item of the options page (the last page's "Export").
   void RunExport();
