@@ -146,7 +146,11 @@ public:
   void Fill(bool includeBlobs);
   // The width pass: widens columns to their captions and the raw texts of the rows to export.
   void CalcColWidths();
-  bool IsNull(int i) const;
+  // The source's value of column i at its current row is NULL.
+  bool IsNull(int i) const {
+    if (!dataSet_ || i < 0 || i >= Count()) return false;
+    return dataSet_->Fields(items_[static_cast<std::size_t>(i)]->Index).IsNull();
+  }
   int IndexOfName(std::string_view name) const;
   void ClearAggregates();
   bool HasMemo() const;
@@ -168,7 +172,13 @@ public:
   // The raw text of column i at the source's current row (NULL gives the empty text).
   std::string GetSourceValue(int i) const;
   // The same into out, reusing its storage.
-  void ReadSourceValue(int i, std::string& out) const;
+  void ReadSourceValue(int i, std::string& out) const {
+    if (!dataSet_) {
+      out.clear();
+      return;
+    }
+    dataSet_->Fields(Items(i).Index).ReadText(out);
+  }
 
   // Copies of the owner's settings taken by Fill.
   TStringList ExportedFields, UserFormats, ColumnsWidth, Captions, ColumnsAlign, ColumnsLength;

@@ -124,14 +124,6 @@ std::string TVortaColumns::GetSourceValue(int i) const {
   return out;
 }
 
-void TVortaColumns::ReadSourceValue(int i, std::string& out) const {
-  if (!dataSet_) {
-    out.clear();
-    return;
-  }
-  dataSet_->Fields(Items(i).Index).ReadText(out);
-}
-
 void TVortaColumns::CalcColWidths() {
   for (auto& c : items_) {
     int len = static_cast<int>(Utf8Length(c->Caption));
@@ -160,11 +152,6 @@ void TVortaColumns::CalcColWidths() {
   }
   ds.GotoBookmark(mark);
   ds.FreeBookmark(mark);
-}
-
-bool TVortaColumns::IsNull(int i) const {
-  if (!dataSet_ || i < 0 || i >= Count()) return false;
-  return dataSet_->Fields(Items(i).Index).IsNull();
 }
 
 int TVortaColumns::IndexOfName(std::string_view name) const {
