@@ -359,7 +359,10 @@ void TPgQuery::ReadFieldText(int index, std::string& out) {
   // A NULL arrives as the empty text of length 0, whose field text is empty too: no separate test.
   std::string_view value(PQgetvalue(block_.get(), row, index),
                          static_cast<std::size_t>(PQgetlength(block_.get(), row, index)));
-  AppendPgFieldText(kinds_[index], value, FormatSettings().DecimalSeparator, out);
+  // Only number texts take the locale's decimal separator.
+  const TPgTextKind kind = kinds_[index];
+  const bool number = kind == TPgTextKind::Number || kind == TPgTextKind::Money;
+  AppendPgFieldText(kind, value, number ? FormatSettings().DecimalSeparator : '.', out);
 }
 
 void TPgQuery::DescribeStatement(const std::string& sql, const std::function<void(TField&)>& onField) {
