@@ -2,6 +2,10 @@
 // configurations, and a configuration saved from the wizard and read back into another window.
 // Runs without a display and without a server; the file dialogs are replaced by the tests.
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -14,6 +18,7 @@
 
 #include "WizardTestSupport.h"
 #include "duWizard.h"
+#include "fuPreferences.h"
 #include "fuWizard.h"
 #include "fuWizardOptions.h"
 #include "fuWizardSource.h"
@@ -352,4 +357,34 @@ TEST_F(WizardConfigTest, SavingAnEmptyExportListWritesTheConnectionOnly) {
   EXPECT_NE(text.find("Login=carol"), std::string::npos);
   EXPECT_EQ(text.find("[Tables]"), std::string::npos);
   EXPECT_EQ(text.find("[Files]"), std::string::npos);
+}
+
+TEST_F(WizardConfigTest, PreferencesChooseBetweenTheDatabaseListAndTheTypedName) {
+  TfmWizardSource& source = Source(*W);
+  W->show();
+  W->GoToStep(2);
+  for (bool show : {false, true}) {
+    SCOPED_TRACE(show);
+    bool acted = false;
+    QTimer timer;
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<TfmPreferences*>(QApplication::activeModalWidget());
+      if (!dialog || acted || !dialog->isVisible()) return;
+      acted = true;
+      timer.stop();
+      dialog->chShowDatabases->setChecked(show);
+      dialog->bOk->click();
+    });
+    timer.start();
+    W->actPreferences->trigger();
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(W->Preferences->ShowDatabases, show);
+    EXPECT_EQ(source.cbDatabases->isVisible(), show);
+    EXPECT_EQ(source.edDatabase->isVisible(), !show);
+    EXPECT_EQ(source.bbShowTables->isVisible(), !show);
+    TTbExportPreferences saved;
+    saved.LoadPreferences();
+    EXPECT_EQ(saved.ShowDatabases, show);
+  }
 }
