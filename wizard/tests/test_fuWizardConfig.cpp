@@ -388,3 +388,22 @@ TEST_F(WizardConfigTest, PreferencesChooseBetweenTheDatabaseListAndTheTypedName)
     EXPECT_EQ(saved.ShowDatabases, show);
   }
 }
+
+TEST_F(WizardConfigTest, RecentFileThatIsGoneLoadsAsAnEmptyJob) {
+  auto table = Options(*W).NewExportTable("shop", "items", nullptr);
+  Options(*W).AddItem("shop.items", liTable, std::move(table));
+  Source(*W).lstSelected->addTopLevelItem(TfmWizardSource::NewItem("shop.items", liTable));
+  const std::string gone = Home() + "/gone.cfg";
+  W->Preferences->RecentFiles.Add(gone);
+  W->WizardStep = 1;
+  OpenTools(*W);
+  ASSERT_EQ(RecentEntries(*W), std::vector<std::string>{gone});
+  W->miReLoadConfiguration->actions().at(0)->trigger();
+  EXPECT_TRUE(Boxes.Messages.empty());
+  EXPECT_EQ(Options(*W).ItemCount(), 0);
+  EXPECT_EQ(Source(*W).lstSelected->topLevelItemCount(), 0);
+  EXPECT_EQ(W->rgConnectType->ItemIndex(), 0);
+  EXPECT_EQ(W->edPort->currentText(), "5432");
+  EXPECT_TRUE(W->ConfigurationLoaded);
+  EXPECT_EQ(W->Preferences->RecentFiles.Count(), 1);
+}
