@@ -1,5 +1,7 @@
 #include "VortaASCII.h"
 
+#include <algorithm>
+
 #include "VortaCommon.h"
 #include "format.h"
 #include "text.h"
@@ -209,16 +211,29 @@ void TVortaASCII::WriteCaptionRow() {
 void TVortaASCII::BuildDataRow(bool formatted, std::string& out) {
   out.clear();
   TVortaRow& row = Row();
+  if (exportType_ == etCSV) {
+    // The fields are written in place, into room for the longest line their values can give.
+    std::size_t room = 2;  // CR LF
+    for (int i = 0; i < row.Count(); ++i) {
+      row[i].PrepareExportValue(formatted);
+      room += CSVFieldRoom(row[i].Value.size());
+    }
+    out.resize(room);
+    char* const begin = out.data();
+    char* p = begin;
+    for (int i = 0; i < row.Count(); ++i) p = WriteCSVField(row[i].Value, p);
+    if (p != begin) --p;  // no separator after the last field
+    *p++ = '\r';
+    *p++ = '\n';
+    out.resize(static_cast<std::size_t>(p - begin));
+    return;
+  }
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
     cell.PrepareExportValue(formatted);
-    if (exportType_ == etCSV)
-      AppendCSVField(cell.Value, out);
-    else
-      out += GetColData(cell);
+    out += GetColData(cell);
   }
-  if (exportType_ == etCSV && !out.empty()) out.pop_back();
-  if (exportType_ == etTXT || exportType_ == etCSV) out += kCRLF;
+  if (exportType_ == etTXT) out += kCRLF;
 }
 
 std::string TVortaASCII::GetDataRow(bool formatted) {
@@ -247,6 +262,13 @@ std::string TVortaASCII::TXTField(const std::string& text, int colIndex) {
 // Quoted when quoting is on; otherwise quoted only when the text would break the file (holds the
 // separator, the quote character, CR or LF), with the quote character or '"' when it is code 0.
 void TVortaASCII::AppendCSVField(std::string_view text, std::string& out) const {
+  const std::size_t start = out.size();
+  out.resize(start + CSVFieldRoom(text.size()));
+  char* const end = WriteCSVField(text, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* TVortaASCII::WriteCSVField(std::string_view text, char* p) const {
   const char sep = Separator();
   char quote = '\0';
   if (CSVQuoteStrings && CSVQuote != '\0') {
@@ -261,19 +283,17 @@ void TVortaASCII::AppendCSVField(std::string_view text, std::string& out) const 
     }
   }
   if (quote != '\0') {
-    out.push_back(quote);
-    // A quote inside is doubled.
-    std::size_t start = 0;
-    for (std::size_t p; (p = text.find(quote, start)) != std::string_view::npos; start = p + 1) {
-      out.append(text.substr(start, p - start + 1));
-      out.push_back(quote);
+    *p++ = quote;
+    for (const char c : text) {
+      *p++ = c;
+      if (c == quote) *p++ = quote;  // a quote inside is doubled
     }
-    out.append(text.substr(start));
-    out.push_back(quote);
+    *p++ = quote;
   } else {
-    out.append(text);
+    p = std::copy(text.begin(), text.end(), p);
   }
-  out.push_back(sep);
+  *p++ = sep;
+  return p;
 }
 
 std::string TVortaASCII::GetColCaption(int index) {

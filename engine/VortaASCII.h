@@ -48,6 +48,10 @@ private:
   void BuildDataRow(bool formatted, std::string& out);
   // A CSV field and its separator, appended to out.
   void AppendCSVField(std::string_view text, std::string& out) const;
+  // The same written at p, which has room for CSVFieldRoom(text.size()) characters; returns the end.
+  char* WriteCSVField(std::string_view text, char* p) const;
+  // The most a field of n characters takes: both quotes, every character doubled, the separator.
+  static constexpr std::size_t CSVFieldRoom(std::size_t n) { return 2 * n + 3; }
   std::string TXTField(const std::string& text, int colIndex);
   void CountDIFRows();
   void WriteDIFTupleCount(int count);
