@@ -76,10 +76,12 @@ def best(cmd, cwd=None, repeat=REPEAT):
 
 
 def write_job(folder, table, output, template_text):
-    template = os.path.join(folder, table + ".exp")
+    # One template and one configuration per job, so that jobs of one table never share a template.
+    job = table + "-" + os.path.basename(output)
+    template = os.path.join(folder, job + ".exp")
     with open(template, "w") as f:
         f.write(template_text)
-    cfg = os.path.join(folder, table + "-" + os.path.basename(output) + ".cfg")
+    cfg = os.path.join(folder, job + ".cfg")
     with open(cfg, "w") as f:
         f.write("[Connection]\nHost=%s\nPort=%s\nLogin=%s\nDBName=%s\n\n" % (HOST, PORT, USER, DB))
         f.write("[Tables]\ntable0=public.%s\n\n[Files]\ntable0=%s\n\n[Templates]\ntable0=%s\n" %
