@@ -232,24 +232,28 @@ void TConsole::ExportItem() {
   out_.flush();
 }
 
+bool TConsole::OpenItemSource(const std::string& database, const std::function<void()>& prepare) {
+  if (Trim(database).empty()) {
+    WriteLine(ItemLabel + ": No database specified");
+    ItemFailed();
+    return false;
+  }
+  try {
+    SelectDatabase(database);
+    prepare();
+  } catch (const Exception& e) {
+    WriteLine("ERROR: " + e.Message());
+    ItemFailed();
+    return false;
+  }
+  return true;
+}
+
 void TConsole::ExportTables() {
   for (const auto& entry : Tables) {
     const std::string key = entry.Key;
     ItemLabel = entry.Value;
-    std::string database = ItemDatabase(key);
-    if (Trim(database).empty()) {
-      WriteLine(ItemLabel + ": No database specified");
-      ItemFailed();
-      continue;
-    }
-    try {
-      SelectDatabase(database);
-      PrepareTableQuery(ItemLabel);
-    } catch (const Exception& e) {
-      WriteLine("ERROR: " + e.Message());
-      ItemFailed();
-      continue;
-    }
+    if (!OpenItemSource(ItemDatabase(key), [this] { PrepareTableQuery(ItemLabel); })) continue;
     OutputFile = EntryValue(Files, key, false);
     TemplateFile = EntryValue(Templates, key, false);
     DefaultOutputName = SafeFileName(ItemLabel) + ".xls";
@@ -269,19 +273,7 @@ void TConsole::ExportQueries() {
         for (const auto& line : ReadEntries(parameters_, SqlSections[i])) text += line.Value + "\n";
         break;
       }
-    if (Trim(database).empty()) {
-      WriteLine(ItemLabel + ": No database specified");
-      ItemFailed();
-      continue;
-    }
-    try {
-      SelectDatabase(database);
-      PrepareLimitedQuery(text);
-    } catch (const Exception& e) {
-      WriteLine("ERROR: " + e.Message());
-      ItemFailed();
-      continue;
-    }
+    if (!OpenItemSource(database, [this, &text] { PrepareLimitedQuery(text); })) continue;
     OutputFile = EntryValue(Files, key, true);
     TemplateFile = EntryValue(Templates, key, true);
     DefaultOutputName = SafeFileName(key) + ".xls";

@@ -2,6 +2,7 @@
 // the console prints. The run takes its arguments, output streams and working folder as parameters,
 // so that it can be driven in-process as well as through the program.
 #pragma once
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ public:
   void ListAllTables();
   void ExportTables();
   void ExportQueries();
+  // Selects the item's database and prepares its query; a failure is reported and counted, and the
+  // run goes on with the next item.
+  bool OpenItemSource(const std::string& database, const std::function<void()>& prepare);
 
   // The export of the current item (ConsoleExport.cpp).
   void ResolveOutput();

@@ -261,21 +261,8 @@ void TVortaPDF::BeginExport() {
 
 void TVortaPDF::WriteHeaderLines() {
   if (Header.Count() > 0) {
-    TPDFDocument& doc = Document();
-    const TPDFFont& font = options_.HeaderFont();
-    const TPDFBox margin = options_.PageOptions().MarginBox();
-    doc.SetFont(font);
-    for (int i = 0; i < Header.Count(); ++i) {
-      currentY_ -= Step(font);
-      if (currentY_ < margin.Bottom) {
-        doc.NewPage();
-        doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
-        doc.SetLineColor(GridColor());
-        currentY_ = margin.Top - Step(font);
-      }
-      DrawText(margin.Left, currentY_, Header[i], false, font.FontColor);
-    }
-    currentY_ -= Half(font);
+    WriteTextLines(Header, options_.HeaderFont());
+    currentY_ -= Half(options_.HeaderFont());
   }
   tableTop_ = currentY_;
 }
@@ -343,12 +330,14 @@ void TVortaPDF::DrawColumnLines(int top, int bottom) {
 }
 
 void TVortaPDF::WriteFooterLines() {
-  if (Footer.Count() == 0) return;
+  if (Footer.Count() > 0) WriteTextLines(Footer, options_.FooterFont());
+}
+
+void TVortaPDF::WriteTextLines(const TStringList& lines, const TPDFFont& font) {
   TPDFDocument& doc = Document();
-  const TPDFFont& font = options_.FooterFont();
   const TPDFBox margin = options_.PageOptions().MarginBox();
   doc.SetFont(font);
-  for (int i = 0; i < Footer.Count(); ++i) {
+  for (int i = 0; i < lines.Count(); ++i) {
     currentY_ -= Step(font);
     if (currentY_ < margin.Bottom) {
       doc.NewPage();
@@ -356,7 +345,7 @@ void TVortaPDF::WriteFooterLines() {
       doc.SetLineColor(GridColor());
       currentY_ = margin.Top - Step(font);
     }
-    DrawText(margin.Left, currentY_, Footer[i], false, font.FontColor);
+    DrawText(margin.Left, currentY_, lines[i], false, font.FontColor);
   }
 }
 

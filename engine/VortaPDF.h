@@ -151,6 +151,8 @@ private:
   void StartDocument(bool tolerant);
   void WriteHeaderLines();
   void WriteFooterLines();
+  // Header or footer lines in their font, breaking to a new page where they no longer fit.
+  void WriteTextLines(const TStringList& lines, const TPDFFont& font);
   void DrawColumnLines(int top, int bottom);
   void TableRule(int y);
   // Draws a UTF-8 text in the document's current font; escaped: the text went through NormalizeText.
