@@ -15,15 +15,13 @@
 #include "text_export_util.h"
 
 using namespace dbftest;
-using textexport::NewTempDir;
-using textexport::RemoveTempDirUnlessFailed;
+using textexport::TempFolderTest;
 
 namespace {
 
-class DBFTest : public ::testing::Test {
+class DBFTest : public TempFolderTest {
 protected:
-  void SetUp() override { dir_ = NewTempDir("dbf"); }
-  void TearDown() override { RemoveTempDirUnlessFailed(dir_); }
+  DBFTest() : TempFolderTest("dbf") {}
 
   // Exports ds into dir/name.dbf and returns the path.
   std::string RunToFile(TVortaDBF& e, TDataSet& ds, const std::string& name = "t") {
@@ -35,7 +33,6 @@ protected:
   std::string MemoOf(const std::string& path) { return ChangeFileExt(path, ".dbt"); }
 
   ScopedFormatSettings locale_{textexport::PlainSettings()};
-  std::string dir_;
 };
 
 std::string Export(TVortaDBF& e, TDataSet& ds) {

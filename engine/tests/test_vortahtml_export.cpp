@@ -110,11 +110,9 @@ std::vector<std::string> RowClasses(const PageRead& page) {
   return v;
 }
 
-class HTMLExportTest : public ::testing::Test {
+class HTMLExportTest : public TempFolderTest {
 protected:
-  void SetUp() override { dir_ = NewTempDir("html"); }
-  void TearDown() override { RemoveTempDirUnlessFailed(dir_); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  HTMLExportTest() : TempFolderTest("html") {}
   // Exports ds through Execute into the file name of the temporary folder.
   void RunToFile(TVortaHTML& e, TDataSet& ds, const std::string& name) {
     e.DataSet = &ds;
@@ -123,7 +121,6 @@ protected:
   }
 
   ScopedFormatSettings locale_{PlainSettings()};
-  std::string dir_;
 };
 
 // The awkward fixture's settings: NULL shown as NULL, a caption and a title with markup characters.

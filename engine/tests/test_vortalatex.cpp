@@ -85,17 +85,10 @@ std::vector<std::string> SqueezedLines(const std::string& text) {
   return r;
 }
 
-class LaTeXTest : public ::testing::Test {
+class LaTeXTest : public TempFolderTest {
 protected:
+  LaTeXTest() : TempFolderTest("latex") {}
   ScopedFormatSettings locale_{PlainSettings()};
-  void SetUp() override { dir_ = NewTempDir("latex"); }
-  void TearDown() override { RemoveTempDirUnlessFailed(dir_); }
-  std::string Save(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    WriteBytes(path, bytes);
-    return path;
-  }
-  std::string dir_;
 };
 
 // id (integer) and name (text): one row (1, abc).

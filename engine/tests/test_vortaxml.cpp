@@ -82,18 +82,10 @@ std::string XmlLint(const std::string& path) {
   return out;
 }
 
-class XMLTest : public ::testing::Test {
+class XMLTest : public TempFolderTest {
 protected:
+  XMLTest() : TempFolderTest("xml") {}
   ScopedFormatSettings locale_{PlainSettings()};
-  void SetUp() override { dir_ = NewTempDir("xml"); }
-  void TearDown() override { RemoveTempDirUnlessFailed(dir_); }
-  // Writes bytes into a file of the test's folder and returns its path.
-  std::string Save(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    WriteBytes(path, bytes);
-    return path;
-  }
-  std::string dir_;
 };
 
 // id (integer) and "first name" (text): one row (1, Ann & Bob).

@@ -35,6 +35,26 @@ inline void RemoveTempDirUnlessFailed(const std::string& dir) {
   if (!::testing::Test::HasFailure()) std::filesystem::remove_all(dir);
 }
 
+inline void WriteBytes(const std::string& path, const std::string& bytes);
+
+// A test with a temporary folder of its own, removed when the test has passed.
+class TempFolderTest : public ::testing::Test {
+protected:
+  explicit TempFolderTest(std::string tag) : tag_(std::move(tag)) {}
+  void SetUp() override { dir_ = NewTempDir(tag_); }
+  void TearDown() override { RemoveTempDirUnlessFailed(dir_); }
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  // Writes bytes into a file of the folder and returns its path.
+  std::string Save(const std::string& name, const std::string& bytes) const {
+    WriteBytes(Path(name), bytes);
+    return Path(name);
+  }
+  std::string dir_;
+
+private:
+  std::string tag_;
+};
+
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
