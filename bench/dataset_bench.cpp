@@ -4,6 +4,9 @@
 //
 // Needs the test server's settings in the environment (scripts/pg-test-server; bench/run sets them).
 // Exit status 1 when peak memory at 1,000,000 rows exceeds 1.5 times that at 10,000 rows.
+//
+// "dataset_bench DATABASE TABLE" instead times one pass over an existing table (as the export of a
+// table item reads it) and prints the seconds and the row count (bench/tabrun_bench.py uses it).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,9 +87,24 @@ void Print(const char* label, const Run& r, double copySeconds) {
   std::printf("\n");
 }
 
+int OnePass(const std::string& database, const std::string& table) {
+  try {
+    InitServerObjects();
+    ConnectServer("", Env("VANTORY_PG_HOST"), Env("VANTORY_PG_PORT"), Env("VANTORY_PG_USER"), "");
+    Run r = IterateTable(database, table);
+    std::printf("%.4f %ld\n", r.seconds, r.rows);
+    FreeServerObjects();
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "dataset_bench: " << e.what() << "\n";
+    return 2;
+  }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3) return OnePass(argv[1], argv[2]);
   const std::string database = "vantory_bench";
   const long smallRows = 10000, largeRows = 1000000;
   try {
