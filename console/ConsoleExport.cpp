@@ -305,4 +305,5 @@ void TConsole::RunItemExport() {
     ItemFailed();
   }
   WriteLine(ItemLabel + ": " + IntToStr(RecordCounter) + " records exported to " + exporter->FileName);
+  for (const std::string& warning : exporter->Warnings) WriteLine("WARNING: " + ItemLabel + ": " + warning);
 }

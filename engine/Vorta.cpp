@@ -256,6 +256,7 @@ void TVorta::FreeBookmark(TBookmark bookmark) {
 // The loop ---------------------------------------------------------------------------------------
 
 void TVorta::ExportToStream(TStream& stream) {
+  Warnings.clear();
   writer_ = GetWriterClass(stream);
   try {
     DoExport();

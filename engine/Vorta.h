@@ -331,6 +331,10 @@ public:
   bool Aborted = false;
   TVortaWriter& Writer() const;
   bool HasWriter() const { return writer_ != nullptr; }
+  // What the last export wrote in a nearest form or left out while still succeeding, one text per
+  // warning (the caller shows each as "WARNING: <item>: <text>"). Cleared when an export begins.
+  std::vector<std::string> Warnings;
+  void AddWarning(std::string text) { Warnings.push_back(std::move(text)); }
 
   // Virtual operations.
   virtual std::unique_ptr<TVortaWriter> GetWriterClass(TStream& stream);

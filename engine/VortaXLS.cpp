@@ -664,6 +664,7 @@ void TVortaXLS::RunSheets(TStream& stream) {
 
   runningCount_ = 0;
   limitErrors_.clear();
+  Warnings.clear();
   const std::vector<TxlsSheet*> sheets = ExportedSheets();
   BeginExport();
   // From here on the workbook is always finished, however the export ends. OnEndExport fires

@@ -306,6 +306,11 @@ void TExportRun::Log(const std::string& text, int kind) {
   if (OnLog) OnLog(text, kind);
 }
 
+void TExportRun::LogWarnings(const TExportRunItem& item, const TVorta& exporter) {
+  // Warnings are entries of the error kind but not errors: the run's error count stays.
+  for (const std::string& warning : exporter.Warnings) Log(Format("WARNING: %s: %s", {item.Caption, warning}), lkError);
+}
+
 void TExportRun::Progress(unsigned code, const TExportProgressValue& value) {
   if (OnProgress) OnProgress(code, value);
 }
@@ -477,6 +482,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
       } else {
         e->Execute();
         Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
+        LogWarnings(item, *e);
         Log("", lkBlank);
       }
     } catch (...) {
@@ -497,6 +503,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
     Progress(epAborted);
     Pump();
     Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
+    LogWarnings(item, *e);
     Log("", lkBlank);
     Log("Process aborted by user.", lkError);
     Log("", lkBlank);

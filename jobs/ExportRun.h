@@ -161,6 +161,8 @@ public:
 
 private:
   void Log(const std::string& text, int kind);
+  // One line "WARNING: <item>: <text>" per warning of the item's export.
+  void LogWarnings(const TExportRunItem& item, const TVorta& exporter);
   void Progress(unsigned code, const TExportProgressValue& value = {});
   void Pump();
   TDateTime Now() const;

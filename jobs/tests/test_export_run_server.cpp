@@ -325,3 +325,29 @@ TEST_F(ExportRunTest, AnItemWithoutAFormatIsReportedAsAFailedItem) {
 }
 
 }  // namespace
+
+TEST_F(ExportRunTest, AnItemsWarningsFollowItsResultLineAsErrorEntriesAndCountNoError) {
+  Item("public.items", aeCSV, dir / "w.csv");
+  Item("public.items", aeCSV, dir / "x.csv");
+  int exports = 0;
+  // The first export warns twice; the second, on the same component, starts without warnings.
+  components.ASCIIExp.OnEndExport = [&exports](TObject* sender) {
+    if (exports++ == 0) {
+      static_cast<TVorta*>(sender)->AddWarning("2 values were shortened");
+      static_cast<TVorta*>(sender)->AddWarning("1 date was written as text");
+    }
+  };
+  run.RunExport(items);
+  EXPECT_EQ(run.ErrorCount(), 0);
+  std::vector<LogLine> expected = {{"10:00:00 - Export process started.", lkRun}, {"", lkBlank}};
+  Append(expected, ItemStart("10:00:00", "public.items", dir / "w.csv"));
+  Append(expected, {{"3 record(s) exported in 250 milliseconds", lkItem},
+                    {"WARNING: " + db->Name() + ".public.items: 2 values were shortened", lkError},
+                    {"WARNING: " + db->Name() + ".public.items: 1 date was written as text", lkError},
+                    {"", lkBlank}});
+  Append(expected, ItemStart("10:00:00", "public.items", dir / "x.csv"));
+  Append(expected, {{"3 record(s) exported in 250 milliseconds", lkItem}, {"", lkBlank}});
+  ASSERT_GE(log.size(), expected.size());
+  EXPECT_EQ(std::vector<LogLine>(log.begin(), log.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(log[log.size() - 2], (LogLine{"No errors found", lkRun}));
+}
