@@ -36,6 +36,8 @@ void PrepareLimitedQuery(const std::string& text) {
   ServerQuery->SetTransaction(ServerTransaction);
   ServerQuery->ClearSql();
   ServerQuery->SQL().Add(text);
+  // The exporters go back only to a bookmark: a query streamed row by row spools from there on.
+  ServerQuery->UniDirectional = true;
   ExportQuery = ServerQuery;
 }
 

@@ -462,8 +462,13 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
   Pump();
   CopyGeneralSettings(T, *e);
 
-  if (T.IsQuery) PrepareSqlQuery(T.SQL);
-  else PrepareTableQuery(T.TableName);
+  if (T.IsQuery) {
+    PrepareSqlQuery(T.SQL);
+    // The exporters go back only to a bookmark: a query streamed row by row spools from there on.
+    ServerQuery->UniDirectional = true;
+  } else {
+    PrepareTableQuery(T.TableName);
+  }
   SelectDatabase(T.DatabaseName);
   if (!ExportQuery) throw Exception("No query to export");
   TDataSet& data = *ExportQuery;

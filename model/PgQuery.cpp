@@ -1,6 +1,12 @@
 #include "PgQuery.h"
 
 #include <libpq-fe.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include "locale.h"
 #include "text.h"
@@ -18,6 +24,168 @@ int Positive(int blockSize) { return blockSize > 0 ? blockSize : 1; }
 constexpr std::int64_t kPollRows = 64;
 
 }  // namespace
+
+// The rows of a row-by-row data set from row First() on, in a temporary file: per row the byte
+// count of its body, then per field its length (-1 for NULL), then the values. Every kIndexStep-th
+// row's place is kept, so that a bookmark is found by skipping at most that many rows.
+class TPgQuery::TRowSpool {
+public:
+  explicit TRowSpool(std::int64_t first) : first_(first) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = tmp && *tmp ? tmp : "/tmp";
+    std::string path = dir + "/vantory-rows.XXXXXX";
+    fd_ = ::mkstemp(path.data());
+    if (fd_ < 0) Fail("Cannot create a temporary file in " + dir);
+    ::unlink(path.c_str());
+  }
+  ~TRowSpool() { ::close(fd_); }
+  TRowSpool(const TRowSpool&) = delete;
+  TRowSpool& operator=(const TRowSpool&) = delete;
+
+  std::int64_t First() const { return first_; }
+  // True when row `row` is in the spool.
+  bool Holds(std::int64_t row) const { return row >= first_ && row < first_ + rows_; }
+  // True when the current row is the spooled row `row`.
+  bool Current(std::int64_t row) const { return loaded_ == row; }
+  void Forget() { loaded_ = 0; }
+
+  void Append(const pg_result* res, int nfields) {
+    if (rows_ % kIndexStep == 0) index_.push_back(end_ + static_cast<std::uint64_t>(wbuf_.size()));
+    std::uint64_t body = 4 * static_cast<std::uint64_t>(nfields);
+    for (int i = 0; i < nfields; ++i)
+      if (!PQgetisnull(res, 0, i)) body += static_cast<std::uint64_t>(PQgetlength(res, 0, i));
+    Put(&body, sizeof body);
+    for (int i = 0; i < nfields; ++i) {
+      std::int32_t len = PQgetisnull(res, 0, i) ? -1 : PQgetlength(res, 0, i);
+      Put(&len, sizeof len);
+    }
+    for (int i = 0; i < nfields; ++i)
+      if (!PQgetisnull(res, 0, i)) Put(PQgetvalue(res, 0, i), static_cast<std::size_t>(PQgetlength(res, 0, i)));
+    ++rows_;
+  }
+
+  // Makes row `row` (which Holds) the current one.
+  void Load(std::int64_t row, int nfields) {
+    if (loaded_ == row) return;
+    Flush();
+    const std::int64_t k = row - first_;
+    std::uint64_t off;
+    if (loaded_ != 0 && k == loaded_ - first_ + 1) {
+      off = nextOff_;
+    } else {
+      off = index_[static_cast<std::size_t>(k / kIndexStep)];
+      for (std::int64_t skip = k % kIndexStep; skip > 0; --skip) {
+        std::uint64_t body;
+        ReadAt(off, &body, sizeof body);
+        off += sizeof body + body;
+      }
+    }
+    std::uint64_t body;
+    ReadAt(off, &body, sizeof body);
+    data_.resize(static_cast<std::size_t>(body));
+    ReadAt(off + sizeof body, data_.data(), data_.size());
+    lens_.resize(static_cast<std::size_t>(nfields));
+    offs_.resize(static_cast<std::size_t>(nfields));
+    std::size_t at = 4 * static_cast<std::size_t>(nfields);
+    for (int i = 0; i < nfields; ++i) {
+      std::memcpy(&lens_[static_cast<std::size_t>(i)], data_.data() + 4 * i, 4);
+      offs_[static_cast<std::size_t>(i)] = at;
+      if (lens_[static_cast<std::size_t>(i)] > 0) at += static_cast<std::size_t>(lens_[static_cast<std::size_t>(i)]);
+    }
+    loaded_ = row;
+    nextOff_ = off + sizeof body + body;
+  }
+
+  bool Cell(int index, std::string_view& value) const {
+    const std::int32_t len = lens_[static_cast<std::size_t>(index)];
+    if (len < 0) {
+      value = {};
+      return false;
+    }
+    value = std::string_view(data_.data() + offs_[static_cast<std::size_t>(index)], static_cast<std::size_t>(len));
+    return true;
+  }
+
+private:
+  static constexpr std::int64_t kIndexStep = 1024;
+  static constexpr std::size_t kChunk = 256 * 1024;
+
+  [[noreturn]] static void Fail(const std::string& what) {
+    throw EDatabaseError(what + ": " + std::strerror(errno));
+  }
+
+  void WriteAll(const void* p, std::size_t n) {
+    const char* c = static_cast<const char*>(p);
+    while (n > 0) {
+      ssize_t w = ::pwrite(fd_, c, n, static_cast<off_t>(end_));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) Fail("Cannot write the temporary file of the query's rows");
+      c += w;
+      n -= static_cast<std::size_t>(w);
+      end_ += static_cast<std::uint64_t>(w);
+    }
+  }
+
+  void Put(const void* p, std::size_t n) {
+    if (n >= kChunk) {
+      Flush();
+      WriteAll(p, n);
+      return;
+    }
+    wbuf_.append(static_cast<const char*>(p), n);
+    if (wbuf_.size() >= kChunk) Flush();
+  }
+
+  void Flush() {
+    if (wbuf_.empty()) return;
+    WriteAll(wbuf_.data(), wbuf_.size());
+    wbuf_.clear();
+  }
+
+  void ReadAt(std::uint64_t off, void* dst, std::size_t n) {
+    char* d = static_cast<char*>(dst);
+    if (off >= rbufAt_ && off + n <= rbufAt_ + rbuf_.size()) {
+      std::memcpy(d, rbuf_.data() + (off - rbufAt_), n);
+      return;
+    }
+    if (n < kChunk) {
+      rbuf_.resize(kChunk);
+      std::size_t got = PreadSome(off, rbuf_.data(), kChunk);
+      rbuf_.resize(got);
+      rbufAt_ = off;
+      if (got < n) Fail("The temporary file of the query's rows is short");
+      std::memcpy(d, rbuf_.data(), n);
+      return;
+    }
+    if (PreadSome(off, d, n) < n) Fail("The temporary file of the query's rows is short");
+  }
+
+  std::size_t PreadSome(std::uint64_t off, char* d, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+      ssize_t r = ::pread(fd_, d + got, n - got, static_cast<off_t>(off + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) Fail("Cannot read the temporary file of the query's rows");
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return got;
+  }
+
+  int fd_ = -1;
+  std::int64_t first_;
+  std::int64_t rows_ = 0;
+  std::uint64_t end_ = 0;         // bytes written to the file
+  std::string wbuf_;              // bytes not yet written, logically after end_
+  std::vector<std::uint64_t> index_;
+  std::string rbuf_;
+  std::uint64_t rbufAt_ = 0;
+  std::int64_t loaded_ = 0;       // the row in data_, 0 when none
+  std::uint64_t nextOff_ = 0;     // the place of the row after it
+  std::string data_;
+  std::vector<std::int32_t> lens_;
+  std::vector<std::size_t> offs_;
+};
 
 TPgQuery::TPgQuery(TPgTransaction* transaction) : transaction_(transaction) {}
 
@@ -71,13 +239,18 @@ void TPgQuery::Open() {
   pos_ = 0;
   total_ = -1;
   cursorAt_ = 0;
+  singleRow_ = false;
+  rowsDone_ = false;
+  received_ = 0;
+  spool_.reset();
   try {
     if (tableQuery_) {
       transaction_->Start(true);
       OpenCursor(text);
     } else {
       transaction_->Start(false);
-      if (!TryOpenUserCursor(CursorText(text))) OpenFullResult(text);
+      const std::string statement = CursorText(text);
+      if (!TryOpenUserCursor(statement) && !OpenRowByRow(statement)) OpenFullResult(text);
     }
   } catch (...) {
     Fail();
@@ -141,6 +314,114 @@ void TPgQuery::OpenFullResult(const std::string& text) {
   blockStart_ = 1;
   total_ = blockRows_;
   block_ = std::move(res);
+}
+
+bool TPgQuery::OpenRowByRow(const std::string& text) {
+  TPgConnection& conn = Conn();
+  pg_conn* pg = conn.Handle();
+  // Preparing runs nothing: a text of several statements (or one the server cannot parse) fails
+  // here and runs as one script instead, which gives its own error where it has one.
+  PgResultHandle prepared(PQprepare(pg, "", text.c_str(), 0, nullptr));
+  if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+    if (!conn.Connected() || PQstatus(pg) != CONNECTION_OK) conn.CheckResult(prepared);
+    conn.ExecInTransaction(std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
+    return false;
+  }
+  if (!PQsendQueryPrepared(pg, "", 0, nullptr, nullptr, nullptr, 0))
+    throw EPgError(TrimMessage(PQerrorMessage(pg)));
+  singleRow_ = true;
+  PQsetSingleRowMode(pg);
+  if (!UniDirectional) spool_ = std::make_unique<TRowSpool>(1);
+  // The first result names the fields: the first row, or the end of a statement without rows.
+  PgResultHandle first(PQgetResult(pg));
+  const ExecStatusType st = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
+  if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+    DrainRows(false);
+    conn.CheckResult(first);
+  }
+  BuildFields(first.get());
+  blockStart_ = 1;
+  if (st == PGRES_SINGLE_TUPLE) {
+    received_ = 1;
+    blockRows_ = 1;
+    if (spool_) spool_->Append(first.get(), PQnfields(first.get()));
+    block_ = std::move(first);
+  } else {
+    DrainRows(false);
+    rowsDone_ = true;
+    total_ = 0;
+    blockRows_ = 0;
+  }
+  return true;
+}
+
+bool TPgQuery::ReceiveRow() {
+  if (rowsDone_) return false;
+  TPgConnection& conn = Conn();
+  PgResultHandle res(PQgetResult(conn.Handle()));
+  const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_TUPLES_OK;
+  if (st == PGRES_SINGLE_TUPLE) {
+    ++received_;
+    if (spool_) spool_->Append(res.get(), PQnfields(res.get()));
+    block_ = std::move(res);
+    blockStart_ = received_;
+    blockRows_ = 1;
+    return true;
+  }
+  // The end of the rows, or a failure on the way: either way nothing more comes but the end.
+  DrainRows(false);
+  rowsDone_ = true;
+  if (st != PGRES_TUPLES_OK) {
+    singleRow_ = false;
+    eof_ = true;
+    conn.CheckResult(res);
+  }
+  total_ = received_;
+  return false;
+}
+
+void TPgQuery::DrainRows(bool cancel) noexcept {
+  if (!transaction_ || !transaction_->Connection() || !transaction_->Connection()->Connected()) return;
+  pg_conn* pg = transaction_->Connection()->Handle();
+  if (cancel) {
+    if (PGcancel* c = PQgetCancel(pg)) {
+      char err[256];
+      PQcancel(c, err, sizeof err);
+      PQfreeCancel(c);
+    }
+  }
+  while (PGresult* r = PQgetResult(pg)) PQclear(r);
+}
+
+void TPgQuery::StartSpool(std::int64_t first) {
+  spool_ = std::make_unique<TRowSpool>(first);
+  if (first == received_ && block_) spool_->Append(block_.get(), PQnfields(block_.get()));
+}
+
+bool TPgQuery::SeekRow(std::int64_t row) {
+  if (row == received_ && block_ && received_ > 0) {
+    if (spool_) spool_->Forget();
+    pos_ = row;
+    return true;
+  }
+  if (row < received_) {
+    if (!spool_ || !spool_->Holds(row))
+      throw EDatabaseError("Operation not allowed on a unidirectional dataset");
+    spool_->Load(row, static_cast<int>(kinds_.size()));
+    pos_ = row;
+    return true;
+  }
+  try {
+    while (received_ < row)
+      if (!ReceiveRow()) return false;
+  } catch (...) {
+    transaction_->Rollback();
+    eof_ = true;
+    throw;
+  }
+  if (spool_) spool_->Forget();
+  pos_ = row;
+  return true;
 }
 
 void TPgQuery::ApplyFetch(std::int64_t first, std::int64_t m, bool moved) {
@@ -218,6 +499,9 @@ bool TPgQuery::FetchBlock(std::int64_t first) {
 
 void TPgQuery::Fail() noexcept {
   DropReadAhead();
+  if (singleRow_ && !rowsDone_) DrainRows(true);
+  singleRow_ = false;
+  spool_.reset();
   active_ = false;
   streaming_ = false;
   block_.reset();
@@ -233,6 +517,10 @@ void TPgQuery::Close() {
     return;
   }
   DropReadAhead();
+  // A statement streamed row by row runs to its end, as it would have run as a whole.
+  if (singleRow_ && !rowsDone_) DrainRows(false);
+  singleRow_ = false;
+  spool_.reset();
   active_ = false;
   streaming_ = false;
   block_.reset();
@@ -251,6 +539,11 @@ bool TPgQuery::IsEmpty() {
 
 void TPgQuery::First() {
   CheckActive();
+  if (singleRow_) {
+    eof_ = total_ == 0 || !SeekRow(1);
+    if (eof_) pos_ = 0;
+    return;
+  }
   if (blockStart_ == 1 && blockRows_ > 0) {
     pos_ = 1;
     eof_ = false;
@@ -268,6 +561,10 @@ void TPgQuery::First() {
 void TPgQuery::Next() {
   CheckActive();
   if (eof_) return;
+  if (singleRow_) {
+    if (!SeekRow(pos_ + 1)) eof_ = true;
+    return;
+  }
   if (pos_ < blockStart_ + blockRows_ - 1) {
     ++pos_;
     // Every so many rows, what has arrived of the block read ahead is taken in.
@@ -291,6 +588,8 @@ bool TPgQuery::Eof() {
 
 TBookmark TPgQuery::GetBookmark() {
   CheckActive();
+  // A unidirectional data set spools from its first bookmark on, so that it can come back.
+  if (singleRow_ && !spool_ && pos_ > 0) StartSpool(pos_);
   return pos_;
 }
 
@@ -299,6 +598,12 @@ void TPgQuery::GotoBookmark(TBookmark bookmark) {
   if (bookmark == 0) {  // the bookmark of an empty data set: no row
     pos_ = 0;
     eof_ = true;
+    return;
+  }
+  if (singleRow_) {
+    if (bookmark < 1 || (total_ >= 0 && bookmark > total_) || !SeekRow(bookmark))
+      throw EDatabaseError("Record not found");
+    eof_ = false;
     return;
   }
   if (bookmark >= blockStart_ && bookmark < blockStart_ + blockRows_) {
@@ -315,6 +620,15 @@ void TPgQuery::GotoBookmark(TBookmark bookmark) {
 std::int64_t TPgQuery::RecordCount() {
   CheckActive();
   if (total_ >= 0) return total_;
+  if (singleRow_) {
+    // Counting reads the rest of the rows: they are spooled so that the current one stays.
+    if (!spool_) StartSpool(pos_ > 0 ? pos_ : 1);
+    const std::int64_t at = pos_;
+    SeekRow(std::numeric_limits<std::int64_t>::max());
+    if (at > 0) SeekRow(at);
+    pos_ = at;
+    return total_;
+  }
   TPgConnection& conn = Conn();
   try {
     SettleReadAhead();
@@ -340,8 +654,20 @@ std::int64_t TPgQuery::RecordCount() {
 bool TPgQuery::FieldIsNull(int index) {
   CheckActive();
   if (index < 0 || index >= static_cast<int>(kinds_.size())) Fields(index);  // raises the list error
-  if (pos_ == 0 || !block_) return true;
-  return PQgetisnull(block_.get(), static_cast<int>(pos_ - blockStart_), index) != 0;
+  std::string_view value;
+  return !Cell(index, value);
+}
+
+bool TPgQuery::Cell(int index, std::string_view& value) {
+  if (spool_ && spool_->Current(pos_)) return spool_->Cell(index, value);
+  if (pos_ == 0 || !block_) {
+    value = {};
+    return false;
+  }
+  const int row = static_cast<int>(pos_ - blockStart_);
+  value = std::string_view(PQgetvalue(block_.get(), row, index),
+                           static_cast<std::size_t>(PQgetlength(block_.get(), row, index)));
+  return !PQgetisnull(block_.get(), row, index);
 }
 
 std::string TPgQuery::FieldText(int index) {
@@ -354,11 +680,9 @@ void TPgQuery::ReadFieldText(int index, std::string& out) {
   CheckActive();
   if (index < 0 || index >= static_cast<int>(kinds_.size())) Fields(index);  // raises the list error
   out.clear();
-  if (pos_ == 0 || !block_) return;
-  int row = static_cast<int>(pos_ - blockStart_);
-  // A NULL arrives as the empty text of length 0, whose field text is empty too: no separate test.
-  std::string_view value(PQgetvalue(block_.get(), row, index),
-                         static_cast<std::size_t>(PQgetlength(block_.get(), row, index)));
+  // A NULL arrives as the empty text, whose field text is empty too: no separate test.
+  std::string_view value;
+  Cell(index, value);
   // Only number texts take the locale's decimal separator.
   const TPgTextKind kind = kinds_[index];
   const bool number = kind == TPgTextKind::Number || kind == TPgTextKind::Money;

@@ -7,7 +7,14 @@
 // a scrollable cursor over it (trailing blanks and ";" removed) inside a savepoint, in which the
 // transaction is read-only; when that fails (several statements, FOR UPDATE, a data-modifying WITH,
 // a function that writes such as nextval, anything that is not a query) the savepoint is rolled back
-// and the text runs as written for one full result. Its transaction commits when the data set closes.
+// and the text runs as written. A single statement then streams row by row (the client library's
+// single-row mode); a text of several statements runs as one script for its last full result. The
+// transaction commits when the data set closes (after the rest of a streamed statement's rows).
+//
+// Rows streamed one by one cannot be fetched again: the data set keeps the rows it may have to go
+// back to in a spool, a temporary file (unlinked at once, so nothing is left behind). Normally every
+// row is spooled; a UniDirectional data set spools only from the first bookmark taken on, which is
+// what an export needs (it takes a bookmark before any pass it repeats).
 #pragma once
 #include <functional>
 #include <memory>
@@ -28,8 +35,12 @@ public:
   // with ClearSql.
   bool TableQuery() const { return tableQuery_; }
   void SetTableQuery(bool v) { tableQuery_ = v; }
-  // Empties the SQL text and leaves table mode.
-  void ClearSql() { sql_.Clear(); tableQuery_ = false; }
+  // Empties the SQL text, leaves table mode and clears UniDirectional.
+  void ClearSql() { sql_.Clear(); tableQuery_ = false; UniDirectional = false; }
+
+  // Set before Open: rows streamed one by one (see above) are spooled only from the first bookmark
+  // on; going back before it raises EDatabaseError.
+  bool UniDirectional = false;
 
   TPgTransaction* Transaction() const { return transaction_; }
   void SetTransaction(TPgTransaction* t);
@@ -37,8 +48,10 @@ public:
   // Rows per fetch of the cursor.
   int FetchBlockSize = 2000;
 
-  // True when the open data set reads through a cursor, false when it holds one full result.
+  // True when the open data set reads through a cursor.
   bool Streaming() const { return streaming_; }
+  // True when the open data set receives the rows of a running statement one by one.
+  bool RowByRow() const { return singleRow_; }
   // The number of rows of the open result (moves the cursor to the end and back once when needed).
   std::int64_t RecordCount();
 
@@ -72,6 +85,18 @@ private:
   void OpenCursor(const std::string& text);
   bool TryOpenUserCursor(const std::string& text);
   void OpenFullResult(const std::string& text);
+  // Runs one statement in single-row mode; false (the savepoint rolled back, nothing run) when the
+  // text is not one statement the server can prepare.
+  bool OpenRowByRow(const std::string& text);
+  // Takes in the statement's next row as the live row; false at its end.
+  bool ReceiveRow();
+  // Reads and drops whatever the streamed statement still sends; cancels it first when asked.
+  void DrainRows(bool cancel) noexcept;
+  // Moves to row `row` (1-based) of a row-by-row data set; false when the statement has fewer rows.
+  bool SeekRow(std::int64_t row);
+  void StartSpool(std::int64_t first);
+  // The value of a field of the current row: false for NULL.
+  bool Cell(int index, std::string_view& value);
   // Fetches the block that starts at row `first` (1-based); false when there is no such row (the
   // current block stays).
   bool FetchBlock(std::int64_t first);
@@ -102,4 +127,12 @@ private:
   PgResultHandle ahead_;          // a block read ahead, starting at row aheadFirst_
   std::int64_t aheadFirst_ = 0;
   std::vector<TPgTextKind> kinds_;
+
+  // Row by row: rows received so far (the last of them is the live row, held in block_), whether
+  // the statement has ended, and the spool of rows that can be gone back to.
+  class TRowSpool;
+  bool singleRow_ = false;
+  bool rowsDone_ = false;
+  std::int64_t received_ = 0;
+  std::unique_ptr<TRowSpool> spool_;
 };

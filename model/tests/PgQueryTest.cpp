@@ -2,6 +2,9 @@
 // streaming through a cursor with first row and bookmarks, and hand-written SQL run as written.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "PgTestSupport.h"
 #include "locale.h"
 #include "tbServers.h"
@@ -332,6 +335,110 @@ TEST_F(QueryDataSetTest, UserQueryStreamsManyBlocks) {
   q.GotoBookmark(4321);
   EXPECT_EQ(q.Fields(1).AsString(), std::string(4321 % 7, 'x'));
   q.Close();
+}
+
+// A statement that writes streams row by row: every row is spooled, so first row, bookmarks and the
+// row count reach any row, and nextval still runs once per row.
+TEST_F(QueryDataSetTest, AWritingQueryStreamsRowByRowAndGoesBackThroughItsSpool) {
+  Db->Admin.ExecScript("CREATE SEQUENCE s");
+  TPgQuery& q = OpenSql("select nextval('s') as n, repeat('y', i % 5) as s, nullif(i % 3, 0) as m "
+                        "from generate_series(1, 3000) i;");
+  EXPECT_FALSE(q.Streaming());
+  EXPECT_TRUE(q.RowByRow());
+  ASSERT_EQ(q.FieldCount(), 3);
+  EXPECT_EQ(q.Fields(0).DataType, ftLargeint);
+  q.Next();
+  TBookmark second = q.GetBookmark();
+  int count = 1;
+  for (; !q.Eof(); q.Next()) ++count;
+  EXPECT_EQ(count, 3000);
+  q.GotoBookmark(2997);
+  EXPECT_EQ(q.Fields(0).AsString(), "2997");
+  EXPECT_EQ(q.Fields(1).AsString(), "yy");
+  EXPECT_TRUE(q.Fields(2).IsNull());
+  q.GotoBookmark(second);
+  EXPECT_EQ(q.Fields(0).AsString(), "2");
+  q.Next();
+  EXPECT_EQ(q.Fields(0).AsString(), "3");
+  q.First();
+  EXPECT_EQ(q.Fields(0).AsString(), "1");
+  EXPECT_EQ(q.Fields(2).AsString(), "1");
+  EXPECT_EQ(q.RecordCount(), 3000);
+  EXPECT_EQ(q.Fields(0).AsString(), "1");
+  q.Close();
+  EXPECT_EQ(Value("SELECT last_value FROM s"), "3000");
+}
+
+// Unidirectional (as an export reads): rows are spooled only from the first bookmark on, into a file
+// of TMPDIR that is unlinked at once; rows before it cannot be gone back to. Closing early still runs
+// the statement to its end and commits it.
+TEST_F(QueryDataSetTest, AUnidirectionalQuerySpoolsFromItsFirstBookmarkIntoAnUnlinkedFile) {
+  Db->Admin.ExecScript("CREATE SEQUENCE s; CREATE TABLE t (id int)");
+  char dirTemplate[] = "/tmp/pgquery-spool.XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string saved = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", dir.c_str(), 1);
+  auto spoolFiles = [&dir] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+      if (!ec && target.rfind(dir + "/", 0) == 0) {
+        EXPECT_NE(target.find("(deleted)"), std::string::npos) << target;
+        ++n;
+      }
+    }
+    return n;
+  };
+
+  PrepareSqlQuery(TStringList{"with w as (insert into t values (1) returning id) "
+                              "select nextval('s') as n from generate_series(1, 2000)"});
+  ServerQuery->UniDirectional = true;
+  SelectDatabase(Db->Name);
+  ExportQuery->Open();
+  TPgQuery& q = *ExportQuery;
+  ASSERT_TRUE(q.RowByRow());
+  for (int i = 1; i < 10; ++i) q.Next();
+  EXPECT_EQ(spoolFiles(), 0);
+  TBookmark mark = q.GetBookmark();
+  EXPECT_EQ(spoolFiles(), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  for (int i = 0; i < 500; ++i) q.Next();
+  q.GotoBookmark(mark);
+  EXPECT_EQ(q.Fields(0).AsString(), "10");
+  q.Next();
+  EXPECT_EQ(q.Fields(0).AsString(), "11");
+  EXPECT_THROW(q.GotoBookmark(9), EDatabaseError);
+  q.Close();
+  EXPECT_EQ(spoolFiles(), 0);
+  EXPECT_EQ(Value("SELECT last_value FROM s"), "2000");
+  EXPECT_EQ(Value("SELECT count(*) FROM t"), "1");
+
+  if (oldTmp) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  std::filesystem::remove_all(dir);
+}
+
+// A failure after some rows raises the server's message on the row it stops at; the transaction is
+// rolled back and the session is clean for the next use.
+TEST_F(QueryDataSetTest, AStreamedStatementFailingOnTheWayRaisesTheServersError) {
+  Db->Admin.ExecScript("CREATE SEQUENCE s");
+  TPgQuery& q = OpenSql("select nextval('s') as n, 10 / (2000 - i) as d from generate_series(1, 3000) i");
+  ASSERT_TRUE(q.RowByRow());
+  int rows = 0;
+  try {
+    for (; !q.Eof(); q.Next()) ++rows;
+    FAIL() << "no error";
+  } catch (const EPgError& e) {
+    EXPECT_EQ(e.SqlState(), "22012") << e.Message();
+  }
+  EXPECT_EQ(rows, 1999);
+  q.Close();
+  EXPECT_FALSE(ServerDatabase->InTransaction());
+  EXPECT_EQ(OpenSql("select nextval('s') as n").Fields(0).AsString(), "2001");
+  ExportQuery->Close();
 }
 
 }  // namespace
