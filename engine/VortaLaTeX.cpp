@@ -1,5 +1,6 @@
 #include "VortaLaTeX.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "exceptions.h"
@@ -8,23 +9,11 @@
 
 namespace {
 
-// The characters beyond ASCII that pdflatex sets under "\usepackage[utf8]{inputenc}" with the
-// default font encodings (OT1 text, TS1 symbols); every other one stops the run with "Unicode
-// character ... not set up for use with LaTeX" or "Command ... unavailable in encoding OT1".
-constexpr char32_t kSettable[][2] = {
-    {0x00A0, 0x00CF}, {0x00D1, 0x00DD}, {0x00DF, 0x00EF}, {0x00F1, 0x00FD}, {0x00FF, 0x0103}, {0x0106, 0x0117},
-    {0x011A, 0x0125}, {0x0128, 0x012D}, {0x0130, 0x0137}, {0x0139, 0x013E}, {0x0141, 0x0148}, {0x014C, 0x0165},
-    {0x0168, 0x0171}, {0x0174, 0x017E}, {0x0192, 0x0192}, {0x01C4, 0x01D4}, {0x01E2, 0x01E3}, {0x01E6, 0x01E9},
-    {0x01F0, 0x01F0}, {0x01F4, 0x01F5}, {0x0218, 0x021B}, {0x0232, 0x0233}, {0x0237, 0x0237}, {0x200C, 0x200C},
-    {0x2010, 0x2016}, {0x2018, 0x201A}, {0x201C, 0x201E}, {0x2020, 0x2022}, {0x2026, 0x2026}, {0x2030, 0x2031},
-    {0x2039, 0x203B}, {0x203D, 0x203D}, {0x2044, 0x2044}, {0x204E, 0x204E}, {0x2052, 0x2052}, {0x20A1, 0x20A1},
-    {0x20A4, 0x20A4}, {0x20A6, 0x20A6}, {0x20A9, 0x20A9}, {0x20AB, 0x20AC}, {0x20B1, 0x20B1}, {0x2103, 0x2103},
-    {0x2116, 0x2117}, {0x211E, 0x211E}, {0x2120, 0x2120}, {0x2122, 0x2122}, {0x2126, 0x2127}, {0x212E, 0x212E},
-    {0x2190, 0x2193}};
-
 // One line of a cell (no line breaks in it).
-void AppendLine(std::string& r, const std::vector<char32_t>& line, std::string_view specials, bool utf8) {
-  for (char32_t c : line) {
+void AppendLine(std::string& r, const std::vector<char32_t>& line, std::string_view specials) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char32_t c = line[i];
+    const char32_t next = i + 1 < line.size() ? line[i + 1] : 0;
     if (c < 0x80 && specials.find(static_cast<char>(c)) != std::string_view::npos) {
       switch (c) {
         // The text-mode forms: "\backslash" is for math mode, and "\^", "\~" are accents that
@@ -43,14 +32,25 @@ void AppendLine(std::string& r, const std::vector<char32_t>& line, std::string_v
       r += "$>$";
     } else if (c == '|') {
       r += "\\textbar{}";  // a bare "|" prints as a dash in the standard text font
+    } else if (c == '"') {
+      r += "\\textquotedbl{}";  // else a closing curly quote, or a shorthand of some languages
+    } else if (c == '\'') {
+      r += "\\textquotesingle{}";
+    } else if (c == '`') {
+      r += "\\textasciigrave{}";
+    } else if ((c == '-' || c == ',') && next == c) {
+      // "--" and ",," are ligatures (a dash, a low quote): an empty group keeps them apart.
+      r += static_cast<char>(c);
+      r += "{}";
     } else if (c == '\t') {
       r += ' ';
     } else if (c < 0x20 || c == 0x7F) {
-      r += '?';  // TeX refuses control characters in its input
+      // TeX refuses control characters in its input: they are shown as TeX itself shows them,
+      // "^^" and the character 64 places away ("^^A" for U+0001, "^^?" for DEL).
+      r += "\\textasciicircum{}\\textasciicircum{}";
+      r += static_cast<char>(c ^ 0x40);
     } else if (c < 0x80) {
       r += static_cast<char>(c);
-    } else if (utf8 && !LaTeXCanSet(c)) {
-      r += '?';
     } else {
       Utf8Append(r, c);
     }
@@ -65,25 +65,8 @@ bool StartsWithOptionMark(const std::vector<char32_t>& line) {
   return false;
 }
 
-}  // namespace
-
-bool LaTeXCanSet(char32_t c) {
-  for (const auto& r : kSettable)
-    if (c >= r[0] && c <= r[1]) return true;
-  return false;
-}
-
-std::string LaTeXText(std::string_view text, std::string_view specials, bool utf8) {
-  bool plain = true;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F || ch == '<' || ch == '>' || ch == '|' || specials.find(ch) != std::string_view::npos) {
-      plain = false;
-      break;
-    }
-  }
-  if (plain) return std::string(text);
-  // Split at line breaks (CR LF, CR or LF, each counting once).
+// The text split at line breaks (CR LF, CR or LF, each counting once).
+std::vector<std::vector<char32_t>> SplitLines(std::string_view text) {
   std::vector<std::vector<char32_t>> lines(1);
   const std::vector<char32_t> cps = Utf8Decode(text);
   for (std::size_t i = 0; i < cps.size(); ++i) {
@@ -94,10 +77,56 @@ std::string LaTeXText(std::string_view text, std::string_view specials, bool utf
       lines.back().push_back(cps[i]);
     }
   }
+  return lines;
+}
+
+bool IsPlain(std::string_view text, std::string_view specials) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || ch == '<' || ch == '>' || ch == '|' || ch == '"' || ch == '\'' || ch == '`' ||
+        ((ch == '-' || ch == ',') && i + 1 < text.size() && text[i + 1] == ch) ||
+        specials.find(ch) != std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+// The line of a paragraph cell as pieces of at most maxChars characters, each ending after a blank
+// where the piece holds one (the blank stays with it).
+std::vector<std::vector<char32_t>> SplitLongLine(const std::vector<char32_t>& line, std::size_t maxChars) {
+  std::vector<std::vector<char32_t>> pieces;
+  std::size_t start = 0;
+  while (line.size() - start > maxChars) {
+    std::size_t end = start + maxChars;
+    for (std::size_t k = end; k > start; --k) {
+      if (line[k - 1] == ' ' || line[k - 1] == '\t') {
+        end = k;
+        break;
+      }
+    }
+    pieces.emplace_back(line.begin() + static_cast<long>(start), line.begin() + static_cast<long>(end));
+    start = end;
+  }
+  pieces.emplace_back(line.begin() + static_cast<long>(start), line.end());
+  return pieces;
+}
+
+// The name of the length that sets the widths of paragraph columns: one character's width.
+constexpr const char* kMemoUnit = "\\VortaMemoUnit";
+// A paragraph cell is written in pieces of about this many lines of its column, one table row
+// each, so that a long text can run on over the next pages.
+constexpr int kMemoPieceLines = 10;
+
+}  // namespace
+
+std::string LaTeXText(std::string_view text, std::string_view specials) {
+  if (IsPlain(text, specials)) return std::string(text);
+  const std::vector<std::vector<char32_t>> lines = SplitLines(text);
   std::string r;
   r.reserve(text.size() + 8);
   if (lines.size() == 1) {
-    AppendLine(r, lines[0], specials, utf8);
+    AppendLine(r, lines[0], specials);
     return r;
   }
   // Several lines stack in a nested table, top-aligned with the row.
@@ -107,9 +136,24 @@ std::string LaTeXText(std::string_view text, std::string_view specials, bool utf
       r += "\\\\";
       if (StartsWithOptionMark(lines[k])) r += "{}";  // "[" or "*" would be read as an option of "\\"
     }
-    AppendLine(r, lines[k], specials, utf8);
+    AppendLine(r, lines[k], specials);
   }
   r += "\\end{tabular}";
+  return r;
+}
+
+std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width) {
+  const std::size_t maxChars = static_cast<std::size_t>(std::max(width, 1)) * kMemoPieceLines;
+  std::vector<std::string> r;
+  for (const std::vector<char32_t>& line : SplitLines(text)) {
+    for (const std::vector<char32_t>& piece : SplitLongLine(line, maxChars)) {
+      std::string s;
+      // A piece begins a table row: "[" or "*" would be read as an option of the "\\" before it.
+      if (StartsWithOptionMark(piece)) s += "{}";
+      AppendLine(s, piece, specials);
+      r.push_back(std::move(s));
+    }
+  }
   return r;
 }
 
@@ -178,6 +222,8 @@ void TVLaTeXWriter::BeginEnvironment(std::string_view name, std::string_view par
 
 void TVLaTeXWriter::EndEnvironment(std::string_view name) { WriteLine("\\end{" + std::string(name) + "}"); }
 
+void TVLaTeXWriter::UsePackage(std::string_view name) { WriteLine("\\usepackage{" + std::string(name) + "}"); }
+
 void TVLaTeXWriter::UsePackage(std::string_view name, std::string_view packageOptions) {
   WriteLine("\\usepackage[" + std::string(packageOptions) + "]{" + std::string(name) + "}");
 }
@@ -224,6 +270,10 @@ std::unique_ptr<TVortaWriter> TVortaLaTeX::GetWriterClass(TStream& stream) {
   return std::make_unique<TVLaTeXWriter>(*this, stream, Options.CodePage());
 }
 
+std::string TVortaLaTeX::TableEnvironment() const {
+  return Options.LaTeXVersion == LaTeX2e ? "longtable" : "tabular";
+}
+
 void TVortaLaTeX::BeginExport() {
   documentBegun_ = false;
   tableBegun_ = false;
@@ -233,9 +283,24 @@ void TVortaLaTeX::BeginExport() {
   const std::string& params = Options.DocumentParams;
   if (Options.LaTeXVersion == LaTeX2e) {
     w.WriteLine(params.empty() ? "\\documentclass{" + cls + "}" : "\\documentclass[" + params + "]{" + cls + "}");
+    // pdflatex sets Western text in Type 1 fonts of the T1 encoding, whose quotes and dashes are
+    // the characters typed; other engines (xelatex for other scripts) read the UTF-8 text with a
+    // Unicode font.
+    w.UsePackage("iftex");
+    w.WriteLine("\\ifPDFTeX");
+    w.UsePackage("fontenc", "T1");
     // Text is UTF-8 unless a code page is set (the writer then converts it).
     w.UsePackage("inputenc", Options.CodePage() == 0 ? std::string("utf8") : "cp" + std::to_string(Options.CodePage()));
+    w.UsePackage("lmodern");
+    w.WriteLine("\\else");
+    w.UsePackage("fontspec");
+    w.WriteLine("\\IfFontExistsTF{DejaVu Serif}{\\setmainfont{DejaVu Serif}}{}");
+    w.WriteLine("\\fi");
     w.UsePackage("babel", Options.Languages);
+    // The table breaks across pages; it starts where a paragraph would, as a plain table does.
+    w.UsePackage("longtable");
+    w.WriteLine("\\setlength{\\LTleft}{\\parindent}");
+    w.WriteLine("\\setlength{\\LTright}{\\fill}");
     if (Preambula.Count() > 0) {
       for (int i = 0; i < Preambula.Count(); ++i) w.WriteLine(Preambula[i]);
       w.EmptyLine();
@@ -249,12 +314,42 @@ void TVortaLaTeX::BeginExport() {
   w.EmptyLine();
   for (int i = 0; i < Header.Count(); ++i) w.WriteLine(Header[i]);
   w.WriteLine("\\par\\bigskip");
+  // Columns of unbounded text are paragraph columns as wide as their widths in characters, all
+  // narrowed in proportion when the table would be wider than the line.
+  memoColumns_.assign(static_cast<std::size_t>(Columns().Count()), false);
+  long memoChars = 0, otherChars = 0;
+  for (int i = 0; i < Columns().Count(); ++i) {
+    const TVortaColumn& c = Columns()[i];
+    memoColumns_[static_cast<std::size_t>(i)] = c.IsMemo;
+    (c.IsMemo ? memoChars : otherChars) += std::max(c.Width, 1);
+  }
+  hasMemo_ = memoChars > 0;
+  if (hasMemo_) {
+    const int n = Columns().Count();
+    const std::string unit = kMemoUnit;
+    w.WriteLine("\\newlength{" + unit + "}");
+    w.WriteLine("\\setlength{" + unit + "}{\\dimexpr(\\linewidth-\\parindent-" + std::to_string(otherChars / 2) +
+                (otherChars % 2 ? ".5" : "") + "em-" + std::to_string(2 * n) + "\\tabcolsep-" + std::to_string(n + 1) +
+                "\\arrayrulewidth)/" + std::to_string(memoChars) + "\\relax}");
+    w.WriteLine("\\ifdim" + unit + ">0.5em \\setlength{" + unit + "}{0.5em}\\fi");
+    w.WriteLine("\\ifdim" + unit + "<0.25em \\setlength{" + unit + "}{0.25em}\\fi");
+  }
   std::string spec = "|";
-  for (int i = 0; i < Columns().Count(); ++i) spec += Columns()[i].IsDigital ? "r|" : "l|";
+  for (int i = 0; i < Columns().Count(); ++i) {
+    const TVortaColumn& c = Columns()[i];
+    if (c.IsMemo) spec += "p{" + std::to_string(std::max(c.Width, 1)) + kMemoUnit + "}|";
+    else spec += c.IsDigital ? "r|" : "l|";
+  }
   if (Columns().Count() == 0) spec += "l|";  // a table needs a column, even an empty one
-  w.BeginEnvironment("tabular", spec);
+  w.BeginEnvironment(TableEnvironment(), spec);
   tableBegun_ = true;
   w.HLine();
+  // The rows above "\endhead" open every page of the table.
+  if (!AllowCaptions) EndHead();
+}
+
+void TVortaLaTeX::EndHead() {
+  if (Options.LaTeXVersion == LaTeX2e) LaTeXWriter().WriteLine("\\endhead");
 }
 
 void TVortaLaTeX::EndExport() {
@@ -262,7 +357,7 @@ void TVortaLaTeX::EndExport() {
   TVLaTeXWriter& w = LaTeXWriter();
   if (tableBegun_) {
     tableBegun_ = false;
-    w.EndEnvironment("tabular");
+    w.EndEnvironment(TableEnvironment());
     w.EmptyLine();
   }
   if (documentBegun_) {
@@ -287,6 +382,7 @@ void TVortaLaTeX::WriteCaptionRow() {
   w.WriteLine(GetCaptionRow());
   w.RowEnd();
   w.HLine();
+  EndHead();
 }
 
 std::string TVortaLaTeX::GetColData(TVortaCol& cell) {
@@ -294,6 +390,14 @@ std::string TVortaLaTeX::GetColData(TVortaCol& cell) {
 }
 
 std::string TVortaLaTeX::GetDataRow(bool formatted) {
+  if (hasMemo_) {
+    std::string r;
+    for (const std::string& line : DataRowLines(formatted)) {
+      if (!r.empty()) r += "\r\n\\\\\r\n";
+      r += line;
+    }
+    return r;
+  }
   std::string r;
   for (int i = 0; i < Row().Count(); ++i) {
     TVortaCol& cell = Row()[i];
@@ -309,13 +413,51 @@ std::string TVortaLaTeX::GetDataRow(bool formatted) {
   return r;
 }
 
+std::vector<std::string> TVortaLaTeX::DataRowLines(bool formatted) {
+  // The cells' texts; a paragraph cell in pieces, which go into rows of their own below the first,
+  // the other cells of those rows empty.
+  std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(Row().Count()));
+  std::size_t rows = 1;
+  for (int i = 0; i < Row().Count(); ++i) {
+    TVortaCol& cell = Row()[i];
+    std::vector<std::string>& pieces = cells[static_cast<std::size_t>(i)];
+    const bool memo = cell.ColIndex >= 0 && static_cast<std::size_t>(cell.ColIndex) < memoColumns_.size() &&
+                      memoColumns_[static_cast<std::size_t>(cell.ColIndex)];
+    if (memo) {
+      if (cell.PrepareExportValue(false)) pieces.push_back(cell.Value);  // the NULL text, escaped
+      else pieces = LaTeXParagraphPieces(cell.Value, GetSpecialCharacters(), Columns()[cell.ColIndex].Width);
+    } else if (formatted || Columns().IsNull(cell.ColIndex)) {
+      std::string text = cell.GetExportValue(formatted);
+      if (text.size() >= 3) text.erase(text.size() - 3);  // the " & " after it
+      pieces.push_back(std::move(text));
+    } else {
+      cell.GetExportValue(false);
+      pieces.push_back(NormalizeText(cell.Value));
+    }
+    rows = std::max(rows, pieces.size());
+  }
+  std::vector<std::string> lines(rows);
+  for (std::size_t k = 0; k < rows; ++k) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) lines[k] += " & ";
+      if (k < cells[i].size()) lines[k] += cells[i][k];
+    }
+  }
+  return lines;
+}
+
 void TVortaLaTeX::WriteDataRow() {
   TVLaTeXWriter& w = LaTeXWriter();
-  w.WriteLine(GetDataRow(true));
-  w.RowEnd();
+  if (hasMemo_) {
+    for (const std::string& line : DataRowLines(true)) {
+      w.WriteLine(line);
+      w.RowEnd();
+    }
+  } else {
+    w.WriteLine(GetDataRow(true));
+    w.RowEnd();
+  }
   w.HLine();
 }
 
-std::string TVortaLaTeX::NormalizeText(const std::string& text) {
-  return LaTeXText(text, GetSpecialCharacters(), Options.CodePage() == 0);
-}
+std::string TVortaLaTeX::NormalizeText(const std::string& text) { return LaTeXText(text, GetSpecialCharacters()); }

@@ -1,9 +1,11 @@
-// LaTeX exporter: a complete document with one "tabular" environment, a rule under every row.
-// Every line ends with CR LF.
+// LaTeX exporter: a complete document with one table ("longtable", which breaks across pages; a
+// plain "tabular" for LaTeX 2.09), a rule under every row. Every line ends with CR LF. The text is
+// UTF-8: pdflatex sets Western text, xelatex any script.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Vorta.h"
 #include "VortaCharsets.h"
@@ -56,6 +58,8 @@ public:
   void HLine() { WriteLine("\\hline"); }
   void RowEnd() { WriteLine("\\\\"); }
   void UsePackage(std::string_view name, std::string_view packageOptions);
+  // "\usepackage{Name}"
+  void UsePackage(std::string_view name);
   // Ends the converted output; nothing for UTF-8.
   void Finish() { FinishEncoding(); }
 };
@@ -89,14 +93,22 @@ public:
 
 private:
   TVLaTeXWriter& LaTeXWriter() const;
+  std::string TableEnvironment() const;
+  // "\endhead" after the rows that open every page (LaTeX2e only).
+  void EndHead();
+  // The lines of the current row: one, or more when paragraph cells run on in rows of their own.
+  std::vector<std::string> DataRowLines(bool formatted);
   bool documentBegun_ = false;
   bool tableBegun_ = false;
+  bool hasMemo_ = false;
+  std::vector<bool> memoColumns_;  // by column: a paragraph column
 };
 
-// text as LaTeX source of a table cell: the special characters escaped, line breaks as lines of
-// a nested one-column table, other control characters as "?". With utf8 true (no code page) a
-// character that LaTeX's utf8 input encoding cannot set with the standard fonts becomes "?".
-std::string LaTeXText(std::string_view text, std::string_view specials, bool utf8);
-// True for the characters beyond ASCII that LaTeX's utf8 input encoding sets with its standard
-// fonts (OT1 and TS1).
-bool LaTeXCanSet(char32_t c);
+// text as LaTeX source of a table cell: the special characters escaped, quotes, the backquote and
+// the ligatures "--" and ",," kept as typed, line breaks as lines of a nested one-column table,
+// control characters in TeX's caret form ("^^A"). Every other character stays as it is.
+std::string LaTeXText(std::string_view text, std::string_view specials);
+// text as LaTeX source of a cell of a paragraph column width characters wide: its lines, and
+// pieces of long lines of about ten lines of the column each, every piece ending after a blank
+// where it holds one; each piece begins a table row of its own.
+std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width);

@@ -50,20 +50,20 @@ int Run(const std::string& command, std::string& out) {
   return ::pclose(p);
 }
 
-// Compiles path (a .tex file) with pdflatex in its own folder and returns the PDF's text as
-// pdftotext reads it; fails the test with the TeX errors when the run fails.
-std::string CompileAndRead(const std::string& path) {
+// Compiles path (a .tex file) with pdflatex (or another engine) in its own folder and returns the
+// PDF's text as pdftotext reads it; fails the test with the TeX errors when the run fails.
+std::string CompileAndRead(const std::string& path, const std::string& engine = "pdflatex") {
   const std::string dir = path.substr(0, path.rfind('/'));
   const std::string name = path.substr(path.rfind('/') + 1);
   std::string out;
-  const int status = Run("cd " + ShellQuote(dir) + " && /usr/bin/pdflatex -interaction=nonstopmode -halt-on-error " +
-                             "-no-shell-escape " + ShellQuote(name),
+  const int status = Run("cd " + ShellQuote(dir) + " && /usr/bin/" + engine + " -interaction=nonstopmode " +
+                             "-halt-on-error -no-shell-escape " + ShellQuote(name),
                          out);
   if (status != 0) {
     std::string errors;
     for (const std::string& line : SplitString(out, '\n'))
       if (!line.empty() && line[0] == '!') errors += line + "\n";
-    ADD_FAILURE() << "pdflatex failed on " << path << ":\n" << errors;
+    ADD_FAILURE() << engine << " failed on " << path << ":\n" << errors;
     return std::string();
   }
   const std::string pdf = path.substr(0, path.size() - 4) + ".pdf";
@@ -91,6 +91,29 @@ protected:
   ScopedFormatSettings locale_{PlainSettings()};
 };
 
+// The lines of a LaTeX2e document up to "\begin{document}" under the given input encoding and
+// babel option.
+std::vector<std::string> Preamble(const std::string& inputenc, const std::string& babel) {
+  return {"\\usepackage{iftex}",
+          "\\ifPDFTeX",
+          "\\usepackage[T1]{fontenc}",
+          "\\usepackage[" + inputenc + "]{inputenc}",
+          "\\usepackage{lmodern}",
+          "\\else",
+          "\\usepackage{fontspec}",
+          "\\IfFontExistsTF{DejaVu Serif}{\\setmainfont{DejaVu Serif}}{}",
+          "\\fi",
+          "\\usepackage[" + babel + "]{babel}",
+          "\\usepackage{longtable}",
+          "\\setlength{\\LTleft}{\\parindent}",
+          "\\setlength{\\LTright}{\\fill}"};
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 // id (integer) and name (text): one row (1, abc).
 std::unique_ptr<TMemDataSet> PartSample() {
   auto ds = std::make_unique<TMemDataSet>();
@@ -110,20 +133,32 @@ TEST_F(LaTeXTest, TheOneRowDocumentLineByLine) {
   const std::string out = Export(e, *ds);
   EXPECT_EQ(out,
             "\\documentclass[a4paper]{article}\r\n"
+            "\\usepackage{iftex}\r\n"
+            "\\ifPDFTeX\r\n"
+            "\\usepackage[T1]{fontenc}\r\n"
             "\\usepackage[utf8]{inputenc}\r\n"
+            "\\usepackage{lmodern}\r\n"
+            "\\else\r\n"
+            "\\usepackage{fontspec}\r\n"
+            "\\IfFontExistsTF{DejaVu Serif}{\\setmainfont{DejaVu Serif}}{}\r\n"
+            "\\fi\r\n"
             "\\usepackage[english]{babel}\r\n"
+            "\\usepackage{longtable}\r\n"
+            "\\setlength{\\LTleft}{\\parindent}\r\n"
+            "\\setlength{\\LTright}{\\fill}\r\n"
             "\\begin{document}\r\n"
             "\r\n"
             "\\par\\bigskip\r\n"
-            "\\begin{tabular}{|r|l|}\r\n"
+            "\\begin{longtable}{|r|l|}\r\n"
             "\\hline\r\n"
             "id & name\r\n"
             "\\\\\r\n"
             "\\hline\r\n"
+            "\\endhead\r\n"
             "1 & abc\r\n"
             "\\\\\r\n"
             "\\hline\r\n"
-            "\\end{tabular}\r\n"
+            "\\end{longtable}\r\n"
             "\r\n"
             "\\end{document}\r\n");
   const std::vector<std::string> text = SqueezedLines(CompileAndRead(Save("sample.tex", out)));
@@ -152,27 +187,26 @@ TEST_F(LaTeXTest, DocumentOptionsShapeTheOpeningLines) {
        {"\\documentstyle{article}", "\\begin{document}", ""}},
       {"Russian in any case",
        [](TVortaLaTeX& e) { e.Options.Languages = "rUssian,english"; },
-       {"\\documentclass[a4paper]{article}", "\\usepackage[utf8]{inputenc}", "\\usepackage[rUssian,english]{babel}",
-        "\\begin{document}", "\\Rus", ""}},
+       Concat(Concat({"\\documentclass[a4paper]{article}"}, Preamble("utf8", "rUssian,english")),
+              {"\\begin{document}", "\\Rus", ""})},
       {"code page",
        [](TVortaLaTeX& e) { e.Options.SetCodePage(1251); },
-       {"\\documentclass[a4paper]{article}", "\\usepackage[cp1251]{inputenc}", "\\usepackage[english]{babel}",
-        "\\begin{document}", ""}},
+       Concat(Concat({"\\documentclass[a4paper]{article}"}, Preamble("cp1251", "english")), {"\\begin{document}", ""})},
       {"empty languages and parameters, book",
        [](TVortaLaTeX& e) {
          e.Options.Languages = "";
          e.Options.DocumentParams = "";
          e.Options.DocumentStyle = dsBook;
        },
-       {"\\documentclass{book}", "\\usepackage[utf8]{inputenc}", "\\usepackage[]{babel}", "\\begin{document}", ""}},
+       Concat(Concat({"\\documentclass{book}"}, Preamble("utf8", "")), {"\\begin{document}", ""})},
       {"preamble and header",
        [](TVortaLaTeX& e) {
          e.Preambula.Add("\\usepackage{array}");
          e.Preambula.Add("% mine");
          e.Header.Add("\\section*{Stock}");
        },
-       {"\\documentclass[a4paper]{article}", "\\usepackage[utf8]{inputenc}", "\\usepackage[english]{babel}",
-        "\\usepackage{array}", "% mine", "", "\\begin{document}", "", "\\section*{Stock}"}},
+       Concat(Concat({"\\documentclass[a4paper]{article}"}, Preamble("utf8", "english")),
+              {"\\usepackage{array}", "% mine", "", "\\begin{document}", "", "\\section*{Stock}"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -195,7 +229,7 @@ TEST_F(LaTeXTest, OneColumnTablesHaveNoSeparators) {
     TVortaLaTeX e;
     const std::string out = Export(e, *ds);
     const std::string spec = type == ftString ? "|l|" : "|r|";
-    EXPECT_NE(out.find("\\begin{tabular}{" + spec + "}\r\n\\hline\r\nv\r\n\\\\\r\n\\hline\r\n" +
+    EXPECT_NE(out.find("\\begin{longtable}{" + spec + "}\r\n\\hline\r\nv\r\n\\\\\r\n\\hline\r\n\\endhead\r\n" +
                        (type == ftString ? "2" : "2.00") + "\r\n\\\\\r\n"),
               std::string::npos)
         << out;
@@ -208,7 +242,7 @@ TEST_F(LaTeXTest, ATableWithoutColumnsStillCompiles) {
   TVortaLaTeX e;
   e.ExportedFields.Add("NO_SUCH_FIELD");
   const std::string out = Export(e, *ds);
-  EXPECT_NE(out.find("\\begin{tabular}{|l|}\r\n\\hline\r\n\r\n\\\\\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\\begin{longtable}{|l|}\r\n\\hline\r\n\r\n\\\\\r\n"), std::string::npos) << out;
   EXPECT_EQ(SqueezedLines(CompileAndRead(Save("nocolumns.tex", out))), std::vector<std::string>{"1"});
 }
 
@@ -218,10 +252,11 @@ TEST_F(LaTeXTest, WithoutCaptionsTheFirstDataRowFollowsTheOpeningRule) {
   e.AllowCaptions = false;
   e.Footer.Add("\\end{center}");
   const std::string out = Export(e, *ds);
-  EXPECT_NE(out.find("\\begin{tabular}{|r|l|}\r\n\\hline\r\n1,234 & pen\r\n\\\\\r\n\\hline\r\n7 & ink\r\n"),
+  EXPECT_NE(out.find("\\begin{longtable}{|r|l|}\r\n\\hline\r\n\\endhead\r\n1,234 & pen\r\n\\\\\r\n\\hline\r\n7 & "
+                     "ink\r\n"),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("\\end{tabular}\r\n\r\n\\end{center}\r\n\\end{document}\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\\end{longtable}\r\n\r\n\\end{center}\r\n\\end{document}\r\n"), std::string::npos);
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -244,11 +279,17 @@ TEST(LaTeXEscaping, EverySpecialCharacterIsWrittenAsText) {
       {"a\n\nb", "\\begin{tabular}[t]{@{}l@{}}a\\\\\\\\b\\end{tabular}"},
       {"a\n[1]\n *", "\\begin{tabular}[t]{@{}l@{}}a\\\\{}[1]\\\\{} *\\end{tabular}"},
       {"a\tb", "a b"},
-      {std::string("a\x01" "b\x7f" "c\x0c", 6), "a?b?c?"},
+      {std::string("a\x01" "b\x7f" "c\x0c", 6),
+       "a\\textasciicircum{}\\textasciicircum{}Ab\\textasciicircum{}\\textasciicircum{}?c"
+       "\\textasciicircum{}\\textasciicircum{}L"},
       {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
-      {"\xd0\x96 \xe6\x97\xa5 \xf0\x9f\x98\x80", "? ? ?"},  // no glyphs for these in the standard fonts
-      {"caf\xe9", "caf\xc3\xa9"},                           // a byte that is no UTF-8: its Latin-1 character
-      {"plain 'text' - 1.5", "plain 'text' - 1.5"},
+      // Every character stays: xelatex sets what pdflatex cannot.
+      {"\xd0\x96 \xe6\x97\xa5 \xf0\x9f\x98\x80 e\xcc\x81", "\xd0\x96 \xe6\x97\xa5 \xf0\x9f\x98\x80 e\xcc\x81"},
+      {"caf\xe9", "caf\xc3\xa9"},  // a byte that is no UTF-8: its Latin-1 character
+      // Quotes and the backquote print as typed, and so do doubled hyphens and commas.
+      {"say \"hi\" it's `x`", "say \\textquotedbl{}hi\\textquotedbl{} it\\textquotesingle{}s \\textasciigrave{}x\\textasciigrave{}"},
+      {"<!-- a---b ,,c", "$<$!-{}- a-{}-{}-b ,{},c"},
+      {"plain - 1.5, -2", "plain - 1.5, -2"},
   };
   TVortaLaTeX e;
   for (const auto& c : cases) EXPECT_EQ(e.NormalizeText(c.in), c.out) << ::testing::PrintToString(c.in);
@@ -257,7 +298,8 @@ TEST(LaTeXEscaping, EverySpecialCharacterIsWrittenAsText) {
   EXPECT_EQ(e.NormalizeText("\xd0\x96 & x"), "\xd0\x96 \\& x");
 }
 
-// The awkward fixture compiles, and pdftotext reads every value back.
+// The awkward fixture compiles (under xelatex: it holds Japanese), and pdftotext reads every value
+// back that the font has glyphs for.
 TEST_F(LaTeXTest, AwkwardFixtureMatchesItsGoldenFileAndCompiles) {
   auto ds = AwkwardTable();
   TVortaLaTeX e;
@@ -269,18 +311,17 @@ TEST_F(LaTeXTest, AwkwardFixtureMatchesItsGoldenFileAndCompiles) {
   e.Footer.Add("Footer text.");
   const std::string out = Export(e, *ds);
   ExpectGolden(out, "latex/awkward.tex");
-  const std::string text = CompileAndRead(Save("awkward.tex", out));
+  const std::string text = CompileAndRead(Save("awkward.tex", out), "xelatex");
   const std::vector<std::string> lines = SqueezedLines(text);
-  // Single-line rows read back as one line each, in order. pdftotext reads the euro sign of the
-  // symbol font as an inverted question mark and the accented e of the text font as e and a
-  // combining accent.
+  // Single-line rows read back as one line each, in order, quotes as typed. The text font has no
+  // Japanese: those two characters are missing from the page (and so from pdftotext's text).
   const std::vector<std::string> rows = {
-      "ID Text \xe2\x80\x9dq\xe2\x80\x9d & 100% {x} y NUM FLAG DAY",  // "\_" is a drawn rule
-      "1 say \xe2\x80\x9dhi\xe2\x80\x9d 1,234.50 True 2024-02-29",
+      "ID Text \"q\" & 100% {x}_y NUM FLAG DAY",
+      "1 say \"hi\" 1,234.50 True 2024-02-29",
       "9,223,372,036,854,775,807 a,b;c NaN False NULL",
       "NULL NULL True 2000-01-01",
       "42 NULL Infinity False 2024-01-02",
-      "0 cafe\xcc\x81 \xc2\xbf ?? it\xe2\x80\x99s 100,000,000,000,000,000,000.00 True 2024-01-03",
+      "0 caf\xc3\xa9 \xe2\x82\xac it's 100,000,000,000,000,000,000.00 True 2024-01-03",
       "-5 padded 0.50 False 2024-12-31",
   };
   std::size_t at = 0;
@@ -324,7 +365,7 @@ TEST_F(LaTeXTest, StopAndErrorStillEndTheDocumentOnce) {
     if (error) EXPECT_ANY_THROW(e.Execute());
     else e.Execute();
     const std::string out = ReadBytes(e.FileName);
-    EXPECT_EQ(CountOf(out, "\\end{tabular}"), 1);
+    EXPECT_EQ(CountOf(out, "\\end{longtable}"), 1);
     EXPECT_EQ(CountOf(out, "\\end{document}"), 1);
     EXPECT_EQ(CountOf(out, "The end."), 1);
     EXPECT_TRUE(out.size() >= 16 && out.substr(out.size() - 16) == "\\end{document}\r\n") << out;
