@@ -277,6 +277,7 @@ std::string TVortaLaTeX::TableEnvironment() const {
 void TVortaLaTeX::BeginExport() {
   documentBegun_ = false;
   tableBegun_ = false;
+  hasMemo_ = false;
   TVortaFormatText::BeginExport();
   TVLaTeXWriter& w = LaTeXWriter();
   const std::string cls = LaTeXDocumentClass(Options.DocumentStyle);
@@ -314,23 +315,23 @@ void TVortaLaTeX::BeginExport() {
   w.EmptyLine();
   for (int i = 0; i < Header.Count(); ++i) w.WriteLine(Header[i]);
   w.WriteLine("\\par\\bigskip");
-  // Columns of unbounded text are paragraph columns as wide as their widths in characters, all
-  // narrowed in proportion when the table would be wider than the line.
+  // Columns of unbounded text are paragraph columns half an em wide for each character of their
+  // widths; when the widths of all columns together would make the table wider than the line,
+  // the paragraph columns are narrowed in proportion (to no less than a quarter em a character).
   memoColumns_.assign(static_cast<std::size_t>(Columns().Count()), false);
-  long memoChars = 0, otherChars = 0;
+  long allChars = 0;
   for (int i = 0; i < Columns().Count(); ++i) {
     const TVortaColumn& c = Columns()[i];
     memoColumns_[static_cast<std::size_t>(i)] = c.IsMemo;
-    (c.IsMemo ? memoChars : otherChars) += std::max(c.Width, 1);
+    hasMemo_ = hasMemo_ || c.IsMemo;
+    allChars += std::max(c.Width, 1);
   }
-  hasMemo_ = memoChars > 0;
   if (hasMemo_) {
     const int n = Columns().Count();
     const std::string unit = kMemoUnit;
     w.WriteLine("\\newlength{" + unit + "}");
-    w.WriteLine("\\setlength{" + unit + "}{\\dimexpr(\\linewidth-\\parindent-" + std::to_string(otherChars / 2) +
-                (otherChars % 2 ? ".5" : "") + "em-" + std::to_string(2 * n) + "\\tabcolsep-" + std::to_string(n + 1) +
-                "\\arrayrulewidth)/" + std::to_string(memoChars) + "\\relax}");
+    w.WriteLine("\\setlength{" + unit + "}{\\dimexpr(\\linewidth-\\parindent-" + std::to_string(2 * n) +
+                "\\tabcolsep-" + std::to_string(n + 1) + "\\arrayrulewidth)/" + std::to_string(allChars) + "\\relax}");
     w.WriteLine("\\ifdim" + unit + ">0.5em \\setlength{" + unit + "}{0.5em}\\fi");
     w.WriteLine("\\ifdim" + unit + "<0.25em \\setlength{" + unit + "}{0.25em}\\fi");
   }

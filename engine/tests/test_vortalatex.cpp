@@ -335,6 +335,79 @@ TEST_F(LaTeXTest, AwkwardFixtureMatchesItsGoldenFileAndCompiles) {
 }
 
 // ------------------------------------------------------------------------------------------------
+// Paragraph columns
+
+TEST(LaTeXParagraphs, ACellIsCutIntoPiecesAtLineBreaksAndBlanks) {
+  struct Case {
+    std::string text;
+    int width;
+    std::vector<std::string> pieces;
+  };
+  const std::vector<Case> cases = {
+      {"short", 2, {"short"}},
+      {"", 2, {""}},
+      {"a\r\nb\n\nc", 2, {"a", "b", "", "c"}},
+      // At most ten lines of the width each, cut after the last blank that fits.
+      {"aaaa bbbb cccc dddd eeee ffff", 1, {"aaaa bbbb ", "cccc dddd ", "eeee ffff"}},
+      {"aaaa bbbb cccc dddd eeee ffff", 2, {"aaaa bbbb cccc dddd ", "eeee ffff"}},
+      // Without a blank, at the limit; characters count, not bytes.
+      {"\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96", 1,
+       {"\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96", "\xd0\x96\xd0\x96"}},
+      // Pieces are escaped; one that begins with "[" or "*" is kept from the "\\" before it.
+      {"100% a_b\n[1] x\n *", 2, {"100\\% a\\_b", "{}[1] x", "{} *"}},
+      {"0 width", 0, {"0 width"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LaTeXParagraphPieces(c.text, "#$%&\\^_{}~", c.width), c.pieces) << ::testing::PrintToString(c.text);
+}
+
+// id (integer), name (varchar 12), note (memo, 20 characters wide), the note given.
+std::unique_ptr<TMemDataSet> MemoTable(const std::vector<std::string>& notes) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("id", ftInteger, 0, 5);
+  ds->AddFieldDef("name", ftString, 12);
+  ds->AddFieldDef("note", ftMemo, 0, 20);
+  for (std::size_t i = 0; i < notes.size(); ++i) ds->AppendRow({std::to_string(i + 1), "n" + std::to_string(i + 1), notes[i]});
+  ds->Open();
+  return ds;
+}
+
+TEST_F(LaTeXTest, AMemoColumnIsAParagraphColumnAndALongTextRunsOnInRowsOfItsOwn) {
+  std::string words;
+  for (int i = 1; i <= 45; ++i) words += (i > 1 ? " w" : "w") + std::to_string(1000 + i);  // 45 words of 5 letters
+  auto ds = MemoTable({"short & sweet", words});
+  TVortaLaTeX e;
+  const std::string out = Export(e, *ds);
+  const std::size_t body = out.find("\\par\\bigskip\r\n");
+  ASSERT_NE(body, std::string::npos);
+  // The 37 characters of all columns share the line, at most half an em each (a quarter at least).
+  std::string expected =
+      "\\par\\bigskip\r\n"
+      "\\newlength{\\VortaMemoUnit}\r\n"
+      "\\setlength{\\VortaMemoUnit}{\\dimexpr(\\linewidth-\\parindent-6\\tabcolsep-4\\arrayrulewidth)/37\\relax}\r\n"
+      "\\ifdim\\VortaMemoUnit>0.5em \\setlength{\\VortaMemoUnit}{0.5em}\\fi\r\n"
+      "\\ifdim\\VortaMemoUnit<0.25em \\setlength{\\VortaMemoUnit}{0.25em}\\fi\r\n"
+      "\\begin{longtable}{|r|l|p{20\\VortaMemoUnit}|}\r\n"
+      "\\hline\r\n"
+      "id & name & note\r\n"
+      "\\\\\r\n"
+      "\\hline\r\n"
+      "\\endhead\r\n"
+      "1 & n1 & short \\& sweet\r\n"
+      "\\\\\r\n"
+      "\\hline\r\n";
+  // 269 characters in pieces of at most 200, the second piece in a row of its own.
+  expected += "2 & n2 & " + words.substr(0, 198) + "\r\n\\\\\r\n";
+  expected += " &  & " + words.substr(198) + "\r\n\\\\\r\n\\hline\r\n";
+  expected += "\\end{longtable}\r\n\r\n\\end{document}\r\n";
+  EXPECT_EQ(out.substr(body), expected);
+  // The text wraps inside its column: every word is on the page, and no line holds all of them.
+  const std::string text = CompileAndRead(Save("memo.tex", out));
+  for (int i = 1; i <= 45; ++i) EXPECT_NE(text.find("w" + std::to_string(1000 + i)), std::string::npos) << i;
+  for (const std::string& line : SqueezedLines(text)) EXPECT_LT(line.size(), 60u) << line;
+}
+
+// ------------------------------------------------------------------------------------------------
 // Stops, errors, code pages
 
 TEST_F(LaTeXTest, StopAndErrorStillEndTheDocumentOnce) {
