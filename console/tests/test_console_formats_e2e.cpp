@@ -190,8 +190,8 @@ TEST_F(ConsoleFormatsEndToEnd, EveryFormatIsWrittenAndReadsBack) {
     const std::string end = "\\end{document}\r\n";
     ASSERT_GE(tex.size(), end.size());
     EXPECT_EQ(tex.substr(tex.size() - end.size()), end) << tex;
-    for (const char* s : {"\\begin{tabular}", "\\end{tabular}", "Zoë \\& $<$Ünlü$>$", "O'Brien", "End \\& done",
-                          "\\{b\\}", "\\$c\\$", "50\\%", "\\#1", "x\\_y"})
+    for (const char* s : {"\\begin{longtable}", "\\end{longtable}", "Zoë \\& $<$Ünlü$>$", "O\\textquotesingle{}Brien",
+                          "End \\& done", "\\{b\\}", "\\$c\\$", "50\\%", "\\#1", "x\\_y"})
       EXPECT_NE(tex.find(s), std::string::npos) << s << "\n" << tex;
   }
   // Word and RTF: LibreOffice reads the table cells back; the RTF page is landscape.
