@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "PdfFonts.h"
 #include "exceptions.h"
 #include "format.h"
 #include "locale.h"
@@ -267,6 +268,11 @@ TPDFDocument::TPDFDocument(TStream& stream) : stream_(&stream) {
   if (fs.ThousandSeparator == ".") fs.ThousandSeparator = ",";
 }
 
+TPDFFontSet& TPDFDocument::FontSet() {
+  if (!fontSet_) fontSet_ = std::make_unique<TPDFFontSet>();
+  return *fontSet_;
+}
+
 TPDFDocument::~TPDFDocument() {
   TFormatSettings& fs = FormatSettings();
   fs.DecimalSeparator = savedDecimal_;
@@ -325,6 +331,8 @@ void TPDFDocument::BeginDoc() {
   pageRefs_.clear();
   objectOffsets_.clear();
   fonts_.clear();
+  if (fontSet_) fontSet_->Clear();
+  missingGlyphs_ = 0;
   pageOpen_ = false;
   objNumber_ = 0;
   LineWidth = 1.0;
@@ -380,6 +388,8 @@ void TPDFDocument::EndDoc() {
                 "\r/FirstChar 0\r/LastChar 255\r/Widths [" + widths + "]\r>>\rendobj\r");
     fontEntries += "/" + name + " " + Int(f) + " 0 R ";
   }
+  if (fontSet_)
+    fontSet_->WriteFonts([this] { return NewObject(); }, [this](std::string_view s) { WriteString(s); }, fontEntries);
 
   const int r = NewObject();
   WriteString(Int(r) + " 0 obj\r<< /Font <<" + fontEntries + " >> /ProcSet [ /PDF /Text ] >>\rendobj\r");
@@ -417,6 +427,72 @@ void TPDFDocument::TextOut(int x, int y, std::string_view text, TColor color) {
   std::string s = "BT\r/" + font_.ResourceName + " " + Int(font_.FontSize) + " Tf\r" + Int(x) + " " + Int(y) + " Td (";
   s.append(text);
   s += ") Tj\rET\r";
+  WriteString(s);
+}
+
+double TPDFDocument::Runs(std::string_view utf8, std::vector<TRun>* runs, std::int64_t* missing) {
+  const double size = font_.FontSize;
+  double width = 0;
+  std::size_t i = 0;
+  auto append = [runs](int font, std::string_view bytes) {
+    if (!runs) return;
+    if (runs->empty() || runs->back().Font != font) runs->push_back(TRun{font, std::string()});
+    runs->back().Bytes.append(bytes);
+  };
+  while (i < utf8.size()) {
+    char32_t cp = NextCodePoint(utf8, i);
+    if (cp == '\r' || cp == '\n' || cp == '\t') {
+      if (cp == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
+      cp = ' ';
+    }
+    const int b = EncodeChar(cp, font_.FontEncoding);
+    if (b >= 0) {
+      const char byte = static_cast<char>(b);
+      width += size * PDFCharWidths[static_cast<unsigned char>(b)] / 1000.0;
+      append(-1, std::string_view(&byte, 1));
+      continue;
+    }
+    const TPDFFontSet::TGlyph g = FontSet().Glyph(font_.BaseFont, cp);
+    width += size * g.Width / 1000.0;
+    if (g.Missing && missing) ++*missing;
+    const char code[2] = {static_cast<char>(g.Code >> 8), static_cast<char>(g.Code & 0xFF)};
+    append(g.Font, std::string_view(code, 2));
+  }
+  return width;
+}
+
+int TPDFDocument::TextWidth(std::string_view utf8) {
+  return static_cast<int>(std::trunc(Runs(utf8, nullptr, nullptr)));
+}
+
+void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color) {
+  std::vector<TRun> runs;
+  Runs(utf8, &runs, &missingGlyphs_);
+  if (runs.empty() || (runs.size() == 1 && runs[0].Font < 0)) {
+    TextOut(x, y, PDFEscapeString(runs.empty() ? std::string() : runs[0].Bytes), color);
+    return;
+  }
+  if (color != fillColor_) SetFillColor(color);
+  static const char hex[] = "0123456789ABCDEF";
+  std::string s = "BT\r";
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    const TRun& run = runs[k];
+    s += "/" + (run.Font < 0 ? font_.ResourceName : TPDFFontSet::ResourceName(run.Font)) + " " + Int(font_.FontSize) +
+         " Tf\r";
+    if (k == 0) s += Int(x) + " " + Int(y) + " Td ";
+    if (run.Font < 0) {
+      s += "(" + PDFEscapeString(run.Bytes) + ")";
+    } else {
+      s += "<";
+      for (unsigned char c : run.Bytes) {
+        s += hex[c >> 4];
+        s += hex[c & 15];
+      }
+      s += ">";
+    }
+    s += " Tj\r";
+  }
+  s += "ET\r";
   WriteString(s);
 }
 

@@ -109,6 +109,8 @@ std::string PDFUnescapeString(std::string_view text);
 // separator whatever the locale; never a negative zero.
 std::string PDFNumber(double value, int decimals);
 
+class TPDFFontSet;
+
 class TPDFDocument : public TObject {
 public:
   // stream: the output, not owned; the document neither opens nor closes it.
@@ -134,6 +136,16 @@ public:
   // One text object in Font at the baseline (x, y). The bytes go between the parentheses
   // unchanged: encoding and escaping are the caller's.
   void TextOut(int x, int y, std::string_view text, TColor color);
+  // One text object of a UTF-8 text in Font at the baseline (x, y): characters the font's encoding
+  // holds are written as TextOut writes them (a text of only such characters gives exactly
+  // TextOut's bytes); the others switch to embedded TrueType fonts (see PdfFonts.h), written at
+  // EndDoc. A line break (CR LF, CR or LF) and a tab are one blank.
+  void TextOutText(int x, int y, std::string_view utf8, TColor color);
+  // The width of a UTF-8 text in Font in points, truncated toward zero, as TextOutText draws it
+  // (PDFTextWidth of its bytes when the font's encoding holds every character).
+  int TextWidth(std::string_view utf8);
+  // Characters drawn since BeginDoc that no installed font has (each occurrence counts).
+  std::int64_t MissingGlyphCount() const { return missingGlyphs_; }
   void DrawLine(TColor color, double x1, double y1, double x2, double y2);
   void FillRect(TColor color, double x, double y, double w, double h);
   // Write the colour operator, make the colour current and return the previous one.
@@ -166,6 +178,13 @@ public:
 private:
   int NewObject();
   void WriteString(std::string_view s);
+  struct TRun {
+    int Font = -1;      // -1: Font itself; else an embedded font
+    std::string Bytes;  // the encoding's bytes, or two bytes per code of an embedded font
+  };
+  // The text's runs in Font; returns the width in points (not truncated).
+  double Runs(std::string_view utf8, std::vector<TRun>* runs, std::int64_t* missing);
+  TPDFFontSet& FontSet();
 
   TStream* stream_;
   std::vector<std::string> pageRefs_;
@@ -179,6 +198,8 @@ private:
   TColor fillColor_ = 0;
   TPDFBox mediaBox_{0, 0, 612, 792};
   TPDFBox trimBox_{50, 50, 562, 742};
+  std::unique_ptr<TPDFFontSet> fontSet_;
+  std::int64_t missingGlyphs_ = 0;
   char savedDecimal_;
   std::string savedThousand_;
 };

@@ -209,9 +209,7 @@ void TVortaPDF::TableRule(int y) {
 }
 
 void TVortaPDF::DrawText(int x, int y, const std::string& text, bool escaped, TColor color) {
-  TPDFDocument& doc = Document();
-  const std::string bytes = PDFEncodeText(escaped ? PDFUnescapeString(text) : text, doc.Font().FontEncoding);
-  doc.TextOut(x, y, PDFEscapeString(bytes), ColorToRGB(color, clBlack));
+  Document().TextOutText(x, y, escaped ? PDFUnescapeString(text) : text, ColorToRGB(color, clBlack));
 }
 
 void TVortaPDF::StartDocument(bool tolerant) {
@@ -310,14 +308,14 @@ void TVortaPDF::WriteDataRow() {
     if (fill != clWhite)
       doc.FillRect(fill, columnX_[k], currentY_ - font.FontSize * rs / 2, columnX_[k + 1] - columnX_[k],
                    (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0);
-    const std::string bytes = PDFEncodeText(PDFUnescapeString(text), font.FontEncoding);
-    const int width = PDFTextWidth(bytes, font.FontSize);
+    const std::string plain = PDFUnescapeString(text);
+    const int width = doc.TextWidth(plain);
     int x = columnX_[k] + indent;
     if (align == ecaCenter)
       x += (PDFAverageWidth(font.FontSize, column ? column->Width : 0) - width) / 2;
     else if (align == ecaRight)
       x = columnX_[k + 1] - indent - width;
-    doc.TextOut(x, currentY_, PDFEscapeString(bytes), ColorToRGB(cellFont.Color, clBlack));
+    doc.TextOutText(x, currentY_, plain, ColorToRGB(cellFont.Color, clBlack));
   }
   currentY_ -= Half(font);
   TableRule(currentY_);
@@ -360,6 +358,8 @@ void TVortaPDF::EndExport() {
     WriteFooterLines();
     documentStarted_ = docBegun_ = false;
     Document().EndDoc();
+    if (const std::int64_t missing = Document().MissingGlyphCount(); missing > 0)
+      AddWarning(std::to_string(missing) + " characters have no glyph in the installed fonts");
   }
   TVortaFormatText::EndExport();
 }

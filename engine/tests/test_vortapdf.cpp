@@ -295,7 +295,7 @@ TEST_F(VortaPDFTest, StyledExportMatchesGoldenFile) {
   o.DataFont().FontSize = 9;
   o.FooterFont().FontEncoding = poPDFDocEncoding;
   e.Header.Add("Styled");
-  e.Footer.Add("Page footer \xE2\x82\xAC");  // PDFDocEncoding fonts show ASCII only
+  e.Footer.Add("Page footer \xE2\x82\xAC");  // PDFDocEncoding holds ASCII only: the euro comes from an embedded font
   e.OnGetCellParams = [](TObject*, int recNo, int colNo, const std::string&, TVortaColAlign&, TFont& font,
                          TColor& background) {
     if (recNo == 1 && colNo == 1) {
@@ -310,7 +310,7 @@ TEST_F(VortaPDFTest, StyledExportMatchesGoldenFile) {
   ExpectQpdfClean(path);
   EXPECT_EQ(QpdfPageCount(path), 2);
   EXPECT_NE(pdf.find("/MediaBox [0 0 791 611]\r/TrimBox [56 42 735 527]\r"), std::string::npos);
-  EXPECT_NE(PdfToText(path, false).find("Page footer ?"), std::string::npos);
+  EXPECT_NE(PdfToText(path, false).find("Page footer \xE2\x82\xAC"), std::string::npos);
 }
 
 TEST_F(VortaPDFTest, TableStartsAtTheTopWithoutHeaderOrCaptions) {
@@ -477,7 +477,7 @@ TEST_F(VortaPDFTest, AwkwardValuesMatchGoldenFileAndReadBack) {
   const std::string text = PdfToText(path, false);
   for (const char* t : {"Awkward caf\xC3\xA9", "say \"hi\"", "a,b;c", "line1 line2 line3", "1,234.50", "NaN",
                         "Infinity", "9,223,372,036,854,775,807", "-9,223,372,036,854,775,808", "NULL",
-                        "caf\xC3\xA9 \xE2\x82\xAC ?? it's", "padded", "2024-02-29", "0.00", "True", "False"})
+                        "caf\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC it's", "padded", "2024-02-29", "0.00", "True", "False"})
     EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
   EXPECT_EQ(text.find("-0.00"), std::string::npos);
 }
@@ -525,24 +525,19 @@ TEST_F(VortaPDFTest, FontsAndEncodingsReachTheFile) {
 
 // Each font encoding shows what it has of the text; a reader reads back the same characters.
 TEST_F(VortaPDFTest, TextsReadBackInEveryFontEncoding) {
-  struct Case { TPDFFontEncoding enc; std::string shown; };
-  const std::vector<Case> cases = {
-      {poWinAnsiEncoding, "Gr\xC3\xBC\xC3\x9F caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x94 \xC5\x92 ?"},
-      {poMacRomanEncoding, "Gr\xC3\xBC\xC3\x9F caf\xC3\xA9 ? \xE2\x80\x94 \xC5\x92 ?"},
-      {poStandardEncoding, "Gr?? caf? ? ? ? ?"},
-      {poPDFDocEncoding, "Gr?? caf? ? ? ? ?"},
-  };
-  for (const Case& c : cases) {
+  // What the encoding lacks is drawn with an embedded font, so every encoding keeps every character.
+  const std::string shown = "Gr\xC3\xBC\xC3\x9F caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x94 \xC5\x92 \xE6\x97\xA5";
+  for (TPDFFontEncoding enc : {poWinAnsiEncoding, poMacRomanEncoding, poStandardEncoding, poPDFDocEncoding}) {
     auto ds = std::make_unique<TMemDataSet>();
     ds->AddFieldDef("T", ftString, 40);
-    ds->AppendRow({"Gr\xC3\xBC\xC3\x9F caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x94 \xC5\x92 \xE6\x97\xA5"});
+    ds->AppendRow({shown});
     ds->Open();
     TVortaPDF e;
-    e.Options().DataFont().FontEncoding = c.enc;
-    const std::string path = Save(Export(e, *ds), "enc" + std::to_string(c.enc) + ".pdf");
+    e.Options().DataFont().FontEncoding = enc;
+    const std::string path = Save(Export(e, *ds), "enc" + std::to_string(enc) + ".pdf");
     ExpectQpdfClean(path);
-    EXPECT_NE(PdfToText(path, false).find(c.shown), std::string::npos)
-        << "encoding " << c.enc << "\n" << PdfToText(path, false);
+    EXPECT_NE(PdfToText(path, false).find(shown), std::string::npos) << "encoding " << enc << "\n"
+                                                                     << PdfToText(path, false);
   }
 }
 

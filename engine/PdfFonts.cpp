@@ -1,0 +1,403 @@
+// Embedded TrueType fonts of a PDF document.
+#include "PdfFonts.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+#include FT_ADVANCES_H
+#include <hb-subset.h>
+#include <hb.h>
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "exceptions.h"
+
+namespace {
+
+// The process's fontconfig configuration, loaded the first time a document needs a font and kept.
+FcConfig* FontConfig() {
+  static std::once_flag once;
+  static FcConfig* config = nullptr;
+  std::call_once(once, [] { config = FcInitLoadConfigAndFonts(); });
+  return config;
+}
+
+// Codes of one embedded font: 1 to 65535 (0 is the missing glyph's own code in every CID font).
+constexpr std::size_t kMaxCodes = 0xFFFF;
+
+// Family, weight and slant a standard font stands for: 3 families x bold x italic.
+int StyleOf(TPDFFontName base) {
+  int family = 0;
+  bool bold = false, italic = false;
+  switch (base) {
+    case poHelveticaBold: bold = true; break;
+    case poHelveticaOblique: italic = true; break;
+    case poHelveticaBoldOblique: bold = italic = true; break;
+    case poCourier: family = 1; break;
+    case poCourierBold: family = 1; bold = true; break;
+    case poCourierOblique: family = 1; italic = true; break;
+    case poCourierBoldOblique: family = 1; bold = italic = true; break;
+    case poTimesRoman: family = 2; break;
+    case poTimesBold: family = 2; bold = true; break;
+    case poTimesItalic: family = 2; italic = true; break;
+    case poTimesBoldItalic: family = 2; bold = italic = true; break;
+    default: break;  // Helvetica, Symbol and ZapfDingbats: the sans-serif family
+  }
+  return family * 4 + (bold ? 2 : 0) + (italic ? 1 : 0);
+}
+
+const char* const kFamilies[3] = {"sans-serif", "monospace", "serif"};
+
+std::string Int(long long v) { return std::to_string(v); }
+
+// Four hexadecimal digits per UTF-16 unit of cp.
+std::string Utf16Hex(char32_t cp) {
+  char buf[16];
+  if (cp > 0xFFFF && cp <= 0x10FFFF) {
+    const char32_t v = cp - 0x10000;
+    std::snprintf(buf, sizeof buf, "%04X%04X", static_cast<unsigned>(0xD800 + (v >> 10)),
+                  static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
+  } else {
+    std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(cp > 0xFFFF ? 0xFFFD : cp));
+  }
+  return buf;
+}
+
+// A PostScript name as a PDF name: printable ASCII without the delimiters and "#".
+std::string NameText(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) out += (c > 32 && c < 127 && !std::strchr("()<>[]{}/%#", c)) ? static_cast<char>(c) : '-';
+  return out.empty() ? std::string("Font") : out;
+}
+
+}  // namespace
+
+struct TPDFFontSet::TImpl {
+  // One installed face, in the order the styles' lists first named it.
+  struct TFace {
+    std::string File;
+    int Index = 0;
+    FcCharSet* Charset = nullptr;  // a reference of its own
+    FT_Face Face = nullptr;
+    bool Opened = false, Usable = false;
+    int UnitsPerEm = 1000;
+    int Current = -1;  // the embedded font that takes this face's next characters
+    std::unordered_map<char32_t, TGlyph> Codes;
+  };
+  // One embedded font: a face (or none) and its codes, in the order they were given.
+  struct TFont {
+    int Face = -1;
+    bool Missing = false;
+    std::vector<std::uint16_t> Gids{0};
+    std::vector<char32_t> Chars{0};
+    std::vector<int> Widths{0};
+  };
+  struct TStyle {
+    bool Loaded = false;
+    std::vector<int> Faces;
+    std::unordered_map<char32_t, TGlyph> Cache;
+  };
+
+  FT_Library Library = nullptr;
+  std::vector<TFace> Faces;
+  std::vector<TStyle> Styles = std::vector<TStyle>(12);
+  std::vector<TFont> Fonts;
+  int MissingFont = -1;
+  int MissingFace = -1;  // the face whose glyph 0 draws the missing characters
+  std::unordered_map<char32_t, TGlyph> MissingCodes;
+
+  ~TImpl() { Reset(); }
+
+  void Reset() {
+    for (TFace& f : Faces) {
+      if (f.Face) FT_Done_Face(f.Face);
+      if (f.Charset) FcCharSetDestroy(f.Charset);
+    }
+    Faces.clear();
+    Styles = std::vector<TStyle>(12);
+    Fonts.clear();
+    MissingFont = MissingFace = -1;
+    MissingCodes.clear();
+    if (Library) FT_Done_FreeType(Library);
+    Library = nullptr;
+  }
+
+  int FaceId(const std::string& file, int index, FcCharSet* charset) {
+    for (std::size_t i = 0; i < Faces.size(); ++i)
+      if (Faces[i].File == file && Faces[i].Index == index) return static_cast<int>(i);
+    TFace f;
+    f.File = file;
+    f.Index = index;
+    f.Charset = charset ? FcCharSetCopy(charset) : nullptr;
+    Faces.push_back(std::move(f));
+    return static_cast<int>(Faces.size()) - 1;
+  }
+
+  // The TrueType-outline faces of the style, best match first.
+  void LoadStyle(int style) {
+    TStyle& s = Styles[static_cast<std::size_t>(style)];
+    s.Loaded = true;
+    FcConfig* config = FontConfig();
+    if (!config) return;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamilies[style / 4]));
+    FcPatternAddInteger(pattern, FC_WEIGHT, (style & 2) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, (style & 1) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (!set) return;
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* p = set->fonts[i];
+      FcChar8* format = nullptr;
+      FcChar8* file = nullptr;
+      FcBool outline = FcFalse, variable = FcFalse;
+      int index = 0;
+      FcCharSet* charset = nullptr;
+      if (FcPatternGetString(p, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+          std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0)
+        continue;
+      if (FcPatternGetBool(p, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) continue;
+      if (FcPatternGetBool(p, FC_VARIABLE, 0, &variable) == FcResultMatch && variable) continue;
+      if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
+      if (FcPatternGetInteger(p, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+      if (index < 0 || index > 0xFFFF) continue;  // named instances of variable fonts
+      FcPatternGetCharSet(p, FC_CHARSET, 0, &charset);
+      const int id = FaceId(reinterpret_cast<const char*>(file), index, charset);
+      bool listed = false;
+      for (int f : s.Faces) listed = listed || f == id;
+      if (!listed) s.Faces.push_back(id);
+    }
+    FcFontSetDestroy(set);
+  }
+
+  // Opens the face the first time; a face without TrueType outlines ("glyf") is not used.
+  bool Open(TFace& f) {
+    if (f.Opened) return f.Usable;
+    f.Opened = true;
+    if (!Library && FT_Init_FreeType(&Library) != 0) {
+      Library = nullptr;
+      return false;
+    }
+    if (FT_New_Face(Library, f.File.c_str(), f.Index, &f.Face) != 0) {
+      f.Face = nullptr;
+      return false;
+    }
+    FT_ULong length = 0;
+    f.Usable = FT_IS_SFNT(f.Face) && FT_IS_SCALABLE(f.Face) &&
+               FT_Load_Sfnt_Table(f.Face, TTAG_glyf, 0, nullptr, &length) == 0 && length > 0 &&
+               f.Face->units_per_EM > 0;
+    if (f.Usable) f.UnitsPerEm = f.Face->units_per_EM;
+    return f.Usable;
+  }
+
+  int Advance(TFace& f, unsigned gid) {
+    FT_Fixed advance = 0;
+    if (!f.Face || FT_Get_Advance(f.Face, gid, FT_LOAD_NO_SCALE, &advance) != 0) return 1000;
+    return static_cast<int>(std::lround(static_cast<double>(advance) * 1000.0 / f.UnitsPerEm));
+  }
+
+  // A new code in the face's current font (a new font of the same face when that one is full).
+  TGlyph AddCode(int faceId, bool missing, unsigned gid, char32_t cp, int width) {
+    int& current = missing ? MissingFont : Faces[static_cast<std::size_t>(faceId)].Current;
+    if (current < 0 || Fonts[static_cast<std::size_t>(current)].Gids.size() > kMaxCodes) {
+      TFont font;
+      font.Face = faceId;
+      font.Missing = missing;
+      Fonts.push_back(std::move(font));
+      current = static_cast<int>(Fonts.size()) - 1;
+    }
+    TFont& font = Fonts[static_cast<std::size_t>(current)];
+    font.Gids.push_back(static_cast<std::uint16_t>(gid));
+    font.Chars.push_back(cp);
+    font.Widths.push_back(width);
+    return TGlyph{current, static_cast<unsigned>(font.Gids.size() - 1), width};
+  }
+
+  TGlyph Find(int style, char32_t cp) {
+    TStyle& s = Styles[static_cast<std::size_t>(style)];
+    if (!s.Loaded) LoadStyle(style);
+    for (int id : s.Faces) {
+      TFace& f = Faces[static_cast<std::size_t>(id)];
+      if (f.Charset && !FcCharSetHasChar(f.Charset, cp)) continue;
+      if (!Open(f)) continue;
+      const FT_UInt gid = FT_Get_Char_Index(f.Face, cp);
+      if (gid == 0 || gid > 0xFFFF) continue;
+      auto known = f.Codes.find(cp);
+      if (known != f.Codes.end()) return known->second;
+      const TGlyph g = AddCode(id, false, gid, cp, Advance(f, gid));
+      f.Codes.emplace(cp, g);
+      return g;
+    }
+    auto known = MissingCodes.find(cp);
+    if (known != MissingCodes.end()) return known->second;
+    if (MissingFont < 0 || MissingFace < 0) {
+      // The missing-glyph box is the first usable face's glyph 0, preferably of this style.
+      for (int id : s.Faces)
+        if (MissingFace < 0 && Open(Faces[static_cast<std::size_t>(id)])) MissingFace = id;
+    }
+    const int width = MissingFace >= 0 ? Advance(Faces[static_cast<std::size_t>(MissingFace)], 0) : 1000;
+    TGlyph g = AddCode(MissingFace, true, 0, cp, width);
+    g.Missing = true;
+    MissingCodes.emplace(cp, g);
+    return g;
+  }
+
+  // The subset of the face holding glyph 0 and the glyphs of the font, glyph numbers kept.
+  std::string Subset(const TFont& font) {
+    if (font.Face < 0) return std::string();
+    const TFace& f = Faces[static_cast<std::size_t>(font.Face)];
+    std::string out;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(f.File.c_str());
+    if (!blob) throw Exception("The font file " + f.File + " cannot be read");
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(f.Index));
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (input) {
+      hb_set_t* glyphs = hb_subset_input_glyph_set(input);
+      hb_set_add(glyphs, 0);
+      for (std::uint16_t g : font.Gids) hb_set_add(glyphs, g);
+      hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+      if (hb_face_t* sub = hb_subset_or_fail(face, input)) {
+        hb_blob_t* data = hb_face_reference_blob(sub);
+        unsigned length = 0;
+        const char* bytes = hb_blob_get_data(data, &length);
+        if (bytes) out.assign(bytes, length);
+        hb_blob_destroy(data);
+        hb_face_destroy(sub);
+      }
+      hb_subset_input_destroy(input);
+    }
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    if (out.empty()) throw Exception("The font " + f.File + " cannot be subset");
+    return out;
+  }
+};
+
+TPDFFontSet::TPDFFontSet() : impl_(std::make_unique<TImpl>()) {}
+TPDFFontSet::~TPDFFontSet() = default;
+
+void TPDFFontSet::Clear() { impl_->Reset(); }
+
+int TPDFFontSet::FontCount() const { return static_cast<int>(impl_->Fonts.size()); }
+
+std::string TPDFFontSet::ResourceName(int font) { return "UF" + Int(font + 1); }
+
+TPDFFontSet::TGlyph TPDFFontSet::Glyph(TPDFFontName base, char32_t cp) {
+  TImpl::TStyle& style = impl_->Styles[static_cast<std::size_t>(StyleOf(base))];
+  auto cached = style.Cache.find(cp);
+  if (cached != style.Cache.end()) return cached->second;
+  const TGlyph found = impl_->Find(StyleOf(base), cp);
+  style.Cache.emplace(cp, found);
+  return found;
+}
+
+void TPDFFontSet::WriteFonts(const std::function<int()>& newObject, const std::function<void(std::string_view)>& write,
+                             std::string& fontEntries) {
+  for (std::size_t i = 0; i < impl_->Fonts.size(); ++i) {
+    const TImpl::TFont& font = impl_->Fonts[i];
+    TImpl::TFace* face = font.Face >= 0 ? &impl_->Faces[static_cast<std::size_t>(font.Face)] : nullptr;
+    const std::string program = impl_->Subset(font);
+
+    // The subset's tag: six capitals from the font's number and glyphs, the same for the same use.
+    std::string postScript = face && face->Face && FT_Get_Postscript_Name(face->Face)
+                                 ? FT_Get_Postscript_Name(face->Face) : "MissingGlyphs";
+    std::uint32_t hash = 2166136261u;
+    auto mix = [&hash](std::uint32_t v) { hash = (hash ^ v) * 16777619u; };
+    mix(static_cast<std::uint32_t>(i));
+    for (std::size_t c = 0; c < font.Gids.size(); ++c) mix(font.Gids[c] ^ (static_cast<std::uint32_t>(font.Chars[c]) << 8));
+    std::string tag;
+    for (int k = 0; k < 6; ++k) {
+      tag += static_cast<char>('A' + hash % 26);
+      hash = hash / 26 + 7919u * static_cast<std::uint32_t>(k + 1);
+    }
+    const std::string baseFont = tag + "+" + NameText(postScript);
+
+    const int type0 = newObject();
+    const int cidFont = type0 + 1, descriptor = type0 + 2, toUnicode = type0 + 3, cidToGid = type0 + 4,
+              file = type0 + 5;
+    const std::string name = ResourceName(static_cast<int>(i));
+    write(Int(type0) + " 0 obj\r<< /Type /Font\r/Subtype /Type0\r/Name /" + name + "\r/BaseFont /" + baseFont +
+          "\r/Encoding /Identity-H\r/DescendantFonts [" + Int(cidFont) + " 0 R]\r/ToUnicode " + Int(toUnicode) +
+          " 0 R\r>>\rendobj\r");
+
+    std::string widths;
+    for (std::size_t c = 1; c < font.Widths.size(); ++c)
+      widths += Int(font.Widths[c]) + ((c % 16 == 0) ? "\r" : " ");
+    newObject();
+    write(Int(cidFont) + " 0 obj\r<< /Type /Font\r/Subtype /CIDFontType2\r/BaseFont /" + baseFont +
+          "\r/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>\r/FontDescriptor " +
+          Int(descriptor) + " 0 R\r/DW " + Int(font.Widths.size() > 1 ? font.Widths[1] : 1000) + "\r/W [1 [" + widths +
+          "]]\r/CIDToGIDMap " + Int(cidToGid) + " 0 R\r>>\rendobj\r");
+
+    // Measures in thousandths of the size.
+    int flags = 4, ascent = 800, descent = -200, capHeight = 700, italic = 0;
+    int bbox[4] = {0, -200, 1000, 900};
+    if (face && face->Face) {
+      FT_Face f = face->Face;
+      auto scale = [face](long v) { return static_cast<int>(std::lround(v * 1000.0 / face->UnitsPerEm)); };
+      bbox[0] = scale(f->bbox.xMin);
+      bbox[1] = scale(f->bbox.yMin);
+      bbox[2] = scale(f->bbox.xMax);
+      bbox[3] = scale(f->bbox.yMax);
+      ascent = scale(f->ascender);
+      descent = scale(f->descender);
+      capHeight = ascent;
+      if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2)); os2 && os2->version >= 2 && os2->sCapHeight > 0)
+        capHeight = scale(os2->sCapHeight);
+      if (auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(f, FT_SFNT_POST)))
+        italic = static_cast<int>(std::lround(post->italicAngle / 65536.0));
+      if (FT_IS_FIXED_WIDTH(f)) flags |= 1;
+      if (italic != 0 || (f->style_flags & FT_STYLE_FLAG_ITALIC)) flags |= 64;
+    }
+    newObject();
+    write(Int(descriptor) + " 0 obj\r<< /Type /FontDescriptor\r/FontName /" + baseFont + "\r/Flags " + Int(flags) +
+          "\r/FontBBox [" + Int(bbox[0]) + " " + Int(bbox[1]) + " " + Int(bbox[2]) + " " + Int(bbox[3]) +
+          "]\r/ItalicAngle " + Int(italic) + "\r/Ascent " + Int(ascent) + "\r/Descent " + Int(descent) +
+          "\r/CapHeight " + Int(capHeight) + "\r/StemV 80" +
+          (program.empty() ? std::string() : "\r/FontFile2 " + Int(file) + " 0 R") + "\r>>\rendobj\r");
+
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin\r12 dict begin\rbegincmap\r"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r"
+        "/CMapName /Adobe-Identity-UCS def\r/CMapType 2 def\r1 begincodespacerange\r<0000> <FFFF>\rendcodespacerange\r";
+    const std::size_t codes = font.Chars.size() - 1;
+    for (std::size_t start = 1; start <= codes; start += 100) {
+      const std::size_t end = std::min(codes, start + 99);
+      cmap += Int(static_cast<long long>(end - start + 1)) + " beginbfchar\r";
+      for (std::size_t c = start; c <= end; ++c)
+        cmap += "<" + Utf16Hex(static_cast<char32_t>(c)) + "> <" + Utf16Hex(font.Chars[c]) + ">\r";
+      cmap += "endbfchar\r";
+    }
+    cmap += "endcmap\rCMapName currentdict /CMap defineresource pop\rend\rend";
+    newObject();
+    write(Int(toUnicode) + " 0 obj\r<< /Length " + Int(static_cast<long long>(cmap.size())) + " >>\rstream\r\n" +
+          cmap + "\rendstream\rendobj\r");
+
+    std::string map(font.Gids.size() * 2, '\0');
+    for (std::size_t c = 0; c < font.Gids.size(); ++c) {
+      map[2 * c] = static_cast<char>(font.Gids[c] >> 8);
+      map[2 * c + 1] = static_cast<char>(font.Gids[c] & 0xFF);
+    }
+    newObject();
+    write(Int(cidToGid) + " 0 obj\r<< /Length " + Int(static_cast<long long>(map.size())) + " >>\rstream\r\n");
+    write(map);
+    write("\rendstream\rendobj\r");
+
+    if (!program.empty()) {
+      newObject();
+      write(Int(file) + " 0 obj\r<< /Length " + Int(static_cast<long long>(program.size())) + " /Length1 " +
+            Int(static_cast<long long>(program.size())) + " >>\rstream\r\n");
+      write(program);
+      write("\rendstream\rendobj\r");
+    }
+    fontEntries += "/" + name + " " + Int(type0) + " 0 R ";
+  }
+}
