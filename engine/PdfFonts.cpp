@@ -10,6 +10,8 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <zlib.h>
+
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -75,6 +77,17 @@ std::string NameText(std::string_view s) {
   return out.empty() ? std::string("Font") : out;
 }
 
+// The stream's data compressed for /FlateDecode.
+std::string Deflate(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK)
+    throw Exception("A font program cannot be compressed");
+  out.resize(size);
+  return out;
+}
+
 }  // namespace
 
 struct TPDFFontSet::TImpl {
@@ -108,7 +121,8 @@ struct TPDFFontSet::TImpl {
   std::vector<TStyle> Styles = std::vector<TStyle>(12);
   std::vector<TFont> Fonts;
   int MissingFont = -1;
-  int MissingFace = -1;  // the face whose glyph 0 draws the missing characters
+  int MissingFace = -1;  // the face and glyph that draw the missing characters
+  unsigned MissingGid = 0;
   std::unordered_map<char32_t, TGlyph> MissingCodes;
 
   ~TImpl() { Reset(); }
@@ -122,6 +136,7 @@ struct TPDFFontSet::TImpl {
     Styles = std::vector<TStyle>(12);
     Fonts.clear();
     MissingFont = MissingFace = -1;
+    MissingGid = 0;
     MissingCodes.clear();
     if (Library) FT_Done_FreeType(Library);
     Library = nullptr;
@@ -238,13 +253,22 @@ struct TPDFFontSet::TImpl {
     }
     auto known = MissingCodes.find(cp);
     if (known != MissingCodes.end()) return known->second;
-    if (MissingFont < 0 || MissingFace < 0) {
-      // The missing-glyph box is the first usable face's glyph 0, preferably of this style.
-      for (int id : s.Faces)
-        if (MissingFace < 0 && Open(Faces[static_cast<std::size_t>(id)])) MissingFace = id;
+    if (MissingFace < 0) {
+      // The box is drawn with the first face of the style that has a white square (U+25A1), as
+      // readers draw it whatever they do with a font's glyph 0; else with the first face's glyph 0.
+      for (int id : s.Faces) {
+        TFace& f = Faces[static_cast<std::size_t>(id)];
+        if (!Open(f)) continue;
+        const FT_UInt box = FT_Get_Char_Index(f.Face, 0x25A1);
+        if (MissingFace < 0 || (box != 0 && MissingGid == 0)) {
+          MissingFace = id;
+          MissingGid = box <= 0xFFFF ? box : 0;
+        }
+        if (MissingGid != 0) break;
+      }
     }
-    const int width = MissingFace >= 0 ? Advance(Faces[static_cast<std::size_t>(MissingFace)], 0) : 1000;
-    TGlyph g = AddCode(MissingFace, true, 0, cp, width);
+    const int width = MissingFace >= 0 ? Advance(Faces[static_cast<std::size_t>(MissingFace)], MissingGid) : 1000;
+    TGlyph g = AddCode(MissingFace, true, MissingGid, cp, width);
     g.Missing = true;
     MissingCodes.emplace(cp, g);
     return g;
@@ -386,16 +410,20 @@ void TPDFFontSet::WriteFonts(const std::function<int()>& newObject, const std::f
       map[2 * c] = static_cast<char>(font.Gids[c] >> 8);
       map[2 * c + 1] = static_cast<char>(font.Gids[c] & 0xFF);
     }
+    map = Deflate(map);
     newObject();
-    write(Int(cidToGid) + " 0 obj\r<< /Length " + Int(static_cast<long long>(map.size())) + " >>\rstream\r\n");
+    write(Int(cidToGid) + " 0 obj\r<< /Length " + Int(static_cast<long long>(map.size())) +
+          " /Filter /FlateDecode >>\rstream\r\n");
     write(map);
     write("\rendstream\rendobj\r");
 
     if (!program.empty()) {
+      // Glyph numbers are kept in the subset, so its unused glyphs are empty entries that compress well.
+      const std::string packed = Deflate(program);
       newObject();
-      write(Int(file) + " 0 obj\r<< /Length " + Int(static_cast<long long>(program.size())) + " /Length1 " +
-            Int(static_cast<long long>(program.size())) + " >>\rstream\r\n");
-      write(program);
+      write(Int(file) + " 0 obj\r<< /Length " + Int(static_cast<long long>(packed.size())) + " /Length1 " +
+            Int(static_cast<long long>(program.size())) + " /Filter /FlateDecode >>\rstream\r\n");
+      write(packed);
       write("\rendstream\rendobj\r");
     }
     fontEntries += "/" + name + " " + Int(type0) + " 0 R ";

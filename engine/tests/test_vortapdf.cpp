@@ -649,3 +649,26 @@ TEST_F(VortaPDFTest, ExporterIsReusable) {
   const std::string second = Export(e, *ds);
   EXPECT_EQ(first, second);
 }
+
+TEST_F(VortaPDFTest, CharactersNoFontHasKeepTheirCodePointAndEndTheExportWithAWarning) {
+  const std::string clef = "\xF0\x9D\x84\x9E", linearB = "\xF0\x90\x80\x80";  // in none of the installed fonts
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("T", ftString, 30);
+  ds->AppendRow({"clef " + clef + " bar " + linearB + " end " + clef});
+  ds->AppendRow({"plain"});
+  ds->Open();
+  TVortaPDF e;
+  e.Header.Add("Head " + linearB);
+  const std::string pdf = Export(e, *ds);
+  EXPECT_EQ(e.Warnings, std::vector<std::string>{"4 characters have no glyph in the installed fonts"});
+  const std::string path = Save(pdf, "missing.pdf");
+  ExpectQpdfClean(path);
+  const std::string text = PdfToText(path, false);
+  for (const std::string& t : {"clef " + clef + " bar " + linearB + " end " + clef, "Head " + linearB, std::string("plain")})
+    EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+  // A second export on the same exporter starts without warnings.
+  auto western = MakeRows(2);
+  e.Header.Clear();
+  Export(e, *western);
+  EXPECT_TRUE(e.Warnings.empty());
+}
