@@ -15,18 +15,21 @@ row holding a 200 MB text, and then prints:
      data set over the table alone (dataset_bench) is measured in the same runs;
   2. the large value table: the peak memory of every format exporting the 200 MB text;
   3. a query that cannot be read through a cursor (it calls nextval): peak memory at 10,000 and at
-     4,000,000 rows for a format that reads its rows once and for those that read them twice.
+     4,000,000 rows for a format that reads its rows once and for those that read them twice;
+  4. PDF of a table whose every row needs the embedded fonts (Cyrillic and CJK text): peak memory at
+     10,000 and at 1,000,000 rows.
 
 Targets (checked, "MISSED" marks a miss and makes the exit status 1):
   - CSV within 1.05 times psql's \\copy csv; one-pass formats within 2 times Tabrun's CSV time; HTML no
     slower than psql -H; two-pass formats (TXT, DIF, DBF) within the CSV time plus one data set pass;
   - peak at 1,000,000 rows (Excel 65,000) within 1.5 times the peak at 10,000 rows and under 32 MB;
   - the 200 MB value: peak below 3 times the value's size plus 32 MB;
-  - the query: peak at 4,000,000 rows within 1.5 times the peak at 10,000 rows.
+  - the query: peak at 4,000,000 rows within 1.5 times the peak at 10,000 rows;
+  - the PDF of Cyrillic and CJK text: peak at 1,000,000 rows within 1.5 times the peak at 10,000 rows.
 
 Environment: TABRUN_BENCH_REPEAT (runs per measurement, default 5), TABRUN_BENCH_FORMATS (a comma list
 of format names to measure, default all), TABRUN_BENCH_PARTS (a comma list of "time", "large",
-"query"; default all).
+"query", "scripts"; default all).
 """
 import os
 import shutil
@@ -286,12 +289,35 @@ def query_table(tabrun, work, formats, misses):
         os.remove(os.path.join(work, "qbig." + ext)) if os.path.exists(os.path.join(work, "qbig." + ext)) else None
 
 
+def scripts_table(tabrun, work, misses):
+    print()
+    print("PDF of Cyrillic and CJK text in every row (embedded font subsets):", flush=True)
+    print("%-6s %10s %10s %10s %6s" % ("format", "1M time", "1M MB", "10k MB", "ratio"))
+    for rows in (ROWS_BIG, ROWS_SMALL):
+        psql("-c", "CREATE TABLE IF NOT EXISTS bench_scripts_%d AS SELECT i AS id, 'Строка ' || i AS ru, "
+                   "'東京 ' || (i %% 5000) || ' 行 데이터' AS cjk FROM generate_series(1, %d) AS i" % (rows, rows))
+    templ = "[GENERAL]\nExportType=7\n"
+    big = write_job(work, "PDF-sbig", os.path.join(work, "sbig.pdf"), templ, table="bench_scripts_%d" % ROWS_BIG)
+    small = write_job(work, "PDF-ssmall", os.path.join(work, "ssmall.pdf"), templ,
+                      table="bench_scripts_%d" % ROWS_SMALL)
+    t, mem_b, rc_b = measure([tabrun, big], cwd=work)
+    _, mem_s, rc_s = measure([tabrun, small], cwd=work)
+    ratio = mem_b / mem_s
+    note = check(ratio <= 1.5 and rc_b == 0 and rc_s == 0, misses, "PDF scripts memory")
+    if rc_b or rc_s:
+        note += " (export failed)"
+    print("%-6s %9.2fs %10.1f %10.1f %6.2f%s" % ("PDF", t, mem_b / MB, mem_s / MB, ratio, note), flush=True)
+    for f in ("sbig.pdf", "ssmall.pdf"):
+        if os.path.exists(os.path.join(work, f)):
+            os.remove(os.path.join(work, f))
+
+
 def main():
     tabrun = os.path.abspath(sys.argv[1])
     dataset_bench = os.path.abspath(sys.argv[2])
     wanted = os.environ.get("TABRUN_BENCH_FORMATS")
     formats = [f for f in FORMATS if not wanted or f[0].lower() in wanted.lower().split(",")]
-    parts = os.environ.get("TABRUN_BENCH_PARTS", "time,large,query").split(",")
+    parts = os.environ.get("TABRUN_BENCH_PARTS", "time,large,query,scripts").split(",")
     work = tempfile.mkdtemp(prefix="tabrun-bench.")
     misses = []
     try:
@@ -313,6 +339,8 @@ def main():
             large_table(tabrun, work, formats, misses)
         if "query" in parts:
             query_table(tabrun, work, formats, misses)
+        if "scripts" in parts:
+            scripts_table(tabrun, work, misses)
         print()
         print("Targets missed: %s" % (", ".join(misses) if misses else "none"))
         return 1 if misses else 0
