@@ -1,6 +1,7 @@
 // The exporter base, its writer and the export loop.
 #include "Vorta.h"
 
+#include <algorithm>
 #include <map>
 
 #include "exceptions.h"
@@ -73,6 +74,15 @@ const std::map<std::string, TPropInfo, TextLess>& AllSettings() {
         MakeProp<TVorta, TDataSet*>(
             "DataSet", TTypeKind::tkClass, [](const TVorta& x) { return x.DataSet; },
             [](TVorta& x, TDataSet* d) { x.DataSet = d; }),
+        MakeProp<TVorta, TListView*>(
+            "ListView", TTypeKind::tkClass, [](const TVorta& x) { return x.ListView; },
+            [](TVorta& x, TListView* v) { x.ListView = v; }),
+        MakeProp<TVorta, TDBGrid*>(
+            "DBGrid", TTypeKind::tkClass, [](const TVorta& x) { return x.DBGrid; },
+            [](TVorta& x, TDBGrid* g) { x.DBGrid = g; }),
+        MakeProp<TVorta, TStringGrid*>(
+            "StringGrid", TTypeKind::tkClass, [](const TVorta& x) { return x.StringGrid; },
+            [](TVorta& x, TStringGrid* g) { x.StringGrid = g; }),
         ListProp("ExportedFields", &TVorta::ExportedFields),
         FieldProp<bool>("CurrentRecordOnly", TTypeKind::tkBool, &TVorta::CurrentRecordOnly),
         FieldProp<bool>("GoToFirstRecord", TTypeKind::tkBool, &TVorta::GoToFirstRecord),
@@ -128,7 +138,7 @@ void TVorta::Publish(TClassInfo& info, std::initializer_list<const char*> names)
 const TClassInfo& TVorta::StaticClassInfo() {
   static const TClassInfo info = [] {
     TClassInfo ci("TVorta", &TObject::StaticClassInfo());
-    Publish(ci, {"ExportSource", "DataSet", "ExportedFields", "CurrentRecordOnly", "GoToFirstRecord",
+    Publish(ci, {"ExportSource", "DataSet", "ListView", "DBGrid", "StringGrid", "ExportedFields", "CurrentRecordOnly", "GoToFirstRecord",
                  "ExportRecCount", "SkipRecCount", "OnlyVisibleFields", "AutoCalcStrType", "CaptionRow",
                  "ExportEmpty", "OnBeginExport", "OnEndExport", "OnSkippedRecord", "OnExportedRecord",
                  "OnStopExport", "OnGetExportText", "OnBeforeExportRow"});
@@ -143,6 +153,7 @@ const TClassInfo& TVorta::StaticClassInfo() {
 TVorta::TVorta() {
   columns_ = std::make_unique<TVortaColumns>(*this, [this](const std::string& s) { return NormalizeText(s); });
   row_ = std::make_unique<TVortaRow>(*columns_, Formats, [this](TVortaCol& c) { return GetColData(c); });
+  columns_->SetRowCounter(&RowCounter);
 }
 
 TVorta::~TVorta() = default;
@@ -161,6 +172,12 @@ void TVorta::BeginExport() {
   columns_->Fill(false);
   row_->Rebuild();
   Aborted = false;
+  // A list view's item counts bound the skip and the count of rows (the settings keep them).
+  if (ExportSource == esListView && ListView) {
+    const int items = static_cast<int>(ListView->Items.size());
+    SkipRecCount = std::min(SkipRecCount, items);
+    if (ExportRecCount > 0) ExportRecCount = std::min(ExportRecCount, items);
+  }
   if (OnBeginExport) OnBeginExport(this);
 }
 
@@ -210,7 +227,7 @@ bool TVorta::CanContinue() {
 // Source functions ------------------------------------------------------------------------------
 
 void TVorta::CheckSourceAssigned() {
-  if (ExportSource != esDataSet || !DataSet)
+  if (!Source().Assigned())
     throw Exception(Format("Export source (%s) is not assigned", {ExportSourceName(ExportSource)}));
 }
 
@@ -221,22 +238,18 @@ void TVorta::CheckSource() {
     throw Exception(Format("Export source (%s) is empty", {ExportSourceName(ExportSource)}));
 }
 
-bool TVorta::SourceIsActive() { return DataSet && DataSet->Active(); }
-bool TVorta::SourceIsEmpty() { return !DataSet || DataSet->IsEmpty(); }
-bool TVorta::SourceEof() { return !DataSet || DataSet->Eof(); }
-void TVorta::DisableControls() {
-  if (DataSet) DataSet->DisableControls();
-}
-void TVorta::EnableControls() {
-  if (DataSet) DataSet->EnableControls();
-}
+bool TVorta::SourceIsActive() { return Source().Active(); }
+bool TVorta::SourceIsEmpty() { return Source().IsEmpty(); }
+bool TVorta::SourceEof() { return Source().Eof(RowCounter, SkipRecCount, ExportRecCount); }
+void TVorta::DisableControls() { Source().DisableControls(); }
+void TVorta::EnableControls() { Source().EnableControls(); }
 void TVorta::First() {
   RowCounter = 0;
-  if (DataSet) DataSet->First();
+  Source().First();
 }
 void TVorta::Next() {
   ++RowCounter;
-  if (DataSet) DataSet->Next();
+  Source().Next();
 }
 void TVorta::SkipRecords() {
   for (int i = 0; i < SkipRecCount; ++i) {
@@ -244,14 +257,12 @@ void TVorta::SkipRecords() {
     if (OnSkippedRecord) OnSkippedRecord(this, RowCounter);
   }
 }
-TBookmark TVorta::GetBookmark() { return DataSet ? DataSet->GetBookmark() : 0; }
+TBookmark TVorta::GetBookmark() { return Source().GetBookmark(); }
 void TVorta::GotoBookmark(TBookmark bookmark) {
   RowCounter = 0;
-  if (DataSet) DataSet->GotoBookmark(bookmark);
+  Source().GotoBookmark(bookmark);
 }
-void TVorta::FreeBookmark(TBookmark bookmark) {
-  if (DataSet) DataSet->FreeBookmark(bookmark);
-}
+void TVorta::FreeBookmark(TBookmark bookmark) { Source().FreeBookmark(bookmark); }
 
 // The loop ---------------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VortaGraphics.h"
+#include "controls.h"
 #include "dataset.h"
 #include "inifile.h"
 #include "properties.h"
@@ -115,6 +116,37 @@ using TGetCellParamsEvent = std::function<void(TObject* Sender, int RecNo, int C
                                                TVortaColAlign& Align, TFont& AFont, TColor& Background)>;
 
 // ----------------------------------------------------------------------------------------------
+// Export sources
+
+// Where the rows of an export come from: the kind and the component of each kind. The rows of a
+// list view are its items; those of a string grid are its rows below the fixed ones; a list view
+// and a string grid end by a counter of rows visited after the skipped ones.
+struct TVortaSourceRef {
+  int Kind = esDataSet;
+  TDataSet* DataSet = nullptr;
+  TListView* ListView = nullptr;
+  TDBGrid* DBGrid = nullptr;
+  TStringGrid* StringGrid = nullptr;
+
+  // The data set the rows are read from: the data set, or the data grid's; nullptr for the others.
+  TDataSet* RowDataSet() const;
+  bool Assigned() const;
+  bool Active() const;
+  bool IsEmpty() const;
+  // Rows of a list view or string grid (0 for the other kinds).
+  int RowCount() const;
+  // counter: rows visited after the skipped ones.
+  bool Eof(int counter, int skipRecCount, int exportRecCount) const;
+  void DisableControls();
+  void EnableControls();
+  void First();
+  void Next();
+  TBookmark GetBookmark();
+  void GotoBookmark(TBookmark bookmark);
+  void FreeBookmark(TBookmark bookmark);
+};
+
+// ----------------------------------------------------------------------------------------------
 // Columns
 
 class TVortaColumn {
@@ -146,10 +178,12 @@ public:
   void Fill(bool includeBlobs);
   // The width pass: widens columns to their captions and the raw texts of the rows to export.
   void CalcColWidths();
-  // The source's value of column i at its current row is NULL.
+  // The source's value of column i at its current row is NULL (data sets and data grids only).
   bool IsNull(int i) const {
-    if (!dataSet_ || i < 0 || i >= Count()) return false;
-    return dataSet_->Fields(items_[static_cast<std::size_t>(i)]->Index).IsNull();
+    if (i < 0 || i >= Count()) return false;
+    if (dataSet_) return dataSet_->Fields(items_[static_cast<std::size_t>(i)]->Index).IsNull();
+    const TField* f = GridField(i);
+    return f && f->IsNull();
   }
   int IndexOfName(std::string_view name) const;
   void ClearAggregates();
@@ -173,12 +207,20 @@ public:
   std::string GetSourceValue(int i) const;
   // The same into out, reusing its storage.
   void ReadSourceValue(int i, std::string& out) const {
-    if (!dataSet_) {
-      out.clear();
+    if (dataSet_) {
+      dataSet_->Fields(Items(i).Index).ReadText(out);
       return;
     }
-    dataSet_->Fields(Items(i).Index).ReadText(out);
+    ReadOtherSourceValue(i, out);
   }
+  // The field behind column i of a data-grid source, or nullptr.
+  TField* GridField(int i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < gridFields_.size() ? gridFields_[static_cast<std::size_t>(i)]
+                                                                       : nullptr;
+  }
+  // The counter of rows visited that picks the list view's item (the exporter's RowCounter).
+  void SetRowCounter(const int* counter) { rowCounter_ = counter; }
+  const TVortaSourceRef& Source() const { return source_; }
 
   // Copies of the owner's settings taken by Fill.
   TStringList ExportedFields, UserFormats, ColumnsWidth, Captions, ColumnsAlign, ColumnsLength;
@@ -193,10 +235,16 @@ public:
 
 private:
   void ReadOwnerSettings();
+  void ReadOtherSourceValue(int i, std::string& out) const;
+  void FillOther();
+  void SetFormatAndAlign(TVortaColumn& c) const;
   [[noreturn]] static void IndexError(int i);
   TObject* owner_;
   TNormalizeFunc normalize_;
-  TDataSet* dataSet_ = nullptr;
+  TVortaSourceRef source_;
+  TDataSet* dataSet_ = nullptr;  // set for a data-set source only
+  std::vector<TField*> gridFields_;  // by column, for a data-grid source
+  const int* rowCounter_ = nullptr;
   std::vector<std::unique_ptr<TVortaColumn>> items_;
 };
 
@@ -298,6 +346,9 @@ public:
   // Settings (which class publishes which is in its property table).
   int ExportSource = esDataSet;
   TDataSet* DataSet = nullptr;
+  TListView* ListView = nullptr;
+  TDBGrid* DBGrid = nullptr;
+  TStringGrid* StringGrid = nullptr;
   TStringList ExportedFields;
   bool CurrentRecordOnly = false;
   bool GoToFirstRecord = true;
@@ -386,6 +437,9 @@ public:
 
 protected:
   void DoExport();
+
+  // The current source as ExportSource selects it.
+  TVortaSourceRef Source() const { return TVortaSourceRef{ExportSource, DataSet, ListView, DBGrid, StringGrid}; }
 
 private:
   void CheckSourceAssigned();

@@ -1,4 +1,5 @@
 // The column model, rows and cells.
+#include <algorithm>
 #include <any>
 
 #include "Vorta.h"
@@ -36,6 +37,131 @@ void ReadList(const TObject& owner, const char* name, TStringList& out) {
 
 }  // namespace
 
+// ----------------------------------------------------------------------------------------------
+// Source access
+
+TDataSet* TVortaSourceRef::RowDataSet() const {
+  switch (Kind) {
+    case esDataSet: return DataSet;
+    case esDBGrid: return DBGrid ? DBGrid->DataSet() : nullptr;
+    default: return nullptr;
+  }
+}
+
+bool TVortaSourceRef::Assigned() const {
+  switch (Kind) {
+    case esDataSet: return DataSet != nullptr;
+    case esListView: return ListView != nullptr;
+    case esDBGrid: return DBGrid && DBGrid->DataSet();
+    case esStringGrid: return StringGrid != nullptr;
+    default: return false;
+  }
+}
+
+bool TVortaSourceRef::Active() const {
+  if (Kind == esListView || Kind == esStringGrid) return true;
+  TDataSet* ds = RowDataSet();
+  return ds && ds->Active();
+}
+
+bool TVortaSourceRef::IsEmpty() const {
+  if (Kind == esListView || Kind == esStringGrid) return RowCount() == 0;
+  TDataSet* ds = RowDataSet();
+  return !ds || ds->IsEmpty();
+}
+
+int TVortaSourceRef::RowCount() const {
+  if (Kind == esListView) return ListView ? static_cast<int>(ListView->Items.size()) : 0;
+  if (Kind == esStringGrid) return StringGrid ? StringGrid->RowCount() - StringGrid->FixedRows : 0;
+  return 0;
+}
+
+bool TVortaSourceRef::Eof(int counter, int skipRecCount, int exportRecCount) const {
+  if (Kind == esListView || Kind == esStringGrid) {
+    int rows = RowCount() - skipRecCount;
+    if (exportRecCount > 0) rows = std::min(rows, exportRecCount);
+    return counter == std::max(0, rows);
+  }
+  TDataSet* ds = RowDataSet();
+  return !ds || ds->Eof();
+}
+
+void TVortaSourceRef::DisableControls() {
+  if (Kind == esListView) {
+    if (ListView) ListView->BeginUpdate();
+  } else if (TDataSet* ds = RowDataSet()) {
+    ds->DisableControls();
+  }
+}
+
+void TVortaSourceRef::EnableControls() {
+  if (Kind == esListView) {
+    if (ListView) ListView->EndUpdate();
+  } else if (TDataSet* ds = RowDataSet()) {
+    ds->EnableControls();
+  }
+}
+
+void TVortaSourceRef::First() {
+  switch (Kind) {
+    case esListView:
+      if (ListView) ListView->ItemIndex = ListView->Items.empty() ? -1 : 0;
+      break;
+    case esStringGrid:
+      if (StringGrid) StringGrid->Row = StringGrid->FixedRows;
+      break;
+    default:
+      if (TDataSet* ds = RowDataSet(); ds && ds->Active()) ds->First();
+      break;
+  }
+}
+
+void TVortaSourceRef::Next() {
+  switch (Kind) {
+    case esListView: break;  // the counter picks the item
+    case esStringGrid:
+      if (StringGrid && StringGrid->Row < StringGrid->RowCount() - 1) ++StringGrid->Row;
+      break;
+    default:
+      if (TDataSet* ds = RowDataSet()) ds->Next();
+      break;
+  }
+}
+
+TBookmark TVortaSourceRef::GetBookmark() {
+  switch (Kind) {
+    case esListView: return ListView && ListView->ItemIndex >= 0 ? ListView->ItemIndex : 0;
+    case esStringGrid: return StringGrid ? StringGrid->Row : 0;
+    default: {
+      TDataSet* ds = RowDataSet();
+      return ds ? ds->GetBookmark() : 0;
+    }
+  }
+}
+
+void TVortaSourceRef::GotoBookmark(TBookmark bookmark) {
+  switch (Kind) {
+    case esListView:
+      if (ListView && bookmark >= 0 && bookmark < static_cast<TBookmark>(ListView->Items.size()))
+        ListView->ItemIndex = static_cast<int>(bookmark);
+      break;
+    case esStringGrid:
+      if (StringGrid) StringGrid->Row = static_cast<int>(bookmark);
+      break;
+    default:
+      if (TDataSet* ds = RowDataSet()) ds->GotoBookmark(bookmark);
+      break;
+  }
+}
+
+void TVortaSourceRef::FreeBookmark(TBookmark bookmark) {
+  if (Kind == esListView || Kind == esStringGrid) return;
+  if (TDataSet* ds = RowDataSet()) ds->FreeBookmark(bookmark);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Columns
+
 TVortaColumns::TVortaColumns(TObject& owner, TNormalizeFunc normalize)
     : owner_(&owner), normalize_(std::move(normalize)) {}
 
@@ -44,8 +170,14 @@ void TVortaColumns::ReadOwnerSettings() {
   ReadList(o, "ExportedFields", ExportedFields);
   ExportSource = esDataSet;
   ReadSetting(o, "ExportSource", ExportSource);
-  dataSet_ = nullptr;
-  ReadSetting(o, "DataSet", dataSet_);
+  source_ = TVortaSourceRef{};
+  source_.Kind = ExportSource;
+  ReadSetting(o, "DataSet", source_.DataSet);
+  ReadSetting(o, "ListView", source_.ListView);
+  ReadSetting(o, "DBGrid", source_.DBGrid);
+  ReadSetting(o, "StringGrid", source_.StringGrid);
+  dataSet_ = ExportSource == esDataSet ? source_.DataSet : nullptr;
+  gridFields_.clear();
   OnlyVisibleFields = false;
   ReadSetting(o, "OnlyVisibleFields", OnlyVisibleFields);
   Formats = nullptr;
@@ -70,8 +202,11 @@ void TVortaColumns::ReadOwnerSettings() {
 
 void TVortaColumns::Fill(bool includeBlobs) {
   ReadOwnerSettings();
-  // Only data sets are sources here; the other kinds have no columns.
-  if (ExportSource != esDataSet || !dataSet_) return;
+  if (ExportSource != esDataSet) {
+    FillOther();
+    return;
+  }
+  if (!dataSet_) return;
   TDataSet& ds = *dataSet_;
   const bool named = ExportedFields.Count() > 0;
   const int n = named ? ExportedFields.Count() : ds.FieldCount();
@@ -94,19 +229,7 @@ void TVortaColumns::Fill(bool includeBlobs) {
     c.Caption = FindEntry(Captions, c.Name, entry) ? entry : field->GetDisplayLabel();
     if (FindEntry(ColumnsWidth, c.Name, entry)) c.Width = StrToIntDef(Trim(entry), 0);
     else c.Width = field->DisplayWidth;
-    c.Format = Formats ? Formats->FormatForColType(c.ColType) : std::string();
-    if (FindEntry(UserFormats, c.Name, entry)) c.Format = entry;
-    c.Align = ecaLeft;
-    if (IsPublishedProp(*owner_, "ColumnsAlign")) {
-      if (FindEntry(ColumnsAlign, c.Name, entry)) {
-        char a = entry.empty() ? 'L' : static_cast<char>(entry[0] & ~0x20);
-        c.Align = a == 'C' ? ecaCenter : a == 'R' ? ecaRight : ecaLeft;
-      } else if (c.ColType <= ectCurrency) {
-        c.Align = ecaRight;
-      } else if (c.ColType == ectBoolean) {
-        c.Align = ecaCenter;
-      }
-    }
+    SetFormatAndAlign(c);
     c.SQLType = FieldSQLType(field);
     c.IsString = c.ColType == ectString;
     c.Length = c.IsString ? (field->Size > 254 ? 254 : field->Size) : 0;
@@ -115,6 +238,128 @@ void TVortaColumns::Fill(bool includeBlobs) {
     c.IsBlob = field->IsBlob();
     c.IsMemo = field->IsMemo();
     c.IsVisible = field->Visible;
+  }
+}
+
+void TVortaColumns::SetFormatAndAlign(TVortaColumn& c) const {
+  std::string entry;
+  c.Format = Formats ? Formats->FormatForColType(c.ColType) : std::string();
+  if (FindEntry(UserFormats, c.Name, entry)) c.Format = entry;
+  c.Align = ecaLeft;
+  if (IsPublishedProp(*owner_, "ColumnsAlign")) {
+    if (FindEntry(ColumnsAlign, c.Name, entry)) {
+      char a = entry.empty() ? 'L' : static_cast<char>(entry[0] & ~0x20);
+      c.Align = a == 'C' ? ecaCenter : a == 'R' ? ecaRight : ecaLeft;
+    } else if (c.ColType <= ectCurrency) {
+      c.Align = ecaRight;
+    } else if (c.ColType == ectBoolean) {
+      c.Align = ecaCenter;
+    }
+  }
+}
+
+void TVortaColumns::FillOther() {
+  const TVortaSourceRef& src = source_;
+  const bool named = ExportedFields.Count() > 0;
+  TListView* lv = ExportSource == esListView ? src.ListView : nullptr;
+  TDBGrid* grid = ExportSource == esDBGrid ? src.DBGrid : nullptr;
+  TStringGrid* sg = ExportSource == esStringGrid ? src.StringGrid : nullptr;
+  if (!lv && !grid && !sg) return;
+  const int sourceColumns = lv ? static_cast<int>(lv->Columns.size())
+                            : grid ? static_cast<int>(grid->Columns.size())
+                                   : sg->ColCount();
+  // A grid column is exported when it shows a field, and with OnlyVisibleFields when both the
+  // column and its field are visible.
+  const auto gridColumnPasses = [&](int k, bool blobsOut) {
+    TField* f = grid->ColumnField(k);
+    if (!f) return false;
+    if (blobsOut && f->IsBlob() && !f->IsMemo()) return false;
+    return !OnlyVisibleFields || (f->Visible && grid->Columns[static_cast<std::size_t>(k)].Visible);
+  };
+  const std::string trueText = Formats ? Formats->BooleanTrue() : TVortaFormats::DefaultBooleanTrue();
+  const std::string falseText = Formats ? Formats->BooleanFalse() : TVortaFormats::DefaultBooleanFalse();
+  const int n = named ? ExportedFields.Count() : sourceColumns;
+  for (int i = 0; i < n; ++i) {
+    int p = -1;
+    if (!named) {
+      if (!grid || gridColumnPasses(i, true)) p = i;
+    } else {
+      const std::string& name = ExportedFields[i];
+      if (lv) {
+        for (int k = 0; k < sourceColumns; ++k)
+          if (SameText(lv->Columns[static_cast<std::size_t>(k)].Caption, name)) p = k;
+      } else if (grid) {
+        for (int k = 0; k < sourceColumns; ++k)
+          if (gridColumnPasses(k, false) && SameText(grid->Columns[static_cast<std::size_t>(k)].FieldName, name)) p = k;
+      } else {
+        int k;
+        if (TryStrToInt(Trim(name), k) && k >= 0 && k < sourceColumns) p = k;
+      }
+    }
+    if (p < 0) continue;
+
+    TVortaColumn& c = Add();
+    TField* field = grid ? grid->ColumnField(p) : nullptr;
+    c.Index = p;
+    std::string entry;
+    if (grid) {
+      const TGridColumn& gc = grid->Columns[static_cast<std::size_t>(p)];
+      c.Name = field->FieldName;
+      c.ColType = FieldTypeToColType(field);
+      c.Caption = FindEntry(Captions, c.Name, entry) ? entry : gc.Title;
+      if (FindEntry(ColumnsWidth, c.Name, entry)) c.Width = StrToIntDef(Trim(entry), 0);
+      else c.Width = gc.Width / LetterWidth(grid->Canvas);
+    } else if (lv) {
+      const TListColumn& lc = lv->Columns[static_cast<std::size_t>(p)];
+      c.Name = lc.Caption;
+      c.ColType = ectString;
+      if (AutoCalcStrType)
+        c.ColType = lv->Items.empty() ? ectInteger : GuessColType(lv->ItemText(0, p), trueText, falseText);
+      c.Caption = FindEntry(Captions, c.Name, entry) ? entry : lc.Caption;
+      if (FindEntry(ColumnsWidth, c.Name, entry)) c.Width = StrToIntDef(Trim(entry), 0);
+      else c.Width = lc.Width / LetterWidth(lv->Canvas);  // 8 pixels a letter without a canvas
+    } else {
+      c.Name = std::to_string(p);
+      c.ColType = AutoCalcStrType ? GuessColType(sg->Cell(p, sg->Row), trueText, falseText) : ectString;
+      if (FindEntry(Captions, c.Name, entry)) c.Caption = entry;
+      else c.Caption = CaptionRow >= 0 ? sg->Cell(p, CaptionRow) : "ColNo_" + std::to_string(p);
+      if (FindEntry(ColumnsWidth, c.Name, entry)) c.Width = StrToIntDef(Trim(entry), 0);
+      else c.Width = sg->ColWidth(p) / LetterWidth(sg->Canvas);
+    }
+    SetFormatAndAlign(c);
+    c.SQLType = grid ? FieldSQLType(field) : ColTypeSQLType(c);
+    c.IsString = c.ColType == ectString;
+    if (c.IsString) {
+      if (grid) c.Length = field->Size > 254 ? 254 : field->Size;
+      else c.Length = FindEntry(ColumnsLength, c.Name, entry) ? StrToIntDef(Trim(entry), 254) : 254;
+    }
+    c.IsNumeric = c.ColType <= ectDateTime;
+    c.IsDigital = c.ColType <= ectCurrency;
+    c.IsBlob = field && field->IsBlob();
+    c.IsMemo = field && field->IsMemo();
+    c.IsVisible = field ? field->Visible : true;
+    if (grid) {
+      gridFields_.resize(static_cast<std::size_t>(Count()), nullptr);
+      gridFields_.back() = field;
+    }
+  }
+}
+
+void TVortaColumns::ReadOtherSourceValue(int i, std::string& out) const {
+  const TVortaColumn& c = Items(i);
+  switch (ExportSource) {
+    case esDBGrid:
+      if (TField* f = GridField(i)) f->ReadText(out);
+      else out.clear();
+      break;
+    case esListView:
+      out = source_.ListView ? source_.ListView->ItemText(SkipRecCount + (rowCounter_ ? *rowCounter_ : 0), c.Index)
+                             : std::string();
+      break;
+    case esStringGrid:
+      out = source_.StringGrid ? source_.StringGrid->Cell(c.Index, source_.StringGrid->Row) : std::string();
+      break;
+    default: out.clear(); break;
   }
 }
 
@@ -129,29 +374,37 @@ void TVortaColumns::CalcColWidths() {
     int len = static_cast<int>(Utf8Length(c->Caption));
     if (len > c->Width) c->Width = len;
   }
-  if (!dataSet_) return;
-  TDataSet& ds = *dataSet_;
-  TBookmark mark = ds.GetBookmark();
+  if (!source_.Assigned()) return;
+  TVortaSourceRef src = source_;
+  // The pass counts rows with its own counter (a list view's item is picked by it).
+  int counter = 0;
+  const int* loopCounter = rowCounter_;
+  rowCounter_ = &counter;
+  TBookmark mark = src.GetBookmark();
   try {
-    ds.First();
-    for (int k = 0; k < SkipRecCount && !ds.Eof(); ++k) ds.Next();
-    int counter = 0;
-    while (!ds.Eof() && (ExportRecCount == 0 || ExportRecCount > counter)) {
+    src.First();
+    for (int k = 0; k < SkipRecCount; ++k) {
+      if (TDataSet* ds = src.RowDataSet(); ds && ds->Eof()) break;
+      src.Next();
+    }
+    while (!src.Eof(counter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || ExportRecCount > counter)) {
       for (int i = 0; i < Count(); ++i) {
         int len = static_cast<int>(Utf8Length(GetSourceValue(i)));
         if (len > items_[static_cast<std::size_t>(i)]->Width) items_[static_cast<std::size_t>(i)]->Width = len;
       }
-      ds.Next();
+      src.Next();
       ++counter;
       if (OnFetchedRecord) OnFetchedRecord(owner_, counter);
     }
   } catch (...) {
-    ds.GotoBookmark(mark);
-    ds.FreeBookmark(mark);
+    rowCounter_ = loopCounter;
+    src.GotoBookmark(mark);
+    src.FreeBookmark(mark);
     throw;
   }
-  ds.GotoBookmark(mark);
-  ds.FreeBookmark(mark);
+  rowCounter_ = loopCounter;
+  src.GotoBookmark(mark);
+  src.FreeBookmark(mark);
 }
 
 int TVortaColumns::IndexOfName(std::string_view name) const {
