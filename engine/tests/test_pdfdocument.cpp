@@ -331,6 +331,41 @@ TEST_F(PdfDocumentTest, OperatorsAreWrittenExactly) {
   EXPECT_EQ(doc.FillColor(), clWhite);
 }
 
+TEST_F(PdfDocumentTest, UnicodeTextSwitchesFontsOnlyWhereItsCharactersNeedIt) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  TPDFFont f("DataFont");
+  f.FontSize = 12;
+  doc.SetFont(f);
+  Recorder r(m);
+  // Text the encoding holds gives exactly TextOut's bytes.
+  const std::string western = "a\\b (c) caf\xC3\xA9 \xE2\x82\xAC\r\nx";
+  doc.TextOutText(84, 769, western, 0);
+  EXPECT_EQ(r.Take(), "BT\r/DataFont 12 Tf\r84 769 Td (a\\\\b \\(c\\) caf\xE9 \x80 x) Tj\rET\r");
+  EXPECT_EQ(doc.TextWidth(western), PDFTextWidth(PDFEncodeText(western), 12));
+  // Cyrillic from the sans-serif face, CJK from another; each font numbers its characters from 1.
+  doc.TextOutText(84, 749, "a\xD0\x96\xE6\x97\xA5" "b\xD0\x96", 0);
+  EXPECT_EQ(r.Take(), "BT\r/DataFont 12 Tf\r84 749 Td (a) Tj\r/UF1 12 Tf\r<0001> Tj\r/UF2 12 Tf\r<0001> Tj\r"
+                      "/DataFont 12 Tf\r(b) Tj\r/UF1 12 Tf\r<0001> Tj\rET\r");
+  EXPECT_GT(doc.TextWidth("a\xD0\x96"), PDFTextWidth("a", 12));
+  // A character no font has gets a code of its own in one more font; each drawn one is counted.
+  const std::string linearB = "\xF0\x90\x80\x80", clef = "\xF0\x9D\x84\x9E";
+  EXPECT_GT(doc.TextWidth(linearB), 0);
+  EXPECT_EQ(doc.MissingGlyphCount(), 0);
+  doc.TextOutText(84, 729, linearB + clef + linearB, 0);
+  EXPECT_EQ(r.Take(), "BT\r/UF3 12 Tf\r84 729 Td <000100020001> Tj\rET\r");
+  EXPECT_EQ(doc.MissingGlyphCount(), 3);
+  doc.EndDoc();
+  const std::string pdf = m.DataString();
+  for (const char* s : {"/UF1 ", "/UF2 ", "/UF3 ", "/Subtype /Type0", "/Subtype /CIDFontType2", "/Encoding /Identity-H",
+                        "<0001> <0416>", "<0001> <65E5>", "<0001> <D800DC00>", "<0002> <D834DD1E>"})
+    EXPECT_NE(pdf.find(s), std::string::npos) << s;
+  doc.BeginDoc();
+  EXPECT_EQ(doc.MissingGlyphCount(), 0);
+}
+
 TEST_F(PdfDocumentTest, FontObjectBytes) {
   TMemoryStream m;
   TPDFFont f("F1");
