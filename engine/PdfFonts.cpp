@@ -342,7 +342,8 @@ void TPDFFontSet::WriteFonts(const std::function<int()>& newObject, const std::f
       tag += static_cast<char>('A' + hash % 26);
       hash = hash / 26 + 7919u * static_cast<std::uint32_t>(k + 1);
     }
-    const std::string baseFont = tag + "+" + NameText(postScript);
+    // Only an embedded subset carries a tag.
+    const std::string baseFont = program.empty() ? NameText(postScript) : tag + "+" + NameText(postScript);
 
     const int type0 = newObject();
     const int cidFont = type0 + 1, descriptor = type0 + 2, toUnicode = type0 + 3, cidToGid = type0 + 4,
