@@ -304,14 +304,23 @@ void TVortaDBF::MeasureTextFields() {
   for (const TPlannedField& f : plan_)
     if (f.Kind == dkText && pending_[static_cast<std::size_t>(f.Descriptor)].Length < TVDBFWriter::kMaxCharLength)
       measured.push_back(static_cast<std::size_t>(f.Descriptor));
-  if (measured.empty() || !DataSet) return;
-  TDataSet& ds = *DataSet;
-  const TBookmark mark = ds.GetBookmark();
+  TVortaSourceRef src = Source();
+  if (measured.empty() || !src.Assigned()) return;
+  TDataSet* ds = src.RowDataSet();
+  const TBookmark mark = src.GetBookmark();
+  // A list view's item is picked by the row counter: the pass counts with it and puts it back.
+  const int loopCounter = RowCounter;
+  const auto restore = [&] {
+    RowCounter = loopCounter;
+    src.GotoBookmark(mark);
+    src.FreeBookmark(mark);
+  };
   try {
-    if (GoToFirstRecord) ds.First();
-    for (int k = 0; k < SkipRecCount && !ds.Eof(); ++k) ds.Next();
-    int counter = 0;
-    while (!measured.empty() && !ds.Eof() && (ExportRecCount == 0 || counter < ExportRecCount)) {
+    if (GoToFirstRecord) src.First();
+    for (int k = 0; k < SkipRecCount && !(ds && ds->Eof()); ++k) src.Next();
+    RowCounter = 0;
+    while (!measured.empty() && !src.Eof(RowCounter, SkipRecCount, ExportRecCount) &&
+           (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
       for (std::size_t m = 0; m < measured.size();) {
         TDBFFieldDescriptor& d = pending_[measured[m]];
         if (!Columns().IsNull(d.Column)) {
@@ -324,16 +333,14 @@ void TVortaDBF::MeasureTextFields() {
         else ++m;
       }
       if (CurrentRecordOnly) break;
-      ds.Next();
-      ++counter;
+      src.Next();
+      ++RowCounter;
     }
   } catch (...) {
-    ds.GotoBookmark(mark);
-    ds.FreeBookmark(mark);
+    restore();
     throw;
   }
-  ds.GotoBookmark(mark);
-  ds.FreeBookmark(mark);
+  restore();
 }
 
 void TVortaDBF::WriteHeader() {
@@ -419,7 +426,11 @@ void TVortaDBF::WriteDataRow() {
     const TPlannedField& f = plan_[k];
     if (f.Kind != dkMemo || Columns().IsNull(f.Column)) continue;
     const TVortaColumn& c = Columns().Items(f.Column);
-    const std::uint32_t block = w.WriteMemo(DataSet ? DataSet->Fields(c.Index).AsString() : std::string());
+    // The memo field: the data set's, or the one behind the data grid's column.
+    std::string memo;
+    if (ExportSource == esDataSet && DataSet) memo = DataSet->Fields(c.Index).AsString();
+    else if (const TField* field = Columns().GridField(f.Column)) memo = field->AsString();
+    const std::uint32_t block = w.WriteMemo(memo);
     texts[k] = std::to_string(block);
   }
   w.BeginRecord();

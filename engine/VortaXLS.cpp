@@ -83,6 +83,7 @@ TxlsSheet::TxlsSheet(TxlsSheets* collection)
     return e ? e->NormalizeText(s) : s;
   });
   row_ = std::make_unique<TVortaRow>(*columns_, Formats, [](TVortaCol& c) { return c.Value; });
+  columns_->SetRowCounter(&dataCounter_);
 }
 
 TxlsSheet::~TxlsSheet() = default;
@@ -100,6 +101,14 @@ const TClassInfo& TxlsSheet::StaticClassInfo() {
     ci.Add(FieldProp<S, int>("ExportSource", TTypeKind::tkEnumeration, &S::ExportSource));
     ci.Add(MakeProp<S, TDataSet*>(
         "DataSet", TTypeKind::tkClass, [](const S& s) { return s.DataSet; }, [](S& s, TDataSet* d) { s.DataSet = d; }));
+    ci.Add(MakeProp<S, TListView*>(
+        "ListView", TTypeKind::tkClass, [](const S& s) { return s.ListView; },
+        [](S& s, TListView* v) { s.ListView = v; }));
+    ci.Add(MakeProp<S, TDBGrid*>(
+        "DBGrid", TTypeKind::tkClass, [](const S& s) { return s.DBGrid; }, [](S& s, TDBGrid* g) { s.DBGrid = g; }));
+    ci.Add(MakeProp<S, TStringGrid*>(
+        "StringGrid", TTypeKind::tkClass, [](const S& s) { return s.StringGrid; },
+        [](S& s, TStringGrid* g) { s.StringGrid = g; }));
     ci.Add(FieldProp<S, int>("HeaderRows", TTypeKind::tkInteger, &S::HeaderRows));
     ci.Add(FieldProp<S, int>("StartDataCol", TTypeKind::tkInteger, &S::StartDataCol));
     ci.Add(FieldProp<S, int>("FooterRows", TTypeKind::tkInteger, &S::FooterRows));
@@ -136,6 +145,9 @@ void TxlsSheet::Assign(const TObject& source) {
   StripType = s->StripType;
   ExportSource = s->ExportSource;
   DataSet = s->DataSet;
+  ListView = s->ListView;
+  DBGrid = s->DBGrid;
+  StringGrid = s->StringGrid;
   HeaderRows = s->HeaderRows;
   StartDataCol = s->StartDataCol;
   FooterRows = s->FooterRows;
@@ -166,6 +178,9 @@ void TxlsSheet::AssignFromExporter() {
   StripStyles.Assign(e.StripStyles);
   ExportSource = e.ExportSource;
   DataSet = e.DataSet;
+  ListView = e.ListView;
+  DBGrid = e.DBGrid;
+  StringGrid = e.StringGrid;
   ExportedFields.Assign(e.ExportedFields);
   HeaderRows = e.HeaderRows;
   StartDataCol = e.StartDataCol;
@@ -207,14 +222,13 @@ int TxlsSheet::GetXFIndex(std::string_view formatText, const TxlsFormat* format)
 // Source access --------------------------------------------------------------------------------
 
 std::string TxlsSheet::SourceAssignedError() const {
-  if (ExportSource != esDataSet || !DataSet)
-    return Format("Export source (%s) is not assigned", {ExportSourceName(ExportSource)});
+  if (!Source().Assigned()) return Format("Export source (%s) is not assigned", {ExportSourceName(ExportSource)});
   return std::string();
 }
 
-bool TxlsSheet::SourceIsActive() const { return DataSet && DataSet->Active(); }
-bool TxlsSheet::SourceIsEmpty() const { return !DataSet || DataSet->IsEmpty(); }
-bool TxlsSheet::SourceEof() const { return !DataSet || DataSet->Eof(); }
+bool TxlsSheet::SourceIsActive() const { return Source().Active(); }
+bool TxlsSheet::SourceIsEmpty() const { return Source().IsEmpty(); }
+bool TxlsSheet::SourceEof() const { return Source().Eof(dataCounter_, SkipRecCount, ExportRecCount); }
 
 // Layout ---------------------------------------------------------------------------------------
 
@@ -698,14 +712,12 @@ void TVortaXLS::RunSheets(TStream& stream) {
 }
 
 bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
-  TDataSet* ds = sheet.DataSet;
-  if (ds) ds->DisableControls();
+  TVortaSourceRef src = sheet.Source();
+  src.DisableControls();
   struct Enable {
-    TDataSet* ds;
-    ~Enable() {
-      if (ds) ds->EnableControls();
-    }
-  } enable{ds};
+    TVortaSourceRef& src;
+    ~Enable() { src.EnableControls(); }
+  } enable{src};
 
   const int sheetIndex = sheet.Index();
   sheet.Prepare();
@@ -729,10 +741,10 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
     sheet.WriteCaptions();
     if (Aborted) return false;
   }
-  if (sheet.GoToFirstRecord && ds) ds->First();
+  if (sheet.GoToFirstRecord) src.First();
   sheet.SetDataCounter(0);
   for (int k = 0; k < sheet.SkipRecCount; ++k) {
-    if (ds) ds->Next();
+    src.Next();
     sheet.SetDataCounter(sheet.DataCounter() + 1);
     if (OnSkippedRecord) OnSkippedRecord(this, sheet.DataCounter());
   }
@@ -758,7 +770,7 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
         int missed = 1;
         if (!sheet.CurrentRecordOnly) {
           for (;;) {
-            if (ds) ds->Next();
+            src.Next();
             sheet.SetDataCounter(sheet.DataCounter() + 1);
             if (atEnd()) break;
             ++missed;
@@ -771,7 +783,7 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
       sheet.WriteSheetRow();
     }
     if (sheet.CurrentRecordOnly) break;
-    if (ds) ds->Next();
+    src.Next();
     sheet.SetDataCounter(sheet.DataCounter() + 1);
     ++runningCount_;
     if (OnExportedRecord) OnExportedRecord(this, runningCount_);

@@ -61,6 +61,9 @@ public:
   int StripType = ssNone;  // TxlsStripType
   int ExportSource = esDataSet;
   TDataSet* DataSet = nullptr;
+  TListView* ListView = nullptr;
+  TDBGrid* DBGrid = nullptr;
+  TStringGrid* StringGrid = nullptr;
   std::uint16_t HeaderRows = 0;
   std::uint8_t StartDataCol = 0;
   std::uint16_t FooterRows = 0;
@@ -106,6 +109,8 @@ public:
   bool SourceIsActive() const;
   bool SourceIsEmpty() const;
   bool SourceEof() const;
+  // The sheet's source as its ExportSource selects it.
+  TVortaSourceRef Source() const { return TVortaSourceRef{ExportSource, DataSet, ListView, DBGrid, StringGrid}; }
 
   // Rows of the sheet that are not data rows: header lines, caption row, aggregate row, footer
   // lines (the columns must be built).
