@@ -1,6 +1,8 @@
 #include "VortaASCII.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 
 #include "VortaCommon.h"
 #include "format.h"
@@ -12,22 +14,47 @@ const char* const kCRLF = "\r\n";
 
 bool IsNumberType(TVortaColType t) { return t >= ectInteger && t <= ectCurrency; }
 
-// text with every line break (CR LF, CR or LF, each counting once) replaced by breakText.
-std::string ReplaceLineBreaks(std::string_view text, std::string_view breakText) {
-  std::string r;
-  r.reserve(text.size());
+// Appends text with every line break (CR LF, CR or LF, each counting once) replaced by breakText
+// and every `doubled` character written twice (breakText holds no such character).
+void AppendEscaped(std::string_view text, char doubled, std::string_view breakText, std::string& out) {
+  std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      r.append(breakText);
-    } else if (c == '\n') {
-      r.append(breakText);
+    if (c != '\r' && c != '\n' && c != doubled) continue;
+    out.append(text.data() + start, i - start);
+    if (c == doubled) {
+      out.append(2, c);
     } else {
-      r.push_back(c);
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out.append(breakText);
     }
+    start = i + 1;
   }
-  return r;
+  out.append(text.data() + start, text.size() - start);
+}
+
+void AppendDIFString(std::string_view text, std::string& out) { AppendEscaped(text, '"', " ", out); }
+void AppendSYLKString(std::string_view text, std::string& out) { AppendEscaped(text, ';', "\x1b :", out); }
+
+void AppendNumber(std::int64_t v, std::string& out) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// text padded with blanks to width characters (code points) as the alignment places it.
+void AppendPadded(std::string_view text, TVortaColAlign align, int width, std::string& out) {
+  const int total = width - static_cast<int>(Utf8Length(text));
+  if (total <= 0) {
+    out.append(text);
+    return;
+  }
+  int left = 0;
+  if (align == ecaCenter) left = total / 2;
+  else if (align == ecaRight) left = total;
+  out.append(static_cast<std::size_t>(left), ' ');
+  out.append(text);
+  out.append(static_cast<std::size_t>(total - left), ' ');
 }
 
 }  // namespace
@@ -37,11 +64,15 @@ std::string ReplaceLineBreaks(std::string_view text, std::string_view breakText)
 // lets the rest of the value be read as records, so it becomes a blank. In SYLK both readers take
 // quotes literally and ";;" as ";"; ESC " :" is LibreOffice's line break (gnumeric shows " :").
 std::string DIFString(std::string_view text) {
-  return StringReplaceAll(ReplaceLineBreaks(text, " "), "\"", "\"\"");
+  std::string r;
+  AppendDIFString(text, r);
+  return r;
 }
 
 std::string SYLKString(std::string_view text) {
-  return ReplaceLineBreaks(StringReplaceAll(text, ";", ";;"), "\x1b :");
+  std::string r;
+  AppendSYLKString(text, r);
+  return r;
 }
 
 const TClassInfo& TVortaASCII::StaticClassInfo() {
@@ -231,7 +262,7 @@ void TVortaASCII::BuildDataRow(bool formatted, std::string& out) {
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
     cell.PrepareExportValue(formatted);
-    out += GetColData(cell);
+    AppendColData(cell, out);
   }
   if (exportType_ == etTXT) out += kCRLF;
 }
@@ -247,16 +278,10 @@ void TVortaASCII::WriteDataRow() {
   Writer().Write(rowText_);
 }
 
-std::string TVortaASCII::TXTField(const std::string& text, int colIndex) {
+void TVortaASCII::AppendTXTField(std::string_view text, int colIndex, std::string& out) {
   const TVortaColumn& col = Columns().Items(colIndex);
-  std::string r;
-  switch (col.Align) {
-    case ecaCenter: r = TVortaWriter::PadCenter(text, ' ', col.Width); break;
-    case ecaRight: r = TVortaWriter::PadLeft(text, ' ', col.Width); break;
-    default: r = TVortaWriter::PadRight(text, ' ', col.Width); break;
-  }
-  if (TXTSpacing > 0) r.append(static_cast<std::size_t>(TXTSpacing), ' ');
-  return r;
+  AppendPadded(text, col.Align, col.Width, out);
+  if (TXTSpacing > 0) out.append(static_cast<std::size_t>(TXTSpacing), ' ');
 }
 
 // Quoted when quoting is on; otherwise quoted only when the text would break the file (holds the
@@ -299,7 +324,11 @@ char* TVortaASCII::WriteCSVField(std::string_view text, char* p) const {
 std::string TVortaASCII::GetColCaption(int index) {
   const std::string caption = TVortaFormatText::GetColCaption(index);
   switch (exportType_) {
-    case etTXT: return TXTField(caption, index);
+    case etTXT: {
+      std::string r;
+      AppendTXTField(caption, index, r);
+      return r;
+    }
     case etCSV: {
       std::string r;
       AppendCSVField(caption, r);
@@ -316,32 +345,52 @@ std::string TVortaASCII::GetColCaption(int index) {
 }
 
 std::string TVortaASCII::GetColData(TVortaCol& cell) {
-  const std::string text = TVortaFormatText::GetColData(cell);
+  std::string r;
+  AppendColData(cell, r);
+  return r;
+}
+
+void TVortaASCII::AppendColData(TVortaCol& cell, std::string& out) {
+  // The cell's text as the base class gives it: its value.
+  const std::string& text = cell.Value;
   switch (exportType_) {
-    case etTXT: return TXTField(text, cell.ColIndex);
-    case etCSV: {
-      std::string r;
-      AppendCSVField(text, r);
-      return r;
-    }
+    case etTXT:
+      AppendTXTField(text, cell.ColIndex, out);
+      return;
+    case etCSV:
+      AppendCSVField(text, out);
+      return;
     case etDIF: {
-      std::string r = cell.ColIndex == 0 ? std::string("-1,0\r\nBOT\r\n") : std::string();
+      if (cell.ColIndex == 0) out += "-1,0\r\nBOT\r\n";
       // Numbers go into numeric tuples in plain form; everything else (text, dates, Booleans, NULL,
       // NaN) is a string tuple, which every reader takes as written.
       const TVortaColType type = Columns().Items(cell.ColIndex).ColType;
       if (IsNumberType(type) && !Columns().IsNull(cell.ColIndex)) {
         const std::string number = PlainNumberText(text);
-        if (IsPlainNumber(number)) return r + "0," + number + "\r\nV\r\n";
+        if (IsPlainNumber(number)) {
+          out += "0,";
+          out += number;
+          out += "\r\nV\r\n";
+          return;
+        }
       }
-      return r + "1,0\r\n\"" + DIFString(text) + "\"\r\n";
+      out += "1,0\r\n\"";
+      AppendDIFString(text, out);
+      out += "\"\r\n";
+      return;
     }
     case etSYLK: {
-      const int row = RowCounter + 1 + (AllowCaptions ? 1 : 0);
-      return "C;X" + std::to_string(cell.ColIndex + 1) + ";Y" + std::to_string(row) + ";K\"" + SYLKString(text) +
-             "\"\r\n";
+      out += "C;X";
+      AppendNumber(cell.ColIndex + 1, out);
+      out += ";Y";
+      AppendNumber(static_cast<std::int64_t>(RowCounter) + 1 + (AllowCaptions ? 1 : 0), out);
+      out += ";K\"";
+      AppendSYLKString(text, out);
+      out += "\"\r\n";
+      return;
     }
   }
-  return text;
+  out += text;
 }
 
 // ------------------------------------------------------------------------------------------------

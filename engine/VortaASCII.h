@@ -52,7 +52,10 @@ private:
   char* WriteCSVField(std::string_view text, char* p) const;
   // The most a field of n characters takes: both quotes, every character doubled, the separator.
   static constexpr std::size_t CSVFieldRoom(std::size_t n) { return 2 * n + 3; }
-  std::string TXTField(const std::string& text, int colIndex);
+  // A TXT column: the text padded to the column's width as it is aligned, then the spacing.
+  void AppendTXTField(std::string_view text, int colIndex, std::string& out);
+  // What GetColData gives for the cell, appended to out.
+  void AppendColData(TVortaCol& cell, std::string& out);
   void CountDIFRows();
   void WriteDIFTupleCount(int count);
   void FireFetched(int recNo);

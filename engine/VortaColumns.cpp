@@ -387,9 +387,11 @@ void TVortaColumns::CalcColWidths() {
       if (TDataSet* ds = src.RowDataSet(); ds && ds->Eof()) break;
       src.Next();
     }
+    std::string value;  // reused from cell to cell
     while (!src.Eof(counter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || ExportRecCount > counter)) {
       for (int i = 0; i < Count(); ++i) {
-        int len = static_cast<int>(Utf8Length(GetSourceValue(i)));
+        ReadSourceValue(i, value);
+        int len = static_cast<int>(Utf8Length(value));
         if (len > items_[static_cast<std::size_t>(i)]->Width) items_[static_cast<std::size_t>(i)]->Width = len;
       }
       src.Next();

@@ -175,7 +175,7 @@ std::size_t Utf8CharLen(std::string_view s, std::size_t pos) {
 }
 std::size_t Utf8Length(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); i += Utf8CharLen(s, i)) ++n;
+  for (std::size_t i = 0; i < s.size(); ++n) i += U(s[i]) < 0x80 ? 1 : Utf8CharLen(s, i);  // ASCII inline
   return n;
 }
 std::string Utf8Left(std::string_view s, std::size_t chars) {
