@@ -41,13 +41,6 @@ void PrepareLimitedQuery(const std::string& text) {
   ExportQuery = ServerQuery;
 }
 
-std::string SafeFileName(std::string_view name) {
-  std::string s(name);
-  for (char& ch : s)
-    if (ch == '/') ch = '_';
-  return s;
-}
-
 namespace {
 // The first or the last entry whose key equals key exactly; empty when none does.
 std::string EntryValue(const TConsoleEntries& list, const std::string& key, bool last) {
@@ -94,8 +87,10 @@ void TConsole::RunConsole() {
   CreateConsoleObjects();
   try {
     std::error_code ec;
-    if (!std::filesystem::exists(ParameterFile, ec)) {
+    const bool exists = std::filesystem::exists(ParameterFile, ec);
+    if (!exists || std::filesystem::is_directory(ParameterFile, ec)) {
       WriteLine("No parameter file specified");
+      WriteLine("Parameter file " + EscapeControls(ParameterFileName) + (exists ? " is a folder" : " not found"));
       ExitStatus = ceRunFailed;
       FreeConsoleObjects();
       return;
@@ -140,7 +135,7 @@ void TConsole::RunConsole() {
 void TConsole::ParseCommandLine() {
   const std::string& arg0 = args_[0];
   if (args_.size() < 2) {
-    ParameterFile = ChangeFileExt(arg0, ".cfg");
+    ParameterFile = ParameterFileName = ChangeFileExt(arg0, ".cfg");
     return;
   }
   const std::string& arg1 = args_[1];
@@ -152,7 +147,7 @@ void TConsole::ParseCommandLine() {
     WriteLine("See help file to learn how to work with the parameter files");
     return;
   }
-  ParameterFile = arg1;
+  ParameterFile = ParameterFileName = arg1;
   if (arg1.find('\\') == std::string::npos && arg1.find('/') == std::string::npos)
     ParameterFile = currentDir_ + "/" + arg1;
 }
@@ -164,6 +159,7 @@ void TConsole::CreateConsoleObjects() {
   Files.clear();
   Templates.clear();
   SqlSections.Clear();
+  WrittenFiles.clear();
   InitServerObjects();
 }
 
@@ -211,12 +207,17 @@ void TConsole::ExpandAllTables() {
 }
 
 void TConsole::ListAllTables() {
-  // The listing comes from the job's own database when it names one.
+  // The listing comes from the job's own database when it names one. A partitioned table stands for
+  // its partitions.
   if (!Trim(DBName).empty()) SelectDatabase(DBName);
   TStringList names;
-  GetTables(names, false, true);
+  GetTables(names, false, true, true);
   Tables.clear();
   for (int i = 0; i < names.Count(); ++i) Tables.push_back({names[i], names[i]});
+  if (Tables.empty()) {
+    WriteLine("All: no tables or views in database " + EscapeControls(ServerDatabase->Database()));
+    ItemFailed();
+  }
 }
 
 std::string TConsole::ItemDatabase(const std::string& key) const {
@@ -236,7 +237,7 @@ void TConsole::ExportItem() {
 
 bool TConsole::OpenItemSource(const std::string& database, const std::function<void()>& prepare) {
   if (Trim(database).empty()) {
-    WriteLine(ItemLabel + ": No database specified");
+    WriteLine(EscapeControls(ItemLabel) + ": No database specified");
     ItemFailed();
     return false;
   }

@@ -6,12 +6,14 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "inifile.h"
 #include "stringlist.h"
 
 struct TConsoleExporterClass;
+class TVorta;
 
 // Exit statuses of Tabrun.
 enum TConsoleExitStatus {
@@ -32,8 +34,6 @@ std::string GetAllEntry(const TConsoleEntries& list);
 TConsoleEntries ReadEntries(const TIniFile& ini, std::string_view section);
 // Points the shared query at an SQL text, as one entry and unchanged; does not open it.
 void PrepareLimitedQuery(const std::string& text);
-// A table or query name made safe as a file name: every "/" becomes "_".
-std::string SafeFileName(std::string_view name);
 
 class TConsole {
 public:
@@ -64,6 +64,7 @@ public:
 
   // Run state.
   std::string ParameterFile;
+  std::string ParameterFileName;  // the parameter file as the command line names it (or the default)
   bool HelpRequested = false;
   std::string Host, Port, Login, Password, DBName;
   TConsoleEntries Tables, Views, Queries, Files, Templates;
@@ -74,6 +75,8 @@ public:
   int ItemExportType = 0;
   const TConsoleExporterClass* ExporterClass = nullptr;
   int RecordCounter = 0;
+  // The files that items of this run have written (absolute paths), each with its item's label.
+  std::vector<std::pair<std::string, std::string>> WrittenFiles;
   int ExitStatus = ceOk;
 
 private:
@@ -83,6 +86,9 @@ private:
   std::string ItemDatabase(const std::string& key) const;
   // ResolveOutput and RunItemExport under one handler.
   void ExportItem();
+  // Records the file the current item's exporter wrote; one that an earlier item of the run wrote
+  // gets a warning of the exporter naming the earlier item.
+  void NoteWrittenFile(TVorta& exporter);
 
   std::vector<std::string> args_;
   std::string currentDir_;

@@ -1,6 +1,7 @@
 #include "ConsoleExport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 
 #include "ConsoleCommon.h"
@@ -258,7 +259,7 @@ struct TCloseGuard {
 
 void TConsole::RunItemExport() {
   if (!ExporterClass) {
-    WriteLine(ItemLabel + ": Export type " + IntToStr(ItemExportType) + " is not supported");
+    WriteLine(EscapeControls(ItemLabel) + ": Export type " + IntToStr(ItemExportType) + " is not supported");
     ItemFailed();
     return;
   }
@@ -280,7 +281,7 @@ void TConsole::RunItemExport() {
     return;
   }
   if (dataSet->IsEmpty()) {
-    WriteLine(ItemLabel + ": Dataset is empty");
+    WriteLine(EscapeControls(ItemLabel) + ": Dataset is empty");
     return;
   }
 
@@ -298,12 +299,28 @@ void TConsole::RunItemExport() {
 
   RecordCounter = 0;
   exporter->OnExportedRecord = [this](TObject*, int) { ++RecordCounter; };
+  bool written = true;
   try {
     exporter->Execute();
   } catch (const Exception& e) {
     WriteLine("ProcessedData: " + e.Message());
     ItemFailed();
+    written = false;
   }
-  WriteLine(ItemLabel + ": " + IntToStr(RecordCounter) + " records exported to " + exporter->FileName);
-  for (const std::string& warning : exporter->Warnings) WriteLine("WARNING: " + ItemLabel + ": " + warning);
+  const std::string label = EscapeControls(ItemLabel);
+  WriteLine(label + ": " + IntToStr(RecordCounter) + " records exported to " + exporter->FileName);
+  if (written) NoteWrittenFile(*exporter);
+  for (const std::string& warning : exporter->Warnings) WriteLine("WARNING: " + label + ": " + warning);
+}
+
+void TConsole::NoteWrittenFile(TVorta& exporter) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(exporter.FileName, ec), ec);
+  if (ec) path = exporter.FileName;
+  for (const auto& [earlier, earlierLabel] : WrittenFiles)
+    if (earlier == path.string()) {
+      exporter.AddWarning(exporter.FileName + " overwrites the output of " + earlierLabel);
+      return;
+    }
+  WrittenFiles.emplace_back(path.string(), EscapeControls(ItemLabel));
 }

@@ -10,6 +10,7 @@
 #include "format.h"
 #include "inifile.h"
 #include "streams.h"
+#include "tbClasses.h"
 #include "tbCommon.h"
 #include "tbServers.h"
 #include "text.h"
@@ -23,14 +24,6 @@ std::string AbsoluteFileName(const std::string& fileName) {
   std::string cwd = std::filesystem::current_path(ec).string();
   if (ec || cwd.empty()) return fileName;
   return IncludeTrailingPathDelimiter(cwd) + fileName;
-}
-
-// Output paths made from item names never leave their folder.
-std::string SafeName(std::string_view name) {
-  std::string s(name);
-  for (char& ch : s)
-    if (ch == '/') ch = '_';
-  return s;
 }
 
 bool IsBlank(std::string_view s) { return Trim(s).empty(); }
@@ -129,7 +122,7 @@ struct TReader {
     if (IsBlank(T.FileName)) {
       std::string folder = databaseDirs.Values(db);
       folder = folder.empty() ? ExtractFilePath(ProgramPath()) : IncludeTrailingPathDelimiter(folder);
-      T.FileName = folder + SafeName(name) + ".xls";
+      T.FileName = folder + SafeFileName(name) + ".xls";
     }
   }
 

@@ -4,6 +4,11 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include "text.h"
 
@@ -15,6 +20,27 @@ namespace {
 void IgnoreNotice(void*, const char*) {}
 
 bool IsLocalHost(const std::string& host) { return SameText(host, "localhost"); }
+
+// The connect timeout in seconds that libpq resolved for a connection being started (its
+// "connect_timeout" from the parameters, PGCONNECT_TIMEOUT or a service file), read as libpq reads it:
+// 0 when none is set or the value is 0 or negative, at least 2 otherwise. A value that is not an
+// integer fails as libpq's blocking connect fails on it.
+int ConnectTimeout(PGconn* conn) {
+  PQconninfoOption* options = PQconninfo(conn);
+  std::string text;
+  for (PQconninfoOption* o = options; o && o->keyword; ++o)
+    if (std::strcmp(o->keyword, "connect_timeout") == 0 && o->val) text = o->val;
+  PQconninfoFree(options);
+  if (text.empty()) return 0;
+  errno = 0;
+  char* end = nullptr;
+  long seconds = std::strtol(text.c_str(), &end, 10);
+  while (end && *end && std::isspace(static_cast<unsigned char>(*end))) ++end;
+  if (end == text.c_str() || (end && *end) || errno == ERANGE || seconds > INT_MAX || seconds < INT_MIN)
+    throw EPgError("invalid integer value \"" + text + "\" for connection option \"connect_timeout\"");
+  if (seconds <= 0) return 0;
+  return seconds < 2 ? 2 : static_cast<int>(seconds);
+}
 
 }  // namespace
 
@@ -132,11 +158,29 @@ void TPgConnection::Open() {
   if (!conn) throw EPgError("out of memory while connecting to the server");
   PQsetNoticeProcessor(conn.get(), IgnoreNotice, nullptr);
   if (PQstatus(conn.get()) != CONNECTION_BAD) {
+    // libpq's connect timeout, as its blocking connect applies it: a limit on each server address
+    // tried, counted again when the attempt moves on to another socket.
+    const int timeout = ConnectTimeout(conn.get());
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline{};
+    int lastSocket = -1;
     PostgresPollingStatusType st = PGRES_POLLING_WRITING;
     while (st != PGRES_POLLING_OK && st != PGRES_POLLING_FAILED) {
       pollfd pfd{PQsocket(conn.get()), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
       if (pfd.fd < 0) break;
-      if (poll(&pfd, 1, -1) < 0 && errno != EINTR) break;
+      int wait = -1;
+      if (timeout > 0) {
+        if (pfd.fd != lastSocket) {
+          lastSocket = pfd.fd;
+          deadline = Clock::now() + std::chrono::seconds(timeout);
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) throw EPgError(TrimMessage(std::string(PQerrorMessage(conn.get())) + "timeout expired"));
+        wait = static_cast<int>(left);
+      }
+      int ready = poll(&pfd, 1, wait);
+      if (ready < 0 && errno != EINTR) break;
+      if (ready <= 0) continue;  // interrupted, or the time is up (checked above)
       st = PQconnectPoll(conn.get());
     }
   }

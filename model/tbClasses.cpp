@@ -18,6 +18,15 @@ std::string ExportExtension(int type) {
   return ExportExtensions[static_cast<std::size_t>(type)];
 }
 
+std::string SafeFileName(std::string_view name) {
+  std::string s(name);
+  for (char& ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (ch == '/' || b < 0x20 || b == 0x7F) ch = '_';
+  }
+  return s;
+}
+
 // ----------------------------------------------------------------------------------------------
 // TExportField
 

@@ -35,6 +35,9 @@ constexpr int AllowedExportCount = 15;
 extern const std::array<const char*, AllowedExportCount> ExportExtensions;
 // ExportExtensions[type]; empty for a value outside the enumeration.
 std::string ExportExtension(int type);
+// The file name an output gets from a table or query name: "/" and every control character (codes 0
+// to 31 and 127) become "_", so that the name stays in its folder and never breaks a line.
+std::string SafeFileName(std::string_view name);
 
 class TExportTable;
 class TExportFields;

@@ -96,15 +96,18 @@ void GetDatabases(TStringList& List) {
   for (int i = 0; i < n; ++i) List.Add(Value(res.get(), i, 0));
 }
 
-void GetTables(TStringList& List, bool ShowSystem, bool WithViews) {
+void GetTables(TStringList& List, bool ShowSystem, bool WithViews, bool SkipPartitions) {
   ResetQuery();
   List.Clear();
-  PgResultHandle res = ServerDatabase->Exec(TablesSql(UseSchemas, ShowSystem, WithViews));
+  ServerDatabase->Open();
+  // Partitions exist from version 10 on.
+  const bool skip = SkipPartitions && ServerDatabase->ServerVersionNumber() >= 100000;
+  PgResultHandle res = ServerDatabase->Exec(TablesSql(UseSchemas, ShowSystem, WithViews, skip));
   int n = PQntuples(res.get());
   for (int i = 0; i < n; ++i) {
     std::string kind = Value(res.get(), i, UseSchemas ? 2 : 1);
     std::string name = UseSchemas ? Value(res.get(), i, 1) + "." + Value(res.get(), i, 0) : Value(res.get(), i, 0);
-    List.AddObject(std::move(name), kind == "v" ? 1 : 0);
+    List.AddObject(std::move(name), kind == "v" || kind == "m" ? 1 : 0);
   }
 }
 
@@ -224,18 +227,22 @@ int ServerVersionFromNumber(int n) {
 
 int ServerVersionCode(int version) { return version % 10 + (version / 100) * 10; }
 
-std::string TablesSql(bool useSchemas, bool showSystem, bool withViews) {
-  std::string kind = withViews ? "(c.relkind = 'r' OR c.relkind = 'v')" : "c.relkind = 'r'";
+std::string TablesSql(bool useSchemas, bool showSystem, bool withViews, bool skipPartitions) {
+  // Tables: ordinary, partitioned and foreign; views: plain and materialized. Tables come first.
+  std::string kind = withViews ? "c.relkind IN ('r', 'p', 'f', 'v', 'm')" : "c.relkind IN ('r', 'p', 'f')";
+  if (skipPartitions) kind += " AND NOT c.relispartition";
+  const std::string order = " ORDER BY c.relkind IN ('v', 'm')";
   if (useSchemas) {
+    // The schema filter hides the system's tables; a user's table may well be named "pg_...".
     std::string filter =
         showSystem ? ""
-                   : " AND relname !~'^pg_' AND n.nspname NOT IN ('pg_catalog', 'information_schema', "
-                     "'pg_toast') AND n.nspname !~ '^pg_temp_'";
+                   : " AND n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast') AND n.nspname !~ "
+                     "'^pg_temp_'";
     return "SELECT c.relname, n.nspname, c.relkind FROM pg_class c, pg_namespace n WHERE " + kind +
-           " AND c.relnamespace = n.oid" + filter + " ORDER BY c.relkind, n.nspname, c.relname";
+           " AND c.relnamespace = n.oid" + filter + order + ", n.nspname, c.relname";
   }
   std::string filter = showSystem ? "" : " AND relname !~'^pg_'";
-  return "SELECT c.relname, c.relkind FROM pg_class c WHERE " + kind + filter + " ORDER BY c.relkind, c.relname";
+  return "SELECT c.relname, c.relkind FROM pg_class c WHERE " + kind + filter + order + ", c.relname";
 }
 
 std::string FieldListSql(const TStringList& lines) {

@@ -30,8 +30,10 @@ void SelectDatabase(const std::string& DatabaseName);
 void ConnectServer(const std::string& DatabaseName, const std::string& Host, const std::string& Port,
                    const std::string& Login, const std::string& Password);
 void GetDatabases(TStringList& List);
-// Tables (and views) of the current database as "schema.name"; each entry's object is 1 for a view.
-void GetTables(TStringList& List, bool ShowSystem, bool WithViews);
+// Tables (ordinary, partitioned and foreign) and, with WithViews, views (plain and materialized) of the
+// current database as "schema.name", tables first; each entry's object is 1 for a view. SkipPartitions
+// leaves out the partitions of partitioned tables (their parent stands for them).
+void GetTables(TStringList& List, bool ShowSystem, bool WithViews, bool SkipPartitions = false);
 void PrepareTableQuery(const std::string& TableName);
 void PrepareSqlQuery(const TStringList& Lines);
 void GetQueryFields(const std::string& DatabaseName, const TStringList& Lines, const TFieldListEvent& OnField);
@@ -62,7 +64,7 @@ int ServerVersionFromNumber(int serverVersionNumber);
 // The code handed to the connection: v mod 10 + (v div 100) * 10.
 int ServerVersionCode(int version);
 // The statement GetTables runs.
-std::string TablesSql(bool useSchemas, bool showSystem, bool withViews);
+std::string TablesSql(bool useSchemas, bool showSystem, bool withViews, bool skipPartitions = false);
 // The empty-result statement of a text that cannot be prepared: the lines joined with line feeds, cut
 // before "where" or else at "limit", "union" and ";" (first occurrences, exact case, also inside longer
 // words; the last character stays), followed by " where 1 = 0".

@@ -21,6 +21,8 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
 
 void TIniFile::LoadFromText(std::string_view text) {
   sections_.clear();
+  // A leading UTF-8 byte order mark is not part of the first line.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   TStringList lines;
   lines.SetText(text);
   Section* cur = nullptr;

@@ -3,7 +3,7 @@
 //  - on reading, blank lines and lines beginning with ";" are skipped; blanks around names,
 //    values and the first "=" are trimmed; where a section occurs more than once its last
 //    occurrence counts, and within a section the last occurrence of a key counts;
-//  - a missing file reads as empty;
+//  - a missing file reads as empty; a leading UTF-8 byte order mark is skipped;
 //  - written with LF line ends and an empty line after each section;
 //  - a value never holds a line break: the lines of a multi-line value are joined with one blank.
 // Booleans are written "1"/"0" and read as true for any integer but 0; integers are decimal

@@ -134,6 +134,29 @@ std::int64_t StrToInt64(std::string_view s) {
 }
 std::string IntToStr(std::int64_t v) { return std::to_string(v); }
 
+std::string EscapeControls(std::string_view s) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 std::string StringReplaceAll(std::string_view s, std::string_view find, std::string_view repl) {
   if (find.empty()) return std::string(s);
   std::string out;

@@ -34,6 +34,9 @@ std::string IntToStr(std::int64_t v);
 
 std::string StringReplaceAll(std::string_view s, std::string_view find, std::string_view repl);
 bool StartsText(std::string_view prefix, std::string_view s);  // case-insensitive prefix test
+// s for one line of a report: line feed, carriage return and tab as "\n", "\r" and "\t", every other
+// control character (codes 0 to 31 and 127) as "\x" and two upper-case hexadecimal digits.
+std::string EscapeControls(std::string_view s);
 // Splits at every occurrence of sep (keeps empty pieces).
 std::vector<std::string> SplitString(std::string_view s, char sep);
 

@@ -399,10 +399,7 @@ std::string TWizardOptions::DefaultFileName(const std::string& DatabaseName, con
   std::string folder = wizard_.DatabaseDirs.Values(DatabaseName);
   if (folder.empty()) folder = QCoreApplication::applicationDirPath().toStdString();
   folder = IncludeTrailingPathDelimiter(folder);
-  // A name never leads out of the folder.
-  std::string name = TableName;
-  std::replace(name.begin(), name.end(), '/', '_');
-  return folder + name + ".xls";
+  return folder + SafeFileName(TableName) + ".xls";
 }
 
 std::unique_ptr<TExportTable> TWizardOptions::NewExportTable(const std::string& DatabaseName,

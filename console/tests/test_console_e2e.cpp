@@ -2,8 +2,14 @@
 // exit statuses, and the files read back by readers no one here wrote (Python's csv module, psql).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <sstream>
+#include <stdexcept>
 
 #include "ConsoleCommon.h"
 #include "console_test_util.h"
@@ -378,7 +384,7 @@ TEST(ConsoleProgram, DefaultParameterFileBesideTheProgramPath) {
   TempDir dir;
   std::filesystem::create_symlink(TABRUN_PATH, dir / "Tabrun");
   RunResult r = RunShell(dir.Path(), "./Tabrun");
-  EXPECT_EQ(r.out, kBanner + "No parameter file specified\n");
+  EXPECT_EQ(r.out, kBanner + "No parameter file specified\nParameter file ./Tabrun.cfg not found\n");
   EXPECT_EQ(r.status, 1);
   WriteFile(dir / "Tabrun.cfg", "[Connection]\nHost=127.0.0.1\nPort=1\n");
   r = RunShell(dir.Path(), "./Tabrun");
@@ -397,4 +403,155 @@ TEST(ConsoleProgram, UnreadableParameterFileGoesToStandardError) {
   EXPECT_EQ(r.out, kBanner);
   EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
   EXPECT_EQ(r.status, 1);
+}
+
+TEST(ConsoleProgram, ParameterFileThatIsMissingOrAFolderIsNamed) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "jobs");
+  RunResult r = RunTabrun(dir.Path(), {"missing.cfg"});
+  EXPECT_EQ(r.out, kBanner + "No parameter file specified\nParameter file missing.cfg not found\n");
+  EXPECT_EQ(r.status, 1);
+  r = RunTabrun(dir.Path(), {"jobs"});
+  EXPECT_EQ(r.out, kBanner + "No parameter file specified\nParameter file jobs is a folder\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+namespace {
+
+// A TCP socket on loopback that accepts connections (through the system's backlog) and never answers.
+class SilentServer {
+public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 8) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("no listening socket");
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentServer() { close(fd_); }
+  std::string Port() const { return std::to_string(port_); }
+
+private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace
+
+TEST(ConsoleProgram, SilentServerEndsTheRunAtTheConnectTimeout) {
+  TempDir dir;
+  SilentServer server;
+  WriteFile(dir / "tcp.cfg", "[Connection]\nHost=127.0.0.1\nPort=" + server.Port() + "\nDBName=x\n[Tables]\nt=a\n");
+  // Host "localhost" without a port names no server of its own, so the service's host and port apply.
+  WriteFile(dir / "service.cfg", "[Connection]\nDBName=x\n[Tables]\nt=a\n");
+  WriteFile(dir / "pg_service.conf",
+            "[silent]\nhost=127.0.0.1\nport=" + server.Port() + "\nconnect_timeout=2\n");
+  struct {
+    std::string job, env;
+  } cases[] = {
+      {"tcp.cfg", "PGCONNECT_TIMEOUT=2"},
+      {"service.cfg", "PGSERVICEFILE=" + ShellQuote(dir / "pg_service.conf") + " PGSERVICE=silent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.job);
+    // timeout(1) only keeps a broken build from hanging the test run; it would end with status 124.
+    RunResult r = RunShell(dir.Path(), "env -u PGHOST -u PGPORT -u PGHOSTADDR " + c.env + " timeout 30 " +
+                                           ShellQuote(TABRUN_PATH) + " " + c.job);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_FALSE(lines.empty());
+    // libpq's own message, as psql prints it.
+    EXPECT_EQ(lines.back(), "ERROR: connection to server at \"127.0.0.1\", port " + server.Port() +
+                                " failed: timeout expired");
+  }
+}
+
+TEST_F(ConsoleEndToEnd, AllListsEveryReadableRelationOnce) {
+  const std::string d = dir_.Path();
+  db_->Exec("DROP SCHEMA public CASCADE; DROP SCHEMA other CASCADE; CREATE SCHEMA public;"
+            "CREATE TABLE parted (a int) PARTITION BY LIST (a);"
+            "CREATE TABLE parted_1 PARTITION OF parted FOR VALUES IN (1);"
+            "CREATE TABLE parted_2 PARTITION OF parted FOR VALUES IN (2);"
+            "INSERT INTO parted VALUES (1), (2);"
+            "CREATE TABLE pg_mine (a int); INSERT INTO pg_mine VALUES (3);"
+            "CREATE MATERIALIZED VIEW mv AS SELECT 4 AS a;"
+            "CREATE EXTENSION file_fdw; CREATE SERVER files FOREIGN DATA WRAPPER file_fdw;"
+            "CREATE FOREIGN TABLE remote (a int) SERVER files OPTIONS (program 'echo 5', format 'csv');"
+            "CREATE TABLE \"line\nbreak\" (a int); INSERT INTO \"line\nbreak\" VALUES (6);"
+            "CREATE TABLE \"tab\there\" (a int); INSERT INTO \"tab\there\" VALUES (7);"
+            "CREATE VIEW v AS SELECT 8 AS a;");
+  WriteFile(dir_ / "job.cfg", Connection("DBName=" + db_->Name()) + "[Tables]\nAll=1\n[Files]\nAll=" + d +
+                                  "/all/x.csv\n");
+  RunResult r = RunTabrun(d, {"job.cfg"});
+  // Tables (ordinary, partitioned, foreign) before views (plain, materialized); partitions only
+  // through their parent; control characters escaped in the lines and replaced in the file names.
+  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+                       "public.line\\nbreak: 1 records exported to " + d + "/all/public.line_break.csv\n" +
+                       "public.parted: 2 records exported to " + d + "/all/public.parted.csv\n" +
+                       "public.pg_mine: 1 records exported to " + d + "/all/public.pg_mine.csv\n" +
+                       "public.remote: 1 records exported to " + d + "/all/public.remote.csv\n" +
+                       "public.tab\\there: 1 records exported to " + d + "/all/public.tab_here.csv\n" +
+                       "public.mv: 1 records exported to " + d + "/all/public.mv.csv\n" +
+                       "public.v: 1 records exported to " + d + "/all/public.v.csv\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CsvRows(d + "/all/public.parted.csv"),
+            (std::vector<std::string>{JsonList({"a"}), JsonList({"1"}), JsonList({"2"})}));
+  EXPECT_EQ(CsvRows(d + "/all/public.line_break.csv"), (std::vector<std::string>{JsonList({"a"}), JsonList({"6"})}));
+  EXPECT_EQ(CsvRows(d + "/all/public.remote.csv"), (std::vector<std::string>{JsonList({"a"}), JsonList({"5"})}));
+}
+
+TEST_F(ConsoleEndToEnd, AllThatFindsNothingIsAFailedItem) {
+  const std::string d = dir_.Path();
+  // Without a database in the file the listing comes from the connection's database.
+  WriteFile(dir_ / "nodb.cfg", Connection() + "[Tables]\nAll=1\n");
+  RunResult r = RunTabrun(d, {"nodb.cfg"});
+  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+                       "All: no tables or views in database template1\n");
+  EXPECT_EQ(r.status, 2) << r.err;
+  // The run goes on with the queries.
+  db_->Exec("DROP SCHEMA public CASCADE; DROP SCHEMA other CASCADE;");
+  WriteFile(dir_ / "empty.cfg", Connection("DBName=" + db_->Name()) +
+                                    "[Tables]\nAll=1\n[Queries]\nq=Tab\there\n[SQL_q]\nitem0=select 1 as n\n"
+                                    "[Files]\nq=" + d + "/q.csv\n");
+  r = RunTabrun(d, {"empty.cfg"});
+  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+                       "All: no tables or views in database " + db_->Name() + "\n" +
+                       "Tab\\there: 1 records exported to " + d + "/q.csv\n");
+  EXPECT_EQ(r.status, 2) << r.err;
+}
+
+TEST_F(ConsoleEndToEnd, FilesBeginningWithAByteOrderMarkReadWhole) {
+  const std::string d = dir_.Path();
+  const std::string bom = "\xEF\xBB\xBF";
+  WriteFile(dir_ / "fields.exp", bom + "[FIELDS]\nf0=name\nf1=id\n[GENERAL]\nExportRecCount=1\n");
+  WriteFile(dir_ / "job.cfg", bom + Connection("DBName=" + db_->Name()) + "[Tables]\nt0=public.items\n[Files]\nt0=" +
+                                  d + "/items.csv\n[Templates]\nt0=" + d + "/fields.exp\n");
+  RunResult r = RunTabrun(d, {"job.cfg"});
+  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+                       "public.items: 1 records exported to " + d + "/items.csv\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CsvRows(d + "/items.csv"),
+            (std::vector<std::string>{JsonList({"name", "id"}), JsonList({"Zoë Ünlü", "1"})}));
+}
+
+TEST_F(ConsoleEndToEnd, TwoItemsWritingOneFileGiveAWarning) {
+  const std::string d = dir_.Path();
+  WriteFile(dir_ / "job.cfg", Connection("DBName=" + db_->Name()) +
+                                  "[Tables]\nt0=other.t2\nt1=public.empty_t\n[Queries]\nq0=Same file\nq1=Other file\n"
+                                  "[SQL_q0]\nitem0=select 2 as n\n[SQL_q1]\nitem0=select 3 as n\n"
+                                  "[Files]\nt0=" + d + "/same.csv\nt1=" + d + "/same.csv\nq0=" + d +
+                                  "/sub/../same.csv\nq1=" + d + "/other.csv\n");
+  RunResult r = RunTabrun(d, {"job.cfg"});
+  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+                       "other.t2: 1 records exported to " + d + "/same.csv\n" +
+                       "public.empty_t: Dataset is empty\n" +
+                       "Same file: 1 records exported to " + d + "/sub/../same.csv\n" +
+                       "WARNING: Same file: " + d + "/sub/../same.csv overwrites the output of other.t2\n" +
+                       "Other file: 1 records exported to " + d + "/other.csv\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(CsvRows(d + "/same.csv"), (std::vector<std::string>{JsonList({"n"}), JsonList({"2"})}));
 }

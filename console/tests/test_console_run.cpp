@@ -85,10 +85,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, HelpArgument, ::testing::Values("help", "HELP", 
 
 TEST(ConsoleRun, MissingParameterFileEndsWithStatusOne) {
   TempDir dir;
-  for (const auto& args : std::vector<std::vector<std::string>>{{dir / "Tabrun"}, {"Tabrun", dir / "nope.cfg"},
-                                                                 {"Tabrun", "/H"}}) {
-    InProcessRun r = RunInProcess(args);
-    EXPECT_EQ(r.out, kBanner + "No parameter file specified\n") << args.back();
+  struct {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {{{dir / "Tabrun"}, dir / "Tabrun.cfg"}, {{"Tabrun", dir / "nope.cfg"}, dir / "nope.cfg"},
+               {{"Tabrun", "/H"}, "/H"}, {{"Tabrun", "nope.cfg"}, "nope.cfg"}};
+  for (const auto& c : cases) {
+    InProcessRun r = RunInProcess(c.args);
+    EXPECT_EQ(r.out, kBanner + "No parameter file specified\nParameter file " + c.named + " not found\n");
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -102,10 +106,10 @@ TEST(ConsoleRun, FileWithoutItemsDoesNotConnect) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(ConsoleRun, DirectoryAsParameterFileReadsAsEmpty) {
+TEST(ConsoleRun, DirectoryAsParameterFileIsNamed) {
   TempDir dir;
   InProcessRun r = RunInProcess({"Tabrun", dir.Path()});
-  EXPECT_EQ(r.out, kBanner + "No table or query specified\n");
+  EXPECT_EQ(r.out, kBanner + "No parameter file specified\nParameter file " + dir.Path() + " is a folder\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -169,12 +173,10 @@ TEST(ExportType, ExtensionsOfTheTypes) {
   EXPECT_EQ(ExportExtension(-3), "");
 }
 
-TEST(ConsoleHelpers, AllEntryAndSafeNames) {
+TEST(ConsoleHelpers, AllEntry) {
   EXPECT_EQ(GetAllEntry({{"all", "a"}, {"ALL", "b"}}), "");
   EXPECT_EQ(GetAllEntry({{"t0", "x"}, {"All", "/out/x.csv"}}), "/out/x.csv");
   EXPECT_EQ(GetAllEntry({}), "");
-  EXPECT_EQ(SafeFileName("public.a/b/../c"), "public.a_b_.._c");
-  EXPECT_EQ(SafeFileName("plain"), "plain");
 }
 
 struct ResolveCase {

@@ -104,18 +104,24 @@ TEST(FieldListSqlRule, CutsTheTextAsDescribed) {
 TEST(TablesSqlRule, StatementTexts) {
   EXPECT_EQ(TablesSql(true, false, true),
             "SELECT c.relname, n.nspname, c.relkind FROM pg_class c, pg_namespace n WHERE "
-            "(c.relkind = 'r' OR c.relkind = 'v') AND c.relnamespace = n.oid AND relname !~'^pg_' AND "
+            "c.relkind IN ('r', 'p', 'f', 'v', 'm') AND c.relnamespace = n.oid AND "
             "n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast') AND n.nspname !~ '^pg_temp_' "
-            "ORDER BY c.relkind, n.nspname, c.relname");
+            "ORDER BY c.relkind IN ('v', 'm'), n.nspname, c.relname");
   EXPECT_EQ(TablesSql(true, true, false),
-            "SELECT c.relname, n.nspname, c.relkind FROM pg_class c, pg_namespace n WHERE c.relkind = 'r' "
-            "AND c.relnamespace = n.oid ORDER BY c.relkind, n.nspname, c.relname");
+            "SELECT c.relname, n.nspname, c.relkind FROM pg_class c, pg_namespace n WHERE "
+            "c.relkind IN ('r', 'p', 'f') AND c.relnamespace = n.oid ORDER BY c.relkind IN ('v', 'm'), "
+            "n.nspname, c.relname");
+  EXPECT_EQ(TablesSql(true, false, true, true),
+            "SELECT c.relname, n.nspname, c.relkind FROM pg_class c, pg_namespace n WHERE "
+            "c.relkind IN ('r', 'p', 'f', 'v', 'm') AND NOT c.relispartition AND c.relnamespace = n.oid AND "
+            "n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast') AND n.nspname !~ '^pg_temp_' "
+            "ORDER BY c.relkind IN ('v', 'm'), n.nspname, c.relname");
   EXPECT_EQ(TablesSql(false, false, false),
-            "SELECT c.relname, c.relkind FROM pg_class c WHERE c.relkind = 'r' AND relname !~'^pg_' "
-            "ORDER BY c.relkind, c.relname");
+            "SELECT c.relname, c.relkind FROM pg_class c WHERE c.relkind IN ('r', 'p', 'f') AND relname !~'^pg_' "
+            "ORDER BY c.relkind IN ('v', 'm'), c.relname");
   EXPECT_EQ(TablesSql(false, true, true),
-            "SELECT c.relname, c.relkind FROM pg_class c WHERE (c.relkind = 'r' OR c.relkind = 'v') "
-            "ORDER BY c.relkind, c.relname");
+            "SELECT c.relname, c.relkind FROM pg_class c WHERE c.relkind IN ('r', 'p', 'f', 'v', 'm') "
+            "ORDER BY c.relkind IN ('v', 'm'), c.relname");
 }
 
 TEST(ConnectParamsRule, LocalhostIsTheUnixSocketOtherHostsAreTcp) {

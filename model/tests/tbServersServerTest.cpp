@@ -165,7 +165,7 @@ TEST_F(CatalogueTest, TablesAndViewsWithSchemas) {
   Db->Admin.ExecScript(
       "CREATE SCHEMA b_s; CREATE SCHEMA a_s;"
       "CREATE TABLE a_s.t2 (a int); CREATE TABLE a_s.t1 (a int); CREATE TABLE b_s.t0 (a int);"
-      "CREATE TABLE public.zz (a int); CREATE TABLE public.pg_hidden (a int);"
+      "CREATE TABLE public.zz (a int); CREATE TABLE public.pg_named (a int);"
       "CREATE VIEW b_s.v0 AS SELECT 1 AS x; CREATE VIEW a_s.v1 AS SELECT 1 AS x;");
 
   struct {
@@ -177,7 +177,7 @@ TEST_F(CatalogueTest, TablesAndViewsWithSchemas) {
     list.Add("stale");
     GetTables(list, m.system, m.views);
     if (!m.system) {
-      std::vector<std::string> want = {"a_s.t1", "a_s.t2", "b_s.t0", "public.zz"};
+      std::vector<std::string> want = {"a_s.t1", "a_s.t2", "b_s.t0", "public.pg_named", "public.zz"};
       if (m.views) {
         want.push_back("a_s.v1");
         want.push_back("b_s.v0");
@@ -185,7 +185,7 @@ TEST_F(CatalogueTest, TablesAndViewsWithSchemas) {
       EXPECT_EQ(Names(list), want);
     } else {
       EXPECT_NE(IndexOf(list, "pg_catalog.pg_class"), -1);
-      EXPECT_NE(IndexOf(list, "public.pg_hidden"), -1);
+      EXPECT_NE(IndexOf(list, "public.pg_named"), -1);
       EXPECT_NE(IndexOf(list, "information_schema.sql_features"), -1);
       EXPECT_EQ(IndexOf(list, "pg_catalog.pg_tables") != -1, m.views);
       EXPECT_EQ(IndexOf(list, "information_schema.tables") != -1, m.views);
@@ -207,6 +207,33 @@ TEST_F(CatalogueTest, TablesAndViewsWithSchemas) {
       if (isView) seenView = true;
     }
     EXPECT_EQ(seenView, m.views);
+  }
+}
+
+TEST_F(CatalogueTest, EveryReadableKindOfRelationIsListed) {
+  Db->Admin.ExecScript(
+      "CREATE TABLE plain (a int);"
+      "CREATE TABLE parted (a int) PARTITION BY RANGE (a);"
+      "CREATE TABLE parted_1 PARTITION OF parted FOR VALUES FROM (0) TO (10);"
+      "CREATE FOREIGN DATA WRAPPER no_handler; CREATE SERVER nowhere FOREIGN DATA WRAPPER no_handler;"
+      "CREATE FOREIGN TABLE remote (a int) SERVER nowhere;"
+      "CREATE VIEW v AS SELECT 1 AS x; CREATE MATERIALIZED VIEW mv AS SELECT 1 AS x;"
+      "CREATE SEQUENCE s; CREATE INDEX plain_a ON plain (a); CREATE TYPE ty AS (a int);");
+  struct {
+    bool views, skipPartitions;
+    std::vector<std::string> want;
+  } cases[] = {
+      {false, false, {"public.parted", "public.parted_1", "public.plain", "public.remote"}},
+      {true, false, {"public.parted", "public.parted_1", "public.plain", "public.remote", "public.mv", "public.v"}},
+      {true, true, {"public.parted", "public.plain", "public.remote", "public.mv", "public.v"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "views " << c.views << " skip partitions " << c.skipPartitions);
+    TStringList list;
+    GetTables(list, false, c.views, c.skipPartitions);
+    EXPECT_EQ(Names(list), c.want);
+    for (int i = 0; i < list.Count(); ++i)
+      EXPECT_EQ(list.Objects(i) == 1, list[i] == "public.mv" || list[i] == "public.v") << list[i];
   }
 }
 

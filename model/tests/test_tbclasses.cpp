@@ -35,6 +35,13 @@ TFormatSettings CSettings() { return TFormatSettings::FromLocale("C"); }
 // ---------------------------------------------------------------------------------------------
 // Defaults
 
+TEST(SafeFileNameRule, SlashesAndControlCharactersBecomeUnderscores) {
+  EXPECT_EQ(SafeFileName("public.a/b/../c"), "public.a_b_.._c");
+  EXPECT_EQ(SafeFileName("plain"), "plain");
+  EXPECT_EQ(SafeFileName(std::string("a\nb\tc\rd\x01" "e\x7f\0f", 12)), "a_b_c_d_e__f");
+  EXPECT_EQ(SafeFileName("caf\xC3\xA9 x\\y"), "caf\xC3\xA9 x\\y");
+}
+
 TEST(ExportTableDefaults, EveryPublishedValueAfterConstruction) {
   ScopedFormatSettings fs(CSettings());
   TExportTable t(false);

@@ -39,6 +39,18 @@ TEST(IniFile, ReadingRules) {
   EXPECT_TRUE(dup.ReadBool("s", "missing", true));
 }
 
+TEST(IniFile, LeadingByteOrderMarkIsSkipped) {
+  TIniFile ini;
+  ini.LoadFromText("\xEF\xBB\xBF[Connection]\nHost=db\n[Tables]\nt=a\n");
+  EXPECT_EQ(ini.ReadString("Connection", "Host", ""), "db");
+  TStringList sections;
+  ini.ReadSections(sections);
+  EXPECT_EQ(sections.Join(","), "Connection,Tables");
+  // Only at the very start: elsewhere the bytes are part of the text.
+  ini.LoadFromText("[s]\nk=\xEF\xBB\xBFv\n");
+  EXPECT_EQ(ini.ReadString("s", "k", ""), "\xEF\xBB\xBFv");
+}
+
 TEST(IniFile, WritingFormat) {
   TIniFile ini;
   ini.WriteString("A", "x", "1");

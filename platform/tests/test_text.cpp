@@ -12,6 +12,12 @@ TEST(Text, TrimRemovesBlanksAndControlCharactersOnly) {
   EXPECT_EQ(Trim("   "), "");
 }
 
+TEST(Text, EscapeControlsKeepsEveryOtherCharacter) {
+  EXPECT_EQ(EscapeControls("a\nb\tc\rd"), "a\\nb\\tc\\rd");
+  EXPECT_EQ(EscapeControls(std::string("\x01\x1f\x7f\0", 4)), "\\x01\\x1F\\x7F\\x00");
+  EXPECT_EQ(EscapeControls("caf\xC3\xA9 / x\\y"), "caf\xC3\xA9 / x\\y");
+}
+
 TEST(Text, CaseFoldingIsAsciiOnly) {
   EXPECT_TRUE(SameText("Price", "PRICE"));
   EXPECT_FALSE(SameText("\xC3\xA9", "\xC3\x89"));  // é and É differ
