@@ -227,6 +227,8 @@ void WriteOptionTemplate(const TExportTable& item, const TOptionTemplateView& vi
   const TAllowedExport type = item.ExportType();
   WriteGeneral(item, ini);
   if (FormatsPageShown(type)) WriteFormats(item, view, ini);
+  // The SQL page edits the NULL text of its own: it is kept although the formats page is not shown.
+  else if (type == aeSQL) ini.WriteString("FORMATS", "NullString", item.NullString());
   for (std::size_t i = 0; i < view.ExportedFields.size(); ++i)
     ini.WriteString("FIELDS", "field" + IntToStr(static_cast<std::int64_t>(i)), view.ExportedFields[i]->FieldName);
   if (HeaderFooterPageShown(type)) {

@@ -3,48 +3,41 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <cerrno>
-#include <csignal>
-#include <fstream>
-#include <sstream>
-#include <thread>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
 
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 TSimpleHelpViewer* HelpViewer = nullptr;
 
 namespace {
 
-// The process's state letter and start time (field 22 of /proc/PID/stat); false when it is gone.
-bool ReadProcess(std::int64_t pid, char& state, std::uint64_t& start) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!in || !std::getline(in, line)) return false;
-  // The program name stands in parentheses and may hold blanks: read after the last ")".
-  std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return false;
-  std::istringstream rest(line.substr(close + 1));
-  std::string field;
-  std::vector<std::string> fields;  // fields 3 onward
-  while (rest >> field) fields.push_back(field);
-  if (fields.size() < 20) return false;
-  state = fields[0].empty() ? '?' : fields[0][0];
-  start = std::stoull(fields[19]);
-  return true;
+// The program's path: a name is looked up in the search path, a path must be executable; empty when
+// there is no such program.
+std::string ProgramPath(const std::string& Program) {
+  const QString program = QString::fromStdString(Program);
+  if (program.contains('/')) return QFileInfo(program).isExecutable() ? Program : std::string();
+  return QStandardPaths::findExecutable(program).toStdString();
 }
 
-// The process started as (pid, start) still runs (a zombie has ended).
-bool StillRunning(std::int64_t pid, std::uint64_t start) {
-  char state = '?';
-  std::uint64_t now = 0;
-  if (!ReadProcess(pid, state, now)) return false;
-  return now == start && state != 'Z' && state != 'X';
+// Waits up to Ms milliseconds for the child to end; true when it has ended (and is collected).
+bool WaitForChild(pid_t Pid, int Ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(Pid, &status, WNOHANG);
+    if (r == Pid || (r < 0 && errno != EINTR)) return true;  // ended, or no child of ours any more
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 }  // namespace
@@ -61,34 +54,79 @@ TSimpleHelpViewer::~TSimpleHelpViewer() {
   if (registered_) HelpManager().UnregisterViewer(viewerId_);
 }
 
-std::string TSimpleHelpViewer::HelpPage(const std::string& Keyword) const { return BaseURL + "index" + Keyword + ".html"; }
+std::string TSimpleHelpViewer::HelpPage(const std::string& Keyword) const {
+  return BaseURL + "index" + Keyword + ".html";
+}
 
 void TSimpleHelpViewer::ShowHelp(const std::string& Keyword) { LaunchBrowser(HelpPage(Keyword)); }
 
+bool TSimpleHelpViewer::Start(const std::string& Program, const std::string& URL) {
+  // Everything the child needs is made ready here: after fork it may only make system calls.
+  std::string arg0 = Program.substr(Program.rfind('/') + 1);
+  std::string arg1 = URL;
+  char* argv[] = {arg0.data(), arg1.data(), nullptr};
+  // The child reports a failed exec through this pipe; a successful exec closes it.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) throw EHelpSystemException("Unable to fork()");
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    throw EHelpSystemException("Unable to fork()");
+  }
+  if (pid == 0) {
+    // A browser started from a background job inherits SIGINT ignored: give it back the default, so
+    // that StopBrowser can interrupt it.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    ::sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGINT, &dfl, nullptr);
+    ::sigaction(SIGTERM, &dfl, nullptr);
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setsid();
+    ::execv(Program.c_str(), argv);
+    const int error = errno;
+    ssize_t written = ::write(report[1], &error, sizeof error);
+    (void)written;
+    ::_exit(1);
+  }
+  ::close(report[1]);
+  int error = 0;
+  ssize_t got;
+  do got = ::read(report[0], &error, sizeof error);
+  while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got > 0) {  // exec failed: the child has ended
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+  }
+  BrowserPid = pid;
+  return true;
+}
+
 void TSimpleHelpViewer::LaunchBrowser(const std::string& URL) {
   StopBrowser();
-  const QString program = QString::fromStdString(Browser);
-  // A browser that is not there is not an error: nothing starts.
-  if (QStandardPaths::findExecutable(program).isEmpty() && !(program.contains('/') && QFileInfo(program).isExecutable()))
-    return;
-  qint64 pid = 0;
-  if (!QProcess::startDetached(program, {QString::fromStdString(URL)}, QString(), &pid) || pid <= 0)
-    throw EHelpSystemException("Unable to fork()");
-  BrowserPid = pid;
-  char state = '?';
-  if (!ReadProcess(pid, state, browserStart_)) browserStart_ = 0;
+  for (const std::string* program : {&Browser, &DesktopBrowser}) {
+    const std::string path = ProgramPath(*program);
+    if (!path.empty() && Start(path, URL)) return;
+  }
+  throw EHelpSystemException("No web browser could be started to show " + URL + ": neither \"" + Browser + "\" nor \"" +
+                             DesktopBrowser + "\" could be started");
 }
 
 void TSimpleHelpViewer::StopBrowser() {
   if (BrowserPid <= 0) return;
-  const std::int64_t pid = BrowserPid;
-  const std::uint64_t start = browserStart_;
+  const pid_t pid = static_cast<pid_t>(BrowserPid);
   BrowserPid = 0;
-  browserStart_ = 0;
-  if (start == 0 || !StillRunning(pid, start)) return;  // ended already (or never to be recognised)
-  ::kill(static_cast<pid_t>(pid), SIGINT);
-  // The browser is not our child (it runs detached), so wait by looking, for at most ten seconds.
-  for (int i = 0; i < 1000 && StillRunning(pid, start); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (WaitForChild(pid, 0)) return;  // closed by the user meanwhile
+  ::kill(pid, SIGINT);
+  if (WaitForChild(pid, StopWaitMs)) return;
+  ::kill(pid, SIGTERM);
+  WaitForChild(pid, StopWaitMs);
 }
 
 void CreateHelpViewer() {

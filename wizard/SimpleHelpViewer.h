@@ -1,6 +1,7 @@
 // The wizard's help: one HTML page per help keyword in the folder "help" beside the program, shown by
-// an external web browser. At most one browser started here runs at a time: every new request first
-// stops the one started before.
+// an external web browser ("konqueror" where it is installed, else the desktop's browser through
+// "xdg-open"). At most one browser started here runs at a time: every new request first stops the one
+// started before.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -26,7 +27,9 @@ public:
   std::string BaseURL;
   // The browser program, found through the search path.
   std::string Browser = "konqueror";
-  // The browser started last, 0 when none runs.
+  // The desktop's browser, used where Browser is not installed or does not start.
+  std::string DesktopBrowser = "xdg-open";
+  // The browser started last (a child process), 0 when none runs.
   std::int64_t BrowserPid = 0;
 
   std::string GetViewerName() override { return "html"; }
@@ -42,19 +45,24 @@ public:
 
   // BaseURL + "index" + Keyword + ".html".
   std::string HelpPage(const std::string& Keyword) const;
-  // Stops the running browser, then starts Browser with URL as its only argument, detached in a
-  // session of its own (no shell is involved). A browser that is not installed starts nothing and is
-  // not reported; EHelpSystemException "Unable to fork()" when the process cannot be created.
+  // Stops the running browser, then starts Browser (else DesktopBrowser) with URL as its only
+  // argument, in a session of its own and with SIGINT and SIGTERM at their default disposition however
+  // the wizard itself was started (no shell is involved). EHelpSystemException "Unable to fork()" when
+  // the process cannot be created, and an EHelpSystemException naming both programs when neither can
+  // be started.
   void LaunchBrowser(const std::string& URL);
-  // Interrupts the browser started last (SIGINT) and waits until it has ended. A browser that the user
-  // closed meanwhile is only forgotten; no signal ever goes to a process that is not the one started.
+  // Interrupts the browser started last (SIGINT) and collects it; one that has not ended after
+  // StopWaitMs milliseconds is sent SIGTERM and waited for as long again. A browser that the user
+  // closed meanwhile is only collected.
   void StopBrowser();
+  int StopWaitMs = 2000;
 
 private:
+  // Starts Program (a path) with URL; false when it could not be executed.
+  bool Start(const std::string& Program, const std::string& URL);
+
   int viewerId_ = 0;
   bool registered_ = false;
-  // The start time the kernel gave the browser process, to recognise it again.
-  std::uint64_t browserStart_ = 0;
 };
 
 // The one viewer of the program (between CreateHelpViewer and FreeHelpViewer).

@@ -1,6 +1,8 @@
 // The export options frame: construction of the pages, the option properties and showing an item.
 #include "fruExportOptions.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,10 +39,11 @@ std::string OneText(const TStringList& lines) {
   return text;
 }
 
-// Shows a text in an edit without running the edit's change handler.
+// Shows a text in an edit without running the edit's change handler; an edit the user is typing in
+// keeps the user's text (it shows the value again when it loses the focus).
 void ShowText(QLineEdit* edit, const std::string& text) {
   const QString t = Q(text);
-  if (edit->text() == t) return;
+  if (edit->text() == t || edit->property("typing").toBool()) return;
   QSignalBlocker block(edit);
   edit->setText(t);
 }
@@ -119,6 +122,19 @@ TfrmExportOptions::TfrmExportOptions(QWidget* parent) : QWidget(parent) {
   BuildASCII();
   BuildPDF();
 
+  // Every tab of every page control stays in sight, whole.
+  for (QTabWidget* pages : findChildren<QTabWidget*>()) {
+    pages->setUsesScrollButtons(false);
+    pages->setElideMode(Qt::ElideNone);
+  }
+  // The frame asks for room for its largest page of any export type, so that a window sized for
+  // it shows every page whole whatever the type.
+  for (int type = aeXLS; type <= aeClipboard; ++type) {
+    SetExportType(static_cast<TAllowedExport>(type));
+    largestMinimum_ = largestMinimum_.expandedTo(QWidget::minimumSizeHint());
+  }
+  SetExportType(aeNone);
+
   // Export type "none": every option page hidden, as the type setter would leave them.
   for (QWidget* page : {tshRTF, tshXML, tshSQL, tshHTML, tshXLS, tshASCII, tshPDF, tshCaptions})
     SetPageShown(page, false);
@@ -132,6 +148,8 @@ TfrmExportOptions::TfrmExportOptions(QWidget* parent) : QWidget(parent) {
 }
 
 TfrmExportOptions::~TfrmExportOptions() = default;
+
+QSize TfrmExportOptions::minimumSizeHint() const { return QWidget::minimumSizeHint().expandedTo(largestMinimum_); }
 
 QWidget* TfrmExportOptions::AddPage(QTabWidget* pages, const char* name, const QString& caption) {
   auto* page = new QWidget(pages);
@@ -153,6 +171,51 @@ QCheckBox* TfrmExportOptions::NewCheck(QWidget* parent, const char* name, const 
   return box;
 }
 
+void TfrmExportOptions::BindTyped(QLineEdit* edit, std::function<bool(const QString&)> apply,
+                                  std::function<std::string()> shown) {
+  edit->installEventFilter(this);
+  typedEdits_.emplace_back(edit, std::move(shown));
+  connect(edit, &QLineEdit::textChanged, this, [edit, apply = std::move(apply)](const QString& text) {
+    edit->setProperty("typing", true);
+    try {
+      apply(text);
+    } catch (...) {
+      edit->setProperty("typing", false);
+      throw;
+    }
+    edit->setProperty("typing", false);
+  });
+}
+
+void TfrmExportOptions::BindNumber(QLineEdit* edit, void (TfrmExportOptions::*set)(int),
+                                   int (TfrmExportOptions::*get)() const) {
+  BindTyped(
+      edit,
+      [this, set](const QString& text) {
+        if (text.isEmpty()) return false;
+        int v = 0;
+        (this->*set)(TryStrToInt(text.toStdString(), v) ? v : 0);
+        return true;
+      },
+      [this, get] { return IntToStr((this->*get)()); });
+}
+
+void TfrmExportOptions::BindCharacter(QLineEdit* edit, void (TfrmExportOptions::*set)(char),
+                                      char (TfrmExportOptions::*get)() const) {
+  BindTyped(
+      edit,
+      [this, set](const QString& text) {
+        const std::string t = text.toStdString();
+        // One character stands for itself; "#" and digits for the character of that code.
+        const bool code = t.size() > 1 && t[0] == '#' &&
+                          std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (text.size() != 1 && !code) return false;
+        (this->*set)(TextToChar(t));
+        return true;
+      },
+      [this, get] { return CharToText((this->*get)()); });
+}
+
 void TfrmExportOptions::NumberKeys(QLineEdit* edit) {
   edit->setAlignment(Qt::AlignRight);
   edit->installEventFilter(this);
@@ -169,6 +232,8 @@ bool TfrmExportOptions::eventFilter(QObject* watched, QEvent* event) {
       return true;
   }
   if (event->type() == QEvent::FocusOut) {
+    for (const auto& [edit, shown] : typedEdits_)
+      if (watched == edit) ShowText(edit, shown());
     if (watched == edPDFPageWidth) edPDFPageWidthExit();
     else if (watched == edPDFPageHeight) edPDFPageHeightExit();
     else if (watched == edPDFPageMarginLeft) edPDFPageMarginLeftExit();
@@ -269,6 +334,8 @@ void TfrmExportOptions::SetFileName(const std::string& v) {
   if (v == fileName_) return;
   fileName_ = v;
   ShowText(edFileName, v);
+  // A path longer than the edit is seen whole in the tooltip.
+  edFileName->setToolTip(Q(v));
   if (attached_) attached_->FileName = v;
 }
 
@@ -683,43 +750,57 @@ void TfrmExportOptions::ShowPDFSizes() {
   ShowText(edPDFPageMarginBottom, FormatFloat(f, PDFPageMarginBottom()));
 }
 
+int TExportTable::*PDFGeometryDots(const std::string& PropName) {
+  static const struct {
+    const char* Name;
+    int TExportTable::*Dots;
+  } fields[] = {{"PDFPageWidth", &TExportTable::PDFPageWidthDots},
+                {"PDFPageHeight", &TExportTable::PDFPageHeightDots},
+                {"PDFPageMarginLeft", &TExportTable::PDFMarginLeftDots},
+                {"PDFPageMarginRight", &TExportTable::PDFMarginRightDots},
+                {"PDFPageMarginTop", &TExportTable::PDFMarginTopDots},
+                {"PDFPageMarginBottom", &TExportTable::PDFMarginBottomDots}};
+  for (const auto& f : fields)
+    if (SameText(PropName, f.Name)) return f.Dots;
+  return nullptr;
+}
+
 // A size given as the value the frame reads back is the stored size: converting it again would
-// lose a point in inches (85 points read 1.18 inches, which convert to 84).
-void TfrmExportOptions::SetPDFDots(int& dots, double v, QLineEdit* edit, void (TExportTable::*set)(double),
+// lose a point in inches (85 points read 1.18 inches, which convert to 84). The item gets the
+// frame's points for the same reason, with the change notice its own setter would give.
+void TfrmExportOptions::SetPDFDots(int& dots, double v, QLineEdit* edit, const char* propName,
                                    double (TfrmExportOptions::*get)() const) {
   if (DotToUnits(pdfPageUnits_, dots) == v) return;
   const int d = UnitsToDot(pdfPageUnits_, v);
   if (d == dots) return;
   dots = d;
   ShowText(edit, FormatFloat(PDFNumberFormat(), (this->*get)()));
-  if (attached_) (attached_->*set)((this->*get)());
+  if (!attached_ || attached_->*PDFGeometryDots(propName) == d) return;
+  attached_->*PDFGeometryDots(propName) = d;
+  if (attached_->OnChangeEx) attached_->OnChangeEx(attached_, propName);
 }
 
 void TfrmExportOptions::SetPDFPageWidth(double v) {
-  SetPDFDots(pageWidthDots_, v, edPDFPageWidth, &TExportTable::SetPDFPageWidth, &TfrmExportOptions::PDFPageWidth);
+  SetPDFDots(pageWidthDots_, v, edPDFPageWidth, "PDFPageWidth", &TfrmExportOptions::PDFPageWidth);
   SetPDFPageFormat(pfUser);
 }
 
 void TfrmExportOptions::SetPDFPageHeight(double v) {
-  SetPDFDots(pageHeightDots_, v, edPDFPageHeight, &TExportTable::SetPDFPageHeight,
-             &TfrmExportOptions::PDFPageHeight);
+  SetPDFDots(pageHeightDots_, v, edPDFPageHeight, "PDFPageHeight", &TfrmExportOptions::PDFPageHeight);
   SetPDFPageFormat(pfUser);
 }
 
 void TfrmExportOptions::SetPDFPageMarginLeft(double v) {
-  SetPDFDots(marginLeftDots_, v, edPDFPageMarginLeft, &TExportTable::SetPDFPageMarginLeft,
-             &TfrmExportOptions::PDFPageMarginLeft);
+  SetPDFDots(marginLeftDots_, v, edPDFPageMarginLeft, "PDFPageMarginLeft", &TfrmExportOptions::PDFPageMarginLeft);
 }
 void TfrmExportOptions::SetPDFPageMarginRight(double v) {
-  SetPDFDots(marginRightDots_, v, edPDFPageMarginRight, &TExportTable::SetPDFPageMarginRight,
-             &TfrmExportOptions::PDFPageMarginRight);
+  SetPDFDots(marginRightDots_, v, edPDFPageMarginRight, "PDFPageMarginRight", &TfrmExportOptions::PDFPageMarginRight);
 }
 void TfrmExportOptions::SetPDFPageMarginTop(double v) {
-  SetPDFDots(marginTopDots_, v, edPDFPageMarginTop, &TExportTable::SetPDFPageMarginTop,
-             &TfrmExportOptions::PDFPageMarginTop);
+  SetPDFDots(marginTopDots_, v, edPDFPageMarginTop, "PDFPageMarginTop", &TfrmExportOptions::PDFPageMarginTop);
 }
 void TfrmExportOptions::SetPDFPageMarginBottom(double v) {
-  SetPDFDots(marginBottomDots_, v, edPDFPageMarginBottom, &TExportTable::SetPDFPageMarginBottom,
+  SetPDFDots(marginBottomDots_, v, edPDFPageMarginBottom, "PDFPageMarginBottom",
              &TfrmExportOptions::PDFPageMarginBottom);
 }
 
@@ -774,6 +855,32 @@ void TfrmExportOptions::SetExportTable(TExportTable* table) {
   ShowExportTable();
 }
 
+void TfrmExportOptions::ForgetTable() {
+  currentXLSItem_ = nullptr;
+  selectedPDFFontItem_ = nullptr;
+  rtfDefaultFont_ = nullptr;
+  rtfHeaderFont_ = nullptr;
+  for (QListWidget* list : {static_cast<QListWidget*>(lstAvailableFields),
+                            static_cast<QListWidget*>(lstExportedFields), lstXLSFields, lstXLSStyles}) {
+    QSignalBlocker block(list);
+    list->clear();
+  }
+  {
+    QSignalBlocker b1(cbxFormatFields), b2(cbxUserFormats);
+    cbxFormatFields->clear();
+    cbxFormatFields->setCurrentIndex(-1);
+    cbxUserFormats->setCurrentText(QString());
+  }
+  lstUserFormats->clear();
+  for (QListWidget* list : {lstXLSOptions, lstPDFFonts})
+    for (int i = 0; i < list->count(); ++i) list->item(i)->setData(DataRole, QVariant::fromValue<void*>(nullptr));
+  FillCaptionsGrid();
+  DrawFontSample(pbRTFDefaultFont);
+  DrawFontSample(pbRTFHeaderFont);
+  UpdateUserFormatButtons();
+  UpdateStyleButtons();
+}
+
 void TfrmExportOptions::ShowExportTable() {
   showingTable_ = true;
   pcXLSDataFormat->setEnabled(false);
@@ -784,7 +891,10 @@ void TfrmExportOptions::ShowExportTable() {
       frame->showingTable_ = false;
     }
   } endShowing{this};
-  if (!attached_) return;
+  if (!attached_) {
+    ForgetTable();
+    return;
+  }
   TExportTable& t = *attached_;
 
   SetFileName(t.FileName);

@@ -71,6 +71,12 @@ private:
   TfrmExportOptions* frame_;
 };
 
+// The item's field that holds a PDF page size or margin in points, by the property's name
+// ("PDFPageWidth", "PDFPageHeight", "PDFPageMarginLeft", ... "PDFPageMarginBottom"); nullptr for
+// any other name. Sizes are handed on as these points: a size read in inches or millimetres is
+// rounded, and converting it back could lose a point.
+int TExportTable::*PDFGeometryDots(const std::string& PropName);
+
 class TfrmExportOptions : public QWidget {
   Q_OBJECT
 public:
@@ -81,12 +87,15 @@ public:
 
   explicit TfrmExportOptions(QWidget* parent = nullptr);
   ~TfrmExportOptions() override;
+  // Room for the largest page of any export type.
+  QSize minimumSizeHint() const override;
 
   // --- Attachment ---
   TExportTable* AttachedTable() const { return attached_; }
   // Attaches the item and shows it; attaching the attached item again does nothing.
   void SetExportTable(TExportTable* table);
-  // Fills every control from the attached item.
+  // Fills every control from the attached item; without one, empties every list that showed the
+  // objects of an item (fields, formats, styles, fonts).
   void ShowExportTable();
   bool ShowingTable() const { return showingTable_; }
 
@@ -440,6 +449,15 @@ private:
   QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text = QString());
   QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& caption, bool checked);
   void NumberKeys(QLineEdit* edit);
+  // An edit whose text stands for a value: Apply gets each text the user makes and returns false for
+  // one that is no value yet (empty or partial), which changes nothing; the frame does not rewrite
+  // the edit while the user types in it, and the edit shows the value's text (Shown) again when it
+  // loses the focus.
+  void BindTyped(QLineEdit* edit, std::function<bool(const QString&)> apply, std::function<std::string()> shown);
+  // A whole-number edit: an empty text is no value yet, any other text that is no number gives 0.
+  void BindNumber(QLineEdit* edit, void (TfrmExportOptions::*set)(int), int (TfrmExportOptions::*get)() const);
+  // A character edit (the character, or "#" and its code): empty or other texts are no value yet.
+  void BindCharacter(QLineEdit* edit, void (TfrmExportOptions::*set)(char), char (TfrmExportOptions::*get)() const);
 
   void MoveToExported(QListWidgetItem* item, int position);
   void MoveToAvailable(QListWidgetItem* item);
@@ -454,12 +472,16 @@ private:
                        void (TExportTable::*set)(std::string_view));
   void SetColor(TColor& field, TColor v, void (TExportTable::*set)(TColor), const std::string& sampleKind);
   void ShowColorSample(const std::string& sampleKind, TColor color);
-  void SetPDFDots(int& dots, double v, QLineEdit* edit, void (TExportTable::*set)(double),
+  void ForgetTable();
+  void SetPDFDots(int& dots, double v, QLineEdit* edit, const char* propName,
                   double (TfrmExportOptions::*get)() const);
   void DrawFontSample(QWidget* sample);
   std::string DefaultFormatOf(TVortaColType type) const;
 
   TExportTable* attached_ = nullptr;
+  QSize largestMinimum_;
+  // The typed edits and how each shows its value (BindTyped).
+  std::vector<std::pair<QLineEdit*, std::function<std::string()>>> typedEdits_;
   bool showingTable_ = false;
   QListWidgetItem* selectedPDFFontItem_ = nullptr;
 

@@ -1,53 +1,40 @@
 // The export options frame: the HTML colour template file.
 #include <QFileDialog>
 
-#include "exceptions.h"
 #include "fruExportOptions.h"
-#include "inifile.h"
 #include "kivDialogs.h"
-
-namespace {
-
-const char* const SectionHTML = "HTML options";
-const char* const SectionTable = "Table options";
-
-}  // namespace
+#ifdef VANTORY_HAVE_JOBS
+#include "HtmlTemplateFile.h"
+#endif
 
 void TfrmExportOptions::SaveHTMLTemplate(const std::string& fileName) const {
-  TIniFile ini(fileName);
-  ini.WriteInteger(SectionHTML, "Background-color", htmlBackgroundColor_);
-  ini.WriteInteger(SectionHTML, "Font-color", htmlFontColor_);
-  ini.WriteString(SectionHTML, "Font-family", htmlFontName_);
-  ini.WriteInteger(SectionHTML, "LinkColor", htmlLinkColor_);
-  ini.WriteInteger(SectionHTML, "VLinkColor", htmlVLinkColor_);
-  ini.WriteInteger(SectionHTML, "ALinkColor", htmlALinkColor_);
-  ini.WriteInteger(SectionTable, "Header-bgcolor", htmlHeadersRowBgColor_);
-  ini.WriteInteger(SectionTable, "Header-color", htmlHeadersRowFontColor_);
-  ini.WriteInteger(SectionTable, "Table-color", htmlTableFontColor_);
-  ini.WriteInteger(SectionTable, "Even_row-bgcolor", htmlTableBgColor_);
-  ini.WriteInteger(SectionTable, "Odd_row-bgcolor", htmlOddRowBgColor_);
-  ini.UpdateFile();
+#ifdef VANTORY_HAVE_JOBS
+  if (attached_) SaveHTMLColorTemplate(*attached_, fileName);
+#else
+  (void)fileName;
+#endif
 }
 
 void TfrmExportOptions::LoadHTMLTemplate(const std::string& fileName) {
-  // A file that is missing or cannot be read gives the defaults: nothing changes.
-  TIniFile ini;
-  try {
-    TIniFile file(fileName);
-    ini.LoadFromText(file.ToText());
-  } catch (const Exception&) {
-  }
-  SetHTMLBackgroundColor(ini.ReadInteger(SectionHTML, "Background-color", htmlBackgroundColor_));
-  SetHTMLFontColor(ini.ReadInteger(SectionHTML, "Font-color", htmlFontColor_));
-  SetHTMLFontName(ini.ReadString(SectionHTML, "Font-family", htmlFontName_));
-  SetHTMLLinkColor(ini.ReadInteger(SectionHTML, "LinkColor", htmlLinkColor_));
-  SetHTMLVLinkColor(ini.ReadInteger(SectionHTML, "VLinkColor", htmlVLinkColor_));
-  SetHTMLALinkColor(ini.ReadInteger(SectionHTML, "ALinkColor", htmlALinkColor_));
-  SetHTMLHeadersRowBgColor(ini.ReadInteger(SectionTable, "Header-bgcolor", htmlHeadersRowBgColor_));
-  SetHTMLHeadersRowFontColor(ini.ReadInteger(SectionTable, "Header-color", htmlHeadersRowFontColor_));
-  SetHTMLTableFontColor(ini.ReadInteger(SectionTable, "Table-color", htmlTableFontColor_));
-  SetHTMLTableBgColor(ini.ReadInteger(SectionTable, "Even_row-bgcolor", htmlTableBgColor_));
-  SetHTMLOddRowBgColor(ini.ReadInteger(SectionTable, "Odd_row-bgcolor", htmlOddRowBgColor_));
+#ifdef VANTORY_HAVE_JOBS
+  if (!attached_) return;
+  // The item reads the file (a file that cannot be read raises); the frame then shows its values.
+  LoadHTMLColorTemplate(*attached_, fileName);
+  const TExportTable& t = *attached_;
+  SetHTMLBackgroundColor(t.HTMLBackgroundColor());
+  SetHTMLFontColor(t.HTMLFontColor());
+  SetHTMLFontName(t.HTMLFontName());
+  SetHTMLLinkColor(t.HTMLLinkColor());
+  SetHTMLVLinkColor(t.HTMLVLinkColor());
+  SetHTMLALinkColor(t.HTMLALinkColor());
+  SetHTMLHeadersRowBgColor(t.HTMLHeadersRowBgColor());
+  SetHTMLHeadersRowFontColor(t.HTMLHeadersRowFontColor());
+  SetHTMLTableFontColor(t.HTMLTableFontColor());
+  SetHTMLTableBgColor(t.HTMLTableBgColor());
+  SetHTMLOddRowBgColor(t.HTMLOddRowBgColor());
+#else
+  (void)fileName;
+#endif
 }
 
 namespace {
@@ -73,7 +60,7 @@ void TfrmExportOptions::bHTMLLoadTemplateClick() {
   TemplateDialog(dialog, "odHTMLTemplate", false);
   QString name;
   if (!ExecuteFileDialog(dialog, name)) return;
-  LoadHTMLTemplate(name.toStdString());
+  HandleEvent(this, [&] { LoadHTMLTemplate(name.toStdString()); });
   ShowHTMLColors();
   ResetHTMLTemplateToCustom();
 }

@@ -163,7 +163,7 @@ void TfrmExportOptions::BuildFields() {
   rgExportType = new TRadioGroup("  Export to  ",
                                  {"MS Excel", "MS Word", "RTF", "HTML", "Text File", "XML", "DBF", "PDF", "CSV File",
                                   "DIF File", "SYLK File", "LaTeX", "SQL", "Clipboard"},
-                                 tshExportFormats);
+                                 tshExportFormats, 3);
   rgExportType->setObjectName("rgExportType");
   (new QVBoxLayout(tshExportFormats))->addWidget(rgExportType);
   connect(rgExportType, &TRadioGroup::Click, this, [this] { rgExportTypeClick(); });
@@ -194,9 +194,8 @@ void TfrmExportOptions::BuildFields() {
   cl->addWidget(edExportRecCount, 3, 1);
   cl->addWidget(laExportRecCount_02, 3, 2);
   connect(chGoToFirstRecord, &QCheckBox::clicked, this, [this](bool on) { SetGoToFirstRecord(on); });
-  connect(edSkipRecCount, &QLineEdit::textChanged, this, [this](const QString& t) { SetSkipRecCount(IntOf(t, 0)); });
-  connect(edExportRecCount, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetExportRecCount(IntOf(t, 0)); });
+  BindNumber(edSkipRecCount, &TfrmExportOptions::SetSkipRecCount, &TfrmExportOptions::SkipRecCount);
+  BindNumber(edExportRecCount, &TfrmExportOptions::SetExportRecCount, &TfrmExportOptions::ExportRecCount);
   connect(rbExportAllRecords, &QRadioButton::clicked, this, [this] { rbExportAllRecordsClick(); });
   connect(rbExportOnly, &QRadioButton::clicked, this, [this] { rbExportOnlyClick(); });
 }
@@ -857,8 +856,7 @@ void TfrmExportOptions::BuildSQL() {
   of->addRow("Statement term", edSQLStatementTerm);
   connect(edSQLTableName, &QLineEdit::textChanged, this, [this](const QString& t) { SetSQLTableName(t.toStdString()); });
   connect(chSQLCreateTable, &QCheckBox::clicked, this, [this](bool on) { SetSQLCreateTable(on); });
-  connect(edSQLCommitRecCount, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetSQLCommitRecCount(IntOf(t, 0)); });
+  BindNumber(edSQLCommitRecCount, &TfrmExportOptions::SetSQLCommitRecCount, &TfrmExportOptions::SQLCommitRecCount);
   connect(chSQLCommitAfterScript, &QCheckBox::clicked, this, [this](bool on) { SetSQLCommitAfterScript(on); });
   connect(edSQLCommitStatement, &QLineEdit::textChanged, this,
           [this](const QString& t) { SetSQLCommitStatement(t.toStdString()); });
@@ -887,12 +885,10 @@ void TfrmExportOptions::BuildASCII() {
   cf->addRow("Comma", edCSVComma);
   cf->addRow("Quote", edCSVQuote);
   connect(chTXTAutoCalcColWidth, &QCheckBox::clicked, this, [this](bool on) { SetTXTAutoCalcColWidth(on); });
-  connect(edTXTSpacing, &QLineEdit::textChanged, this, [this](const QString& t) { SetTXTSpacing(IntOf(t, 1)); });
+  BindNumber(edTXTSpacing, &TfrmExportOptions::SetTXTSpacing, &TfrmExportOptions::TXTSpacing);
   connect(chCSVQuoteStrings, &QCheckBox::clicked, this, [this](bool on) { SetCSVQuoteStrings(on); });
-  connect(edCSVComma, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetCSVComma(TextToChar(t.toStdString())); });
-  connect(edCSVQuote, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetCSVQuote(TextToChar(t.toStdString())); });
+  BindCharacter(edCSVComma, &TfrmExportOptions::SetCSVComma, &TfrmExportOptions::CSVComma);
+  BindCharacter(edCSVQuote, &TfrmExportOptions::SetCSVQuote, &TfrmExportOptions::CSVQuote);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -1101,8 +1097,7 @@ void TfrmExportOptions::BuildHTML() {
     SetHTMLUseMultiFileExport(on);
     UpdateHTMLMultiFileControls();
   });
-  connect(edHTMLFileRecCount, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLFileRecCount(IntOf(t, 0)); });
+  BindNumber(edHTMLFileRecCount, &TfrmExportOptions::SetHTMLFileRecCount, &TfrmExportOptions::HTMLFileRecCount);
   connect(chHTMLGenerateIndex, &QCheckBox::clicked, this, [this](bool on) {
     SetHTMLGenerateIndex(on);
     UpdateHTMLMultiFileControls();
@@ -1301,14 +1296,19 @@ void TfrmExportOptions::BuildXLS() {
   rgXLSStripType = new TRadioGroup("Strip type", {"None", "Col", "Row"}, tshXLSStyles);
   rgXLSStripType->setObjectName("rgXLSStripType");
   rgXLSStripType->SetItemIndex(0);
-  auto* tbrXLSStyles = new QHBoxLayout;
+  // The six style buttons in three rows of two, so that the page needs no more width than the others.
+  auto* tbrXLSStyles = new QGridLayout;
+  tbrXLSStyles->setSpacing(2);
   sl->addLayout(tbrXLSStyles);
+  int tools = 0;
   auto tool = [&](const char* name, const QString& hint, const std::function<void()>& click) {
     auto* b = new QToolButton(tshXLSStyles);
     b->setObjectName(name);
     b->setToolTip(hint);
     b->setText(hint);
-    tbrXLSStyles->addWidget(b);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    tbrXLSStyles->addWidget(b, tools / 2, tools % 2);
+    ++tools;
     connect(b, &QToolButton::clicked, this, click);
     return b;
   };
@@ -1344,7 +1344,6 @@ void TfrmExportOptions::BuildXLS() {
     QString name;
     if (ExecuteFileDialog(dialog, name)) HandleEvent(this, [&] { SaveXLSStylesToFile(name.toStdString()); });
   });
-  tbrXLSStyles->addStretch();
   sl->addWidget(lstXLSStyles);
   sl->addWidget(rgXLSStripType);
   for (QListWidget* list : {lstXLSFields, lstXLSOptions, lstXLSStyles})

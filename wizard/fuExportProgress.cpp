@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "kivControls.h"
+
 #include "Vorta.h"
 #include "format.h"
 
@@ -30,7 +32,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 TfmExportProgress::TfmExportProgress(QWidget* Parent)
     : QDialog(Parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
   setObjectName("fmExportProgress");
-  setFixedSize(324, 234);
   QFont f("lucida");
   f.setPixelSize(12);
   setFont(f);
@@ -39,7 +40,10 @@ TfmExportProgress::TfmExportProgress(QWidget* Parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(10, 8, 10, 8);
   layout->setSpacing(4);
-  laTableName = NewLabel(this, "laTableName");
+  // A long item name is shown with its middle left out (the whole name is the tooltip).
+  laTableName = new TElidedLabel(this);
+  laTableName->setObjectName("laTableName");
+  laTableName->setAlignment(Qt::AlignCenter);
   QFont bold = laTableName->font();
   bold.setBold(true);
   laTableName->setFont(bold);
@@ -93,6 +97,7 @@ TfmExportProgress::TfmExportProgress(QWidget* Parent)
   connect(tmTimer, &QTimer::timeout, this, [this] { tmTimerTimer(); });
 
   ShowElapsedTime();
+  SetStartSize(this, {324, 234});
 }
 
 bool TfmExportProgress::ClockRunning() const { return tmTimer->isActive(); }

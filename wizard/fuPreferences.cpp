@@ -14,6 +14,7 @@
 
 #include "duWizard.h"
 #include "kivControls.h"
+#include "kivDialogs.h"
 #include "kivHelp.h"
 #include "kivSynEdit.h"
 #include "tbCommon.h"
@@ -39,7 +40,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 TfmPreferences::TfmPreferences(QWidget* Parent) : QDialog(Parent) {
   setObjectName("fmPreferences");
   setWindowTitle("Preferences");
-  setFixedSize(395, 300);
   QFont f("lucida");
   f.setPixelSize(12);
   setFont(f);
@@ -48,6 +48,7 @@ TfmPreferences::TfmPreferences(QWidget* Parent) : QDialog(Parent) {
   layout->setContentsMargins(6, 6, 6, 6);
   pcPreferences = new QTabWidget(this);
   pcPreferences->setObjectName("pcPreferences");
+  pcPreferences->setUsesScrollButtons(false);
   layout->addWidget(pcPreferences, 1);
 
   // General
@@ -59,7 +60,7 @@ TfmPreferences::TfmPreferences(QWidget* Parent) : QDialog(Parent) {
   chOnExit = NewCheck("On Exit", confirmations, "chOnExit");
   cl->addWidget(chOnExit);
   general->addWidget(confirmations);
-  auto* misc = new QGroupBox(" Miscelaneous ", tshGeneral);
+  auto* misc = new QGroupBox(" Miscellaneous ", tshGeneral);
   auto* ml = new QGridLayout(misc);
   chShowDatabases = NewCheck("Show Databases", misc, "chShowDatabases");
   rgExportSource = new TRadioGroup("Export Source", {"Tables", "Queries", "Tables and Queries"}, misc);
@@ -121,9 +122,11 @@ TfmPreferences::TfmPreferences(QWidget* Parent) : QDialog(Parent) {
   connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(bCancel, &QPushButton::clicked, this, &QDialog::reject);  // Escape rejects as well
   auto* help = new QShortcut(QKeySequence::HelpContents, this);
-  connect(help, &QShortcut::activated, this, [this] { HelpManager().KeywordHelp(HelpKeyword); });
+  connect(help, &QShortcut::activated, this,
+          [this] { HandleEvent(this, [this] { HelpManager().KeywordHelp(HelpKeyword); }); });
 
   FormCreate();
+  SetStartSize(this, {395, 300});
 }
 
 void TfmPreferences::FormCreate() {

@@ -51,6 +51,7 @@ public:
 
 protected:
   void showEvent(QShowEvent* Event) override;
+
 };
 
 // Shows the dialog for Prefs. True when the user pressed OK, after the values were stored in Prefs;

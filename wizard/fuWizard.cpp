@@ -9,7 +9,10 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -120,6 +123,15 @@ TAppEventCover* AppEventCover = nullptr;
 // --- The application event filter ---
 
 bool TAppEventCover::AppEventFilter(QObject* Receiver, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress) {
+    // Alt with a letter is a mnemonic: when no control of the window takes it, it does nothing
+    // rather than type the letter into the edit that has the focus.
+    auto* key = static_cast<QKeyEvent*>(Event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    return mods == Qt::AltModifier && !key->text().isEmpty() && key->text()[0].isPrint() &&
+           (qobject_cast<QLineEdit*>(Receiver) || qobject_cast<QPlainTextEdit*>(Receiver) ||
+            qobject_cast<QTextEdit*>(Receiver) || qobject_cast<QComboBox*>(Receiver));
+  }
   if (Event->type() != QEvent::Wheel) return false;
   return qobject_cast<QTabBar*>(Receiver) != nullptr || qobject_cast<QTabWidget*>(Receiver) != nullptr;
 }
@@ -153,11 +165,12 @@ TConnectTarget ConnectTarget(bool Remote, const std::string& Host, const std::st
 
 TfmWizard::TfmWizard(QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+                          Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       sourcePage_(std::make_unique<TWizardSourcePage>()),
       optionsPage_(std::make_unique<TWizardOptionsPage>()) {
   setObjectName("fmWizard");
-  setFixedSize(655, 480);
+  // The window can be made larger; it opens at StartSize (see showEvent).
+  setMinimumSize(MinimumWindowSize);
   setFont(WindowFont());
 
   auto* layout = new QVBoxLayout(this);
@@ -438,12 +451,12 @@ void TfmWizard::BuildBottomRow() {
   };
   bTools = button("&Tools", "bTools");
   bTools->move(8, 8);
-  laStatus_01 = new QLabel(Panel2);
+  laStatus_01 = new TElidedLabel(Panel2);
   laStatus_01->setObjectName("laStatus_01");
   QFont bold = laStatus_01->font();
   bold.setBold(true);
   laStatus_01->setFont(bold);
-  laStatus_02 = new QLabel(Panel2);
+  laStatus_02 = new TElidedLabel(Panel2);
   laStatus_02->setObjectName("laStatus_02");
   btnBack = button("< Back", "btnBack");
   btnNext = button("Next >", "btnNext");
@@ -555,7 +568,14 @@ void TfmWizard::FormShow() {
   UpdateButtons();
 }
 
+QSize TfmWizard::StartSize() const {
+  // Every page lies in the page control, whose smallest size is that of its largest page; the
+  // options frame answers for its largest page of any export type.
+  return minimumSizeHint().expandedTo(MinimumWindowSize);
+}
+
 void TfmWizard::showEvent(QShowEvent* Event) {
+  if (!shownOnce_) SetStartSize(this, MinimumWindowSize);
   QWidget::showEvent(Event);
   if (shownOnce_) return;
   shownOnce_ = true;
@@ -647,6 +667,8 @@ void TfmWizard::UpdateButtons() {
               (s == 2 && sourcePage_->SourceCount() > 0);
   btnNext->setEnabled(next);
   btnNext->setText(s >= 4 ? "Export" : "Next >");
+  // On the last pages Return exports.
+  btnNext->setDefault(s >= 4);
   btnCancel->setText(s == 5 ? "Close" : "Cancel");
 }
 
@@ -719,6 +741,9 @@ void TfmWizard::btnNextClick() {
     throw;
   }
   UpdateButtons();
+  // The button was disabled while it worked, which moved the focus on: on the last page it takes the
+  // focus back, so that Return exports.
+  if (WizardStep == 4 && isVisible()) btnNext->setFocus();
 }
 
 void TfmWizard::btnBackClick() { GoToStep(WizardStep == 5 ? 3 : WizardStep - 1); }

@@ -6,6 +6,7 @@
 #pragma once
 #include <QObject>
 #include <QPixmap>
+#include <QSize>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -73,12 +74,14 @@ public:
 };
 
 // Turns the mouse wheel off over page controls (tab bars), so that it never switches their page;
-// over lists and editors the wheel scrolls as usual.
+// over lists and editors the wheel scrolls as usual. An Alt+letter that no mnemonic took is not
+// typed into an edit either.
 class TAppEventCover : public QObject {
   Q_OBJECT
 public:
   using QObject::QObject;
-  // True (the event is swallowed) for a wheel event aimed at a page control.
+  // True (the event is swallowed) for a wheel event aimed at a page control and for a key with Alt
+  // that would type a character into an edit.
   static bool AppEventFilter(QObject* Receiver, QEvent* Event);
 
 protected:
@@ -107,6 +110,11 @@ public:
   ~TfmWizard() override;
 
   static const char* GetVersion() { return "1.5.0.1"; }
+  // The window is never smaller than this.
+  static constexpr QSize MinimumWindowSize{655, 480};
+  // The size the window opens at: the smallest in which every page shows its controls whole, and at
+  // least MinimumWindowSize.
+  QSize StartSize() const;
   static constexpr int StepCount = 6;  // steps 0 to 5
 
   // --- Controls ---

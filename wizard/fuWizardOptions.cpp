@@ -198,13 +198,6 @@ void MergeFont(const TFont& (TExportTable::*get)() const, void (TExportTable::*s
   (common.*set)(font);
 }
 
-// The page size and margins of PDF, read and written in the item's page unit.
-bool IsPDFGeometry(const std::string& name) {
-  for (const char* n : {"PDFPageWidth", "PDFPageHeight", "PDFPageMarginLeft", "PDFPageMarginRight", "PDFPageMarginTop",
-                        "PDFPageMarginBottom"})
-    if (SameText(name, n)) return true;
-  return false;
-}
 
 // Makes a sheet the shown one of its page control, both found by name in the frame.
 void ShowSheet(QWidget* frame, const char* pages, const char* sheet) {
@@ -222,6 +215,8 @@ TExportListItem::TExportListItem(TWizardOptions& Page, const std::string& Text, 
                                  std::unique_ptr<TExportTable> Table)
     : page_(&Page), imageIndex_(ImageIndex), table_(std::move(Table)) {
   setText(0, Q(Text));
+  // A long name is shown with its middle left out (the list's elide mode): the tooltip has it whole.
+  setToolTip(0, Q(Text));
   if (dmWizard) setIcon(0, TdmWizard::Image(dmWizard->ListImages, ImageIndex));
 }
 
@@ -269,7 +264,9 @@ TWizardOptions::TWizardOptions(TfmWizard& Wizard) : wizard_(Wizard) {
   lstTables->header()->setStretchLastSection(true);
   lstTables->setRootIsDecorated(false);
   lstTables->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  lstTables->setFixedWidth(150);
+  lstTables->setMinimumWidth(150);
+  lstTables->setMaximumWidth(150);
+  lstTables->setTextElideMode(Qt::ElideMiddle);
   left->addWidget(lstTables, 1);
   btnSelectAllTables = new QPushButton("Select all", host);
   btnSelectAllTables->setObjectName("btnSelectAllTables");
@@ -362,24 +359,7 @@ void TWizardOptions::lstTablesItemDeletion(TExportListItem* Item) {
 
 void TWizardOptions::DetachFromFrame(TExportTable* Table) {
   if (!Table || frExportOptions->AttachedTable() != Table) return;
-  TExportTable* common = wizard_.CommonTable.get();
-  if (!common || destroying_) {
-    frExportOptions->SetExportTable(nullptr);
-    return;
-  }
-  // Detaching alone would leave the frame's field lists pointing at the item's fields; showing the
-  // common item (which has no fields) empties them first. Its change notice stays out of that.
-  TetExNotifyEvent bound = std::move(common->OnChangeEx);
-  common->OnChangeEx = nullptr;
-  try {
-    frExportOptions->SetExportTable(common);
-    frExportOptions->SetExportTable(nullptr);
-  } catch (...) {
-    frExportOptions->SetExportTable(nullptr);
-    common->OnChangeEx = std::move(bound);
-    throw;
-  }
-  common->OnChangeEx = std::move(bound);
+  frExportOptions->SetExportTable(nullptr);
 }
 
 void TWizardOptions::ClearItems() {
@@ -643,18 +623,12 @@ void TWizardOptions::CommonTableChanged(TExportTable* Sender, const std::string&
       case TTypeKind::tkChar:
       case TTypeKind::tkFloat:
       case TTypeKind::tkString:
-        if (IsPDFGeometry(PropName) && table->PDFPageUnits() != Sender->PDFPageUnits()) {
-          // A page size or margin is a length in the sender's unit: the item takes the same length,
-          // whatever unit it shows its own sizes in.
-          const TVortaUnits units = table->PDFPageUnits();
-          table->SetPDFPageUnits(Sender->PDFPageUnits());
-          try {
-            target->Set(*table, source->Get(*Sender));
-          } catch (...) {
-            table->SetPDFPageUnits(units);
-            throw;
-          }
-          table->SetPDFPageUnits(units);
+        if (int TExportTable::*dots = PDFGeometryDots(PropName)) {
+          // A page size or margin is a length: the item takes the same points, whatever unit it
+          // shows its own sizes in.
+          table->*dots = Sender->*dots;
+          if (dots == &TExportTable::PDFPageWidthDots || dots == &TExportTable::PDFPageHeightDots)
+            table->SetPDFPageFormat(pfUser);
         } else {
           target->Set(*table, source->Get(*Sender));
         }

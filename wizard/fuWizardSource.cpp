@@ -70,6 +70,8 @@ TSourceTree::TSourceTree(QWidget* Parent) : QTreeWidget(Parent) {
   setHeaderHidden(true);
   setRootIsDecorated(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // Long names are shown with their middle left out; the tooltip has them whole.
+  setTextElideMode(Qt::ElideMiddle);
   setDragEnabled(true);
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DragDrop);
@@ -143,6 +145,7 @@ std::string TfmWizardSource::ItemText(const QTreeWidgetItem* Item) {
 
 QTreeWidgetItem* TfmWizardSource::NewItem(const std::string& Text, int ImageIndex) {
   auto* item = new QTreeWidgetItem(QStringList{Q(Text)});
+  item->setToolTip(0, Q(Text));
   item->setData(0, ImageRole, ImageIndex);
   item->setIcon(0, ListImage(ImageIndex));
   return item;
@@ -257,6 +260,7 @@ void TfmWizardSource::Build() {
 
   pcExportSource = new QTabWidget(Body);
   pcExportSource->setObjectName("pcExportSource");
+  pcExportSource->setUsesScrollButtons(false);
   page->addWidget(pcExportSource, 1);
 
   // Tables tab
@@ -453,7 +457,7 @@ void TfmWizardSource::PreferencesChanged(std::uint8_t OldExportSource, bool OldE
 }
 
 void TfmWizardSource::FillDatabases() {
-  W.ShowStatus("Loadind tables info...", "");
+  W.ShowStatus("Loading tables info...", "");
   QCoreApplication::processEvents();
   try {
     lstAvailable->clear();

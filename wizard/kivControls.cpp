@@ -1,25 +1,40 @@
 #include "kivControls.h"
 
 #include <QAbstractItemDelegate>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QButtonGroup>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
+#include <QGridLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+void SetStartSize(QWidget* Window, QSize Floor) {
+  const QSize size = Window->minimumSizeHint().expandedTo(Floor);
+  Window->setMinimumSize(size);
+  Window->resize(size);
+}
 
 // --- TRadioGroup ---
 
-TRadioGroup::TRadioGroup(const QString& Caption, const QStringList& Items, QWidget* Parent)
+TRadioGroup::TRadioGroup(const QString& Caption, const QStringList& Items, QWidget* Parent, int Columns)
     : QGroupBox(Caption, Parent), group_(new QButtonGroup(this)) {
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QGridLayout(this);
   layout->setContentsMargins(8, 4, 8, 4);
-  layout->setSpacing(2);
+  layout->setVerticalSpacing(2);
+  layout->setHorizontalSpacing(12);
+  const int columns = std::max(1, Columns);
+  const int rows = static_cast<int>((Items.size() + columns - 1) / columns);
   for (int i = 0; i < Items.size(); ++i) {
     auto* button = new QRadioButton(Items[i], this);
     group_->addButton(button, i);
-    layout->addWidget(button);
+    layout->addWidget(button, i % rows, i / rows);
   }
+  for (int c = 0; c < columns; ++c) layout->setColumnStretch(c, 1);
   connect(group_, &QButtonGroup::idClicked, this, [this](int) { emit Click(); });
 }
 
@@ -60,6 +75,34 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent* Event) {
   if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint())) emit Click();
 }
 
+// --- TElidedLabel ---
+
+TElidedLabel::TElidedLabel(QWidget* Parent) : QLabel(Parent) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QString TElidedLabel::ShownText() const {
+  const QRect r = contentsRect();
+  return fontMetrics().elidedText(text(), Qt::ElideMiddle, std::max(0, r.width() - 2 * indent() - 2 * margin()));
+}
+
+QSize TElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void TElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QString shown = ShownText();
+  p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+  p.setFont(font());
+  const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+  p.drawText(r, static_cast<int>(alignment()) | Qt::TextSingleLine, shown);
+}
+
+bool TElidedLabel::event(QEvent* Event) {
+  if (Event->type() == QEvent::ToolTip) setToolTip(ShownText() == text() ? QString() : text());
+  return QLabel::event(Event);
+}
+
 // --- TLogListBox ---
 
 namespace {
@@ -74,9 +117,10 @@ public:
     box_->DrawItem(*painter, index.row(), option.rect);
     painter->restore();
   }
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize s = QStyledItemDelegate::sizeHint(option, index);
-    return {s.width(), TLogListBox::LineHeight};
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const int kind = box_->LineKind(index.row());
+    const QFontMetrics m(box_->KindFont(kind));
+    return {m.horizontalAdvance(QString::fromStdString(box_->LineText(index.row()))) + 4, box_->LineHeight(kind)};
   }
 
 private:
@@ -87,7 +131,10 @@ private:
 
 TLogListBox::TLogListBox(QWidget* Parent) : QListWidget(Parent) {
   setItemDelegate(new TLogDelegate(this));
-  setUniformItemSizes(true);
+  // Lines differ in width: each one counts for the horizontal scroll bar.
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setTextElideMode(Qt::ElideNone);
   QPalette p = palette();
   p.setColor(QPalette::Base, Qt::white);
   setPalette(p);
@@ -128,12 +175,18 @@ QColor TLogListBox::KindColor(int Kind) {
 
 bool TLogListBox::KindBold(int Kind) { return Kind == 1; }
 
+QFont TLogListBox::KindFont(int Kind) const {
+  QFont f = font();
+  f.setBold(KindBold(Kind));
+  return f;
+}
+
+int TLogListBox::LineHeight(int Kind) const { return QFontMetrics(KindFont(Kind)).height(); }
+
 void TLogListBox::DrawItem(QPainter& Painter, int Index, const QRect& Rect) const {
   Painter.fillRect(Rect, Qt::white);
   int kind = LineKind(Index);
-  QFont f = font();
-  f.setBold(KindBold(kind));
-  Painter.setFont(f);
+  Painter.setFont(KindFont(kind));
   Painter.setPen(KindColor(kind));
   Painter.drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(LineText(Index)));
 }

@@ -11,11 +11,16 @@
 
 class QButtonGroup;
 
-// A titled group of radio buttons, one per item; ItemIndex is the checked one (-1 for none).
+// Gives a window the smallest size in which its layout shows every control whole, and at least
+// Floor: the window opens at that size and can be made larger, never smaller.
+void SetStartSize(QWidget* Window, QSize Floor);
+
+// A titled group of radio buttons, one per item; ItemIndex is the checked one (-1 for none). The
+// items stand in Columns columns, filled from top to bottom and then left to right.
 class TRadioGroup : public QGroupBox {
   Q_OBJECT
 public:
-  TRadioGroup(const QString& Caption, const QStringList& Items, QWidget* Parent = nullptr);
+  TRadioGroup(const QString& Caption, const QStringList& Items, QWidget* Parent = nullptr, int Columns = 1);
   int ItemIndex() const;
   // Checks the item without emitting Click.
   void SetItemIndex(int Index);
@@ -43,14 +48,34 @@ protected:
   void mouseReleaseEvent(QMouseEvent* Event) override;
 };
 
+// A one-line label for texts of any length (item names, paths): a text too long for the label is
+// shown with its middle left out ("..."), and the whole text is the tooltip. It asks for no more
+// room than its text needs and can be made as narrow as the layout wants.
+class TElidedLabel : public QLabel {
+  Q_OBJECT
+public:
+  explicit TElidedLabel(QWidget* Parent = nullptr);
+  // The text as it is shown now (elided or whole).
+  QString ShownText() const;
+  QSize minimumSizeHint() const override;
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+  bool event(QEvent* Event) override;
+};
+
 // The export log: a list of text lines, each with a kind that sets how it is drawn on white:
-// 0 black, 1 navy and bold, 2 green, 3 red (any other kind draws as 0). Lines have a fixed height.
+// 0 black, 1 navy and bold, 2 green, 3 red (any other kind draws as 0). Lines are as high as the
+// font's lines; a line longer than the list is reached with the horizontal scroll bar.
 class TLogListBox : public QListWidget {
   Q_OBJECT
 public:
   explicit TLogListBox(QWidget* Parent = nullptr);
 
-  static constexpr int LineHeight = 13;
+  // The height of a line of the kind (the font's line height; bold for kind 1).
+  int LineHeight(int Kind = 0) const;
+  // The font a line of the kind is drawn in.
+  QFont KindFont(int Kind) const;
 
   void AddLine(const std::string& Text, int Kind);
   int LineCount() const { return count(); }

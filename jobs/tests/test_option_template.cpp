@@ -227,6 +227,7 @@ TEST_P(OptionTemplateSections, WritesTheCommonGroupsByPageAndTheTypeSections) {
   SaveOptionTemplate(a.item, dir.File("t.exp"));
   std::vector<std::string> expected = {"GENERAL"};
   if (c.formats) expected.insert(expected.end(), {"FORMATS", "USER_FORMATS"});
+  else if (c.type == aeSQL) expected.push_back("FORMATS");  // the NULL text of the SQL page
   expected.push_back("FIELDS");
   if (c.headerFooter) expected.insert(expected.end(), {"HEADER", "FOOTER"});
   if (c.captions) expected.push_back("CAPTIONS");
@@ -258,6 +259,21 @@ INSTANTIATE_TEST_SUITE_P(
         TSectionCase{aeSQL, false, true, false, false, false, {"SQL"}},
         TSectionCase{aeClipboard, true, true, true, false, false, {}},
         TSectionCase{aeNone, true, true, false, false, false, {}}));
+
+TEST(OptionTemplateWriter, AnSQLItemKeepsItsNullTextAlone) {
+  TScratchDir dir;
+  TItem a;
+  a.item.SetExportType(aeSQL);
+  a.item.SetNullString("DEFAULT");
+  a.item.SetIntegerFormat("0000");
+  SaveOptionTemplate(a.item, dir.File("s.exp"));
+  EXPECT_EQ(KeyNames(dir.File("s.exp"), "FORMATS"), std::vector<std::string>{"NullString"});
+  TItem b;
+  b.item.SetExportType(aeSQL);
+  LoadOptionTemplate(b.item, dir.File("s.exp"));
+  EXPECT_EQ(b.item.NullString(), "DEFAULT");
+  EXPECT_EQ(b.item.IntegerFormat(), TItem().item.IntegerFormat()) << "the other formats are not the SQL page's";
+}
 
 TEST(OptionTemplateWriter, WritesTheHtmlKeysInTheirOrder) {
   TScratchDir dir;

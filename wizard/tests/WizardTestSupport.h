@@ -14,10 +14,11 @@
 #include "duWizard.h"
 #include "kivDialogs.h"
 
-// The windows are created without a display.
+// The windows are created without a display (unless screenshots are wanted: scripts/wizard-screenshots
+// runs the layout tests on a real X server).
 inline void EnsureWizardApplication() {
   if (!QApplication::instance()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VANTORY_WIZARD_SCREENSHOTS")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "wizard_tests";
     static char* argv[] = {name, nullptr};

@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTabWidget>
+#include <QPushButton>
+#include <QUrl>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -13,6 +16,8 @@
 #include <unistd.h>
 
 #include "SimpleHelpViewer.h"
+#include "fuPreferences.h"
+#include "fuWizard.h"
 #include "WizardTestSupport.h"
 
 namespace {
@@ -65,6 +70,7 @@ TEST_F(HelpViewerTest, PagesByKeyword) {
   const std::string base = "file://" + QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/help/";
   EXPECT_EQ(v.BaseURL, base);
   EXPECT_EQ(v.Browser, "konqueror");
+  EXPECT_EQ(v.DesktopBrowser, "xdg-open");
   EXPECT_EQ(v.GetViewerName(), "html");
   EXPECT_EQ(v.UnderstandsKeyword("anything"), 1);
   EXPECT_TRUE(v.CanShowTableOfContents());
@@ -140,10 +146,86 @@ TEST_F(HelpViewerTest, ABrowserClosedMeanwhileIsOnlyForgotten) {
   EXPECT_EQ(v.BrowserPid, 0);
 }
 
-TEST_F(HelpViewerTest, AMissingBrowserStartsNothing) {
+TEST_F(HelpViewerTest, WhereKonquerorIsMissingTheDesktopsBrowserShowsThePage) {
   TSimpleHelpViewer v;
   v.Browser = "no-such-browser-here";
-  EXPECT_NO_THROW(v.ShowHelp("10"));
+  v.DesktopBrowser = script_;
+  v.ShowHelp("40");
+  auto lines = Lines(1);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(v.BrowserPid, PidOf(lines[0]));
+  EXPECT_NE(lines[0].find(" " + v.HelpPage("40") + " 1"), std::string::npos) << lines[0];
+  v.StopBrowser();
+  EXPECT_FALSE(Alive(PidOf(lines[0])));
+}
+
+TEST_F(HelpViewerTest, WithoutABrowserTheViewerSaysSo) {
+  TSimpleHelpViewer v;
+  v.Browser = "no-such-browser-here";
+  v.DesktopBrowser = dir_.path().toStdString() + "/not executable";
+  std::ofstream(v.DesktopBrowser) << "#!/bin/sh\n";
+  try {
+    v.ShowHelp("10");
+    ADD_FAILURE() << "no browser, no error";
+  } catch (const EHelpSystemException& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find(v.HelpPage("10")), std::string::npos) << text;
+    EXPECT_NE(text.find("\"no-such-browser-here\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"" + v.DesktopBrowser + "\""), std::string::npos) << text;
+  }
+  EXPECT_EQ(v.BrowserPid, 0);
+}
+
+// A browser started from a program that runs in the background (SIGINT ignored there) still stops at
+// SIGINT: the stand-in notes the signal when its handler runs, which a shell can only install for a
+// signal that was not ignored when it started.
+TEST_F(HelpViewerTest, TheBrowserStopsAtSIGINTEvenWhenTheWizardIgnoresIt) {
+  const std::string noted = dir_.path().toStdString() + "/signals";
+  const std::string trapping = dir_.path().toStdString() + "/trapping browser";
+  {
+    std::ofstream s(trapping);
+    s << "#!/bin/sh\ntrap 'echo INT >> \"" << noted << "\"; exit 0' INT\necho \"$$ $1 $#\" >> '" << log_
+      << "'\nwhile :; do sleep 0.05; done\n";
+  }
+  QFile::setPermissions(QString::fromStdString(trapping), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGINT, &ignore, &previous), 0);
+  TSimpleHelpViewer v;
+  v.Browser = trapping;
+  v.StopWaitMs = 20000;  // SIGTERM comes far too late to pass for the stop
+  v.ShowHelp("50");
+  auto lines = Lines(1);
+  ASSERT_EQ(lines.size(), 1u);
+  const long pid = PidOf(lines[0]);
+  const auto start = std::chrono::steady_clock::now();
+  v.StopBrowser();
+  const auto took = std::chrono::steady_clock::now() - start;
+  sigaction(SIGINT, &previous, nullptr);
+  EXPECT_FALSE(Alive(pid));
+  EXPECT_LT(took, std::chrono::seconds(10));
+  std::ifstream in(noted);
+  std::string line;
+  EXPECT_TRUE(std::getline(in, line) && line == "INT") << "the browser ended by SIGINT";
+}
+
+// A browser that does not end at SIGINT is sent SIGTERM after the short wait.
+TEST_F(HelpViewerTest, ABrowserDeafToSIGINTGetsSIGTERM) {
+  const std::string deaf = dir_.path().toStdString() + "/deaf browser";
+  {
+    std::ofstream s(deaf);
+    s << "#!/bin/sh\ntrap '' INT\necho \"$$ $1 $#\" >> '" << log_ << "'\nwhile :; do sleep 0.05; done\n";
+  }
+  QFile::setPermissions(QString::fromStdString(deaf), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  TSimpleHelpViewer v;
+  v.Browser = deaf;
+  v.StopWaitMs = 200;
+  v.ShowHelp("50");
+  auto lines = Lines(1);
+  ASSERT_EQ(lines.size(), 1u);
+  v.StopBrowser();
+  EXPECT_FALSE(Alive(PidOf(lines[0])));
   EXPECT_EQ(v.BrowserPid, 0);
 }
 
@@ -161,4 +243,56 @@ TEST_F(HelpViewerTest, ShowURLUsesTheOneViewer) {
   EXPECT_FALSE(Alive(pid));
   FreeHelpViewer();
   EXPECT_EQ(HelpViewer, nullptr);
+}
+
+// Every help keyword the windows open has its page beside the program, and the table of contents too.
+class HelpPagesTest : public WizardTest {};
+
+TEST_F(HelpPagesTest, EveryKeywordTheWindowsOpenHasAPage) {
+  std::vector<std::string> keywords{""};  // the table of contents
+  {
+    TfmWizard w;
+    for (int page = 0; page < w.pgWizard->count(); ++page) {
+      w.pgWizard->setCurrentIndex(page);
+      keywords.push_back(w.HelpKeyword);
+    }
+    TfmPreferences preferences(&w);
+    keywords.push_back(preferences.HelpKeyword);
+  }
+  EXPECT_EQ(keywords, (std::vector<std::string>{"", "10", "20", "30", "40", "50", "70"}));
+  TSimpleHelpViewer v;
+  for (const std::string& k : keywords) {
+    SCOPED_TRACE(k);
+    const QString file = QUrl(QString::fromStdString(v.HelpPage(k))).toLocalFile();
+    QFile page(file);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << file.toStdString();
+    const QString html = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(html.contains("<title>")) << file.toStdString();
+    // Each page leads back to the contents, and the contents lead to each page.
+    if (!k.empty()) {
+      EXPECT_TRUE(html.contains("href=\"index.html\"")) << file.toStdString();
+    }
+  }
+  QFile index(QUrl(QString::fromStdString(v.HelpPage(""))).toLocalFile());
+  ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+  const QString contents = QString::fromUtf8(index.readAll());
+  for (const std::string& k : keywords) {
+    if (!k.empty()) {
+      EXPECT_TRUE(contents.contains(QString::fromStdString("href=\"index" + k + ".html\""))) << k;
+    }
+  }
+}
+
+TEST_F(HelpPagesTest, HelpWithoutABrowserShowsAMessage) {
+  CreateHelpViewer();
+  HelpViewer->Browser = "no-such-browser-here";
+  HelpViewer->DesktopBrowser = "no-such-desktop-browser-here";
+  {
+    TfmWizard w;
+    w.btnHelp->click();
+  }
+  FreeHelpViewer();
+  ASSERT_EQ(Boxes.Messages.size(), 1u);
+  EXPECT_EQ(Boxes.Messages[0].Type, mtError);
+  EXPECT_NE(Boxes.Messages[0].Text.find("index10.html"), std::string::npos) << Boxes.Messages[0].Text;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "VortaXLSPreviewBox.h"
 #include "fruExportOptions.h"
 #include "inifile.h"
+#include "kivDialogs.h"
 #include "locale.h"
 #include "numfmt.h"
 
@@ -295,8 +297,14 @@ TEST_F(ExportOptionsFrame, CharacterEditsReadCharacterText) {
   Attach(item.get());
   W<QLineEdit>("edCSVQuote")->setText("#9");
   EXPECT_EQ(item->CSVQuote(), '\t');
-  W<QLineEdit>("edCSVComma")->setText("");
+  W<QLineEdit>("edCSVComma")->setText("#0");
   EXPECT_EQ(item->CSVComma(), '\0');
+  W<QLineEdit>("edCSVComma")->setText(";");
+  // An empty or partial text is no character yet.
+  for (const char* text : {"", "#x", ";;"}) {
+    W<QLineEdit>("edCSVComma")->setText(text);
+    EXPECT_EQ(item->CSVComma(), ';') << text;
+  }
 }
 
 TEST_F(ExportOptionsFrame, HTMLOptionsTravelBothWays) {
@@ -950,7 +958,22 @@ TEST_F(ExportOptionsFrame, TemplateWithOnlyTableOptionsChangesOnlyTableColours) 
   EXPECT_TRUE(notices.empty());
 }
 
+TEST_F(ExportOptionsFrame, ATemplateThatCannotBeWrittenIsReported) {
+  Attach(item.get());
+  std::vector<std::string> boxes;
+  TMessageDlgHandler previous = SetMessageDlgHandler([&](const std::string& text, TMsgDlgType, int) {
+    boxes.push_back(text);
+    return static_cast<int>(mrOk);
+  });
+  frame->fileAnswer = QString::fromStdString(TempFile("no such folder") + "/colours.htf");
+  frame->bHTMLSaveTemplateClick();
+  SetMessageDlgHandler(std::move(previous));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("colours.htf"), std::string::npos) << boxes[0];
+}
+
 TEST_F(ExportOptionsFrame, SavingATemplateKeepsOtherSections) {
+  Attach(item.get());
   const std::string path = TempFile("keep.htf");
   {
     TIniFile ini(path);

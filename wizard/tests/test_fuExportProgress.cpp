@@ -24,7 +24,8 @@ protected:
 }  // namespace
 
 TEST_F(ProgressTest, StartsEmptyAndShowsItsTitles) {
-  EXPECT_EQ(w->size(), QSize(324, 234));
+  EXPECT_GE(w->width(), 324);
+  EXPECT_GE(w->height(), 234);
   EXPECT_EQ(w->RowCount, 1);
   EXPECT_EQ(w->Status, 0);
   EXPECT_EQ(Text(w->laTimeValue), "0:00:00");

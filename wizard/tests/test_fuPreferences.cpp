@@ -64,8 +64,9 @@ TEST_F(PreferencesDialogTest, ShowsEveryPreference) {
   TfmPreferences d;
   d.LoadFrom(*Prefs);
   EXPECT_EQ(d.windowTitle(), "Preferences");
-  EXPECT_EQ(d.minimumSize(), QSize(395, 300));
-  EXPECT_EQ(d.maximumSize(), QSize(395, 300));
+  EXPECT_GE(d.minimumWidth(), 395);
+  EXPECT_GE(d.minimumHeight(), 300);
+  EXPECT_EQ(d.size(), d.minimumSize());
   EXPECT_EQ(d.HelpKeyword, "70");
   EXPECT_TRUE(d.memDefaultQuery->CaretAlwaysVisible());
   EXPECT_EQ(d.pcPreferences->count(), 3);

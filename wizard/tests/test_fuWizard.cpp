@@ -87,8 +87,11 @@ std::string ReadFile(const std::string& path) {
 TEST_F(MainWindowTest, StartsOnTheWelcomePageWithItsTexts) {
   auto w = NewWindow();
   EXPECT_EQ(w->windowTitle(), "Norvale Vantory Wizard 1.5.0.1");
-  EXPECT_EQ(w->minimumSize(), QSize(655, 480));
-  EXPECT_EQ(w->maximumSize(), QSize(655, 480));
+  // Never smaller than 655 x 480, and it can be made larger.
+  EXPECT_GE(w->minimumWidth(), 655);
+  EXPECT_GE(w->minimumHeight(), 480);
+  EXPECT_GT(w->maximumWidth(), w->minimumWidth());
+  EXPECT_GT(w->maximumHeight(), w->minimumHeight());
   EXPECT_EQ(w->WizardStep, 0);
   EXPECT_EQ(w->pgWizard->currentWidget(), w->tsWelcome);
   EXPECT_FALSE(w->pgWizard->tabBar()->isVisible());
@@ -245,7 +248,9 @@ TEST_F(MainWindowTest, CloseQuestion) {
 
 TEST_F(MainWindowTest, ButtonsAreRightAlignedWithGapsOf13) {
   auto w = NewWindow();
-  EXPECT_EQ(w->btnHelp->geometry().right() + 1, 655 - 13);
+  w->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w->btnHelp->geometry().right() + 1, w->width() - 13);
   EXPECT_EQ(w->btnCancel->geometry().right() + 1, w->btnHelp->x() - 13);
   EXPECT_EQ(w->btnNext->geometry().right() + 1, w->btnCancel->x() - 13);
   EXPECT_EQ(w->btnBack->geometry().right() + 1, w->btnNext->x() - 13);
@@ -444,7 +449,7 @@ TEST(LogListBox, LinesAreDrawnInTheirKindsColours) {
   std::map<int, int> inked;
   for (const Case& c : cases) {
     box.AddLine(text, c.kind);
-    QImage image(300, TLogListBox::LineHeight, QImage::Format_RGB32);
+    QImage image(300, box.LineHeight(c.kind), QImage::Format_RGB32);
     image.fill(Qt::blue);
     QPainter painter(&image);
     box.DrawItem(painter, box.LineCount() - 1, image.rect());
@@ -552,4 +557,29 @@ TEST_F(MainWindowTest, PreferencesFromTheToolsMenuAreSavedAndApplied) {
   EXPECT_FALSE(saved.ConfirmQuit);
   EXPECT_TRUE(saved.ExportViews);
   EXPECT_EQ(saved.ExportSource, 2);
+}
+
+TEST(LogListBox, LinesAreAsHighAsTheFontsLinesAndScrollSideways) {
+  EnsureWizardApplication();
+  TLogListBox box;
+  box.resize(200, 120);
+  box.show();
+  for (int pixels : {12, 20}) {
+    SCOPED_TRACE(pixels);
+    QFont f = box.font();
+    f.setPixelSize(pixels);
+    box.setFont(f);
+    box.ClearLines();
+    box.AddLine("Query_0", 2);
+    box.AddLine("Export started", 1);
+    // The underscore hangs below the base line: the line keeps the font's whole height.
+    EXPECT_EQ(box.visualItemRect(box.item(0)).height(), QFontMetrics(f).height());
+    QFont bold = f;
+    bold.setBold(true);
+    EXPECT_EQ(box.visualItemRect(box.item(1)).height(), QFontMetrics(bold).height());
+  }
+  EXPECT_EQ(box.horizontalScrollBar()->maximum(), 0);
+  box.AddLine("Destination: /home/someone/a/rather/long/folder/name/for/exports/of/this/database/table.csv", 2);
+  QCoreApplication::processEvents();
+  EXPECT_GT(box.horizontalScrollBar()->maximum(), 0) << "a line wider than the list scrolls sideways";
 }

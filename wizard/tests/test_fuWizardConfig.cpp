@@ -12,12 +12,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
 
 #include "WizardTestSupport.h"
 #include "duWizard.h"
+#include "fruExportOptions.h"
 #include "fuPreferences.h"
 #include "fuWizard.h"
 #include "fuWizardOptions.h"
@@ -99,7 +101,7 @@ TEST_F(WizardConfigTest, LogLinesAreDrawnByKindSavedAsPlainTextAndCleared) {
   const QColor expected[] = {Qt::black, QColor(0, 0, 128), QColor(0, 128, 0), Qt::red};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    QImage image(300, TLogListBox::LineHeight, QImage::Format_RGB32);
+    QImage image(300, W->lbExportLog->LineHeight(W->lbExportLog->LineKind(i)), QImage::Format_RGB32);
     image.fill(Qt::gray);
     {
       QPainter p(&image);
@@ -322,6 +324,131 @@ TEST_F(WizardConfigTest, SavedConfigurationRestoresConnectionListsAndItemOptions
   EXPECT_EQ(source.lstSelected->topLevelItemCount(), 2);
   EXPECT_EQ(stock->childCount(), 2);
   EXPECT_EQ(w->Preferences->RecentFiles.Count(), 1);
+}
+
+// What a user types into the options frame: an empty or partial text changes nothing yet and the
+// edit shows the value again when it is left; whole values reach the item, and a saved configuration
+// read into another window gives them back.
+TEST_F(WizardConfigTest, TypedOptionsReachTheItemAndTheSavedConfiguration) {
+  TWizardOptions& options = Options(*W);
+  auto add = [&](const std::string& name, TAllowedExport type) {
+    auto t = options.NewExportTable("shop", name, nullptr);
+    t->FileName = Home() + "/out/" + name;
+    t->SetExportType(type);
+    return options.AddItem("shop." + name, liTable, std::move(t));
+  };
+  TExportListItem* sql = add("s", aeSQL);
+  TExportListItem* csv = add("c", aeCSV);
+  TExportListItem* txt = add("t", aeTXT);
+  TExportListItem* pdf = add("p", aePDF);
+  TfrmExportOptions* frame = options.frExportOptions;
+  auto show = [&](TExportListItem* item) {
+    options.lstTables->setCurrentItem(item);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame->AttachedTable(), item->Table());
+  };
+  auto edit = [&](const char* name) {
+    auto* e = frame->findChild<QLineEdit*>(name);
+    EXPECT_NE(e, nullptr) << name;
+    return e;
+  };
+  // Empties the edit as a user does (select all, Backspace).
+  auto clear = [](QLineEdit* e) {
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Backspace);
+  };
+  auto leave = [](QLineEdit* e) {
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(e, &out);
+  };
+
+  show(sql);
+  clear(edit("edSQLNullString"));
+  QTest::keyClicks(edit("edSQLNullString"), "DEFAULT");
+  EXPECT_EQ(sql->Table()->NullString(), "DEFAULT");
+
+  show(csv);
+  QLineEdit* comma = edit("edCSVComma");
+  clear(comma);
+  EXPECT_EQ(comma->text(), "") << "an empty separator is no value yet";
+  EXPECT_EQ(csv->Table()->CSVComma(), ',');
+  QTest::keyClicks(comma, ";");
+  EXPECT_EQ(csv->Table()->CSVComma(), ';');
+  EXPECT_EQ(comma->text(), ";");
+  clear(comma);
+  leave(comma);
+  EXPECT_EQ(comma->text(), ";") << "left empty, the edit shows the value again";
+  QLineEdit* quote = edit("edCSVQuote");
+  clear(quote);
+  EXPECT_EQ(csv->Table()->CSVQuote(), '"');
+  QTest::keyClicks(quote, "#39");  // the code of "'"
+  EXPECT_EQ(quote->text(), "#39") << "the user's text stays while typing";
+  EXPECT_EQ(csv->Table()->CSVQuote(), '\'');
+  leave(quote);
+  EXPECT_EQ(quote->text(), "'");
+
+  show(txt);
+  QLineEdit* spacing = edit("edTXTSpacing");
+  clear(spacing);
+  EXPECT_EQ(spacing->text(), "");
+  QTest::keyClicks(spacing, "3");
+  EXPECT_EQ(txt->Table()->TXTSpacing(), 3);
+  EXPECT_EQ(spacing->text(), "3");
+
+  show(pdf);
+  frame->SetPDFPageUnits(unInch);
+  for (const auto& [name, text] : std::vector<std::pair<const char*, const char*>>{
+           {"edPDFPageMarginLeft", "1.19"}, {"edPDFPageMarginTop", "0.5"}, {"edPDFPageWidth", "8.5"}}) {
+    clear(edit(name));
+    QTest::keyClicks(edit(name), text);
+    leave(edit(name));
+  }
+  EXPECT_DOUBLE_EQ(frame->PDFPageMarginLeft(), 1.18);  // 85 points, shown in inches
+  EXPECT_EQ(pdf->Table()->PDFMarginLeftDots, 85) << "the item holds the frame's points";
+  EXPECT_EQ(pdf->Table()->PDFMarginTopDots, 36);
+  EXPECT_EQ(pdf->Table()->PDFPageWidthDots, 612);
+  EXPECT_EQ(pdf->Table()->PDFPageFormat(), pfUser);
+
+  const std::string path = Home() + "/typed.cfg";
+  Save(*W, path);
+  ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  W.reset();
+  auto w = NewWindow();
+  Load(*w, path);
+  ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  TWizardOptions& loaded = Options(*w);
+  ASSERT_EQ(loaded.ItemCount(), 4);
+  EXPECT_EQ(loaded.Item(0)->Table()->NullString(), "DEFAULT");
+  EXPECT_EQ(loaded.Item(1)->Table()->CSVComma(), ';');
+  EXPECT_EQ(loaded.Item(1)->Table()->CSVQuote(), '\'');
+  EXPECT_EQ(loaded.Item(2)->Table()->TXTSpacing(), 3);
+  EXPECT_EQ(loaded.Item(3)->Table()->PDFMarginLeftDots, 85);
+  EXPECT_EQ(loaded.Item(3)->Table()->PDFMarginTopDots, 36);
+  EXPECT_EQ(loaded.Item(3)->Table()->PDFPageWidthDots, 612);
+}
+
+// Several PDF items edited at once get the frame's points too.
+TEST_F(WizardConfigTest, AMarginTypedForSeveralItemsReachesEachOneAsTheFramesPoints) {
+  TWizardOptions& options = Options(*W);
+  std::vector<TExportListItem*> items;
+  for (const char* name : {"a", "b"}) {
+    auto t = options.NewExportTable("shop", name, nullptr);
+    t->SetExportType(aePDF);
+    t->SetPDFPageUnits(unInch);
+    items.push_back(options.AddItem(std::string("shop.") + name, liTable, std::move(t)));
+  }
+  options.btnSelectAllTablesClick();
+  QCoreApplication::processEvents();
+  TfrmExportOptions* frame = options.frExportOptions;
+  ASSERT_EQ(frame->AttachedTable(), W->CommonTable.get());
+  frame->SetPDFPageUnits(unInch);
+  auto* margin = frame->findChild<QLineEdit*>("edPDFPageMarginLeft");
+  margin->selectAll();
+  QTest::keyClick(margin, Qt::Key_Backspace);
+  QTest::keyClicks(margin, "1.19");
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(margin, &out);
+  for (TExportListItem* item : items) EXPECT_EQ(item->Table()->PDFMarginLeftDots, 85) << item->Text();
 }
 
 TEST_F(WizardConfigTest, HostChoosesTheConnectionKind) {
