@@ -17,7 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -122,10 +124,11 @@ TfrmExportOptions::TfrmExportOptions(QWidget* parent) : QWidget(parent) {
   BuildASCII();
   BuildPDF();
 
-  // Every tab of every page control stays in sight, whole.
+  // Every tab of every page control stays in sight, whole; the mnemonic of a hidden sheet does nothing.
   for (QTabWidget* pages : findChildren<QTabWidget*>()) {
     pages->setUsesScrollButtons(false);
     pages->setElideMode(Qt::ElideNone);
+    pages->tabBar()->installEventFilter(this);
   }
   // The frame asks for room for its largest page of any export type, so that a window sized for
   // it shows every page whole whatever the type.
@@ -223,6 +226,16 @@ void TfrmExportOptions::NumberKeys(QLineEdit* edit) {
 }
 
 bool TfrmExportOptions::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Shortcut) {
+    if (auto* bar = qobject_cast<QTabBar*>(watched)) {
+      // A sheet hidden for the export type keeps its mnemonic in the tab bar: it must not show it.
+      const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
+      bool shown = false, hidden = false;
+      for (int i = 0; i < bar->count(); ++i)
+        if (QKeySequence::mnemonic(bar->tabText(i)) == key) (bar->isTabVisible(i) ? shown : hidden) = true;
+      if (hidden && !shown) return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress && watched->property("numberKeys").toBool()) {
     // Only digits and backspace are typed; keys without a character (arrows, ...) pass.
     auto* key = static_cast<QKeyEvent*>(event);

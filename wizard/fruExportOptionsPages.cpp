@@ -704,19 +704,20 @@ void TfrmExportOptions::FillCaptionsGrid() {
   if (t == aeXLS) {
     titles << "Width";
     widths = {178, 178, 78};
-    caption = "  Captions && Width";
+    caption = "  &Captions && Width";
   } else if (t == aeHTML) {
     titles << "Align";
     widths = {178, 178, 78};
-    caption = "  Caption && Align";
+    caption = "  &Caption && Align";
   } else if (t == aeWord || t == aeRTF || t == aeTXT || t == aePDF) {
     titles << "Align" << "Width";
     widths = {147, 147, 78, 60};
-    caption = "    Caption && Width && Align";
+    caption = "    &Caption && Width && Align";
   } else {
     widths = {217, 217};
-    caption = "Caption";
+    caption = "&Caption";
   }
+  // The sheet keeps its mnemonic (Alt+C) whatever the type makes its caption.
   Pages->setTabText(Pages->indexOf(tshCaptions), caption);
   sgrCaptions->clear();
   sgrCaptions->setColumnCount(static_cast<int>(widths.size()));

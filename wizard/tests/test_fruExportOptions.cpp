@@ -10,9 +10,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStyleOptionViewItem>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cstdio>
@@ -283,6 +285,32 @@ TEST_F(ExportOptionsFrame, RecordCountAboveZeroChoosesExportOnly) {
   W<QRadioButton>("rbExportAllRecords")->click();
   EXPECT_EQ(item->ExportRecCount(), 0);
   EXPECT_FALSE(W<QLineEdit>("edExportRecCount")->isEnabled());
+}
+
+TEST_F(ExportOptionsFrame, DetachingTheItemEmptiesTheListsOfItsObjects) {
+  item->Fields[0].NotExported = false;
+  item->Fields[1].UserFormat = "0.000";
+  item->Fields[1].CustomFormat = true;
+  item->SetExportType(aeXLS);
+  Attach(item.get());
+  ASSERT_GT(W<QListWidget>("lstAvailableFields")->count(), 0);
+  ASSERT_GT(W<QListWidget>("lstXLSFields")->count(), 0);
+  frame->SetExportTable(nullptr);
+  EXPECT_EQ(frame->AttachedTable(), nullptr);
+  for (const char* name : {"lstAvailableFields", "lstExportedFields", "lstXLSFields", "lstXLSStyles"})
+    EXPECT_EQ(W<QListWidget>(name)->count(), 0) << name;
+  EXPECT_EQ(W<QComboBox>("cbxFormatFields")->count(), 0);
+  EXPECT_EQ(W<QTreeWidget>("lstUserFormats")->topLevelItemCount(), 0);
+  for (const char* name : {"lstXLSOptions", "lstPDFFonts"}) {
+    auto* list = W<QListWidget>(name);
+    for (int i = 0; i < list->count(); ++i)
+      EXPECT_EQ(list->item(i)->data(TfrmExportOptions::DataRole).value<void*>(), nullptr) << name << " " << i;
+  }
+  EXPECT_EQ(frame->RTFDefaultFont(), nullptr);
+  // The item went away: nothing the frame still does reaches it.
+  item.reset();
+  W<QTabWidget>("Pages")->setCurrentWidget(W<QWidget>("tshXLS"));
+  W<QTabWidget>("Pages")->setCurrentWidget(W<QWidget>("tshFields"));
 }
 
 TEST_F(ExportOptionsFrame, QuoteEditFollowsQuoteStrings) {
@@ -808,10 +836,10 @@ TEST_P(CaptionsGrid, ColumnsAndSheetCaptionFollowTheType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, CaptionsGrid,
-    ::testing::Values(TGridCase{aeXLS, {"Field name", "Caption", "Width"}, "  Captions && Width"},
-                      TGridCase{aeHTML, {"Field name", "Caption", "Align"}, "  Caption && Align"},
-                      TGridCase{aeRTF, {"Field name", "Caption", "Align", "Width"}, "    Caption && Width && Align"},
-                      TGridCase{aeCSV, {"Field name", "Caption"}, "Caption"}),
+    ::testing::Values(TGridCase{aeXLS, {"Field name", "Caption", "Width"}, "  &Captions && Width"},
+                      TGridCase{aeHTML, {"Field name", "Caption", "Align"}, "  &Caption && Align"},
+                      TGridCase{aeRTF, {"Field name", "Caption", "Align", "Width"}, "    &Caption && Width && Align"},
+                      TGridCase{aeCSV, {"Field name", "Caption"}, "&Caption"}),
     [](const auto& info) { return std::to_string(info.param.type); });
 
 TEST_F(ExportOptionsFrame, CaptionGridEditsReachTheFields) {

@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTest>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -27,6 +29,8 @@
 #include "exceptions.h"
 #include "fuWizard.h"
 #include "inifile.h"
+#include "fruExportOptions.h"
+#include "fuExportProgress.h"
 #include "fuPreferences.h"
 #include "kivControls.h"
 #include "kivHelp.h"
@@ -582,4 +586,63 @@ TEST(LogListBox, LinesAreAsHighAsTheFontsLinesAndScrollSideways) {
   box.AddLine("Destination: /home/someone/a/rather/long/folder/name/for/exports/of/this/database/table.csv", 2);
   QCoreApplication::processEvents();
   EXPECT_GT(box.horizontalScrollBar()->maximum(), 0) << "a line wider than the list scrolls sideways";
+}
+
+// After Next on the options page, Export is the default button and has the focus: Return exports.
+TEST_F(MainWindowTest, OnTheLastPageReturnExports) {
+  auto w = NewWindow();
+  w->SetOptionsPage(std::make_unique<FakeOptionsPage>());
+  w->GoToStep(3);
+  EXPECT_FALSE(w->btnNext->isDefault());
+  w->btnNext->click();
+  ASSERT_EQ(w->WizardStep, 4);
+  EXPECT_TRUE(w->btnNext->isDefault());
+  EXPECT_EQ(w->focusWidget(), w->btnNext) << "the focus is not on Cancel";
+  // The run of no items ends with its progress window, closed here as a user would.
+  QTimer timer;
+  timer.setInterval(0);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    if (w->ExportProgress && w->ExportProgress->bButton->text() == "OK") w->ExportProgress->bButton->click();
+  });
+  timer.start();
+  QTest::keyClick(w->btnNext, Qt::Key_Return);
+  timer.stop();
+  EXPECT_EQ(w->WizardStep, 5);
+  ASSERT_GT(w->lbExportLog->LineCount(), 0);
+  EXPECT_NE(w->lbExportLog->LineText(0).find("Export process started"), std::string::npos);
+}
+
+// Alt with a letter that no mnemonic takes is not typed into an edit; one that a tab takes switches to
+// the tab.
+TEST_F(MainWindowTest, AltWithALetterNeverTypesIntoAnEdit) {
+  InstallAppEventFilter();
+  TfrmExportOptions frame;
+  frame.show();
+  QApplication::setActiveWindow(&frame);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+  auto* pages = frame.findChild<QTabWidget*>("Pages");
+  auto* header = frame.findChild<QPlainTextEdit*>("memHeader");
+  ASSERT_NE(pages, nullptr);
+  ASSERT_NE(header, nullptr);
+  // XML shows no Captions page: Alt+C belongs to nothing (the hidden page stays hidden).
+  frame.SetExportType(aeXML);
+  pages->setCurrentWidget(frame.findChild<QWidget*>("tshHeaderFooter"));
+  header->setFocus();
+  QTest::keyClick(header, Qt::Key_C, Qt::AltModifier);
+  EXPECT_EQ(header->toPlainText(), "");
+  EXPECT_EQ(pages->currentWidget()->objectName(), "tshHeaderFooter");
+  // A key with Alt and a letter that reaches the edit (no mnemonic took it) types nothing.
+  QKeyEvent altX(QEvent::KeyPress, Qt::Key_X, Qt::AltModifier, "x");
+  QApplication::sendEvent(header, &altX);
+  QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+  QApplication::sendEvent(header, &x);
+  EXPECT_EQ(header->toPlainText(), "x");
+  header->clear();
+  // HTML shows it: Alt+C switches to it.
+  frame.SetExportType(aeHTML);
+  pages->setCurrentWidget(frame.findChild<QWidget*>("tshHeaderFooter"));
+  header->setFocus();
+  QTest::keyClick(header, Qt::Key_C, Qt::AltModifier);
+  EXPECT_EQ(header->toPlainText(), "");
+  EXPECT_EQ(pages->currentWidget()->objectName(), "tshCaptions");
 }
