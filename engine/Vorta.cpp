@@ -391,13 +391,46 @@ void TVortaText::PrepareOutputDirectory() {
     throw Exception(Format("Directory '%s' not found and cannot be created", {dir}));
 }
 
+void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
+  TOutputFiles files;
+  outputFiles_ = &files;
+  struct TUnbind {
+    TVortaText& e;
+    ~TUnbind() { e.outputFiles_ = nullptr; }
+  } unbind{*this};
+  try {
+    body();
+  } catch (const EExportStopped&) {
+    files.Commit();
+    throw;
+  } catch (...) {
+    files.Discard();
+    throw;
+  }
+  files.Commit();
+}
+
+TFileStream& TVortaText::CreateOutputFile(const std::string& fileName) {
+  if (outputFiles_) return outputFiles_->Create(fileName);
+  std::erase_if(directFiles_, [](const auto& f) { return !f->IsOpen(); });
+  directFiles_.push_back(std::make_unique<TFileStream>(fileName, fmCreate));
+  return *directFiles_.back();
+}
+
+std::string TVortaText::OutputFilePath(const std::string& fileName) const {
+  return outputFiles_ ? outputFiles_->WorkingPath(fileName) : fileName;
+}
+
+void TVortaText::RemoveOutputFile(const std::string& fileName) {
+  if (outputFiles_) outputFiles_->Remove(fileName);
+  else if (FileExists(fileName)) DeleteFile(fileName);
+}
+
 void TVortaText::Execute() {
-  // The source is checked before the file is created, so a failed check never empties a file.
+  // The source is checked before the file is created, so a failed check never touches a file.
   CheckSource();
   PrepareOutputDirectory();
-  TFileStream file(FileName, fmCreate);
-  ExportToStream(file);
-  file.Close();
+  RunWithOutputFiles([this] { ExportToStream(CreateOutputFile(FileName)); });
   AfterExecute();
 }
 

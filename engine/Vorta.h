@@ -451,9 +451,17 @@ private:
 // ----------------------------------------------------------------------------------------------
 // File exporters
 
+// Raised to end an export that the user asked to stop: the finished partial output is kept under
+// its final names.
+class EExportStopped : public Exception {
+public:
+  using Exception::Exception;
+};
+
 class TVortaText : public TVorta {
 public:
-  // Checks the source, creates the output file (and its folder), exports into it and closes it.
+  // Checks the source, creates the output file (and its folder), exports into it and puts it in
+  // place; after an error the previous file stays as it was.
   void Execute() override;
   virtual void AfterExecute() {}
   virtual std::string GetResultFileName() { return FileName; }
@@ -466,6 +474,22 @@ public:
 protected:
   // Creates the folder of FileName when it is missing (the message names it when it cannot).
   void PrepareOutputDirectory();
+  // Runs body with a set of output files: they replace their final names when body ends normally or
+  // by a stop the user asked for (EExportStopped); after any other failure they are removed and the
+  // previous files stay.
+  void RunWithOutputFiles(const std::function<void()>& body);
+  // A file of the running output (inside RunWithOutputFiles: a temporary file put in place at the
+  // end; outside: the file itself, created or truncated). The exporter owns the stream only until
+  // the output ends.
+  TFileStream& CreateOutputFile(const std::string& fileName);
+  // Where the bytes of an output file are being written (to read them back).
+  std::string OutputFilePath(const std::string& fileName) const;
+  // fileName is no part of this output: a file of that name is deleted when the output is put in place.
+  void RemoveOutputFile(const std::string& fileName);
+
+private:
+  TOutputFiles* outputFiles_ = nullptr;
+  std::vector<std::unique_ptr<TFileStream>> directFiles_;
 };
 
 class TVortaAdvancedText : public TVortaText {

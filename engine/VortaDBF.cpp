@@ -120,7 +120,7 @@ std::array<unsigned char, 32> TDBFFieldDescriptor::Bytes() const {
 
 TVDBFWriter::TVDBFWriter(TVorta& owner, TStream& stream) : TVortaWriter(owner, stream) {}
 
-TVDBFWriter::~TVDBFWriter() = default;  // a memo file still open is closed by its stream
+TVDBFWriter::~TVDBFWriter() = default;  // a memo file still open is closed by the exporter's output
 
 void TVDBFWriter::AddFieldDescriptor(TDBFFieldDescriptor descriptor) {
   std::uint32_t offset = 0;
@@ -137,10 +137,10 @@ int TVDBFWriter::RecordLength() const {
 
 int TVDBFWriter::HeaderLength() const { return 32 * static_cast<int>(Descriptors.size()) + 33; }
 
-void TVDBFWriter::WriteDBFHeader(int year, int month, int day, const std::string& memoFileName) {
+void TVDBFWriter::WriteDBFHeader(int year, int month, int day, TFileStream* memo) {
   HeaderRecord.fill(0);
-  if (!memoFileName.empty()) {
-    MemoStream = std::make_unique<TFileStream>(memoFileName, fmCreate);
+  if (memo) {
+    MemoStream = memo;
     MemoBuffer.fill(0);
     MemoStream->WriteBuffer(MemoBuffer.data(), MemoBuffer.size());
     NextMemoBlock = 1;
@@ -216,7 +216,8 @@ void TVDBFWriter::WriteEndOfFile() {
 
 void TVDBFWriter::CloseMemoFile() {
   if (!MemoStream) return;
-  std::unique_ptr<TFileStream> memo = std::move(MemoStream);
+  TFileStream* memo = MemoStream;
+  MemoStream = nullptr;
   unsigned char next[4];
   PutLE32(next, NextMemoBlock);
   memo->SetPosition(0);
@@ -366,7 +367,7 @@ void TVortaDBF::WriteHeader() {
   }
   int year = 0, month = 0, day = 0;
   TodayDate(year, month, day);
-  w.WriteDBFHeader(year, month, day, memoName);
+  w.WriteDBFHeader(year, month, day, memoName.empty() ? nullptr : &CreateOutputFile(memoName));
 }
 
 void TVortaDBF::BeforeExport() {

@@ -39,11 +39,11 @@ public:
   static constexpr std::uint32_t kMemoBlockSize = 512;
 
   TVDBFWriter(TVorta& owner, TStream& stream);
-  ~TVDBFWriter() override;  // closes a memo file that is still open, never throws
+  ~TVDBFWriter() override;
 
   std::array<unsigned char, 32> HeaderRecord{};
   std::vector<TDBFFieldDescriptor> Descriptors;
-  std::unique_ptr<TFileStream> MemoStream;
+  TFileStream* MemoStream = nullptr;  // the memo file, owned by the exporter's output
   std::array<unsigned char, kMemoBlockSize> MemoBuffer{};
   std::uint32_t NextMemoBlock = 0;
 
@@ -51,9 +51,9 @@ public:
   void AddFieldDescriptor(TDBFFieldDescriptor descriptor);
   int RecordLength() const;     // 1 + the sum of the field lengths
   int HeaderLength() const;     // 32 x descriptors + 33
-  // Writes the header, the descriptors and $0D. With a memo file name, the memo file is created
-  // (replacing one that exists) with its block 0, and the version is $83; else $03.
-  void WriteDBFHeader(int year, int month, int day, const std::string& memoFileName);
+  // Writes the header, the descriptors and $0D. With a memo file (just created), its block 0 is
+  // written and the version is $83; else $03.
+  void WriteDBFHeader(int year, int month, int day, TFileStream* memo);
   bool HeaderWritten() const { return headerWritten_; }
 
   // Starts a record in memory: the deletion flag and every field blank.

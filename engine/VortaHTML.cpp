@@ -539,13 +539,13 @@ std::string TVortaHTML::StyleSheetLink(const std::string& pageName) const {
   return RelativeLink(pageName, CSSFileName);
 }
 
-void TVortaHTML::WriteStyleSheetFile() const {
+void TVortaHTML::WriteStyleSheetFile() {
   std::string text;
   for (const auto& item : styleSheet_) {
     text += item.text;
     text += '\n';
   }
-  TFileStream f(CSSFileName, fmCreate);
+  TFileStream& f = CreateOutputFile(CSSFileName);
   f.WriteString(text);
   f.Close();
 }
@@ -577,17 +577,14 @@ void TVortaHTML::ExportToStream(TStream& stream) {
 void TVortaHTML::Execute() {
   // The source is checked before the file is created, so a failed check never empties a file.
   CheckSource();
-  pageStream_ = std::make_unique<TFileStream>(FileName, fmCreate);
-  try {
+  RunWithOutputFiles([this] {
+    struct TForget {
+      TFileStream*& stream;
+      ~TForget() { stream = nullptr; }
+    } forget{pageStream_};
+    pageStream_ = &CreateOutputFile(FileName);
     ExportToStream(*pageStream_);
-  } catch (...) {
-    pageStream_.reset();
-    throw;
-  }
-  if (pageStream_) {
-    std::unique_ptr<TFileStream> last = std::move(pageStream_);
-    last->Close();
-  }
+  });
   AfterExecute();
 }
 
@@ -605,11 +602,12 @@ void TVortaHTML::NextPageFile() {
   const std::string name = PageFileName(pageCount_ + 1);
   output_.SetTarget(nullptr);
   if (pageStream_) {
-    std::unique_ptr<TFileStream> done = std::move(pageStream_);
+    TFileStream* done = pageStream_;
+    pageStream_ = nullptr;
     done->Close();
   }
-  pageStream_ = std::make_unique<TFileStream>(name, fmCreate);
-  output_.SetTarget(pageStream_.get());
+  pageStream_ = &CreateOutputFile(name);
+  output_.SetTarget(pageStream_);
   ++pageCount_;
   pages_.emplace_back();
   pageName_ = name;
@@ -761,7 +759,7 @@ void TVortaHTML::AfterExport() {
 }
 
 void TVortaHTML::WriteIndexPage() {
-  TFileStream f(FileName, fmCreate);
+  TFileStream& f = CreateOutputFile(FileName);
   TVHTMLWriter w(*this, f);
   w.OpenHtml();
   w.OpenHead();
@@ -793,14 +791,15 @@ void TVortaHTML::WriteIndexPage() {
 void TVortaHTML::InsertNavigation() {
   output_.SetTarget(nullptr);
   if (pageStream_) {
-    std::unique_ptr<TFileStream> last = std::move(pageStream_);
+    TFileStream* last = pageStream_;
+    pageStream_ = nullptr;
     last->Close();
   }
   const TVortaHTMLNavigation& nav = navigation_;
   for (int n = 1; n <= pageCount_; ++n) {
     THTMLPageOption& p = pages_[static_cast<std::size_t>(n - 1)];
     const std::string name = PageFileName(n);
-    std::string content = ReadFileText(name);
+    std::string content = ReadFileText(OutputFilePath(name));
     const auto size = static_cast<std::int64_t>(content.size());
     std::int64_t from = size;
     TStringList bar;
@@ -821,10 +820,9 @@ void TVortaHTML::InsertNavigation() {
       if (p.BottomPosition < from) from = p.BottomPosition;
     }
     if (from >= size) continue;
-    // Only the part from the first insertion on changes.
-    TFileStream f(name, fmOpenReadWrite);
-    f.SetPosition(from);
-    f.WriteString(std::string_view(content).substr(static_cast<std::size_t>(from)));
+    // The page is written anew with its bars (an output file is created whole).
+    TFileStream& f = CreateOutputFile(name);
+    f.WriteString(content);
     f.Close();
   }
 }
@@ -845,7 +843,7 @@ void TVortaHTML::EndExport() {
   if (paging_) {
     step([&] {
       if (GenerateIndex) WriteIndexPage();
-      else if (FileExists(FileName)) DeleteFile(FileName);
+      else RemoveOutputFile(FileName);
     });
     if ((navigation_.OnTop || navigation_.OnBottom) && pageCount_ > 1) step([&] { InsertNavigation(); });
   }

@@ -323,7 +323,7 @@ private:
   void ClosePage();
   void FinishPages();
   void InsertNavigation();
-  void WriteStyleSheetFile() const;
+  void WriteStyleSheetFile();
   std::string StyleSheetLink(const std::string& pageName) const;
 
   int maxRecords_ = 0;
@@ -334,7 +334,7 @@ private:
   TStringList styleSheet_;
   int pageCount_ = 0;
   bool hasFrame_ = false;
-  std::unique_ptr<TFileStream> pageStream_;
+  TFileStream* pageStream_ = nullptr;  // owned by the output files
   std::vector<THTMLPageOption> pages_;
 
   TPageOutput output_;

@@ -655,9 +655,10 @@ void TVortaXLS::Execute() {
   TTemporarySheet temporary(*this);
   CheckSheets();
   PrepareOutputDirectory();
-  TFileStream file(FileName, fmCreate);
-  RunSheets(file);
-  file.Close();
+  // A full sheet still gives a whole workbook of the rows that fit: it is put in place, then the
+  // message is raised.
+  RunWithOutputFiles([this] { RunSheets(CreateOutputFile(FileName)); });
+  RaiseLimitErrors();
   AfterExecute();
 }
 
@@ -665,6 +666,14 @@ void TVortaXLS::ExportToStream(TStream& stream) {
   TTemporarySheet temporary(*this);
   CheckSheets();
   RunSheets(stream);
+  RaiseLimitErrors();
+}
+
+void TVortaXLS::RaiseLimitErrors() {
+  if (limitErrors_.empty()) return;
+  std::string msg;
+  for (const auto& m : limitErrors_) msg += (msg.empty() ? "" : "\n") + m;
+  throw Exception(msg);
 }
 
 void TVortaXLS::RunSheets(TStream& stream) {
@@ -703,12 +712,6 @@ void TVortaXLS::RunSheets(TStream& stream) {
     throw;
   }
   if (begun) EndExport(); else FinishWorkbook();
-
-  if (!limitErrors_.empty()) {
-    std::string msg;
-    for (const auto& m : limitErrors_) msg += (msg.empty() ? "" : "\n") + m;
-    throw Exception(msg);
-  }
 }
 
 bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {

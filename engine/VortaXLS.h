@@ -248,6 +248,8 @@ private:
   // The source checks and sheet limits of every sheet to export, before anything is written.
   void CheckSheets();
   void RunSheets(TStream& stream);
+  // Raises the messages of full sheets, after the workbook of the rows that fit is written.
+  void RaiseLimitErrors();
   // Writes one sheet; false when a stop ended the whole export.
   bool ExportSheet(TxlsSheet& sheet, int workbookSheet);
   void FinishWorkbook();

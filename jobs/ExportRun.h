@@ -26,11 +26,12 @@
 #include "exceptions.h"
 #include "tbClasses.h"
 
-// Raised when the user confirms a stop request: it passes through the exporter and ends the whole run.
-class EAbortExport : public Exception {
+// Raised when the user confirms a stop request: it passes through the exporter (which keeps what it
+// wrote) and ends the whole run.
+class EAbortExport : public EExportStopped {
 public:
-  EAbortExport() : Exception(std::string()) {}
-  using Exception::Exception;
+  EAbortExport() : EExportStopped(std::string()) {}
+  using EExportStopped::EExportStopped;
 };
 
 // The kind of a log line, which sets how the log draws it.

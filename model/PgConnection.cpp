@@ -96,6 +96,16 @@ void TPgConnection::SetDatabase(const std::string& v) { CloseIfChanged(database_
 void TPgConnection::Close() noexcept {
   DiscardAsync();
   conn_.reset();
+  lostMessage_.clear();
+}
+
+void TPgConnection::RequireSession() {
+  if (conn_ && PQstatus(conn_.get()) != CONNECTION_OK) {
+    std::string msg = TrimMessage(PQerrorMessage(conn_.get()));
+    throw EPgError(msg.empty() ? std::string("the connection to the server was lost") : msg);
+  }
+  if (!conn_ && !lostMessage_.empty()) throw EPgError(lostMessage_);
+  if (!conn_) Open();
 }
 
 void TPgConnection::FinishAsync() const noexcept {
@@ -114,7 +124,7 @@ void TPgConnection::FinishAsync() const noexcept {
 void TPgConnection::SendInTransaction(std::string_view sql) {
   FinishAsync();
   DiscardAsync();
-  if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) Open();
+  RequireSession();
   std::string text(sql);
   if (!PQsendQueryParams(conn_.get(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
     throw EPgError(TrimMessage(PQerrorMessage(conn_.get())));
@@ -144,6 +154,7 @@ void TPgConnection::DiscardAsync() noexcept {
 void TPgConnection::Open() {
   if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) return;
   conn_.reset();
+  lostMessage_.clear();
   TPgConnectParams params = BuildConnectParams(host_, port_, login_, password_, database_);
   std::vector<const char*> keys, values;
   for (const auto& kv : params.Keywords) {
@@ -231,7 +242,7 @@ void TPgConnection::CheckResult(const PgResultHandle& res) const {
 PgResultHandle TPgConnection::ExecInTransaction(std::string_view sql,
                                                 const std::vector<std::optional<std::string>>& params) {
   FinishAsync();
-  if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) Open();
+  RequireSession();
   std::string text(sql);
   std::vector<const char*> values;
   values.reserve(params.size());
@@ -245,13 +256,16 @@ PgResultHandle TPgConnection::ExecInTransaction(std::string_view sql,
 PgResultHandle TPgConnection::Exec(std::string_view sql,
                                    const std::vector<std::optional<std::string>>& params) {
   FinishAsync();
+  // A new use, outside any transaction: a session that broke is replaced by a new one.
+  if (conn_ && PQstatus(conn_.get()) != CONNECTION_OK) conn_.reset();
+  lostMessage_.clear();
   if (conn_ && TransactionFailed()) RollbackQuietly();
   return ExecInTransaction(sql, params);
 }
 
 PgResultHandle TPgConnection::ExecScript(std::string_view sql) {
   FinishAsync();
-  if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) Open();
+  RequireSession();
   std::string text(sql);
   PgResultHandle res(PQexec(conn_.get(), text.c_str()));
   CheckResult(res);
@@ -283,14 +297,23 @@ void TPgConnection::RollbackQuietly() noexcept {
   if (!conn_) return;
   PGTransactionStatusType s = PQtransactionStatus(conn_.get());
   if (s == PQTRANS_IDLE) return;
-  if (s == PQTRANS_ACTIVE || s == PQTRANS_UNKNOWN) {
+  auto drop = [this] {
+    // A session that broke is remembered as lost, so that nothing opens a new one in its place
+    // until the next Open or Exec.
+    if (PQstatus(conn_.get()) != CONNECTION_OK && lostMessage_.empty()) {
+      lostMessage_ = TrimMessage(PQerrorMessage(conn_.get()));
+      if (lostMessage_.empty()) lostMessage_ = "the connection to the server was lost";
+    }
     conn_.reset();
+  };
+  if (s == PQTRANS_ACTIVE || s == PQTRANS_UNKNOWN) {
+    drop();
     return;
   }
   PgResultHandle res(PQexec(conn_.get(), "ROLLBACK"));
   if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK ||
       PQtransactionStatus(conn_.get()) != PQTRANS_IDLE)
-    conn_.reset();
+    drop();
 }
 
 // --- TPgTransaction ---

@@ -85,7 +85,9 @@ public:
   PgResultHandle Exec(std::string_view sql,
                       const std::vector<std::optional<std::string>>& params = {});
   // As Exec, inside the caller's own transaction: nothing is rolled back first (a savepoint's
-  // recovery runs in the aborted transaction it repairs).
+  // recovery runs in the aborted transaction it repairs), and a session that broke is reported with
+  // the library's text, never replaced (a cursor or a transaction does not survive a new session).
+  // The same holds for ExecScript and SendInTransaction.
   PgResultHandle ExecInTransaction(std::string_view sql,
                                    const std::vector<std::optional<std::string>>& params = {});
   // Runs a text as written (any number of statements) and returns the last result. EPgError on failure.
@@ -124,11 +126,15 @@ public:
 private:
   void CloseIfChanged(const std::string& cur, const std::string& v);
   void ApplySessionSettings();
+  // The session for a statement inside a transaction: opened when none was ever opened; a lost one
+  // raises EPgError with the text of the loss.
+  void RequireSession();
   // Collects the result of a statement sent ahead into asyncResult_.
   void FinishAsync() const noexcept;
 
   std::string host_, port_, login_, password_, database_;
   PgConnHandle conn_;
+  std::string lostMessage_;  // why the session of a running transaction was lost (until the next Open or Exec)
   mutable bool asyncSent_ = false;
   mutable bool asyncReady_ = false;
   mutable PgResultHandle asyncResult_;

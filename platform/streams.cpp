@@ -1,7 +1,9 @@
 #include "streams.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <random>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +12,60 @@
 #include "files.h"
 #include "format.h"
 
+int (*FileWriteFault)(std::size_t count) = nullptr;
+
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
+
+// One write of a file stream: the number of bytes written, or -1 with errno set.
+ssize_t WriteSome(int fd, const unsigned char* data, std::size_t count, std::int64_t at) {
+  if (FileWriteFault) {
+    if (int e = FileWriteFault(count)) {
+      errno = e;
+      return -1;
+    }
+  }
+  return ::pwrite(fd, data, count, static_cast<off_t>(at));
 }
+
+std::string CreateError(const std::string& fileName, int error) {
+  return Format("Cannot create file \"%s\". %s", {fileName, std::string(std::strerror(error))});
+}
+
+// A file created exclusively beside target: a dot, the final name and a unique part. Never follows a
+// link (a name that exists, link or not, is passed over). Returns the descriptor, or -1 with errno.
+int CreateTemporary(const std::string& target, unsigned mode, std::string& path) {
+  const std::string dir = ExtractFilePath(target);
+  const std::string base = "." + ExtractFileName(target) + ".";
+  static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+  static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string unique;
+    std::uint64_t r = random();
+    for (int i = 0; i < 8; ++i, r /= 36) unique += digits[r % 36];
+    path = dir + base + unique;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// The file a name stands for: the name itself, or the end of the chain of links it starts (the final
+// target need not exist yet).
+std::string FollowLinks(const std::string& fileName) {
+  std::string name = fileName;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink(name.c_str(), buf, sizeof buf - 1);
+    if (n <= 0) return name;
+    std::string link(buf, static_cast<std::size_t>(n));
+    name = link[0] == '/' ? link : ExtractFilePath(name) + link;
+  }
+  return name;
+}
+}  // namespace
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
   if (count && Read(buffer, count) != count) throw EReadError("Stream read error");
@@ -45,16 +98,41 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
     case fmOpenWrite: flags = O_WRONLY; break;
     case fmOpenReadWrite: flags = O_RDWR; break;
   }
-  if (!fileName.empty() && !(mode == fmCreate && DirectoryExists(fileName)))
+  int error = 0;
+  if (fileName.empty()) {
+  } else if (mode == fmCreate && DirectoryExists(fileName)) {
+    error = EISDIR;
+  } else {
     fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC, 0666);
+    error = errno;  // the reason of this call, before anything else can change errno
+  }
   if (fd_ < 0) {
-    std::string reason = fileName.empty() ? std::string("No file name given")
-                         : DirectoryExists(fileName) ? std::string(std::strerror(EISDIR))
-                                                      : std::string(std::strerror(errno));
+    std::string reason = fileName.empty() ? std::string("No file name given") : std::string(std::strerror(error));
     if (mode == fmCreate) throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, reason}));
     throw EFOpenError(Format("Cannot open file \"%s\". %s", {fileName, reason}));
   }
   wbuf_.reserve(kBufferSize);
+}
+
+TFileStream::TFileStream(int fd, std::string fileName, bool syncOnClose)
+    : fileName_(std::move(fileName)), fd_(fd), syncOnClose_(syncOnClose) {
+  wbuf_.reserve(kBufferSize);
+}
+
+void TFileStream::ThrowWriteError(int error) const {
+  throw EWriteError(Format("Stream write error: %s: %s", {fileName_, std::string(std::strerror(error))}));
+}
+
+// Writes count bytes at position at, whole, or fails with the reason of the write that failed.
+void TFileStream::WriteAt(const unsigned char* data, std::size_t count, std::int64_t at) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = WriteSome(fd_, data + done, count - done, at + static_cast<std::int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowWriteError(errno);
+    if (n == 0) ThrowWriteError(ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 TFileStream::~TFileStream() {
@@ -70,25 +148,28 @@ TFileStream::~TFileStream() {
 void TFileStream::Flush() {
   if (fd_ < 0 || wbuf_.empty()) return;
   std::int64_t start = pos_ - static_cast<std::int64_t>(wbuf_.size());
-  std::size_t done = 0;
-  while (done < wbuf_.size()) {
-    ssize_t n = ::pwrite(fd_, wbuf_.data() + done, wbuf_.size() - done, start + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      wbuf_.clear();
-      throw EWriteError(Format("Stream write error: %s: %s", {fileName_, std::strerror(errno)}));
-    }
-    done += static_cast<std::size_t>(n);
+  try {
+    WriteAt(wbuf_.data(), wbuf_.size(), start);
+  } catch (...) {
+    wbuf_.clear();
+    throw;
   }
   wbuf_.clear();
 }
 
 void TFileStream::Close() {
   if (fd_ < 0) return;
-  Flush();
   int fd = fd_;
+  try {
+    Flush();
+    if (syncOnClose_ && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowWriteError(errno);
+  } catch (...) {
+    fd_ = -1;
+    ::close(fd);
+    throw;
+  }
   fd_ = -1;
-  if (::close(fd) != 0) throw EWriteError(Format("Stream write error: %s: %s", {fileName_, std::strerror(errno)}));
+  if (::close(fd) != 0) ThrowWriteError(errno);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
@@ -110,15 +191,9 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   const auto* p = static_cast<const unsigned char*>(buffer);
   if (wbuf_.size() + count > kBufferSize) Flush();
   if (count >= kBufferSize) {
-    std::size_t done = 0;
-    while (done < count) {
-      ssize_t n = ::pwrite(fd_, p + done, count - done, pos_ + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    pos_ += static_cast<std::int64_t>(done);
-    return done;
+    WriteAt(p, count, pos_);
+    pos_ += static_cast<std::int64_t>(count);
+    return count;
   }
   wbuf_.insert(wbuf_.end(), p, p + count);
   pos_ += static_cast<std::int64_t>(count);
@@ -143,7 +218,7 @@ std::int64_t TFileStream::Size() {
 
 void TFileStream::SetSize(std::int64_t size) {
   Flush();
-  if (::ftruncate(fd_, size) != 0) throw EWriteError(Format("Stream write error: %s: %s", {fileName_, std::strerror(errno)}));
+  if (::ftruncate(fd_, size) != 0) ThrowWriteError(errno);
   if (pos_ > size) pos_ = size;
 }
 
@@ -201,27 +276,131 @@ std::string ReadFileText(const std::string& fileName) {
 }
 
 void WriteFileAtomic(const std::string& fileName, std::string_view text, unsigned mode) {
-  std::string tmp = fileName + ".tmp" + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, std::strerror(errno)}));
-  ::fchmod(fd, mode);
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+  std::string tmp;
+  int fd = CreateTemporary(fileName, mode, tmp);
+  if (fd < 0) throw EFCreateError(CreateError(fileName, errno));
+  TFileStream f(fd, fileName, true);
+  try {
+    ::fchmod(fd, mode);
+    f.WriteString(text);
+    f.Close();
+    if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
       int e = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw EWriteError(Format("Stream write error: %s: %s", {fileName, std::strerror(e)}));
+      throw EWriteError(Format("Cannot rename file \"%s\" to \"%s\". %s", {tmp, fileName, std::string(std::strerror(e))}));
     }
-    done += static_cast<std::size_t>(n);
-  }
-  bool ok = ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    int e = errno;
+  } catch (...) {
     ::unlink(tmp.c_str());
-    throw EWriteError(Format("Stream write error: %s: %s", {fileName, std::strerror(e)}));
+    throw;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+TOutputFiles::~TOutputFiles() { Discard(); }
+
+TOutputFiles::TEntry* TOutputFiles::Find(const std::string& fileName) {
+  for (auto& e : entries_)
+    if (e.name == fileName) return &e;
+  return nullptr;
+}
+
+const TOutputFiles::TEntry* TOutputFiles::Find(const std::string& fileName) const {
+  for (const auto& e : entries_)
+    if (e.name == fileName) return &e;
+  return nullptr;
+}
+
+void TOutputFiles::Drop(TEntry& entry) noexcept {
+  if (entry.stream) {
+    try {
+      entry.stream->Close();
+    } catch (...) {
+    }
+    try {
+      retired_.push_back(std::move(entry.stream));
+    } catch (...) {
+    }
+    entry.stream.reset();
+  }
+  if (!entry.temp.empty()) ::unlink(entry.temp.c_str());
+  entry.temp.clear();
+}
+
+TFileStream& TOutputFiles::Create(const std::string& fileName) {
+  if (fileName.empty()) throw EFCreateError("Cannot create file \"\". No file name given");
+  TEntry* entry = Find(fileName);
+  if (!entry) {
+    entries_.emplace_back();
+    entry = &entries_.back();
+    entry->name = fileName;
+  } else {
+    Drop(*entry);
+  }
+  entry->removed = false;
+  entry->target = FollowLinks(fileName);
+  const std::string& target = entry->target;
+
+  struct stat st;
+  const bool exists = ::stat(target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(CreateError(fileName, EISDIR));
+  int fd = -1;
+  if (!exists || S_ISREG(st.st_mode)) {
+    // New files get 0666 less the umask from open; a replaced file's mode is kept.
+    fd = CreateTemporary(target, 0666, entry->temp);
+    if (fd < 0) {
+      const int error = errno;
+      entry->temp.clear();
+      if (error != EACCES && error != EPERM && error != EROFS) throw EFCreateError(CreateError(fileName, error));
+    } else if (exists) {
+      ::fchmod(fd, st.st_mode & 07777);
+    }
+  }
+  if (fd < 0) {
+    // Not a regular file, or a folder that takes no new file: written in place.
+    fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw EFCreateError(CreateError(fileName, errno));
+  }
+  entry->stream = std::make_unique<TFileStream>(fd, fileName, !entry->temp.empty());
+  return *entry->stream;
+}
+
+std::string TOutputFiles::WorkingPath(const std::string& fileName) const {
+  const TEntry* e = Find(fileName);
+  if (!e) return fileName;
+  return e->temp.empty() ? e->target : e->temp;
+}
+
+void TOutputFiles::Remove(const std::string& fileName) {
+  TEntry* entry = Find(fileName);
+  if (!entry) {
+    entries_.emplace_back();
+    entry = &entries_.back();
+    entry->name = fileName;
+  }
+  Drop(*entry);
+  entry->removed = true;
+}
+
+void TOutputFiles::Commit() {
+  for (auto& e : entries_)
+    if (e.stream) e.stream->Close();
+  for (auto& e : entries_) {
+    if (e.removed || e.temp.empty()) continue;
+    if (std::rename(e.temp.c_str(), e.target.c_str()) != 0) {
+      const int error = errno;
+      throw EWriteError(Format("Cannot rename file \"%s\" to \"%s\". %s",
+                               {e.temp, e.target, std::string(std::strerror(error))}));
+    }
+    e.temp.clear();
+  }
+  for (auto& e : entries_)
+    if (e.removed) {
+      struct stat st;
+      if (::lstat(e.name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(e.name.c_str());
+    }
+  entries_.clear();
+}
+
+void TOutputFiles::Discard() noexcept {
+  for (auto& e : entries_) Drop(e);
+  entries_.clear();
 }

@@ -1,6 +1,7 @@
 // Byte streams: files and memory.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ enum TFileMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };
 class TFileStream : public TStream {
 public:
   TFileStream(const std::string& fileName, TFileMode mode);
+  // Takes over an open descriptor; fileName is the name used in messages. With syncOnClose, Close
+  // also makes the data durable (fsync) before the file is closed.
+  TFileStream(int fd, std::string fileName, bool syncOnClose);
   ~TFileStream() override;  // flushes and closes; never throws (call Close to see errors)
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -45,11 +49,16 @@ public:
   void SetSize(std::int64_t size) override;
   void Flush();  // EWriteError when the buffered bytes cannot be written
   void Close();  // flush and close; EWriteError on failure
+  bool IsOpen() const { return fd_ >= 0; }
   const std::string& FileName() const { return fileName_; }
 
 private:
+  [[noreturn]] void ThrowWriteError(int error) const;
+  void WriteAt(const unsigned char* data, std::size_t count, std::int64_t at);
+
   std::string fileName_;
   int fd_ = -1;
+  bool syncOnClose_ = false;
   std::vector<unsigned char> wbuf_;
   std::int64_t pos_ = 0;  // logical position
 };
@@ -75,8 +84,58 @@ private:
   std::size_t pos_ = 0;
 };
 
+// The files of one export. Each is written under a temporary name in the folder of its final name (a
+// dot, the final name and a unique part; created exclusively, never through a link) and renamed over
+// the final name by Commit; until then a previous file of that name stays as it was. The final file
+// gets the mode of the file it replaces, else 0666 less the umask. Where the final name is a link, the
+// link's target is replaced (the link stays); where it is something other than a regular file (a
+// device, a pipe) or its folder allows no new file, the file is written in place.
+class TOutputFiles {
+public:
+  TOutputFiles() = default;
+  ~TOutputFiles();  // removes what was not committed
+  TOutputFiles(const TOutputFiles&) = delete;
+  TOutputFiles& operator=(const TOutputFiles&) = delete;
+
+  // The stream of the file that becomes fileName (a second call for the same name starts it anew).
+  // Failures: EFCreateError "Cannot create file \"%s\". <reason>".
+  TFileStream& Create(const std::string& fileName);
+  // Where the bytes of fileName are being written (its temporary name, or the name itself in place).
+  std::string WorkingPath(const std::string& fileName) const;
+  // fileName is no part of the output: what was written for it is dropped and, at Commit, a file of
+  // that name is deleted.
+  void Remove(const std::string& fileName);
+  // Closes every stream (its data flushed and synced) and renames every temporary file over its
+  // final name. A failure (EWriteError) leaves the files not yet renamed to Discard.
+  void Commit();
+  // Closes every stream and removes every temporary file.
+  void Discard() noexcept;
+  bool Empty() const { return entries_.empty(); }
+
+private:
+  struct TEntry {
+    std::string name;    // the final name as given
+    std::string target;  // the file it replaces (the end of a chain of links)
+    std::string temp;    // the temporary file; empty when written in place
+    std::unique_ptr<TFileStream> stream;
+    bool removed = false;
+  };
+  std::vector<TEntry> entries_;
+  // Streams of files started anew or removed: closed, kept until the end so that no holder of one
+  // is left with a dangling reference.
+  std::vector<std::unique_ptr<TFileStream>> retired_;
+  void Drop(TEntry& entry) noexcept;
+  TEntry* Find(const std::string& fileName);
+  const TEntry* Find(const std::string& fileName) const;
+};
+
+// Test hook of the file streams: when set, it is asked before every write of a file stream's bytes;
+// a nonzero result fails that write with that error number (as a full disk does).
+extern int (*FileWriteFault)(std::size_t count);
+
 // Reads a whole file into a string (EFOpenError when it cannot be read).
 std::string ReadFileText(const std::string& fileName);
-// Writes text whole to a temporary file beside fileName and renames it into place.
-// mode is the permission of a newly created file (e.g. 0600 for files that hold a password).
+// Writes text whole to a temporary file beside fileName (created exclusively, never through a link),
+// syncs it and renames it into place. mode is the permission of the file (e.g. 0600 for files that
+// hold a password).
 void WriteFileAtomic(const std::string& fileName, std::string_view text, unsigned mode = 0644);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "own_file_export.h"
 #include "VortaDBF.h"
 #include "exceptions.h"
 #include "files.h"
@@ -28,6 +29,13 @@ protected:
     e.DataSet = &ds;
     e.FileName = dir_ + "/" + name + ".dbf";
     e.Execute();
+    return e.FileName;
+  }
+  // The same into the test's own file, which keeps what a failed export wrote.
+  std::string RunIntoOwnFile(TVortaDBF& e, TDataSet& ds, const std::string& name = "t") {
+    e.DataSet = &ds;
+    e.FileName = dir_ + "/" + name + ".dbf";
+    ExportIntoOwnFile(e);
     return e.FileName;
   }
   std::string MemoOf(const std::string& path) { return ChangeFileExt(path, ".dbt"); }
@@ -280,7 +288,7 @@ TEST_F(DBFTest, DateThatDoesNotConvertEndsTheExportWithACompleteTable) {
   e.DataSet = ds.get();
   e.FileName = dir_ + "/bad.dbf";
   try {
-    e.Execute();
+    ExportIntoOwnFile(e);
     FAIL() << "no error";
   } catch (const EConvertError& x) {
     EXPECT_EQ(x.Message(), "'infinity' is not a valid date and time");
@@ -302,7 +310,7 @@ TEST_F(DBFTest, NumberTextThatDoesNotConvertIsTheConversionError) {
   ds->Open();
   TVortaDBF e;
   try {
-    RunToFile(e, *ds);
+    RunIntoOwnFile(e, *ds);
     FAIL() << "no error";
   } catch (const EConvertError& x) {
     EXPECT_EQ(x.Message(), "'1,5' is not a valid floating point value");
@@ -483,7 +491,7 @@ TEST_F(DBFTest, NumbersUseAPointWhateverTheLocaleAndTheLocaleComesBack) {
   char during = 0;
   TVortaDBF e;
   e.OnExportedRecord = [&](TObject*, int) { during = FormatSettings().DecimalSeparator; };
-  EXPECT_THROW(RunToFile(e, ds), EConvertError);
+  EXPECT_THROW(RunIntoOwnFile(e, ds), EConvertError);
   EXPECT_EQ(during, '.');
   EXPECT_EQ(FormatSettings().DecimalSeparator, ',');  // restored although the export failed
   EXPECT_EQ(e.SavedDecimalSeparator, ',');
@@ -520,7 +528,7 @@ TEST_P(DBFEndTest, TableAndMemoFileAreCompleteAfterTheSecondRow) {
       e.Abort();
     }
   };
-  if (GetParam().raise) EXPECT_THROW(RunToFile(e, *ds), Exception);
+  if (GetParam().raise) EXPECT_THROW(RunIntoOwnFile(e, *ds), Exception);
   else RunToFile(e, *ds);
   EXPECT_EQ(ends, 1);
   const std::string f = ReadBytes(e.FileName);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "own_file_export.h"
 #include "VortaHTML.h"
 #include "exceptions.h"
 #include "files.h"
@@ -118,6 +119,12 @@ protected:
     e.DataSet = &ds;
     e.FileName = Path(name);
     e.Execute();
+  }
+  // The same into the test's own file, which keeps what a failed export wrote.
+  void RunIntoOwnFile(TVortaHTML& e, TDataSet& ds, const std::string& name) {
+    e.DataSet = &ds;
+    e.FileName = Path(name);
+    ExportIntoOwnFile(e);
   }
 
   ScopedFormatSettings locale_{PlainSettings()};
@@ -711,7 +718,7 @@ TEST_F(HTMLExportTest, AnErrorInTheMiddleIsReportedAfterThePagesAreFinished) {
     e.DataSet = ds.get();
     e.FileName = Path(name);
     try {
-      e.Execute();
+      ExportIntoOwnFile(e);
       ADD_FAILURE() << "no error";
     } catch (const Exception& x) {
       EXPECT_EQ(x.Message(), "cell failed");
@@ -771,10 +778,10 @@ TEST_F(HTMLExportTest, AnErrorWhileFinishingIsReportedEvenInsideTheCallersHandle
       try {
         throw Exception("the caller's own");
       } catch (const Exception&) {
-        EXPECT_THROW(RunToFile(e, *ds, "late.html"), EFCreateError);
+        EXPECT_THROW(RunIntoOwnFile(e, *ds, "late.html"), EFCreateError);
       }
     } else {
-      EXPECT_THROW(RunToFile(e, *ds, "late.html"), EFCreateError);
+      EXPECT_THROW(RunIntoOwnFile(e, *ds, "late.html"), EFCreateError);
     }
     EXPECT_EQ(ended, 1);
     ExpectWellFormedPage(Path("late.html"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "own_file_export.h"
 #include "VortaLaTeX.h"
 #include "exceptions.h"
 #include "locale.h"
@@ -435,7 +436,7 @@ TEST_F(LaTeXTest, StopAndErrorStillEndTheDocumentOnce) {
       e.DataSet = ds.get();
     }
     const bool error = where == kErrorInRows || where == kErrorInFormatting;
-    if (error) EXPECT_ANY_THROW(e.Execute());
+    if (error) EXPECT_ANY_THROW(ExportIntoOwnFile(e));
     else e.Execute();
     const std::string out = ReadBytes(e.FileName);
     EXPECT_EQ(CountOf(out, "\\end{longtable}"), 1);

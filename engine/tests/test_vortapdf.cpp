@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "own_file_export.h"
 #include "VortaCommon.h"
 #include "VortaPDF.h"
 #include "exceptions.h"
@@ -572,7 +573,7 @@ TEST_F(VortaPDFTest, ErrorInTheMiddleStillEndsTheFile) {
   e.DataSet = ds.get();
   e.FileName = dir_ + "/error.pdf";
   try {
-    e.Execute();
+    ExportIntoOwnFile(e);
     FAIL() << "no exception";
   } catch (const Exception& ex) {
     EXPECT_EQ(ex.Message(), "disk on fire");
@@ -607,7 +608,7 @@ TEST_F(VortaPDFTest, ErrorsBeforeTheTableStillGiveAValidFile) {
     e.DataSet = ds.get();
     e.FileName = dir_ + "/" + c.name + ".pdf";
     try {
-      e.Execute();
+      ExportIntoOwnFile(e);
       ADD_FAILURE() << c.name << ": no exception";
     } catch (const Exception& ex) {
       EXPECT_EQ(ex.Message(), c.message);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "own_file_export.h"
 #include "VortaRTF.h"
 #include "exceptions.h"
 #include "locale.h"
@@ -59,6 +60,14 @@ std::string RunToFile(TVortaRTF& e, TDataSet& ds, const std::string& dir, const 
   e.DataSet = &ds;
   e.FileName = dir + "/" + name;
   e.Execute();
+  return e.FileName;
+}
+
+// The same into the test's own file, which keeps what a failed export wrote.
+std::string RunIntoOwnFile(TVortaRTF& e, TDataSet& ds, const std::string& dir, const std::string& name) {
+  e.DataSet = &ds;
+  e.FileName = dir + "/" + name;
+  ExportIntoOwnFile(e);
   return e.FileName;
 }
 
@@ -565,14 +574,14 @@ TEST_F(RTFTest, LibreOfficeReadsEveryCellBack) {
   er.OnExportedRecord = [&](TObject*, int n) {
     if (n == 2) throw std::runtime_error("boom");
   };
-  EXPECT_THROW(RunToFile(er, *failing, dir, "failed.rtf"), std::runtime_error);
+  EXPECT_THROW(RunIntoOwnFile(er, *failing, dir, "failed.rtf"), std::runtime_error);
   files.push_back(dir + "/failed.rtf");
 
   auto early = MakeRows(2);
   TVortaRTF ea;
   ea.Header.Add("never written");
   ea.OnBeginExport = [](TObject*) { throw std::runtime_error("early"); };
-  EXPECT_THROW(RunToFile(ea, *early, dir, "early.rtf"), std::runtime_error);
+  EXPECT_THROW(RunIntoOwnFile(ea, *early, dir, "early.rtf"), std::runtime_error);
   files.push_back(dir + "/early.rtf");
 
   auto noColumns = MakeRows(2);

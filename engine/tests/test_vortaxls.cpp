@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "own_file_export.h"
 #include "VortaXLS.h"
 #include "files.h"
 #include "format.h"
@@ -337,7 +338,7 @@ TEST_F(XLSTest, ErrorInAHandlerReachesTheCallerAfterTheWorkbookIsFinished) {
     if (n == 3) throw Exception("handler failed");
   };
   try {
-    e.Execute();
+    ExportIntoOwnFile(e);
     FAIL() << "no error";
   } catch (const Exception& ex) {
     EXPECT_STREQ(ex.what(), "handler failed");

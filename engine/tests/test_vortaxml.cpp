@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "own_file_export.h"
 #include "VortaXML.h"
 #include "exceptions.h"
 #include "locale.h"
@@ -417,7 +418,7 @@ TEST_F(XMLTest, StopAndErrorStillCloseThePacketOnce) {
       e.OnSkippedRecord = [](TObject*, int) { throw std::runtime_error("boom"); };
     }
     if (where == kStopAtBegin) e.OnBeginExport = [&](TObject*) { e.Abort(); };
-    if (error) EXPECT_THROW(e.Execute(), std::runtime_error);
+    if (error) EXPECT_THROW(ExportIntoOwnFile(e), std::runtime_error);
     else e.Execute();
     const std::string out = ReadBytes(e.FileName);
     EXPECT_EQ(CountOf(out, "</DATAPACKET>"), 1);
