@@ -10,6 +10,7 @@
 #include "PgQuery.h"
 #include "exceptions.h"
 #include "files.h"
+#include "streams.h"
 #include "tbServers.h"
 #include "text.h"
 
@@ -66,6 +67,11 @@ void TConsole::WriteLine(std::string_view line) { out_ << line << '\n'; }
 
 void TConsole::ItemFailed() {
   if (ExitStatus == ceOk) ExitStatus = ceItemFailed;
+}
+
+void TConsole::ItemError(const std::string& message) {
+  WriteLine("ERROR: " + EscapeControls(ItemLabel) + ": " + message);
+  ItemFailed();
 }
 
 int TConsole::ConsoleMain() {
@@ -229,8 +235,7 @@ void TConsole::ExportItem() {
     ResolveOutput();
     RunItemExport();
   } catch (const Exception& e) {
-    WriteLine("ERROR: " + e.Message());
-    ItemFailed();
+    ItemError(e.Message());
   }
   out_.flush();
 }
@@ -245,8 +250,7 @@ bool TConsole::OpenItemSource(const std::string& database, const std::function<v
     SelectDatabase(database);
     prepare();
   } catch (const Exception& e) {
-    WriteLine("ERROR: " + e.Message());
-    ItemFailed();
+    ItemError(e.Message());
     return false;
   }
   return true;
@@ -292,6 +296,8 @@ int ConsoleMain(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;
   std::string cwd = std::filesystem::current_path(ec).string();
+  // Interrupted or terminated during an export: its temporary files are removed, the status is 2.
+  RemoveOutputFilesOnSignal(ceItemFailed);
   try {
     TConsole console(std::move(args), cwd, std::cout, std::cerr);
     return console.ConsoleMain();

@@ -82,6 +82,8 @@ public:
 private:
   void WriteLine(std::string_view line);
   void ItemFailed();
+  // "ERROR: " + the item's label + ": " + message; the item failed.
+  void ItemError(const std::string& message);
   // The item's database: its "Databases" entry, else [Connection] "DBName".
   std::string ItemDatabase(const std::string& key) const;
   // ResolveOutput and RunItemExport under one handler.

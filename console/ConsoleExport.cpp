@@ -276,8 +276,7 @@ void TConsole::RunItemExport() {
     if (!dataSet) throw Exception("No data set to export");
     dataSet->Open();
   } catch (const Exception& e) {
-    WriteLine("ERROR: " + e.Message());
-    ItemFailed();
+    ItemError(e.Message());
     return;
   }
   if (dataSet->IsEmpty()) {
@@ -292,23 +291,29 @@ void TConsole::RunItemExport() {
   try {
     ReadTemplate(*exporter, *ExporterClass, TTemplateContext{ini, *dataSet, ItemExportType, ItemTableName});
   } catch (const Exception& e) {
-    WriteLine("ERROR: " + e.Message());
-    ItemFailed();
+    ItemError(e.Message());
     return;
   }
 
   RecordCounter = 0;
   exporter->OnExportedRecord = [this](TObject*, int) { ++RecordCounter; };
-  bool written = true;
+  bool failed = false;
   try {
     exporter->Execute();
   } catch (const Exception& e) {
-    WriteLine("ProcessedData: " + e.Message());
+    WriteLine("ProcessedData: " + EscapeControls(ItemLabel) + ": " + e.Message());
     ItemFailed();
-    written = false;
+    failed = true;
   }
   const std::string label = EscapeControls(ItemLabel);
-  WriteLine(label + ": " + IntToStr(RecordCounter) + " records exported to " + exporter->FileName);
+  // A failed export leaves the previous file as it was, unless it kept what it wrote (a full sheet).
+  const auto* file = dynamic_cast<const TVortaText*>(exporter.get());
+  const bool written = !failed || (file && file->OutputPlaced());
+  if (written)
+    WriteLine(label + ": " + IntToStr(RecordCounter) + " records exported to " + exporter->FileName);
+  else
+    WriteLine(label + ": export failed after " + IntToStr(RecordCounter) + " records; " + exporter->FileName +
+              " not written");
   if (written) NoteWrittenFile(*exporter);
   for (const std::string& warning : exporter->Warnings) WriteLine("WARNING: " + label + ": " + warning);
 }

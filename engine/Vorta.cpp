@@ -394,6 +394,7 @@ void TVortaText::PrepareOutputDirectory() {
 void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
   TOutputFiles files;
   outputFiles_ = &files;
+  outputPlaced_ = false;
   struct TUnbind {
     TVortaText& e;
     ~TUnbind() { e.outputFiles_ = nullptr; }
@@ -402,12 +403,14 @@ void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
     body();
   } catch (const EExportStopped&) {
     files.Commit();
+    outputPlaced_ = true;
     throw;
   } catch (...) {
     files.Discard();
     throw;
   }
   files.Commit();
+  outputPlaced_ = true;
 }
 
 TFileStream& TVortaText::CreateOutputFile(const std::string& fileName) {
@@ -427,6 +430,7 @@ void TVortaText::RemoveOutputFile(const std::string& fileName) {
 }
 
 void TVortaText::Execute() {
+  outputPlaced_ = false;
   // The source is checked before the file is created, so a failed check never touches a file.
   CheckSource();
   PrepareOutputDirectory();

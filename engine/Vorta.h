@@ -463,6 +463,9 @@ public:
   // Checks the source, creates the output file (and its folder), exports into it and puts it in
   // place; after an error the previous file stays as it was.
   void Execute() override;
+  // The last Execute put its output in place (it ended normally, by a stop the user asked for, or
+  // with a full sheet); false after a failure that left the previous files as they were.
+  bool OutputPlaced() const { return outputPlaced_; }
   virtual void AfterExecute() {}
   virtual std::string GetResultFileName() { return FileName; }
   virtual std::string GetResultFileNameEx() { return FileName; }
@@ -486,6 +489,8 @@ protected:
   std::string OutputFilePath(const std::string& fileName) const;
   // fileName is no part of this output: a file of that name is deleted when the output is put in place.
   void RemoveOutputFile(const std::string& fileName);
+
+  bool outputPlaced_ = false;  // cleared by every Execute first
 
 private:
   TOutputFiles* outputFiles_ = nullptr;

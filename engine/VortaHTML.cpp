@@ -575,6 +575,7 @@ void TVortaHTML::ExportToStream(TStream& stream) {
 }
 
 void TVortaHTML::Execute() {
+  outputPlaced_ = false;
   // The source is checked before the file is created, so a failed check never empties a file.
   CheckSource();
   RunWithOutputFiles([this] {

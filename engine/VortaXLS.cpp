@@ -651,6 +651,7 @@ void TVortaXLS::CheckSheets() {
 }
 
 void TVortaXLS::Execute() {
+  outputPlaced_ = false;
   if (FileName.empty()) throw Exception("Result file name not present");
   TTemporarySheet temporary(*this);
   CheckSheets();

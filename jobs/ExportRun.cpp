@@ -452,7 +452,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
     Progress(epItemFailed);
     Pump();
     ++errorCount_;
-    Log(Format("ERROR: %s", {std::string("The item has no export format")}), lkError);
+    Log(Format("ERROR: %s: %s", {item.Caption, std::string("The item has no export format")}), lkError);
     Log("", lkBlank);
     OnEndExport();
     return;
@@ -475,6 +475,24 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
   e->DataSet = &data;
   e->Aborted = false;
 
+  // A failed item's lines: the error, named by the item, then what became of its file.
+  bool executed = false;
+  auto logFailure = [&](const std::string& message) {
+    inItem_ = false;
+    Progress(epItemFailed);
+    Pump();
+    ++errorCount_;
+    Log(Format("ERROR: %s: %s", {item.Caption, message}), lkError);
+    const auto* file = dynamic_cast<const TVortaText*>(e);
+    if (executed && file && file->OutputPlaced())
+      Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
+    else if (file)
+      Log(Format("Export failed after %d record(s); %s not written", {ItemRecordCount, T.FileName}), lkError);
+    else
+      Log(Format("Export failed after %d record(s)", {ItemRecordCount}), lkError);
+    Log("", lkBlank);
+  };
+
   inItem_ = true;
   try {
     try {
@@ -485,6 +503,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
         Log("Dataset is empty", lkError);
         Log("", lkBlank);
       } else {
+        executed = true;
         e->Execute();
         Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
         LogWarnings(item, *e);
@@ -514,19 +533,9 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
     Log("", lkBlank);
     aborted = true;
   } catch (const Exception& E) {
-    inItem_ = false;
-    Progress(epItemFailed);
-    Pump();
-    ++errorCount_;
-    Log(Format("ERROR: %s", {E.Message()}), lkError);
-    Log("", lkBlank);
+    logFailure(E.Message());
   } catch (const std::exception& E) {
-    inItem_ = false;
-    Progress(epItemFailed);
-    Pump();
-    ++errorCount_;
-    Log(Format("ERROR: %s", {std::string(E.what())}), lkError);
-    Log("", lkBlank);
+    logFailure(E.what());
   }
   inItem_ = false;
   OnEndExport();

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <random>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +14,51 @@
 #include "format.h"
 
 int (*FileWriteFault)(std::size_t count) = nullptr;
+std::string (*TemporaryNamePart)() = nullptr;
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
+
+// The temporary files of the outputs being written, for the signal handler. Changed only while
+// SIGINT and SIGTERM are blocked, so that the handler never sees the list half changed.
+std::vector<std::string> g_temporaries;
+int g_outputs = 0;  // TOutputFiles that exist
+volatile std::sig_atomic_t g_signalExitStatus = 2;
+
+class TSignalsBlocked {
+public:
+  TSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~TSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  TSignalsBlocked(const TSignalsBlocked&) = delete;
+  TSignalsBlocked& operator=(const TSignalsBlocked&) = delete;
+
+private:
+  sigset_t old_;
+};
+
+void ForgetTemporary(const std::string& path) noexcept {
+  for (auto it = g_temporaries.begin(); it != g_temporaries.end(); ++it)
+    if (*it == path) {
+      g_temporaries.erase(it);
+      return;
+    }
+}
+
+extern "C" void RemoveTemporariesAndExit(int sig) {
+  if (g_outputs == 0) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  for (const std::string& path : g_temporaries) ::unlink(path.c_str());
+  ::_exit(g_signalExitStatus);
+}
 
 // One write of a file stream: the number of bytes written, or -1 with errno set.
 ssize_t WriteSome(int fd, const unsigned char* data, std::size_t count, std::int64_t at) {
@@ -41,8 +84,12 @@ int CreateTemporary(const std::string& target, unsigned mode, std::string& path)
   static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string unique;
-    std::uint64_t r = random();
-    for (int i = 0; i < 8; ++i, r /= 36) unique += digits[r % 36];
+    if (TemporaryNamePart) {
+      unique = TemporaryNamePart();
+    } else {
+      std::uint64_t r = random();
+      for (int i = 0; i < 8; ++i, r /= 36) unique += digits[r % 36];
+    }
     path = dir + base + unique;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
@@ -295,7 +342,27 @@ void WriteFileAtomic(const std::string& fileName, std::string_view text, unsigne
 }
 
 // ---------------------------------------------------------------------------------------------
-TOutputFiles::~TOutputFiles() { Discard(); }
+void RemoveOutputFilesOnSignal(int exitStatus) {
+  g_signalExitStatus = exitStatus;
+  struct sigaction sa {};
+  sa.sa_handler = RemoveTemporariesAndExit;
+  sigemptyset(&sa.sa_mask);
+  sigaddset(&sa.sa_mask, SIGINT);
+  sigaddset(&sa.sa_mask, SIGTERM);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+}
+
+TOutputFiles::TOutputFiles() {
+  TSignalsBlocked blocked;
+  ++g_outputs;
+}
+
+TOutputFiles::~TOutputFiles() {
+  Discard();
+  TSignalsBlocked blocked;
+  --g_outputs;
+}
 
 TOutputFiles::TEntry* TOutputFiles::Find(const std::string& fileName) {
   for (auto& e : entries_)
@@ -321,7 +388,11 @@ void TOutputFiles::Drop(TEntry& entry) noexcept {
     }
     entry.stream.reset();
   }
-  if (!entry.temp.empty()) ::unlink(entry.temp.c_str());
+  if (!entry.temp.empty()) {
+    TSignalsBlocked blocked;
+    ::unlink(entry.temp.c_str());
+    ForgetTemporary(entry.temp);
+  }
   entry.temp.clear();
 }
 
@@ -345,7 +416,13 @@ TFileStream& TOutputFiles::Create(const std::string& fileName) {
   int fd = -1;
   if (!exists || S_ISREG(st.st_mode)) {
     // New files get 0666 less the umask from open; a replaced file's mode is kept.
-    fd = CreateTemporary(target, 0666, entry->temp);
+    {
+      TSignalsBlocked blocked;
+      fd = CreateTemporary(target, 0666, entry->temp);
+      const int error = errno;
+      if (fd >= 0) g_temporaries.push_back(entry->temp);
+      errno = error;
+    }
     if (fd < 0) {
       const int error = errno;
       entry->temp.clear();
@@ -385,10 +462,14 @@ void TOutputFiles::Commit() {
     if (e.stream) e.stream->Close();
   for (auto& e : entries_) {
     if (e.removed || e.temp.empty()) continue;
-    if (std::rename(e.temp.c_str(), e.target.c_str()) != 0) {
-      const int error = errno;
-      throw EWriteError(Format("Cannot rename file \"%s\" to \"%s\". %s",
-                               {e.temp, e.target, std::string(std::strerror(error))}));
+    {
+      TSignalsBlocked blocked;
+      if (std::rename(e.temp.c_str(), e.target.c_str()) != 0) {
+        const int error = errno;
+        throw EWriteError(Format("Cannot rename file \"%s\" to \"%s\". %s",
+                                 {e.temp, e.target, std::string(std::strerror(error))}));
+      }
+      ForgetTemporary(e.temp);
     }
     e.temp.clear();
   }

@@ -92,7 +92,7 @@ private:
 // device, a pipe) or its folder allows no new file, the file is written in place.
 class TOutputFiles {
 public:
-  TOutputFiles() = default;
+  TOutputFiles();
   ~TOutputFiles();  // removes what was not committed
   TOutputFiles(const TOutputFiles&) = delete;
   TOutputFiles& operator=(const TOutputFiles&) = delete;
@@ -128,6 +128,14 @@ private:
   TEntry* Find(const std::string& fileName);
   const TEntry* Find(const std::string& fileName) const;
 };
+
+// From now on SIGINT and SIGTERM received while an output is being written (a TOutputFiles exists)
+// remove its temporary files and end the process with exitStatus; at other times they keep their
+// default effect.
+void RemoveOutputFilesOnSignal(int exitStatus);
+
+// Test hook of the temporary names: when set, it gives the unique part of the next name tried.
+extern std::string (*TemporaryNamePart)();
 
 // Test hook of the file streams: when set, it is asked before every write of a file stream's bytes;
 // a nonzero result fails that write with that error number (as a full disk does).

@@ -177,13 +177,13 @@ TEST_F(ConsoleEndToEnd, MixedJobPrintsItsLinesAndWritesItsFiles) {
                                          "public.items: 4 records exported to " + d + "/out/items.csv",
                                          "public.empty_t: Dataset is empty", "public.items: No database specified"};
   for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]) << i;
-  EXPECT_EQ(lines[9].rfind("ERROR: ", 0), 0u) << lines[9];
+  EXPECT_EQ(lines[9].rfind("ERROR: public.items: ", 0), 0u) << lines[9];
   EXPECT_NE(lines[9].find("no_such_db_x"), std::string::npos) << lines[9];
   EXPECT_EQ(lines[10], "public.items: 4 records exported to " + d + "/out/items.sql");
-  EXPECT_EQ(lines[11].rfind("ProcessedData: ", 0), 0u) << lines[11];
-  EXPECT_EQ(lines[12], "public.items: 0 records exported to " + d + "/job.cfg/x.csv");
+  EXPECT_EQ(lines[11].rfind("ProcessedData: public.items: ", 0), 0u) << lines[11];
+  EXPECT_EQ(lines[12], "public.items: export failed after 0 records; " + d + "/job.cfg/x.csv not written");
   EXPECT_EQ(lines[13], "public.items_view: 2 records exported to " + d + "/out/view.txt");
-  EXPECT_EQ(lines[14].rfind("ERROR: ", 0), 0u) << lines[14];
+  EXPECT_EQ(lines[14].rfind("ERROR: Broken query: ", 0), 0u) << lines[14];
   EXPECT_NE(lines[14].find("nowhere"), std::string::npos) << lines[14];
   EXPECT_EQ(lines[15], "Good query: 2 records exported to " + d + "/out/q.dif");
   EXPECT_EQ(lines[16], "Clip: Export type 13 is not supported");
@@ -278,9 +278,11 @@ TEST_F(ConsoleEndToEnd, ExportFailingMidwayLeavesACleanSession) {
   RunResult r = RunTabrun(d, {"job.cfg"});
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 9u) << r.out;
-  EXPECT_EQ(lines[6].rfind("ProcessedData: ", 0), 0u) << lines[6];
-  EXPECT_NE(lines[6].find("division by zero"), std::string::npos) << lines[6];
-  const std::string tail = " records exported to " + d + "/midway.csv";
+  EXPECT_EQ(lines[6], "ProcessedData: Midway: division by zero");
+  // The rows written before the failure do not replace a file: none is left behind.
+  const std::string tail = " records; " + d + "/midway.csv not written";
+  EXPECT_EQ(lines[7].rfind("Midway: export failed after ", 0), 0u) << lines[7];
+  EXPECT_FALSE(std::filesystem::exists(d + "/midway.csv"));
   EXPECT_EQ(lines[7].rfind("Midway: ", 0), 0u) << lines[7];
   ASSERT_GT(lines[7].size(), tail.size());
   EXPECT_EQ(lines[7].substr(lines[7].size() - tail.size()), tail) << lines[7];

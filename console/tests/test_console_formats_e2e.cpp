@@ -275,12 +275,12 @@ TEST_F(ConsoleFormatsEndToEnd, TemplateAndOptionFailuresEndOnlyTheirItem) {
   RunResult r = RunTabrun(d, {"job.cfg"});
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 13u) << r.out;
-  EXPECT_EQ(lines[6], "ERROR: 'clSomething' is not a valid integer value");
-  EXPECT_EQ(lines[7], "ERROR: '#FF0000' is not a valid integer value");
+  EXPECT_EQ(lines[6], "ERROR: public.items: 'clSomething' is not a valid integer value");
+  EXPECT_EQ(lines[7], "ERROR: public.items: '#FF0000' is not a valid integer value");
   EXPECT_EQ(lines[8], "public.items: Export type 14 is not supported");
-  EXPECT_EQ(lines[9].rfind("ProcessedData: ", 0), 0u) << lines[9];
+  EXPECT_EQ(lines[9].rfind("ProcessedData: public.items: ", 0), 0u) << lines[9];
   EXPECT_NE(lines[9].find("NO-SUCH-CHARSET"), std::string::npos) << lines[9];
-  EXPECT_EQ(lines[10], "public.items: 0 records exported to " + d + "/d.xml");
+  EXPECT_EQ(lines[10], "public.items: export failed after 0 records; " + d + "/d.xml not written");
   EXPECT_EQ(lines[11], "public.items: 3 records exported to " + d + "/e.tex");
   EXPECT_EQ(lines[12], "public.empty_t: Dataset is empty");
   EXPECT_EQ(r.status, 2);

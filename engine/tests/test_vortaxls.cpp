@@ -365,6 +365,7 @@ TEST_F(XLSTest, RowLimitWorkbookOpensInTheReaders) {
   } catch (const Exception& ex) {
     EXPECT_STREQ(ex.what(), "Sheet Sheet 1 is full: a sheet holds at most 65536 rows; 66 rows were not exported");
   }
+  EXPECT_TRUE(e.OutputPlaced());  // the workbook of the rows that fit is kept
   EXPECT_TRUE(xlstest::ReadersAccept(e.FileName, {"{\"nrows\": 0, \"value\": 65536}", CellIs(0, 65534, 0, "number", "65534"),
                                                   CellIs(0, 65535, 0, "text", "\"end\"")}));
 }

@@ -127,15 +127,16 @@ TEST_F(ExportRunTest, AFailedItemIsLoggedAndTheRunGoesOnWithTheNext) {
 
   run.RunExport(items);
 
-  ASSERT_EQ(log.size(), 20u);
+  ASSERT_EQ(log.size(), 21u);
   EXPECT_EQ(log[10].kind, lkError);
-  EXPECT_EQ(log[10].text.rfind("ERROR: ", 0), 0u) << log[10].text;
-  EXPECT_NE(log[10].text.find("missing"), std::string::npos) << log[10].text;
+  // The error names its item; the next line says that the item's file was not written.
+  EXPECT_EQ(log[10].text.rfind("ERROR: " + items[1].Caption + ": ", 0), 0u) << log[10].text;
+  EXPECT_NE(log[10].text.find("relation \"public.missing\""), std::string::npos) << log[10].text;
   std::vector<LogLine> expected = {{"10:00:00 - Export process started.", lkRun}, {"", lkBlank}};
   Append(expected, ItemStart("10:00:00", "public.items", dir / "one.csv"));
   Append(expected, {{"3 record(s) exported in 250 milliseconds", lkItem}, {"", lkBlank}});
   Append(expected, ItemStart("10:00:00", "public.missing", dir / "two.csv"));
-  Append(expected, {log[10], {"", lkBlank}});
+  Append(expected, {log[10], {"Export failed after 0 record(s); " + dir / "two.csv" + " not written", lkError}, {"", lkBlank}});
   Append(expected, ItemStart("10:00:01", "public.items", dir / "sub/three.csv"));
   Append(expected, {{"3 record(s) exported in 250 milliseconds", lkItem},
                     {"", lkBlank},
@@ -308,7 +309,8 @@ TEST_F(ExportRunTest, WithoutAClipboardTheClipboardItemFailsAndTheRunGoesOn) {
   Item("public.items", aeCSV, dir / "one.csv");
   run.RunExport(items);
   EXPECT_EQ(run.ErrorCount(), 1);
-  EXPECT_EQ(log[5], (LogLine{"ERROR: No clipboard available", lkError}));
+  EXPECT_EQ(log[5], (LogLine{"ERROR: " + items[0].Caption + ": No clipboard available", lkError}));
+  EXPECT_EQ(log[6], (LogLine{"Export failed after 0 record(s)", lkError}));
   EXPECT_TRUE(FileExists(dir / "one.csv"));
 }
 
@@ -318,7 +320,7 @@ TEST_F(ExportRunTest, AnItemWithoutAFormatIsReportedAsAFailedItem) {
   Item("public.items", aeCSV, dir / "one.csv");
   run.RunExport(items);
   EXPECT_EQ(run.ErrorCount(), 1);
-  EXPECT_EQ(log[5], (LogLine{"ERROR: The item has no export format", lkError}));
+  EXPECT_EQ(log[5], (LogLine{"ERROR: " + items[0].Caption + ": The item has no export format", lkError}));
   EXPECT_EQ(log[log.size() - 2], (LogLine{"1 errors found", lkRun}));
   EXPECT_TRUE(FileExists(dir / "one.csv"));
   EXPECT_EQ(CodesWithout(epFetched), (std::vector<unsigned>{1, 2, 13, 4, 2, 3, 5, 9, 9, 9, 6, 4, 14}));
