@@ -256,7 +256,7 @@ TEST_F(TabrunFailureLines, EveryFailureLineOfAMixedJobNamesItsItem) {
     if (line.rfind("ERROR: ", 0) == 0 || line.rfind("ProcessedData: ", 0) == 0) errors.push_back(line);
   ASSERT_EQ(errors.size(), 2u) << r.out;
   EXPECT_EQ(errors[0].rfind("ERROR: public.missing: ", 0), 0u) << errors[0];
-  EXPECT_EQ(errors[1], "ERROR: Query_0: there is no parameter $1");
+  EXPECT_EQ(errors[1].rfind("ERROR: Query_0: ", 0), 0u) << errors[1];  // the server's text follows
   EXPECT_NE(r.out.find("public.big: 8000 records exported to " + dir_ / "big.csv"), std::string::npos) << r.out;
 }
 
