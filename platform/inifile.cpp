@@ -13,6 +13,31 @@ std::string OneLine(std::string_view v) {
   lines.SetText(v);
   return lines.Join(" ");
 }
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// True for a value whose first or last character the reader's trim would take away.
+bool HasBlankEdge(std::string_view v) { return !v.empty() && (IsBlank(v.front()) || IsBlank(v.back())); }
+
+// True for a stored value in double quotes whose inside begins or ends with a blank: the form the
+// writer gives to a value with blank ends. Every other stored value is the value itself.
+bool IsQuotedBlankEdge(std::string_view v) {
+  return v.size() >= 2 && v.front() == '"' && v.back() == '"' && HasBlankEdge(v.substr(1, v.size() - 2));
+}
+
+// The value as it is read back: one pair of double quotes removed from the writer's quoted form.
+std::string StoredToValue(std::string_view stored) {
+  if (IsQuotedBlankEdge(stored)) return std::string(stored.substr(1, stored.size() - 2));
+  return std::string(stored);
+}
+
+// The value as it is written: in double quotes when it has blank ends, which the reader would trim.
+void AppendStoredValue(std::string_view value, std::string& out) {
+  const bool quote = HasBlankEdge(value);
+  if (quote) out += '"';
+  out += value;
+  if (quote) out += '"';
+}
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
@@ -45,7 +70,7 @@ void TIniFile::LoadFromText(std::string_view text) {
     std::size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     std::string key = Trim(std::string_view(line).substr(0, eq));
-    std::string value = Trim(std::string_view(line).substr(eq + 1));
+    std::string value = StoredToValue(Trim(std::string_view(line).substr(eq + 1)));
     bool found = false;
     for (auto& e : cur->entries)
       if (SameText(e.key, key)) {
@@ -66,7 +91,7 @@ std::string TIniFile::ToText() const {
     for (const auto& e : s.entries) {
       out += e.key;
       out += '=';
-      out += e.value;
+      AppendStoredValue(e.value, out);
       out += '\n';
     }
     out += '\n';

@@ -9,6 +9,9 @@
 // Booleans are written "1"/"0" and read as true for any integer but 0; integers are decimal
 // (read also with "$" or "0x"); floats use the locale's number format. A value that does not
 // convert reads as the default.
+// A value with blanks at its ends keeps them: the writer puts such a value in double quotes, and
+// the reader removes one pair of double quotes from a value that begins and ends with one and whose
+// inside begins or ends with a blank; every other value reads as written (trimmed).
 #pragma once
 #include <string>
 #include <string_view>

@@ -13,3 +13,6 @@ class TDataSet;
 // the type.
 std::unique_ptr<TVorta> ReadTemplateWithConsole(const std::string& templateFile, TDataSet& dataSet, int exportType,
                                                 const std::string& itemName);
+
+// The connection password that the console reads from a parameter (configuration) file.
+std::string ReadPasswordWithConsole(const std::string& parameterFile);

@@ -91,7 +91,7 @@ TEST(OptionTemplateWriter, WritesTheSectionsOfACsvItemExactly) {
             "Currency=0.00$\nBooleanTrue=True\nBooleanFalse=False\nNullString=Null\n\n"
             "[USER_FORMATS]\nid=0000\n\n"
             "[FIELDS]\nfield0=id\n\n"
-            "[HEADER]\nline0=Top\nline1=\nline2=  x\n\n"
+            "[HEADER]\nline0=Top\nline1=\nline2=\"  x\"\n\n"
             "[CAPTIONS]\nid=Number\nname=\n\n"
             "[CSV]\nQuoteStrings=1\nComma=;\nQuote=#9\n\n");
 }
@@ -610,16 +610,16 @@ TEST(OptionTemplateReader, CaptionsWidthsAndAlignmentsResetForFieldsTheFileDoesN
   EXPECT_EQ(u.ReadString("WIDTH", "id", ""), "0");
 }
 
-TEST(OptionTemplateReader, HeaderLinesLoseTheirOuterBlanksAndKeepEmptyLines) {
+TEST(OptionTemplateReader, HeaderLinesKeepTheirOuterBlanksAndEmptyLines) {
   TScratchDir dir;
   TItem a;
   a.item.SetExportType(aeTXT);
   a.item.SetHeader("  first  \n\nthird");
   SaveOptionTemplate(a.item, dir.File("t.exp"));
-  EXPECT_NE(FileText(dir.File("t.exp")).find("line0=  first  \n"), std::string::npos);
+  EXPECT_NE(FileText(dir.File("t.exp")).find("line0=\"  first  \"\n"), std::string::npos);
   TItem b;
   LoadOptionTemplate(b.item, dir.File("t.exp"));
-  EXPECT_EQ(b.item.Header(), "first\n\nthird");
+  EXPECT_EQ(b.item.Header(), "  first  \n\nthird");
   EXPECT_EQ(b.item.Footer(), "");
 }
 

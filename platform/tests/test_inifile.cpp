@@ -79,3 +79,51 @@ TEST(IniFile, MissingFileReadsEmptyAndUpdateFileRoundTrips) {
   TIniFile again(path);
   EXPECT_EQ(again.ReadString("S", "K", ""), "v");
 }
+
+// A value with blanks at its ends is written in double quotes and reads back whole; every other
+// value is written as it is.
+struct IniValueCase {
+  const char* value;
+  const char* stored;
+};
+
+class IniValueRoundTrip : public ::testing::TestWithParam<IniValueCase> {};
+
+TEST_P(IniValueRoundTrip, WritesQuotesOnlyWhereTheReaderWouldTrim) {
+  const IniValueCase& c = GetParam();
+  TIniFile ini;
+  ini.WriteString("s", "k", c.value);
+  EXPECT_EQ(ini.ToText(), std::string("[s]\nk=") + c.stored + "\n\n");
+  TIniFile back;
+  back.LoadFromText(ini.ToText());
+  EXPECT_EQ(back.ReadString("s", "k", "missing"), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, IniValueRoundTrip,
+    ::testing::Values(IniValueCase{" pw ", "\" pw \""}, IniValueCase{"  indented", "\"  indented\""},
+                      IniValueCase{"trail ", "\"trail \""}, IniValueCase{"\ttab", "\"\ttab\""},
+                      IniValueCase{"plain", "plain"}, IniValueCase{"\"quoted\"", "\"quoted\""},
+                      IniValueCase{"in side", "in side"}, IniValueCase{"", ""},
+                      IniValueCase{" ", "\" \""}));
+
+// Stored files read as before: quotes stay unless they enclose a value with blank ends.
+struct IniStoredCase {
+  const char* line;
+  const char* value;
+};
+
+class IniStoredValue : public ::testing::TestWithParam<IniStoredCase> {};
+
+TEST_P(IniStoredValue, ReadsOnePairOfQuotesAwayOnlyAroundBlankEdges) {
+  TIniFile ini;
+  ini.LoadFromText(std::string("[s]\n") + GetParam().line + "\n");
+  EXPECT_EQ(ini.ReadString("s", "k", "missing"), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, IniStoredValue,
+    ::testing::Values(IniStoredCase{"k=  a b  ", "a b"}, IniStoredCase{"k=\"a\"", "\"a\""},
+                      IniStoredCase{"k=\"\"", "\"\""}, IniStoredCase{"k=\"", "\""},
+                      IniStoredCase{"k=\" a\"", " a"}, IniStoredCase{"k= \"b \" ", "b "},
+                      IniStoredCase{"k=\"\"\" a\"\"\"", "\"\"\" a\"\"\""}, IniStoredCase{"k=\"a\" \"b\"", "\"a\" \"b\""}));
