@@ -194,12 +194,9 @@ std::string TVorta::GetCaptionRow() {
 }
 
 void TVorta::FetchRow() {
-  // Cells are filled by position, so columns of equal names keep their own values.
-  for (int i = 0; i < columns_->Count() && i < row_->Count(); ++i) {
-    std::string& value = row_->Items(i).Value;
-    columns_->ReadSourceValue(i, value);
-    TrimInPlace(value);
-  }
+  // Cells are filled by position, so columns of equal names keep their own values. Values are
+  // kept as the source gives them, blanks and control characters included.
+  for (int i = 0; i < columns_->Count() && i < row_->Count(); ++i) columns_->ReadSourceValue(i, row_->Items(i).Value);
 }
 
 std::string TVorta::GetDataRow(bool formatted) {

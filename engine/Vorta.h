@@ -276,9 +276,9 @@ class TVortaRow {
 public:
   TVortaRow(TVortaColumns& columns, const TVortaFormats& formats, TGetColDataFunc getColData);
   TVortaCol& AddCol(std::string_view name, int colIndex);
-  // The cell of the column named name (without regard to case) gets text, trimmed.
+  // The cell of the column named name (without regard to case) gets text as given.
   void SetValue(std::string_view name, std::string_view text);
-  // The cell at position i gets text, trimmed.
+  // The cell at position i gets text as given.
   void SetValueAt(int i, std::string_view text);
   // EListError outside the row.
   TVortaCol& Items(int i) const {

@@ -43,6 +43,27 @@ bool EncodingSupported(std::string_view name) {
   return true;
 }
 
+namespace {
+// The name in upper case without "-" and "_": "Shift_JIS" and "shift-jis" compare equal.
+std::string PlainEncodingName(std::string_view name) {
+  std::string r;
+  for (char c : name)
+    if (c != '-' && c != '_') r += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  return r;
+}
+}  // namespace
+
+bool IsUTF32EncodingName(std::string_view name) {
+  const std::string n = PlainEncodingName(name);
+  return n.starts_with("UTF32") || n.starts_with("UCS4") || n == "ISO10646UCS4" || n == "CSUCS4";
+}
+
+bool IsShiftJISEncodingName(std::string_view name) {
+  const std::string n = PlainEncodingName(name);
+  return n.starts_with("SHIFTJIS") || n.starts_with("SJIS") || n == "MSKANJI" || n == "CSSHIFTJIS" ||
+         n == "CP932" || n == "MS932" || n == "WINDOWS31J" || n == "CSWINDOWS31J";
+}
+
 TEncodingStream::TEncodingStream(TStream& target, std::string_view encoding, TFallbackFunc fallback)
     : target_(&target), encoding_(encoding), fallback_(std::move(fallback)) {
   cd_ = encoding_.empty() ? nullptr : OpenConverter(encoding_);
@@ -72,9 +93,20 @@ std::size_t TEncodingStream::Write(const void* buffer, std::size_t count) {
   return count;
 }
 
+// Converts utf8; the fallback characters are written as their fallback texts.
+void TEncodingStream::Convert(std::string_view utf8) {
+  if (fallbackChars_.empty()) return ConvertRun(utf8);
+  std::size_t start = 0;
+  for (std::size_t p; (p = utf8.find_first_of(fallbackChars_, start)) != std::string_view::npos; start = p + 1) {
+    ConvertRun(utf8.substr(start, p - start));
+    ConvertFallback(static_cast<unsigned char>(utf8[p]));
+  }
+  ConvertRun(utf8.substr(start));
+}
+
 // Converts utf8 in one pass; a character the encoding lacks (or a byte that is no UTF-8) is
 // replaced by the fallback text, converted in its turn.
-void TEncodingStream::Convert(std::string_view utf8) {
+void TEncodingStream::ConvertRun(std::string_view utf8) {
   char out[4096];
   char* in = const_cast<char*>(utf8.data());
   std::size_t inLeft = utf8.size();
@@ -129,6 +161,7 @@ void TEncodingStream::Finish() {
 }
 
 bool TEncodingStream::CanEncode(char32_t cp) {
+  if (cp < 0x80 && fallbackChars_.find(static_cast<char>(cp)) != std::string::npos) return false;
   if (!probe_) probe_ = OpenConverter(encoding_);
   if (!probe_) return false;
   iconv(AsCd(probe_), nullptr, nullptr, nullptr, nullptr);

@@ -12,6 +12,11 @@
 bool IsUTF8EncodingName(std::string_view name);
 // True when the system's converter knows the encoding (UTF-8 always).
 bool EncodingSupported(std::string_view name);
+// True for the names of UTF-32 and UCS-4 in either byte order.
+bool IsUTF32EncodingName(std::string_view name);
+// True for the names of Shift_JIS and its variants (Windows-31J, CP932, Shift_JISX0213, ...),
+// whose readers take the bytes of "\" and "~" for the yen sign and the overline.
+bool IsShiftJISEncodingName(std::string_view name);
 
 // The UTF-8 text written in place of a character that the encoding lacks; it must convert itself.
 using TFallbackFunc = std::function<std::string(char32_t)>;
@@ -38,9 +43,12 @@ public:
   void Finish();
   // True when the encoding has the character.
   bool CanEncode(char32_t cp);
+  // ASCII characters written through the fallback although the encoding has them.
+  void SetFallbackChars(std::string chars) { fallbackChars_ = std::move(chars); }
 
 private:
   void Convert(std::string_view utf8);
+  void ConvertRun(std::string_view utf8);
   void ConvertFallback(char32_t cp);
 
   TStream* target_;
@@ -49,6 +57,7 @@ private:
   void* cd_ = nullptr;      // converter of the output
   void* probe_ = nullptr;   // converter of CanEncode
   std::string pending_;     // the start of a character cut by the last write
+  std::string fallbackChars_;
   std::size_t taken_ = 0;
 };
 
@@ -63,6 +72,10 @@ public:
     if (encoded_) encoded_->Finish();
   }
   bool CanEncode(char32_t cp) { return !encoded_ || encoded_->CanEncode(cp); }
+  // See TEncodingStream::SetFallbackChars; nothing for UTF-8.
+  void SetFallbackChars(std::string chars) {
+    if (encoded_) encoded_->SetFallbackChars(std::move(chars));
+  }
   bool Converts() const { return encoded_ != nullptr; }
 
 private:

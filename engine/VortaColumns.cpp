@@ -485,7 +485,7 @@ void TVortaRow::SetValue(std::string_view name, std::string_view text) {
 
 void TVortaRow::SetValueAt(int i, std::string_view text) {
   if (i < 0 || i >= Count()) return;
-  cells_[static_cast<std::size_t>(i)]->Value = Trim(text);
+  cells_[static_cast<std::size_t>(i)]->Value = text;
 }
 
 void TVortaRow::IndexError(int i) { throw EListError(Format("List index out of bounds (%d)", {i})); }

@@ -325,7 +325,7 @@ void TVortaDBF::MeasureTextFields() {
       for (std::size_t m = 0; m < measured.size();) {
         TDBFFieldDescriptor& d = pending_[measured[m]];
         if (!Columns().IsNull(d.Column)) {
-          const std::size_t bytes = Trim(Columns().GetSourceValue(d.Column)).size();
+          const std::size_t bytes = Columns().GetSourceValue(d.Column).size();
           if (bytes > static_cast<std::size_t>(d.Length))
             d.Length = static_cast<int>(std::min<std::size_t>(bytes, TVDBFWriter::kMaxCharLength));
         }

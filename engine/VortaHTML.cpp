@@ -506,8 +506,13 @@ void TVortaHTML::BuildStyleSheet() {
   const std::string textColor = HtmlColor(h.TextFont().Color);
   styleSheet_.Add("  BODY { background: " + HtmlColor(h.BackgroundColor(), clWhite) + ";" + " color: " + textColor + ";");
   AddFontRules(9);
-  if (!h.BackgroundFileName().empty())
-    styleSheet_.Add(Format("background-image: url(%s)", {CssUrl(h.BackgroundFileName())}));
+  if (!h.BackgroundFileName().empty()) {
+    // Linked like the table's background: relative to the file that holds the rule (the page, or
+    // the separate style sheet beside it) and escaped for a URL.
+    const std::string& base = UsingCSS == usExternal && !CSSFileName.empty() ? CSSFileName : FileName;
+    const std::string link = RelativeLink(fileOutput_ ? base : std::string(), h.BackgroundFileName());
+    styleSheet_.Add(Format("background-image: url(%s)", {CssUrl(link)}));
+  }
   styleSheet_.Add("  }");
   styleSheet_.Add("  A:link { color: " + HtmlColor(h.LinkColor()) + " }");
   styleSheet_.Add("  A:visited { color: " + HtmlColor(h.VLinkColor()) + " }");

@@ -1,6 +1,8 @@
 #include "VortaRTF.h"
 
+#include <cstdint>
 #include <new>
+#include <vector>
 
 #include "exceptions.h"
 #include "format.h"
@@ -148,7 +150,13 @@ std::string StyleText(const TFont& font) {
   return s;
 }
 
-const char* const kBorders = "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth";
+const char* const kBorders =
+    "\\clbrdrl\\brdrth\\brdrw10 \\clbrdrr\\brdrth\\brdrw10 \\clbrdrt\\brdrth\\brdrw10 \\clbrdrb\\brdrth\\brdrw10";
+
+// The page's width in twips and the default left and right margins (1800 twips each) that the
+// document keeps: what is left is the text width a table must fit into.
+constexpr std::int64_t kPortraitWidth = 11906, kLandscapeWidth = 16838, kMargins = 2 * 1800;
+constexpr std::int64_t kTableLeft = 36;
 
 }  // namespace
 
@@ -206,13 +214,24 @@ void TVortaRTF::BeginExport() {
     w.WritePar();
   }
   w.WritePar();
-  // The row definition is written once; every row ends with "\row" and reuses it.
+  // The row definition is written once; every row ends with "\row" and reuses it. Columns wider
+  // than the text width together are narrowed in proportion, so that the table fits on the page.
   w.WriteLine("\\trowd\\trql\\trgaph0\\trleft36");
-  std::int64_t right = 36;
-  for (int i = 0; i < Columns().Count(); ++i) {
-    w.WriteLine(kBorders);
+  const int count = Columns().Count();
+  std::vector<std::int64_t> widths(static_cast<std::size_t>(count));
+  std::int64_t total = 0;
+  for (int i = 0; i < count; ++i) {
     const int width = Columns().Items(i).Width;
-    right += static_cast<std::int64_t>(width > 0 ? width : 0) * 120 + 10;
+    widths[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(width > 0 ? width : 0) * 120 + 10;
+    total += widths[static_cast<std::size_t>(i)];
+  }
+  const std::int64_t room =
+      (Options.PageOrientation == poLandscape ? kLandscapeWidth : kPortraitWidth) - kMargins - kTableLeft;
+  std::int64_t right = kTableLeft;
+  for (int i = 0; i < count; ++i) {
+    w.WriteLine(kBorders);
+    const std::int64_t width = widths[static_cast<std::size_t>(i)];
+    right += total > room ? width * room / total : width;
     w.WriteLine("\\cellx" + std::to_string(right));
   }
 }

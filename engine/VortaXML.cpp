@@ -118,7 +118,10 @@ const TClassInfo& TXMLOptions::StaticClassInfo() {
 
 TVXMLWriter::TVXMLWriter(TVorta& owner, TStream& stream, std::string_view encoding)
     : TEncodedOutput(stream, encoding, [](char32_t c) { return CharRef(c); }),
-      TVortaWriter(owner, OutputStream()) {}
+      TVortaWriter(owner, OutputStream()) {
+  // Readers of Shift_JIS take its bytes for "\" and "~" as the yen sign and the overline.
+  if (IsShiftJISEncodingName(encoding)) SetFallbackChars("\\~");
+}
 
 void TVXMLWriter::OpenTag(std::string_view name, std::string_view attributes) {
   std::string s = "<";
@@ -204,7 +207,9 @@ bool IsEncodingName(std::string_view v) {
 
 void TVortaXML::CheckOptions() const {
   if (!IsVersionText(Options.Version)) throw Exception(Format("Invalid XML version '%s'", {Options.Version}));
-  if (!Options.Encoding.empty() && (!IsEncodingName(Options.Encoding) || !EncodingSupported(Options.Encoding)))
+  // UTF-32 is refused too: XML readers do not read it.
+  if (!Options.Encoding.empty() && (!IsEncodingName(Options.Encoding) || !EncodingSupported(Options.Encoding) ||
+                                    IsUTF32EncodingName(Options.Encoding)))
     throw Exception(Format("Encoding '%s' is not supported", {Options.Encoding}));
 }
 

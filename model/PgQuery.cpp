@@ -223,6 +223,7 @@ void TPgQuery::BuildFields(pg_result* res) {
     TField& f = AddField(PQfname(res, i), info.DataType, info.Size);
     f.DisplayWidth = info.DisplayWidth;
     f.Alignment = info.Alignment;
+    f.SQLType = std::move(info.SQLType);
     kinds_.push_back(info.TextKind);
   }
 }

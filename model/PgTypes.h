@@ -10,7 +10,8 @@ enum class TPgTextKind {
   Plain,    // the server's text as it is (integers, dates and times, strings, bytea hex, ...)
   Boolean,  // "t"/"f" become "True"/"False"
   Number,   // float and numeric: "." becomes the locale's decimal separator
-  Money     // "$" and grouping "," are dropped, the sign kept, "." becomes the decimal separator
+  Money,    // "$" and grouping "," are dropped, the sign kept, "." becomes the decimal separator
+  Padded    // character(n): the trailing blanks that pad the value are dropped, as a cast to text does
 };
 
 struct TPgFieldInfo {
@@ -19,6 +20,7 @@ struct TPgFieldInfo {
   int DisplayWidth = 20;
   TAlignment Alignment = taLeftJustify;
   TPgTextKind TextKind = TPgTextKind::Plain;
+  std::string SQLType;  // the type as SQL names it; "text" for a type that has no name here
 };
 
 // The field metadata of a column of the type with this OID and type modifier (-1 when none).

@@ -31,6 +31,7 @@ public:
   std::string FieldName;
   TFieldType DataType = ftUnknown;
   int Size = 0;               // declared size (characters of a sized string), 0 when none
+  std::string SQLType;        // the source column's own SQL type ("character varying(20)"), empty when unknown
   std::string DisplayLabel;   // empty means FieldName
   int DisplayWidth = 0;
   bool Visible = true;

@@ -89,7 +89,7 @@ TEST(ExportLoop, RowHandlerMayChangeValues) {
   e.DataSet = ds.get();
   e.AllowCaptions = false;
   e.OnBeforeExportRow = [](TObject*, TVortaRow& row, bool&) { row.SetValue("name", "  changed "); };
-  EXPECT_EQ(e.Run(), "D0:1|changed|1.5\r\n");
+  EXPECT_EQ(e.Run(), "D0:1|  changed |1.5\r\n");  // values are kept as given
 }
 
 TEST(ExportLoop, SourceChecks) {

@@ -150,7 +150,7 @@ std::vector<std::vector<std::string>> AwkwardTexts() {
       {"42", "NULL", "Infinity", "False", "2024-01-02"},
       {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00", "True",
        "2024-01-03"},
-      {"-5", "padded", "0.50", "False", "2024-12-31"},
+      {"-5", "  padded  ", "0.50", "False", "2024-12-31"},
   };
 }
 

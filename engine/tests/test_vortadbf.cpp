@@ -562,7 +562,7 @@ TEST_F(DBFTest, AwkwardValuesWholeFileAndReadBack) {
       {None(), S(""), None(), B(true), D("2000-01-01")},
       {I("42"), S(""), F("inf"), B(false), D("2024-01-02")},
       {I("0"), S("caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's"), F("1e+20"), B(true), D("2024-01-03")},
-      {I("-5"), S("padded"), F("0.5"), B(false), D("2024-12-31")},
+      {I("-5"), S("  padded"), F("0.5"), B(false), D("2024-12-31")},
   };
   ASSERT_EQ(t.Records.size(), expected.size());
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(t.Records[r], expected[r]) << "record " << r;

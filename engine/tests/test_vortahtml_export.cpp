@@ -148,7 +148,7 @@ std::vector<std::vector<std::string>> AwkwardTexts() {
       {"42", "NULL", "Infinity", "False", "2024-01-02"},
       {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00", "True",
        "2024-01-03"},
-      {"-5", "padded", "0.50", "False", "2024-12-31"},
+      {"-5", "  padded  ", "0.50", "False", "2024-12-31"},
   };
 }
 
@@ -424,7 +424,7 @@ TEST_F(HTMLExportTest, AnExistingTableBackgroundPictureReplacesTheRowBackgrounds
 TEST_F(HTMLExportTest, PageBackgroundPictureAndFrameColour) {
   auto ds = MakeRows(2);
   TVortaHTML e;
-  e.HTMLOptions().SetBackgroundFileName("paper (1).png");
+  e.HTMLOptions().SetBackgroundFileName(Path("paper (1).png"));
   e.TableOptions().SetBorderColor(clNavy);
   RunToFile(e, *ds, "frame.html");
   EXPECT_TRUE(e.HasFrame());
@@ -437,6 +437,34 @@ TEST_F(HTMLExportTest, PageBackgroundPictureAndFrameColour) {
   EXPECT_NE(page.find("</Table>\r\n</td></tr>\r\n</Table>\r\n<br>\r\n</BODY>"), std::string::npos);
   ExpectWellFormedPage(e.FileName);
   EXPECT_EQ(ReadPage(e.FileName).cells.size(), 6u);
+}
+
+// The page's background picture is linked relative to the file that holds the rule and escaped for
+// a URL: a browser finds it from a folder whose name holds "#", with the style inside the page or in
+// a separate style sheet.
+TEST_F(HTMLExportTest, PageBackgroundLinkResolvesFromAFolderWithAHashInItsName) {
+  std::filesystem::create_directories(Path("pages #1"));
+  std::filesystem::create_directories(Path("pics?%"));
+  const std::string picture = Path("pics?%/bg #2.png");
+  WriteBytes(picture, "png");
+  for (TUsingCSS css : {usInternal, usExternal}) {
+    SCOPED_TRACE(int(css));
+    auto ds = MakeRows(1);
+    TVortaHTML e;
+    e.UsingCSS = css;
+    e.HTMLOptions().SetBackgroundFileName(picture);
+    RunToFile(e, *ds, "pages #1/page.html");
+    const std::string rule = "background-image: url(../pics%3F%25/bg%20%232.png)";
+    const std::string sheet = ReadBytes(css == usExternal ? e.CSSFileName : e.FileName);
+    ASSERT_NE(sheet.find(rule), std::string::npos) << sheet;
+    // Resolved as a browser does, against the URL of the file that holds the rule.
+    const std::string resolved = RunCommand(
+        "/usr/bin/python3 -c 'import pathlib, sys, urllib.parse, urllib.request; "
+        "u = urllib.parse.urljoin(pathlib.Path(sys.argv[1]).as_uri(), sys.argv[2]); "
+        "print(urllib.request.url2pathname(urllib.parse.urlparse(u).path), end=\"\")' " +
+        ShellQuote(css == usExternal ? e.CSSFileName : e.FileName) + " " + ShellQuote("../pics%3F%25/bg%20%232.png"));
+    EXPECT_EQ(std::filesystem::weakly_canonical(resolved), std::filesystem::weakly_canonical(picture));
+  }
 }
 
 TEST_F(HTMLExportTest, ExternalStyleSheetOfOnePage) {

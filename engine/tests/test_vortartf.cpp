@@ -13,6 +13,7 @@
 #include "VortaRTF.h"
 #include "exceptions.h"
 #include "locale.h"
+#include "text.h"
 #include "streams.h"
 #include "text_export_fixtures.h"
 #include "text_export_util.h"
@@ -21,7 +22,8 @@ using namespace textexport;
 
 namespace {
 
-const std::string kBorders = "\\clbrdrl\\brdrth \\clbrdrr\\brdrth \\clbrdrt\\brdrth \\clbrdrb\\brdrth\r\n";
+const std::string kBorders =
+    "\\clbrdrl\\brdrth\\brdrw10 \\clbrdrr\\brdrth\\brdrw10 \\clbrdrt\\brdrth\\brdrw10 \\clbrdrb\\brdrth\\brdrw10\r\n";
 
 // The two-column table of the format's own example: "id" (integer, right-aligned) and "name".
 std::unique_ptr<TMemDataSet> IdNameTable(const std::vector<std::pair<std::string, std::string>>& rows) {
@@ -174,6 +176,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         VariantCase{"landscape", [](TVortaRTF& e) { e.Options.PageOrientation = poLandscape; },
                     [](Doc& d) { d.page = "\\landscape\r\n\\paperw16838\r\n\\paperh11906\r\n"; }},
+        // The text width between the default margins is 11906 - 3600 twips (16838 - 3600 in
+        // landscape); the table starts at 36. Wider columns are narrowed in proportion.
+        VariantCase{"columns_that_just_fit",
+                    [](TVortaRTF& e) {
+                      e.ColumnsWidth.Clear();
+                      e.ColumnsWidth.Add("id=30");
+                      e.ColumnsWidth.Add("name=38");
+                    },
+                    [](Doc& d) { d.rights = {3646, 8216}; }},
+        VariantCase{"columns_wider_than_the_page",
+                    [](TVortaRTF& e) {
+                      e.ColumnsWidth.Clear();
+                      e.ColumnsWidth.Add("id=60");
+                      e.ColumnsWidth.Add("name=80");
+                    },
+                    [](Doc& d) { d.rights = {3580, 8305}; }},
+        VariantCase{"columns_wider_than_the_landscape_page",
+                    [](TVortaRTF& e) {
+                      e.ColumnsWidth.Clear();
+                      e.ColumnsWidth.Add("id=60");
+                      e.ColumnsWidth.Add("name=80");
+                      e.Options.PageOrientation = poLandscape;
+                    },
+                    [](Doc& d) {
+                      d.page = "\\landscape\r\n\\paperw16838\r\n\\paperh11906\r\n";
+                      d.rights = {5695, 13237};
+                    }},
         VariantCase{"courier_default_font",
                     [](TVortaRTF& e) { e.Options.SetDefaultFont(Font("Courier", 10)); },
                     [](Doc& d) {
@@ -523,7 +552,8 @@ void ExpectCells(const ReadDoc& doc, const std::vector<std::vector<std::string>>
       ++count;
       const auto it = doc.cells.find({static_cast<int>(r), static_cast<int>(c)});
       ASSERT_NE(it, doc.cells.end()) << "row " << r << " column " << c;
-      EXPECT_EQ(it->second, expected[r][c]) << "row " << r << " column " << c;
+      // LibreOffice's import shows each blank at a cell's ends as a six-per-em space and a blank.
+      EXPECT_EQ(StringReplaceAll(it->second, "\xE2\x80\x86", ""), expected[r][c]) << "row " << r << " column " << c;
     }
   EXPECT_EQ(doc.cells.size(), count) << "cells outside the table";
 }
@@ -614,7 +644,7 @@ TEST_F(RTFTest, LibreOfficeReadsEveryCellBack) {
                     {"42", "NULL", "Infinity", "False", "2024-01-02"},
                     {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00",
                      "True", "2024-01-03"},
-                    {"-5", "padded", "0.50", "False", "2024-12-31"},
+                    {"-5", "  padded  ", "0.50", "False", "2024-12-31"},
                 });
     EXPECT_EQ(Texts(read[files[1]]),
               (std::vector<std::string>{"Awkward \xe2\x82\xac {1}", "C:\\temp", "end \xf0\x9f\x98\x80"}));

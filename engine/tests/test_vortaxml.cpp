@@ -10,6 +10,7 @@
 #include "own_file_export.h"
 #include "VortaXML.h"
 #include "exceptions.h"
+#include "files.h"
 #include "locale.h"
 #include "streams.h"
 #include "text_export_fixtures.h"
@@ -179,7 +180,7 @@ TEST_F(XMLTest, AwkwardFixtureMatchesItsGoldenFileAndReadsBack) {
       {"42", null, "Infinity", "False", "2024-01-02"},
       {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00", "True",
        "2024-01-03"},
-      {"-5", "padded", "0.50", "False", "2024-12-31"},
+      {"-5", "  padded  ", "0.50", "False", "2024-12-31"},
   };
   ASSERT_EQ(p.Rows.size(), expected.size());
   const char* names[] = {"ID", "TXT", "NUM", "FLAG", "DAY"};
@@ -362,6 +363,29 @@ TEST_F(XMLTest, AnotherEncodingIsConvertedWithReferencesForWhatItLacks) {
   }
 }
 
+// Readers of Shift_JIS and its variants take the bytes of "\\" and "~" for the yen sign and the
+// overline: both are written as character references there.
+TEST_F(XMLTest, ShiftJISKeepsBackslashAndTilde) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("v", ftString, 40);
+  const std::string text = "C:\\dir~1 \xe6\x97\xa5\xe6\x9c\xac";  // and two kanji
+  ds->AppendRow({text});
+  ds->Open();
+  for (const char* encoding : {"Shift_JIS", "SJIS", "CP932", "Windows-31J", "shift_jisx0213"}) {
+    SCOPED_TRACE(encoding);
+    TVortaXML e;
+    e.Options.Encoding = encoding;
+    const std::string out = Export(e, *ds);
+    EXPECT_NE(out.find("v=\"C:&#92;dir&#126;1 \x93\xfa\x96\x7b\""), std::string::npos) << out;
+    const std::string path = Save("sjis.xml", out);
+    const std::string back = RunCommand("/usr/bin/xmllint --encode UTF-8 " + ShellQuote(path) + " 2>&1");
+    EXPECT_NE(back.find("v=\"" + text + "\""), std::string::npos) << back;
+  }
+  TVortaXML other;
+  other.Options.Encoding = "EUC-JP";
+  EXPECT_NE(Export(other, *ds).find("C:\\dir~1"), std::string::npos);
+}
+
 TEST_F(XMLTest, OptionsThatCannotStandInTheDeclarationFailBeforeTheFileIsTouched) {
   struct Case {
     const char* version;
@@ -370,6 +394,10 @@ TEST_F(XMLTest, OptionsThatCannotStandInTheDeclarationFailBeforeTheFileIsTouched
   };
   const Case cases[] = {
       {"1.0", "no-such-encoding", "Encoding 'no-such-encoding' is not supported"},
+      // XML readers do not read UTF-32.
+      {"1.0", "UTF-32", "Encoding 'UTF-32' is not supported"},
+      {"1.0", "utf-32le", "Encoding 'utf-32le' is not supported"},
+      {"1.0", "UCS-4", "Encoding 'UCS-4' is not supported"},
       {"1.0", "UTF-8\" standalone=\"no", "Encoding 'UTF-8\" standalone=\"no' is not supported"},
       {"1.0\"?><x/><?y ", "", "Invalid XML version '1.0\"?><x/><?y '"},
       {"", "", "Invalid XML version ''"},
@@ -393,6 +421,11 @@ TEST_F(XMLTest, OptionsThatCannotStandInTheDeclarationFailBeforeTheFileIsTouched
     TMemoryStream m;
     EXPECT_THROW(e.ExportToStream(m), Exception);
     EXPECT_EQ(m.Size(), 0);
+    // Nor is a new file created.
+    e.FileName = Save("new.xml", "");
+    DeleteFile(e.FileName);
+    EXPECT_THROW(e.Execute(), Exception);
+    EXPECT_FALSE(FileExists(e.FileName));
   }
 }
 

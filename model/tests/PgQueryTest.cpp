@@ -74,7 +74,7 @@ const ColumnCase kColumns[] = {
     {"timestamptz", "'2024-02-01 03:04:05+00'", ftDateTime, 0, 19, taLeftJustify, "2024-02-01 03:04:05+00",
      "2024-02-01 03:04:05+00"},
     {"varchar(12)", "'abc'", ftString, 12, 12, taLeftJustify, "abc", "abc"},
-    {"bpchar(5)", "'ab'", ftString, 5, 5, taLeftJustify, "ab   ", "ab   "},
+    {"bpchar(5)", "'ab'", ftString, 5, 5, taLeftJustify, "ab", "ab"},  // without the padding
     {"varchar", "'unbounded'", ftMemo, 0, 20, taLeftJustify, "unbounded", "unbounded"},
     {"text", "'1.5 Grüße'", ftMemo, 0, 20, taLeftJustify, "1.5 Grüße", "1.5 Grüße"},
     {"json", "'{\"a\": 1.5}'", ftMemo, 0, 20, taLeftJustify, "{\"a\": 1.5}", "{\"a\": 1.5}"},

@@ -261,6 +261,35 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{99999, -1, ftString, 255, 20, taLeftJustify},
                       TypeCase{17, -1, ftBlob, 0, 20, taLeftJustify}));
 
+// The type a column is declared with where a script recreates it: the built-in type with its
+// modifier, text for types that exist only in the source database.
+struct SQLTypeCase {
+  unsigned oid;
+  int typmod;
+  const char* sqlType;
+};
+
+class PgSQLTypeName : public ::testing::TestWithParam<SQLTypeCase> {};
+
+TEST_P(PgSQLTypeName, NamesTheTypeWithItsModifier) {
+  EXPECT_EQ(MapPgType(GetParam().oid, GetParam().typmod).SQLType, GetParam().sqlType);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, PgSQLTypeName,
+    ::testing::Values(SQLTypeCase{1043, 14, "character varying(10)"}, SQLTypeCase{1043, -1, "character varying"},
+                      SQLTypeCase{1042, 9, "character(5)"}, SQLTypeCase{1042, -1, "bpchar"},
+                      SQLTypeCase{1700, (20 << 16 | 3) + 4, "numeric(20,3)"}, SQLTypeCase{1700, -1, "numeric"},
+                      SQLTypeCase{1184, -1, "timestamp with time zone"},
+                      SQLTypeCase{1184, 3, "timestamp(3) with time zone"}, SQLTypeCase{1266, 0, "time(0) with time zone"},
+                      SQLTypeCase{1114, 6, "timestamp(6)"}, SQLTypeCase{790, -1, "money"},
+                      SQLTypeCase{1186, -1, "interval"}, SQLTypeCase{1186, (6 << 16) | 0xFFFF, "interval year to month"},
+                      SQLTypeCase{1186, (0x1C08 << 16) | 3, "interval day to second(3)"},
+                      SQLTypeCase{1007, -1, "integer[]"}, SQLTypeCase{1015, 8, "character varying(4)[]"},
+                      SQLTypeCase{1185, -1, "timestamp with time zone[]"}, SQLTypeCase{3904, -1, "int4range"},
+                      SQLTypeCase{28, -1, "xid"}, SQLTypeCase{1560, 3, "bit(3)"}, SQLTypeCase{18, -1, "\"char\""},
+                      SQLTypeCase{99999, -1, "text"}));
+
 TEST(PgFieldTextRule, ConvertsServerTexts) {
   struct {
     TPgTextKind kind;
@@ -280,6 +309,9 @@ TEST(PgFieldTextRule, ConvertsServerTexts) {
       {TPgTextKind::Money, "$0.00", '.', "0.00"},
       {TPgTextKind::Plain, "2024-02-01 03:04:05.123456", ',', "2024-02-01 03:04:05.123456"},
       {TPgTextKind::Plain, "\\x00ff", ',', "\\x00ff"},
+      {TPgTextKind::Plain, "  edged  ", '.', "  edged  "},
+      {TPgTextKind::Padded, " ab  ", '.', " ab"},
+      {TPgTextKind::Padded, "     ", '.', ""},
   };
   for (const auto& c : cases) EXPECT_EQ(PgFieldText(c.kind, c.server, c.sep), c.text) << c.server;
 }
