@@ -80,9 +80,10 @@ void ReadASCIIOptions(TVortaASCII& e, const TTemplateContext& c) {
 
 void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
-  // A template without a table name writes the statements for the item's own name.
-  std::string table = ini.ReadString("SQL", "TableName", std::string());
-  e.TableName = Trim(table).empty() ? c.ItemName : table;
+  // A template's table name is written as given; without one the statements name the item's own
+  // table, quoted as needed.
+  e.TableName = ini.ReadString("SQL", "TableName", std::string());
+  e.SourceTableName = c.ItemName;
   e.CreateTable = ini.ReadBool("SQL", "CreateTable", e.CreateTable);
   e.CommitRecCount = ini.ReadInteger("SQL", "CommitRecCount", e.CommitRecCount);
   e.CommitAfterScript = ini.ReadBool("SQL", "CommitAfterScript", e.CommitAfterScript);

@@ -164,13 +164,15 @@ TVortaColType GuessColType(std::string_view text, std::string_view trueText, std
 
 std::string FieldSQLType(const TField* field) {
   if (!field) return "UNKNOWN";
+  // The source's own type holds every value the column has.
+  if (!field->SQLType.empty()) return field->SQLType;
   switch (field->DataType) {
-    case ftString: case ftWideString: return Format("CHAR(%d)", {field->Size});
+    case ftString: case ftWideString: return field->Size > 0 ? Format("VARCHAR(%d)", {field->Size}) : "TEXT";
     case ftSmallint: case ftInteger: case ftWord: return "INTEGER";
     case ftLargeint: return "BIGINT";
     case ftBoolean: return "BOOLEAN";
-    case ftFloat: case ftCurrency: return "DOUBLE PRECISION";
-    case ftBCD: return "NUMERIC";
+    case ftFloat: return "DOUBLE PRECISION";
+    case ftCurrency: case ftBCD: return "NUMERIC";
     case ftDate: return "DATE";
     case ftTime: return "TIME";
     case ftDateTime: case ftTimeStamp: return "TIMESTAMP";

@@ -97,12 +97,9 @@ std::string SQLIdentifier(std::string_view name) {
 
 std::string SQLTableName(std::string_view name) {
   if (name.empty()) return std::string();
-  std::string r;
-  for (const std::string& part : SplitString(name, '.')) {
-    if (!r.empty()) r += '.';
-    r += SQLIdentifier(part);
-  }
-  return r;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return SQLIdentifier(name);
+  return SQLIdentifier(name.substr(0, dot)) + "." + SQLIdentifier(name.substr(dot + 1));
 }
 
 void AppendSQLString(std::string_view text, std::string& out) {
@@ -158,8 +155,9 @@ void TVortaSQL::BeginExport() {
   TVortaWriter& w = Writer();
   for (int i = 0; i < Header.Count(); ++i) w.WriteLine(Header[i]);
   TVortaColumns& cols = Columns();
-  if (CreateTable && !TableName.empty()) {
-    w.WriteLine(Format("CREATE TABLE %s(", {SQLTableName(TableName)}));
+  const std::string table = StatementTableName();
+  if (CreateTable && !table.empty()) {
+    w.WriteLine(Format("CREATE TABLE %s(", {table}));
     std::string block;
     for (int i = 0; i < cols.Count(); ++i) {
       if (i > 0) block += ",\r\n";
@@ -170,11 +168,18 @@ void TVortaSQL::BeginExport() {
     w.EmptyLine();
   }
   fieldList_.clear();
+  quotedNumbers_.assign(static_cast<std::size_t>(cols.Count()), 0);
   for (int i = 0; i < cols.Count(); ++i) {
+    // PostgreSQL's transaction and command ids take no number literal, only a quoted one.
+    quotedNumbers_[static_cast<std::size_t>(i)] = SameText(cols[i].SQLType, "xid") || SameText(cols[i].SQLType, "cid");
     if (i > 0) fieldList_ += ',';
     fieldList_ += SQLIdentifier(cols[i].Name);
   }
   insertHeadValid_ = false;
+}
+
+std::string TVortaSQL::StatementTableName() const {
+  return TableName.empty() ? SQLTableName(SourceTableName) : TableName;
 }
 
 void TVortaSQL::EndExport() {
@@ -195,7 +200,11 @@ void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, std::string& o
       case ectLargeInt:
       case ectFloat:
       case ectCurrency:
-        AppendSQLNumber(text, out);
+        if (static_cast<std::size_t>(cell.ColIndex) < quotedNumbers_.size() &&
+            quotedNumbers_[static_cast<std::size_t>(cell.ColIndex)])
+          AppendSQLString(text, out);
+        else
+          AppendSQLNumber(text, out);
         break;
       case ectDate:
       case ectTime:
@@ -224,9 +233,10 @@ std::string TVortaSQL::GetColData(TVortaCol& cell) {
 }
 
 void TVortaSQL::BuildDataRow(bool formatted, std::string& out) {
-  if (!insertHeadValid_ || insertTable_ != TableName) {
-    insertHead_ = Format("INSERT INTO %s\r\n  (%s)\r\nVALUES", {SQLTableName(TableName), fieldList_});
+  if (!insertHeadValid_ || insertTable_ != TableName || insertSource_ != SourceTableName) {
+    insertHead_ = Format("INSERT INTO %s\r\n  (%s)\r\nVALUES", {StatementTableName(), fieldList_});
     insertTable_ = TableName;
+    insertSource_ = SourceTableName;
     insertHeadValid_ = true;
   }
   out = insertHead_;

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Vorta.h"
 
@@ -10,7 +11,10 @@ class TVortaSQL : public TVortaAdvancedText {
 public:
   TVortaSQL();
 
+  // The table name written into the statements as it stands; when it is empty, the name is built
+  // from SourceTableName (the exported item's table) and quoted as needed.
   std::string TableName;
+  std::string SourceTableName;
   int CommitRecCount = 0;        // a commit after every row whose RowCounter is a multiple of it
   bool CommitAfterScript = false;
   std::string CommitStatement = "COMMIT WORK;";
@@ -31,14 +35,17 @@ public:
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
+  // TableName, else the quoted SourceTableName.
+  std::string StatementTableName() const;
   // The INSERT statement of the current row into out (replacing its content).
   void BuildDataRow(bool formatted, std::string& out);
   // The cell's SQL literal and a comma, appended to out; isNull tells whether the source value is NULL.
   void AppendColData(const TVortaCol& cell, bool isNull, std::string& out);
 
   std::string fieldList_;
+  std::vector<char> quotedNumbers_;  // per column: numbers written quoted (types without number literals)
   std::string insertHead_;   // "INSERT INTO table (fields) VALUES" for insertTable_ and fieldList_
-  std::string insertTable_;
+  std::string insertTable_, insertSource_;  // TableName and SourceTableName of insertHead_
   bool insertHeadValid_ = false;
   std::string rowText_;      // the statement being written, reused from row to row
 };
@@ -46,8 +53,8 @@ private:
 // A name as it reloads: bare when it matches [a-z_][a-z0-9_$]* and is no reserved word of
 // PostgreSQL, else in double quotes with inner double quotes doubled.
 std::string SQLIdentifier(std::string_view name);
-// A table name: each part between dots as SQLIdentifier gives it (so a name of plain parts stays as
-// typed); an empty name stays empty.
+// A table name "schema.name" split at its first dot, each part as SQLIdentifier gives it (so a name
+// of plain parts stays as typed); a name without a dot is one identifier; an empty name stays empty.
 std::string SQLTableName(std::string_view name);
 // A string literal: single quotes around, inner single quotes doubled.
 std::string SQLString(std::string_view text);

@@ -198,7 +198,10 @@ void CopyPDFSettings(const TExportTable& T, TVortaPDF& E) {
 }
 
 void CopySQLSettings(const TExportTable& T, TVortaSQL& E) {
-  E.TableName = T.SQLTableName();
+  // An item's table name is its own table's unless the user changed it: the exporter then quotes
+  // it as needed; a name the user typed is written as given.
+  E.SourceTableName = T.TableName;
+  E.TableName = T.SQLTableName() == T.TableName ? std::string() : T.SQLTableName();
   E.CreateTable = T.SQLCreateTable();
   E.CommitRecCount = T.SQLCommitRecCount();
   E.CommitAfterScript = T.SQLCommitAfterScript();

@@ -348,21 +348,25 @@ TEST(TemplateReading, TextTypesSetTheirKindAndOptions) {
 
 TEST(TemplateReading, SqlOptions) {
   auto ds = OrdersDataSet();
+  // A template's table name is taken as written; the item's own table is there for a template
+  // without one.
   struct Case {
     const char* text;
     std::string table;
     char term;
   } cases[] = {
-      {"", "public.orders", ';'},
-      {"[SQL]\nTableName=\n", "public.orders", ';'},
-      {"[SQL]\nTableName=  \nStatementTerm=\n", "public.orders", '\0'},
+      {"", "", ';'},
+      {"[SQL]\nTableName=\n", "", ';'},
+      {"[SQL]\nTableName=  \nStatementTerm=\n", "", '\0'},
       {"[SQL]\nTableName=copy_t\nStatementTerm=;;\n", "copy_t", ';'},
-      {"[SQL]\nStatementTerm=/\n", "public.orders", '/'},
+      {"[SQL]\nTableName=\"Odd.Name\"\n", "\"Odd.Name\"", ';'},
+      {"[SQL]\nStatementTerm=/\n", "", '/'},
   };
   for (const auto& c : cases) {
     auto e = ReadInto(aeSQL, c.text, *ds);
     auto& s = static_cast<TVortaSQL&>(*e);
     EXPECT_EQ(s.TableName, c.table) << c.text;
+    EXPECT_EQ(s.SourceTableName, "public.orders") << c.text;
     EXPECT_EQ(s.StatementTerm, c.term) << c.text;
   }
   auto e = ReadInto(aeSQL,
@@ -370,7 +374,8 @@ TEST(TemplateReading, SqlOptions) {
                     "CommitStatement=COMMIT;\n",
                     *ds, "Query label");
   auto& s = static_cast<TVortaSQL&>(*e);
-  EXPECT_EQ(s.TableName, "Query label");
+  EXPECT_EQ(s.TableName, "");
+  EXPECT_EQ(s.SourceTableName, "Query label");
   EXPECT_TRUE(s.CreateTable);
   EXPECT_EQ(s.CommitRecCount, 50);
   EXPECT_TRUE(s.CommitAfterScript);

@@ -58,11 +58,11 @@ TEST(Formats, ColTypeNamesAndFieldTypes) {
   TMemDataSet ds;
   struct Case { TFieldType ft; TVortaColType ct; const char* sql; };
   const Case cases[] = {
-      {ftString, ectString, "CHAR(12)"},      {ftMemo, ectString, "TEXT"},
+      {ftString, ectString, "VARCHAR(12)"},      {ftMemo, ectString, "TEXT"},
       {ftBlob, ectString, "BLOB"},            {ftSmallint, ectInteger, "INTEGER"},
       {ftLargeint, ectLargeInt, "BIGINT"},    {ftBoolean, ectBoolean, "BOOLEAN"},
       {ftFloat, ectFloat, "DOUBLE PRECISION"}, {ftBCD, ectFloat, "NUMERIC"},
-      {ftCurrency, ectCurrency, "DOUBLE PRECISION"}, {ftDate, ectDate, "DATE"},
+      {ftCurrency, ectCurrency, "NUMERIC"}, {ftDate, ectDate, "DATE"},
       {ftTime, ectTime, "TIME"},              {ftDateTime, ectDateTime, "TIMESTAMP"},
       {ftTimeStamp, ectDateTime, "TIMESTAMP"}, {ftFixedChar, ectUnknown, "UNKNOWN"},
       {ftFmtMemo, ectUnknown, "TEXT"},
@@ -73,6 +73,11 @@ TEST(Formats, ColTypeNamesAndFieldTypes) {
     EXPECT_EQ(FieldSQLType(&f), c.sql) << FieldTypeName(c.ft);
   }
   EXPECT_EQ(FieldTypeToColType(nullptr), ectUnknown);
+  // A string without a size is text; a field that knows its source's type gives that type.
+  EXPECT_EQ(FieldSQLType(&ds.AddFieldDef("unsized", ftString, 0)), "TEXT");
+  TField& zoned = ds.AddFieldDef("zoned", ftDateTime);
+  zoned.SQLType = "timestamp(3) with time zone";
+  EXPECT_EQ(FieldSQLType(&zoned), "timestamp(3) with time zone");
 }
 
 struct ValueCase {

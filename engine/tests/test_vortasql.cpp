@@ -153,7 +153,8 @@ TEST_F(SQLTest, NamesAreQuotedUnlessTheyReloadBare) {
                           {"time", "time"},       {"", "\"\""}};
   for (const auto& c : columns) EXPECT_EQ(SQLIdentifier(c.name), c.expected) << c.name;
   const Case tables[] = {{"public.t", "public.t"}, {"Public.T", "\"Public\".\"T\""}, {"s.user", "s.\"user\""},
-                         {"t", "t"},               {"", ""},                         {"a b", "\"a b\""}};
+                         {"t", "t"},               {"", ""},                         {"a b", "\"a b\""},
+                         {"public.dot.ted", "public.\"dot.ted\""}};
   for (const auto& c : tables) EXPECT_EQ(SQLTableName(c.name), c.expected) << c.name;
 }
 
@@ -173,6 +174,37 @@ TEST_F(SQLTest, CommitsFollowTheFirstRowAndEveryNthAfterIt) {
   }
   EXPECT_EQ(after, (std::vector<int>{1, 3, 5}));
 }
+
+// A table name the user gave is written as given; without one the statements name the item's
+// table, split at its first dot and each part quoted as needed.
+struct TableNameCase {
+  const char* tableName;
+  const char* sourceTableName;
+  const char* written;
+};
+
+class SQLTableNames : public SQLTest, public ::testing::WithParamInterface<TableNameCase> {};
+
+TEST_P(SQLTableNames, CreateTableAndInsertNameTheSameTable) {
+  const TableNameCase& c = GetParam();
+  auto ds = OneRow();
+  TVortaSQL e;
+  e.TableName = c.tableName;
+  e.SourceTableName = c.sourceTableName;
+  e.CreateTable = true;
+  const std::string out = Export(e, *ds);
+  EXPECT_EQ(out.rfind(std::string("CREATE TABLE ") + c.written + "(\r\n", 0), 0u) << out;
+  EXPECT_NE(out.find(std::string("INSERT INTO ") + c.written + "\r\n"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SQLTableNames,
+    ::testing::Values(TableNameCase{"\"Odd.Name\"", "public.t", "\"Odd.Name\""},
+                      TableNameCase{"MyTable", "public.t", "MyTable"}, TableNameCase{"s.t", "", "s.t"},
+                      TableNameCase{"", "public.dot.ted", "public.\"dot.ted\""},
+                      TableNameCase{"", "Sales.Order Items", "\"Sales\".\"Order Items\""},
+                      TableNameCase{"", "public.plain", "public.plain"},
+                      TableNameCase{"", "Query_0", "\"Query_0\""}));
 
 TEST_F(SQLTest, CreateTableNeedsATableName) {
   auto ds = OneRow();

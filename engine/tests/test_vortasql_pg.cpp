@@ -78,7 +78,7 @@ protected:
 
 std::string HexOf(const std::string& expr) { return "coalesce(encode(convert_to(" + expr + ", 'UTF8'), 'hex'), 'N')"; }
 
-// The awkward fixture's rows as the exporter trims them, in the server's text form.
+// The awkward fixture's rows in the server's text form.
 std::vector<std::vector<std::optional<std::string>>> ExpectedAwkwardRows() {
   auto ds = AwkwardTable();
   std::vector<std::vector<std::optional<std::string>>> rows;
@@ -89,7 +89,7 @@ std::vector<std::vector<std::optional<std::string>>> ExpectedAwkwardRows() {
         row.push_back(std::nullopt);
         continue;
       }
-      std::string v = Trim(ds->Fields(i).AsString());
+      std::string v = ds->Fields(i).AsString();
       if (ds->Fields(i).DataType == ftBoolean) v = LowerCase(v);
       row.push_back(v);
     }

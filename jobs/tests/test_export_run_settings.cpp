@@ -379,6 +379,23 @@ TEST_P(SQLTerminatorTest, TheFirstCharacterOrNone) {
 INSTANTIATE_TEST_SUITE_P(Cases, SQLTerminatorTest,
                          ::testing::Values(TermCase{";;", ';'}, TermCase{"/", '/'}, TermCase{"", '\0'}));
 
+// An item's table name as the wizard sets it (its own table) is quoted by the exporter; a name the
+// user typed goes to the exporter as typed.
+TEST(SQLTableNameSetting, TheItemsOwnTableOrTheTypedName) {
+  TExportComponents c;
+  TExportRun run(c);
+  TExportTable t(false);
+  t.SetExportType(aeSQL);
+  t.TableName = "public.dot.ted";
+  t.SetSQLTableName("public.dot.ted");
+  run.PrepareExporter(t);
+  EXPECT_EQ(c.SQLExp.TableName, "");
+  EXPECT_EQ(c.SQLExp.SourceTableName, "public.dot.ted");
+  t.SetSQLTableName("\"Odd.Name\"");
+  run.PrepareExporter(t);
+  EXPECT_EQ(c.SQLExp.TableName, "\"Odd.Name\"");
+}
+
 // The page of a PDF item, as the item holds it in points.
 struct PdfPage {
   int width, height, left, right, top, bottom;

@@ -31,7 +31,7 @@ VALUES(0,'café € 日本 it''s',1e+20,true,'2024-01-03');
 
 INSERT INTO vt_schema.awkward
   ("ID","TXT","NUM","FLAG","DAY")
-VALUES(-5,'padded',0.5,false,'2024-12-31');
+VALUES(-5,'  padded  ',0.5,false,'2024-12-31');
 
 COMMIT WORK;
 

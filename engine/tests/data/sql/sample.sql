@@ -1,8 +1,8 @@
-CREATE TABLE "T"(
+CREATE TABLE T(
   "ID"  INTEGER,
-  "NAME"  CHAR(20));
+  "NAME"  VARCHAR(20));
 
-INSERT INTO "T"
+INSERT INTO T
   ("ID","NAME")
 VALUES(7,'it''s');
 
