@@ -14,19 +14,24 @@
 
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <unordered_map>
 
 #include "exceptions.h"
 
 namespace {
 
-// The process's fontconfig configuration, loaded the first time a document needs a font and kept.
+// The process's fontconfig configuration, loaded the first time a document needs a font and kept
+// until the process ends.
 FcConfig* FontConfig() {
-  static std::once_flag once;
-  static FcConfig* config = nullptr;
-  std::call_once(once, [] { config = FcInitLoadConfigAndFonts(); });
-  return config;
+  struct TConfig {
+    FcConfig* Config = FcInitLoadConfigAndFonts();
+    ~TConfig() {
+      if (Config) FcConfigDestroy(Config);
+      FcFini();
+    }
+  };
+  static TConfig config;
+  return config.Config;
 }
 
 // Codes of one embedded font: 1 to 65535 (0 is the missing glyph's own code in every CID font).
