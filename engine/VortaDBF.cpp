@@ -55,8 +55,15 @@ void TodayDate(int& year, int& month, int& day) {
 // Names and numbers
 
 std::string DBFFieldName(std::string_view columnName) {
-  std::string upper = UpperCase(columnName);
-  return Utf8CutBytes(upper, 10);
+  std::string name;
+  for (std::size_t i = 0; i < columnName.size() && name.size() < 10;) {
+    const char c = columnName[i];
+    if (c >= 'a' && c <= 'z') name += static_cast<char>(c - 'a' + 'A');
+    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
+    else name += '_';  // any other character, however many bytes it has
+    i += std::max<std::size_t>(1, Utf8CharLen(columnName, i));
+  }
+  return name;
 }
 
 void MakeDBFFieldNamesUnique(std::vector<std::string>& names) {
@@ -65,7 +72,7 @@ void MakeDBFFieldNamesUnique(std::vector<std::string>& names) {
     if (taken.count(name)) {
       for (int k = 1;; ++k) {
         const std::string suffix = "_" + std::to_string(k);
-        std::string candidate = Utf8CutBytes(name, 10 - suffix.size()) + suffix;
+        std::string candidate = name.substr(0, 10 - suffix.size()) + suffix;
         if (!taken.count(candidate)) {
           name = std::move(candidate);
           break;
@@ -214,6 +221,11 @@ void TVDBFWriter::WriteEndOfFile() {
   Stream().Seek(0, TSeekOrigin::soEnd);
 }
 
+void TVDBFWriter::WriteCodePage(TStream& file) {
+  static constexpr std::string_view kCodePage = "UTF-8";
+  file.WriteBuffer(kCodePage.data(), kCodePage.size());
+}
+
 void TVDBFWriter::CloseMemoFile() {
   if (!MemoStream) return;
   TFileStream* memo = MemoStream;
@@ -239,6 +251,8 @@ const TClassInfo& TVortaDBF::StaticClassInfo() {
 
 std::string TVortaDBF::MemoFileName() const { return ChangeFileExt(FileName, ".dbt"); }
 
+std::string TVortaDBF::CodePageFileName() const { return ChangeFileExt(FileName, ".cpg"); }
+
 std::unique_ptr<TVortaWriter> TVortaDBF::GetWriterClass(TStream& stream) {
   return std::make_unique<TVDBFWriter>(*this, stream);
 }
@@ -252,7 +266,7 @@ void TVortaDBF::BeginExport() {
   TVortaText::BeginExport();
   PlanFields();
   headerPlanned_ = true;
-  MeasureTextFields();
+  SizeFields();
   WriteHeader();
 }
 
@@ -298,15 +312,39 @@ void TVortaDBF::PlanFields() {
   for (std::size_t k = 0; k < pending_.size(); ++k) pending_[k].Name = names[k];
 }
 
-// Character fields are widened to the longest value (in bytes) among the rows the export will
-// visit, so that the column's characters fit; the pass visits the same rows as the export loop.
-void TVortaDBF::MeasureTextFields() {
-  std::vector<std::size_t> measured;
-  for (const TPlannedField& f : plan_)
-    if (f.Kind == dkText && pending_[static_cast<std::size_t>(f.Descriptor)].Length < TVDBFWriter::kMaxCharLength)
-      measured.push_back(static_cast<std::size_t>(f.Descriptor));
+namespace {
+
+// What the sizing pass learns about one field from the values the export will write.
+struct TFieldSizing {
+  std::size_t Bytes = 0;  // the longest text
+  int Whole = 0;          // sign and whole digits of the widest number
+  int Decimals = 0;       // the most decimals of a number
+  int NoForm = 0;         // values the field's type cannot hold (NaN, Infinity; dates that do not convert)
+  int Cut = 0;            // texts longer than a character field holds
+};
+
+std::string Values(int n) { return n == 1 ? "1 value was" : std::to_string(n) + " values were"; }
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+}  // namespace
+
+// The sizing pass visits the rows the export will visit and sees every value before the first
+// record: character fields widen to the longest value (in bytes) so that the column's characters
+// fit; numeric fields widen their length and decimals as far as the values need; a number or
+// date column holding a value its field type cannot hold becomes a character field of the texts.
+void TVortaDBF::SizeFields() {
+  // Integer fields (N 11.0 for 32 bits, N 20.0 for 64 bits) hold every value of their columns.
+  std::vector<std::size_t> sized;
+  for (std::size_t k = 0; k < plan_.size(); ++k)
+    if (plan_[k].Kind == dkText || plan_[k].Kind == dkFloat || plan_[k].Kind == dkDate) sized.push_back(k);
   TVortaSourceRef src = Source();
-  if (measured.empty() || !src.Assigned()) return;
+  if (sized.empty() || !src.Assigned()) return;
+  std::vector<TFieldSizing> sizes(plan_.size());
+  // Number texts follow the decimal separator in force while they are read.
+  const char separator = FormatSettings().DecimalSeparator;
+  std::string text;
+  TDecimal number;
   TDataSet* ds = src.RowDataSet();
   const TBookmark mark = src.GetBookmark();
   // A list view's item is picked by the row counter: the pass counts with it and puts it back.
@@ -320,18 +358,35 @@ void TVortaDBF::MeasureTextFields() {
     if (GoToFirstRecord) src.First();
     for (int k = 0; k < SkipRecCount && !(ds && ds->Eof()); ++k) src.Next();
     RowCounter = 0;
-    while (!measured.empty() && !src.Eof(RowCounter, SkipRecCount, ExportRecCount) &&
-           (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
-      for (std::size_t m = 0; m < measured.size();) {
-        TDBFFieldDescriptor& d = pending_[measured[m]];
-        if (!Columns().IsNull(d.Column)) {
-          const std::size_t bytes = Columns().GetSourceValue(d.Column).size();
-          if (bytes > static_cast<std::size_t>(d.Length))
-            d.Length = static_cast<int>(std::min<std::size_t>(bytes, TVDBFWriter::kMaxCharLength));
+    while (!src.Eof(RowCounter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
+      for (std::size_t k : sized) {
+        const TPlannedField& f = plan_[k];
+        if (Columns().IsNull(f.Column)) continue;
+        text = Columns().GetSourceValue(f.Column);
+        TFieldSizing& z = sizes[k];
+        if (f.Kind == dkText) {
+          const std::size_t bytes = text.size();
+          z.Bytes = std::max(z.Bytes, bytes);
+          if (bytes > static_cast<std::size_t>(TVDBFWriter::kMaxCharLength)) ++z.Cut;
+          continue;
         }
-        // A field at the largest length needs no more rows.
-        if (d.Length >= TVDBFWriter::kMaxCharLength) measured.erase(measured.begin() + static_cast<long>(m));
-        else ++m;
+        if (text.empty() || IsNullText(text)) continue;
+        z.Bytes = std::max(z.Bytes, text.size());
+        if (f.Kind == dkDate) {
+          TDateTime value = 0;
+          if (!TryStrToDateTime(text, value)) ++z.NoForm;
+          continue;
+        }
+        // A text that is no number at all is left to the row, which reports it.
+        if (!TryParseDecimal(text, separator, number)) continue;
+        if (number.Kind != TDecimal::dkFinite) {
+          ++z.NoForm;
+          continue;
+        }
+        const int digits = static_cast<int>(number.Digits.size());
+        const int whole = (number.Negative && !number.IsZero() ? 1 : 0) + std::max(number.Exponent, 1);
+        z.Whole = std::max(z.Whole, whole);
+        z.Decimals = std::max(z.Decimals, std::max(0, digits - number.Exponent));
       }
       if (CurrentRecordOnly) break;
       src.Next();
@@ -342,6 +397,50 @@ void TVortaDBF::MeasureTextFields() {
     throw;
   }
   restore();
+
+  for (std::size_t k : sized) {
+    TPlannedField& f = plan_[k];
+    TDBFFieldDescriptor& d = pending_[static_cast<std::size_t>(f.Descriptor)];
+    const TFieldSizing& z = sizes[k];
+    const std::string column = Quoted(Columns().Items(f.Column).Name);
+    const int bytes = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(z.Bytes, 1), TVDBFWriter::kMaxCharLength));
+    auto asText = [&](const std::string& why) {
+      f.AsText = true;
+      d.Type = 'C';
+      d.Length = bytes;
+      d.Decimals = 0;
+      AddWarning(Format("column %s is a character field C(%d): %s", {column, bytes, why}));
+    };
+    switch (f.Kind) {
+      case dkText:
+        if (bytes > d.Length) d.Length = bytes;
+        if (z.Cut > 0)
+          AddWarning(Format("column %s: %s cut to %d bytes", {column, Values(z.Cut), TVDBFWriter::kMaxCharLength}));
+        break;
+      case dkDate:
+        if (z.NoForm > 0)
+          asText(Format("%s beyond what a date field holds (infinity, BC dates)", {Values(z.NoForm)}));
+        break;
+      default: {
+        if (z.NoForm > 0) {
+          asText(Format("%s NaN or Infinity", {Values(z.NoForm)}));
+          break;
+        }
+        const int decimals = std::max(d.Decimals, z.Decimals);
+        const int length = std::max(d.Length, z.Whole + (decimals > 0 ? decimals + 1 : 0));
+        if (length > TVDBFWriter::kMaxNumericLength) {
+          asText(Format("its numbers need N(%d,%d), more than the %d characters of a numeric field",
+                        {length, decimals, TVDBFWriter::kMaxNumericLength}));
+        } else if (length != d.Length || decimals != d.Decimals) {
+          AddWarning(Format("column %s is a numeric field N(%d,%d) instead of N(%d,%d) to hold every digit",
+                            {column, length, decimals, d.Length, d.Decimals}));
+          d.Length = length;
+          d.Decimals = decimals;
+        }
+        break;
+      }
+    }
+  }
 }
 
 void TVortaDBF::WriteHeader() {
@@ -356,18 +455,22 @@ void TVortaDBF::WriteHeader() {
     throw Exception(Format("A DBF record of %d bytes in %d fields is beyond the 65535 bytes of a dBASE table",
                            {w.RecordLength(), static_cast<int>(w.Descriptors.size())}));
   }
-  std::string memoName;
-  if (memoToFile_) {
-    const auto& file = static_cast<TFileStream&>(w.Stream());
-    memoName = ChangeFileExt(file.FileName(), ".dbt");
-    if (memoName == file.FileName()) {
+  // Files beside a table written into a file: the memo file and the code page file.
+  const auto* file = dynamic_cast<TFileStream*>(&w.Stream());
+  auto besideTable = [&](const char* extension, const char* what) {
+    std::string name = ChangeFileExt(file->FileName(), extension);
+    if (name == file->FileName()) {
       headerPlanned_ = false;
-      throw Exception(Format("The memo file of '%s' would replace the table itself", {file.FileName()}));
+      throw Exception(Format("The %s file of '%s' would replace the table itself", {what, file->FileName()}));
     }
-  }
+    return name;
+  };
+  const std::string memoName = memoToFile_ ? besideTable(".dbt", "memo") : std::string();
+  const std::string codePageName = file ? besideTable(".cpg", "code page") : std::string();
   int year = 0, month = 0, day = 0;
   TodayDate(year, month, day);
   w.WriteDBFHeader(year, month, day, memoName.empty() ? nullptr : &CreateOutputFile(memoName));
+  if (!codePageName.empty()) TVDBFWriter::WriteCodePage(CreateOutputFile(codePageName));
 }
 
 void TVortaDBF::BeforeExport() {
@@ -385,6 +488,7 @@ std::string TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool i
   const TDBFFieldDescriptor& d = DBFWriter().Descriptors[static_cast<std::size_t>(f.Descriptor)];
   if (isNull) return std::string();
   const std::string text = cell.GetExportValue(false);
+  if (f.AsText) return IsNullText(text) ? std::string() : text;
   switch (f.Kind) {
     case dkText: return text;
     case dkInteger:

@@ -1,13 +1,17 @@
 // dBASE III exporter: a ".dbf" table with one fixed-width record per row and, for memo columns
 // exported into a file, a ".dbt" memo file beside it.
 //
-// Text is written as UTF-8 bytes. Character fields count bytes: a text column's field is as long
-// as the column's size or its longest value in bytes, whichever is more, at most 254 bytes; a
-// longer value is cut at the last whole character that fits. Numbers are written with "." as the
-// decimal separator; a number too long for its field keeps fewer decimals, and failing that goes
-// into exponent form. A NULL gives an empty field (spaces) of any type; an empty memo and a NULL
-// memo stay distinct. The table is complete (record count, end mark, memo file header) however
-// the export ends.
+// Text is written as UTF-8 bytes, and a ".cpg" file holding "UTF-8" beside a table written into a
+// file says so. Character fields count bytes: a text column's field is as long as the column's
+// size or its longest value in bytes, whichever is more, at most 254 bytes; a longer value is cut
+// at the last whole character that fits (counted in a warning). Numbers are written with "." as
+// the decimal separator. A sizing pass over the rows to export sees every value before the first
+// record: numeric fields (N 11.0, 20.0, 15.4 at least) widen their length and decimals as far as
+// the values need, up to 20 characters; a number column holding NaN or Infinity or a number wider
+// than that, and a date column holding a value no date field can hold (infinity, BC dates), become
+// character fields of the values' texts. Each such column gives a warning. A NULL gives an empty
+// field (spaces) of any type; an empty memo and a NULL memo stay distinct. The table is complete
+// (record count, end mark, memo file header) however the export ends.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -36,6 +40,7 @@ struct TDBFFieldDescriptor {
 class TVDBFWriter : public TVortaWriter {
 public:
   static constexpr int kMaxCharLength = 254;
+  static constexpr int kMaxNumericLength = 20;
   static constexpr std::uint32_t kMemoBlockSize = 512;
 
   TVDBFWriter(TVorta& owner, TStream& stream);
@@ -72,6 +77,8 @@ public:
   void WriteEndOfFile();
   // Writes the number of the next free block over the first 4 bytes of the memo file and closes it.
   void CloseMemoFile();
+  // Writes the code page "UTF-8" into the code page file.
+  static void WriteCodePage(TStream& file);
 
 private:
   std::string record_;
@@ -92,6 +99,8 @@ public:
 
   // FileName with its extension changed to ".dbt".
   std::string MemoFileName() const;
+  // FileName with its extension changed to ".cpg".
+  std::string CodePageFileName() const;
 
   std::unique_ptr<TVortaWriter> GetWriterClass(TStream& stream) override;
   void BeginExport() override;
@@ -110,10 +119,11 @@ private:
     TDBFColumnKind Kind = dkSkip;
     int Column = -1;
     int Descriptor = -1;
+    bool AsText = false;  // a number or date column written as its values' texts in a "C" field
   };
   TVDBFWriter& DBFWriter() const;
   void PlanFields();
-  void MeasureTextFields();
+  void SizeFields();
   void WriteHeader();
   std::string FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull);
 
@@ -124,8 +134,8 @@ private:
   std::optional<ScopedDecimalSeparator> separator_;
 };
 
-// The descriptor name of a column: its letters a-z in capitals, at most 10 bytes, never cut
-// inside a character.
+// The descriptor name of a column: ASCII letters (a-z in capitals), digits and "_", every other
+// character (however many bytes it has) as "_", at most 10 characters.
 std::string DBFFieldName(std::string_view columnName);
 // Makes names unique in order: a name met before gets "_1", "_2", ... in its last bytes.
 void MakeDBFFieldNamesUnique(std::vector<std::string>& names);

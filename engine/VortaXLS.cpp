@@ -71,6 +71,36 @@ std::vector<std::string> LinePieces(const std::string& line) {
 // The number of rows a header or footer writes: the given count, or the number of lines.
 int LineCount(const TStringList& lines, int count) { return count != 0 ? count : lines.Count(); }
 
+// What decides the width of a number text's formatted form: its sign, its whole digits, its
+// decimals, and whether its whole digits are all nines (rounding may add one). -1 for a text of
+// another form (an exponent, very many digits), which is always measured.
+constexpr int kWidthKeys = 8192;
+int NumberWidthKey(std::string_view t, char separator) {
+  auto digit = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  while (i < t.size() && t[i] == '0') ++i;
+  int whole = 0, decimals = 0;
+  bool nines = true;
+  for (; digit(i); ++i, ++whole) nines = nines && t[i] == '9';
+  if (i < t.size() && (t[i] == separator || t[i] == '.'))
+    for (++i; digit(i); ++i) ++decimals;
+  if (i != t.size() || whole > 63 || decimals > 31) return -1;
+  return (negative ? 1 : 0) | (nines ? 2 : 0) | (whole << 2) | (decimals << 8);
+}
+
+// What decides the width of a date and time in a pattern: month and weekday (their names), and
+// whether day, hour (24 and 12 hours), minute and second have two digits.
+int DateWidthKey(TDateTime v) {
+  int y = 0, m = 1, d = 1, h = 0, n = 0, sec = 0, ms = 0;
+  DecodeDate(v, y, m, d);
+  DecodeTime(v, h, n, sec, ms);
+  const int h12 = h % 12 == 0 ? 12 : h % 12;
+  return (m - 1) + 12 * (DayOfWeek(v) - 1) + 84 * (d >= 10) + 168 * (h >= 10) + 336 * (h12 >= 10) + 672 * (n >= 10) +
+         1344 * (sec >= 10);
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------------------------------------
@@ -258,6 +288,8 @@ void TxlsSheet::Prepare() {
 
   const int sheet = Index();
   const int n = columns_->Count();
+  cutTexts_.assign(static_cast<std::size_t>(XlsMaxCols), 0);
+  widthKeys_.assign(static_cast<std::size_t>(n), {});
   TXlsFormatRegistry& reg = Writer().Registry();
   // Strip types without strip styles behave as no strip.
   const int styles = StripStyles.Count();
@@ -297,7 +329,54 @@ void TxlsSheet::Prepare() {
 }
 
 void TxlsSheet::WriteText(int row, int col, int xf, const std::string& text) {
-  Writer().WriteLabel(row, col, xf, text);
+  if (!TXlsSharedStrings::IsTooLong(text)) {
+    Writer().WriteLabel(row, col, xf, text);
+    return;
+  }
+  if (col >= 0 && static_cast<std::size_t>(col) < cutTexts_.size()) ++cutTexts_[static_cast<std::size_t>(col)];
+  Writer().WriteLabel(row, col, xf, std::string_view(text).substr(0, XlsUtf16Prefix(text, XlsMaxStringChars)));
+}
+
+void TxlsSheet::ReportCutTexts() {
+  TVortaXLS& e = Owner();
+  for (std::size_t col = 0; col < cutTexts_.size(); ++col) {
+    const int n = cutTexts_[col];
+    if (n == 0) continue;
+    const int q = static_cast<int>(col) - StartDataCol;
+    std::string where = q >= 0 && q < columns_->Count() ? "column \"" + columns_->Items(q).Name + "\""
+                                                        : Format("sheet column %d", {static_cast<int>(col) + 1});
+    if (e.Sheets.Count() > 1) where = "sheet \"" + Title + "\", " + where;
+    e.AddWarning(Format("%s: %s cut to the %d UTF-16 units a cell holds",
+                        {where, n == 1 ? std::string("1 text was") : Format("%d texts were", {n}),
+                         static_cast<int>(XlsMaxStringChars)}));
+  }
+  cutTexts_.assign(cutTexts_.size(), 0);
+}
+
+void TxlsSheet::FitColumn(int q, int xf, const std::string& text, double v) {
+  const TVortaColumn& c = columns_->Items(q);
+  const bool date = c.ColType == ectDate || c.ColType == ectTime || c.ColType == ectDateTime;
+  const int key = date ? DateWidthKey(v) : NumberWidthKey(text, FormatSettings().DecimalSeparator);
+  if (key >= 0) {
+    std::vector<bool>& seen = widthKeys_[static_cast<std::size_t>(q)];
+    if (seen.empty()) seen.resize(kWidthKeys);
+    if (seen[static_cast<std::size_t>(key)]) return;
+    seen[static_cast<std::size_t>(key)] = true;
+  }
+  // The pattern the cell shows: its XF's number format; without one the spreadsheet's general
+  // form, as wide as the number's text.
+  TVXLSWriter& w = Writer();
+  const TxlsXFormat* x = xf > XlsDefaultXF ? w.Registry().XFormat(xf) : nullptr;
+  formatted_.clear();
+  if (!x || !x->TextFormat || x->TextFormat->Text == "General") formatted_ = date ? FloatToStr(v) : text;
+  else if (date) AppendFormatDateTime(formatted_, x->TextFormat->Text, v);
+  else AppendFormattedValue(text, x->TextFormat->Text, c.ColType, formatted_);
+  // One character more than the text, so that the cell's margins do not hide a digit; scaled to
+  // a font larger than the default one.
+  int chars = static_cast<int>(Utf8Length(formatted_)) + 1;
+  const int size = w.FontSize(xf);
+  if (size > 10) chars = (chars * size + 9) / 10;
+  w.WidenColumn(StartDataCol + q, chars);
 }
 
 void TxlsSheet::WriteLines(const TStringList& lines, int lineCount, TxlsFormat& format,
@@ -412,8 +491,12 @@ void TxlsSheet::WriteSheetRow() {
       case ectFloat:
       case ectCurrency: {
         double v = 0;
-        if (NumberOf(text, v)) w.WriteNumber(row, col, xf, v);
-        else WriteText(row, col, xf, text);  // NaN, Infinity, beyond double range: the text
+        if (NumberOf(text, v)) {
+          w.WriteNumber(row, col, xf, v);
+          FitColumn(q, xf, text, v);
+        } else {
+          WriteText(row, col, xf, text);  // NaN, Infinity, beyond double range: the text
+        }
         break;
       }
       case ectDate:
@@ -426,8 +509,9 @@ void TxlsSheet::WriteSheetRow() {
           WriteText(row, col, xf, FormatDateTime(c.Format, v));
         } else {
           // The spreadsheet's 1900 date system counts a 29 February 1900: days up to 28 February
-          // 1900 are one lower than the day count.
-          w.WriteNumber(row, col, xf, v <= 60 ? v - 1 : v);
+          // 1900 (with any time of that day) are one lower than the day count.
+          w.WriteNumber(row, col, xf, v < 61 ? v - 1 : v);
+          FitColumn(q, xf, text, v);
         }
         break;
       }
@@ -725,6 +809,16 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
 
   const int sheetIndex = sheet.Index();
   sheet.Prepare();
+  // However the sheet ends, its cut texts are reported.
+  struct Report {
+    TxlsSheet& sheet;
+    ~Report() {
+      try {
+        sheet.ReportCutTexts();
+      } catch (...) {
+      }
+    }
+  } report{sheet};
   Aborted = false;
   if (sheet.AutoCalcColWidth) sheet.Columns().CalcColWidths();
   sheet.colCount_ = sheet.Columns().Count() + sheet.StartDataCol;

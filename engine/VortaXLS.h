@@ -146,7 +146,14 @@ private:
                   const TGetHeaderFooterParamsEvent& event);
   void WriteBeforeData();
   int DataXF(int col);
+  // A string cell; a text beyond what a cell holds is cut to its first 32767 UTF-16 units and
+  // counted for the warning of its column.
   void WriteText(int row, int col, int xf, const std::string& text);
+  // Data column q grows to the formatted text of the number or day count v written from text with
+  // XF xf. Only a value whose width can differ from those seen before is formatted.
+  void FitColumn(int q, int xf, const std::string& text, double v);
+  // The warnings of the sheet's cut texts, one per column.
+  void ReportCutTexts();
 
   TxlsSheets* collection_;
   std::unique_ptr<TVortaColumns> columns_;
@@ -158,6 +165,10 @@ private:
   // Registered XFs per column, looked up once per sheet: the field XF, the column-strip XF, and
   // the row-strip XFs of strip k at [k * columns + column].
   std::vector<int> fieldXF_, colStripXF_, rowStripXF_;
+  // Texts cut per sheet column, and per data column the width keys of the values already measured.
+  std::vector<int> cutTexts_;
+  std::vector<std::vector<bool>> widthKeys_;
+  std::string formatted_;
 };
 
 class TxlsSheets : public TObject {

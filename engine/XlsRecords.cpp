@@ -56,21 +56,23 @@ std::size_t XlsUtf16Length(std::string_view text) {
   return n;
 }
 
+std::size_t XlsUtf16Prefix(std::string_view text, std::size_t units) {
+  std::size_t i = 0, n = 0;
+  while (i < text.size()) {
+    const std::size_t len = Utf8CharLen(text, i);
+    n += len == 4 ? 2 : 1;  // a character beyond the BMP is a surrogate pair
+    if (n > units) break;
+    i += len;
+  }
+  return i;
+}
+
 std::string XlsSheetTitle(std::string_view title) {
   std::string s;
   s.reserve(title.size());
   for (char c : title) s.push_back(std::strchr("[]:*?/\\", c) && c != '\0' ? '_' : c);
   // Keep at most 31 UTF-16 units without cutting a character.
-  std::vector<char32_t> cps = Utf8Decode(s);
-  std::vector<char32_t> kept;
-  std::size_t units = 0;
-  for (char32_t c : cps) {
-    std::size_t u = (c >= 0x10000 && c <= 0x10FFFF) ? 2 : 1;
-    if (units + u > 31) break;
-    units += u;
-    kept.push_back(c);
-  }
-  if (kept.size() != cps.size()) s = Utf8Encode(kept);
+  s.resize(XlsUtf16Prefix(s, 31));
   if (s.empty()) s = "Sheet";
   return s;
 }
@@ -253,6 +255,17 @@ void BuildColInfo(TBiffRecord& r, int column, int widthChars) {
       .Word(15)
       .Word(0)
       .Byte(0);
+}
+
+void BuildRow(TBiffRecord& r, int row, int firstCol, int endCol, int heightTwips) {
+  r.Start(xlsrec::ROW)
+      .Word(static_cast<std::uint16_t>(row))
+      .Word(static_cast<std::uint16_t>(firstCol))
+      .Word(static_cast<std::uint16_t>(endCol))
+      .Word(static_cast<std::uint16_t>(std::clamp(heightTwips, 1, 0x7FFF)))
+      .Word(0)
+      .Word(0)
+      .Long(0x000F0140);  // bit 8 always set, bit 6: the height differs from the font's; XF 15
 }
 
 void BuildDimensions(TBiffRecord& r, std::uint32_t rowCount, std::uint16_t colCount) {

@@ -32,7 +32,7 @@ constexpr std::uint16_t BOF = 0x0809, EOF_ = 0x000A, WRITEACCESS = 0x005C, CODEP
                         FOOTER = 0x0015, HCENTER = 0x0083, VCENTER = 0x0084,
                         DEFCOLWIDTH = 0x0055, COLINFO = 0x007D, DIMENSIONS = 0x0200,
                         BLANK = 0x0201, NUMBER = 0x0203, BOOLERR = 0x0205, LABELSST = 0x00FD,
-                        FORMULA = 0x0006, WINDOW2 = 0x023E, SELECTION = 0x001D;
+                        FORMULA = 0x0006, WINDOW2 = 0x023E, SELECTION = 0x001D, ROW = 0x0208;
 // Substream types of BOF.
 constexpr std::uint16_t BOF_WORKBOOK = 0x0005, BOF_WORKSHEET = 0x0010;
 }  // namespace xlsrec
@@ -70,6 +70,9 @@ private:
 
 // Number of UTF-16 units of a UTF-8 text.
 std::size_t XlsUtf16Length(std::string_view text);
+// The number of bytes of the longest start of a UTF-8 text that has at most units UTF-16 units,
+// never ending inside a character (nor, so, inside a surrogate pair).
+std::size_t XlsUtf16Prefix(std::string_view text, std::size_t units);
 inline bool XlsIsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 
 // One record under construction. The buffer grows as needed; a record whose data would exceed
@@ -140,6 +143,9 @@ void BuildHeaderFooter(TBiffRecord& r, std::uint16_t number, std::string_view te
 // 11 bytes; width in characters (clamped to 0..255) times 256, XF 15.
 void BuildColInfo(TBiffRecord& r, int column, int widthChars);
 void BuildDimensions(TBiffRecord& r, std::uint32_t rowCount, std::uint16_t colCount);
+// 16 bytes: the row, its cells' first column and last column + 1, its height in twips (set by
+// hand, so kept as written), XF 15.
+void BuildRow(TBiffRecord& r, int row, int firstCol, int endCol, int heightTwips);
 void BuildBlank(TBiffRecord& r, int row, int col, int xf);
 void BuildNumber(TBiffRecord& r, int row, int col, int xf, double value);
 void BuildBoolErr(TBiffRecord& r, int row, int col, int xf, bool value);

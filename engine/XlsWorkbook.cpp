@@ -67,8 +67,19 @@ const std::uint8_t kStyles[6][4] = {{0x10, 0x80, 0x03, 0xFF}, {0x11, 0x80, 0x06,
 
 }  // namespace
 
+// The font size the default row height (DEFAULTROWHEIGHT 255 twips) holds, and the row height a
+// font size needs: 25.5 twips per point.
+constexpr int kDefaultRowFontSize = 10;
+int RowHeightTwips(int fontSize) { return (fontSize * 51 + 1) / 2; }
+
 TXlsWorkbookWriter::TXlsWorkbookWriter(TStream& output, const TFormatSettings& fs, std::unique_ptr<TStream> spool)
-    : output_(output), spool_(std::move(spool)), registry_(fs), totals_(XlsMaxCols) {}
+    : output_(output),
+      spool_(std::move(spool)),
+      registry_(fs),
+      totals_(XlsMaxCols),
+      colWidth_(XlsMaxCols),
+      colGrown_(XlsMaxCols),
+      colInfoPos_(XlsMaxCols) {}
 
 TXlsWorkbookWriter::~TXlsWorkbookWriter() = default;
 
@@ -94,6 +105,11 @@ void TXlsWorkbookWriter::BeginSheet(int sheet, const TXlsSheetSetup& setup) {
   s.Offset = spool_->Seek(0, TSeekOrigin::soEnd);
   current_ = sheet;
   std::fill(totals_.begin(), totals_.end(), ColumnTotals{});
+  std::fill(colWidth_.begin(), colWidth_.end(), 0);
+  std::fill(colGrown_.begin(), colGrown_.end(), false);
+  std::fill(colInfoPos_.begin(), colInfoPos_.end(), -1);
+  rowFont_ = RowFont{};
+  tallRows_.clear();
 
   using namespace xlsrec;
   BuildBOF(rec_, BOF_WORKSHEET);
@@ -132,6 +148,8 @@ void TXlsWorkbookWriter::BeginSheet(int sheet, const TXlsSheetSetup& setup) {
     int col = static_cast<int>(i) + setup.StartDataCol;
     // A width of 0 would hide the column: such a column keeps the default width.
     if (col < 0 || col >= XlsMaxCols || setup.ColumnWidths[i] <= 0) continue;
+    colWidth_[static_cast<std::size_t>(col)] = std::min(setup.ColumnWidths[i], 255);
+    colInfoPos_[static_cast<std::size_t>(col)] = spool_->Position();
     BuildColInfo(rec_, col, setup.ColumnWidths[i]);
     Emit();
   }
@@ -143,10 +161,38 @@ void TXlsWorkbookWriter::BeginSheet(int sheet, const TXlsSheetSetup& setup) {
 void TXlsWorkbookWriter::EndSheet(int rowCount, int colCount) {
   if (current_ < 0) throw Exception("File not opened");
   Sheet& s = sheets_[static_cast<std::size_t>(current_)];
+  // Rows in a larger font: their heights, in row order, one record per row.
+  EndRowHeight();
+  std::stable_sort(tallRows_.begin(), tallRows_.end(), [](const RowFont& a, const RowFont& b) { return a.Row < b.Row; });
+  for (std::size_t i = 0; i < tallRows_.size();) {
+    RowFont r = tallRows_[i];
+    for (++i; i < tallRows_.size() && tallRows_[i].Row == r.Row; ++i) {
+      r.FirstCol = std::min(r.FirstCol, tallRows_[i].FirstCol);
+      r.EndCol = std::max(r.EndCol, tallRows_[i].EndCol);
+      r.Size = std::max(r.Size, tallRows_[i].Size);
+    }
+    BuildRow(rec_, r.Row, r.FirstCol, r.EndCol, RowHeightTwips(r.Size));
+    Emit();
+  }
+  // Columns that grew: a column without a COLINFO record gets one here, the others are rewritten
+  // in place.
+  for (int col = 0; col < XlsMaxCols; ++col) {
+    const auto c = static_cast<std::size_t>(col);
+    if (!colGrown_[c] || colInfoPos_[c] >= 0) continue;
+    BuildColInfo(rec_, col, colWidth_[c]);
+    Emit();
+  }
   int rows = std::clamp(std::max(rowCount, s.Rows), 0, XlsMaxRows);
   int cols = std::clamp(std::max(colCount, s.Cols), 0, XlsMaxCols);
-  BuildDimensions(rec_, static_cast<std::uint32_t>(rows), static_cast<std::uint16_t>(cols));
   std::int64_t end = spool_->Position();
+  for (int col = 0; col < XlsMaxCols; ++col) {
+    const auto c = static_cast<std::size_t>(col);
+    if (!colGrown_[c] || colInfoPos_[c] < 0) continue;
+    BuildColInfo(rec_, col, colWidth_[c]);
+    spool_->SetPosition(colInfoPos_[c]);
+    Emit();
+  }
+  BuildDimensions(rec_, static_cast<std::uint32_t>(rows), static_cast<std::uint16_t>(cols));
   spool_->SetPosition(s.DimensionsPos);
   Emit();
   spool_->SetPosition(end);
@@ -159,23 +205,59 @@ void TXlsWorkbookWriter::EndSheet(int rowCount, int colCount) {
   current_ = -1;
 }
 
-void TXlsWorkbookWriter::CellCheck(int row, int col) {
+void TXlsWorkbookWriter::CellCheck(int row, int col, int xf) {
   if (current_ < 0) throw Exception("File not opened");
   if (row < 0 || row >= XlsMaxRows || col < 0 || col >= XlsMaxCols)
     throw Exception(Format("Cell R%d,C%d is outside the sheet (65536 rows, 256 columns)", {row, col}));
   Sheet& s = sheets_[static_cast<std::size_t>(current_)];
   s.Rows = std::max(s.Rows, row + 1);
   s.Cols = std::max(s.Cols, col + 1);
+  if (row != rowFont_.Row) {
+    EndRowHeight();
+    rowFont_ = RowFont{row, col, col + 1, 0};
+  }
+  rowFont_.FirstCol = std::min(rowFont_.FirstCol, col);
+  rowFont_.EndCol = std::max(rowFont_.EndCol, col + 1);
+  rowFont_.Size = std::max(rowFont_.Size, FontSize(xf));
+}
+
+void TXlsWorkbookWriter::EndRowHeight() {
+  if (rowFont_.Row >= 0 && rowFont_.Size > kDefaultRowFontSize) tallRows_.push_back(rowFont_);
+  rowFont_ = RowFont{};
+}
+
+int TXlsWorkbookWriter::FontSize(int xf) {
+  if (xf < 0) return dataFont_.Size;
+  const auto i = static_cast<std::size_t>(xf);
+  if (i >= xfFontSize_.size()) xfFontSize_.resize(i + 1, 0);
+  if (xfFontSize_[i] == 0) {
+    const TxlsXFormat* x = xf > XlsDefaultXF ? registry_.XFormat(xf) : nullptr;
+    xfFontSize_[i] = std::max(1, x && x->Font ? x->Font->Size : dataFont_.Size);
+  }
+  return xfFontSize_[i];
+}
+
+void TXlsWorkbookWriter::WidenColumn(int col, int chars) {
+  if (current_ < 0 || col < 0 || col >= XlsMaxCols) return;
+  const auto c = static_cast<std::size_t>(col);
+  chars = std::min(chars, 255);
+  if (chars <= colWidth_[c]) return;
+  colWidth_[c] = chars;
+  colGrown_[c] = true;
+}
+
+int TXlsWorkbookWriter::ColumnWidth(int col) const {
+  return col >= 0 && col < XlsMaxCols ? colWidth_[static_cast<std::size_t>(col)] : 0;
 }
 
 void TXlsWorkbookWriter::WriteBlank(int row, int col, int xf) {
-  CellCheck(row, col);
+  CellCheck(row, col, xf);
   BuildBlank(rec_, row, col, xf);
   Emit();
 }
 
 void TXlsWorkbookWriter::WriteNumber(int row, int col, int xf, double value) {
-  CellCheck(row, col);
+  CellCheck(row, col, xf);
   BuildNumber(rec_, row, col, xf, value);
   Emit();
   ColumnTotals& t = totals_[static_cast<std::size_t>(col)];
@@ -190,7 +272,7 @@ void TXlsWorkbookWriter::WriteNumber(int row, int col, int xf, double value) {
 }
 
 void TXlsWorkbookWriter::WriteBoolErr(int row, int col, int xf, bool value) {
-  CellCheck(row, col);
+  CellCheck(row, col, xf);
   BuildBoolErr(rec_, row, col, xf, value);
   Emit();
 }
@@ -198,7 +280,7 @@ void TXlsWorkbookWriter::WriteBoolErr(int row, int col, int xf, bool value) {
 std::uint32_t TXlsWorkbookWriter::AddSST(std::string_view text) { return strings_.Add(text); }
 
 void TXlsWorkbookWriter::WriteLabelSST(int row, int col, int xf, std::uint32_t sstIndex) {
-  CellCheck(row, col);
+  CellCheck(row, col, xf);
   BuildLabelSST(rec_, row, col, xf, sstIndex);
   Emit();
 }
@@ -208,7 +290,7 @@ void TXlsWorkbookWriter::WriteLabel(int row, int col, int xf, std::string_view t
   if (current_ < 0) throw Exception("File not opened");
   if (TXlsSharedStrings::IsTooLong(text))
     throw EXlsStringTooLong(Format("Cell R%d,C%d: String length more than 32767 bytes", {row, col}));
-  CellCheck(row, col);
+  CellCheck(row, col, xf);
   WriteLabelSST(row, col, xf, strings_.Add(text));
 }
 
@@ -221,7 +303,7 @@ void TXlsWorkbookWriter::WriteFormula(int row, int col, int xf, TxlsAggregate ag
     case aggMax: function = 7; break;
     default: return;
   }
-  CellCheck(row, col);
+  CellCheck(row, col, xf);
   const ColumnTotals& t = totals_[static_cast<std::size_t>(col)];
   TXlsFormulaResult result = TXlsFormulaResult::Number(0);
   switch (aggregate) {

@@ -70,9 +70,19 @@ public:
 
   // Sheet number: the position in WriteGlobals' titles. Each sheet is begun at most once.
   void BeginSheet(int sheet, const TXlsSheetSetup& setup);
-  // Writes DIMENSIONS (rowCount rows and colCount columns, enlarged to cover every written cell),
-  // WINDOW2, SELECTION and EOF. Only the first sheet of the workbook is selected and displayed.
+  // Writes the column widths (COLINFO, see WidenColumn), a ROW record with its height for each
+  // row with a font larger than the default row height holds, DIMENSIONS (rowCount rows and
+  // colCount columns, enlarged to cover every written cell), WINDOW2, SELECTION and EOF. Only the
+  // first sheet of the workbook is selected and displayed.
   void EndSheet(int rowCount, int colCount);
+  // Sheet column col of the open sheet becomes chars characters wide when it is narrower; widths
+  // only grow. The COLINFO records get their widths when the sheet ends (a column that had none
+  // gets one then).
+  void WidenColumn(int col, int chars);
+  // The width of sheet column col of the open sheet in characters (0: the default width).
+  int ColumnWidth(int col) const;
+  // The font size (points) of the cells of an XF.
+  int FontSize(int xf);
   bool SheetOpen() const { return current_ >= 0; }
   int CurrentSheet() const { return current_; }
 
@@ -120,7 +130,10 @@ private:
   };
 
   void Emit();  // writes rec_ to the spool
-  void CellCheck(int row, int col);
+  void CellCheck(int row, int col, int xf);
+  // The row heights the fonts of the open sheet's rows need: the current row is kept until a
+  // cell of another row is written.
+  void EndRowHeight();
   void BuildGlobals(std::vector<std::uint8_t>& g, std::vector<std::size_t>& boundSheetPos) const;
 
   TStream& output_;
@@ -130,6 +143,19 @@ private:
   TxlsFont dataFont_;
   std::vector<Sheet> sheets_;
   std::vector<ColumnTotals> totals_;
+  // Column widths of the open sheet: the width (characters, 0 the default), whether it grew, and
+  // the spool position of the column's COLINFO record (-1: none written yet).
+  std::vector<int> colWidth_;
+  std::vector<bool> colGrown_;
+  std::vector<std::int64_t> colInfoPos_;
+  // Row heights of the open sheet: the current row's largest font and column range, and the rows
+  // that need a ROW record (row, first column, last column + 1, font size).
+  struct RowFont {
+    int Row = -1, FirstCol = 0, EndCol = 0, Size = 0;
+  };
+  RowFont rowFont_;
+  std::vector<RowFont> tallRows_;
+  std::vector<int> xfFontSize_;  // by XF number, 0 until looked up
   TBiffRecord rec_;
   int current_ = -1;
   bool globals_ = false;

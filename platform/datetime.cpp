@@ -43,19 +43,16 @@ int DaysInMonth(int y, int m) {
   return (m == 2 && IsLeap(y)) ? 29 : days[m - 1];
 }
 
-// A day count split into its calendar day and its time of day in milliseconds (rounded; a time
-// that rounds up to 24:00 moves to the next day). False for values outside any calendar.
+// A day count split into its calendar day and its time of day in milliseconds (rounded, which
+// recovers the millisecond a value was made from; a time just short of midnight stays on its day
+// as 23:59:59.999). False for values outside any calendar.
 bool Split(TDateTime dt, long long& day, long long& ms) {
   day = 0;
   ms = 0;
   if (!std::isfinite(dt) || std::fabs(dt) > 1e9) return false;
   double whole = std::trunc(dt);
   day = static_cast<long long>(whole);
-  ms = std::llround(std::fabs(dt - whole) * static_cast<double>(kMsPerDay));
-  if (ms >= kMsPerDay) {
-    ms -= kMsPerDay;
-    day += 1;
-  }
+  ms = std::min(std::llround(std::fabs(dt - whole) * static_cast<double>(kMsPerDay)), kMsPerDay - 1);
   return true;
 }
 
@@ -768,7 +765,7 @@ TimeGaps LongTimeGaps(const TFormatSettings& fs) {
 }
 
 // "h:n[:s[.fraction]]" followed by an AM/PM word or an offset; the time of day in milliseconds
-// (86400000 when a fraction rounds up to midnight).
+// (digits below the millisecond cut).
 bool ParseTime(Reader& r, const TFormatSettings& fs, long long& ms) {
   const TimeGaps gaps = LongTimeGaps(fs);
   const std::string_view afterHour = gaps.AfterHour, afterMin = gaps.AfterMin, afterSec = gaps.AfterSec;
@@ -791,10 +788,7 @@ bool ParseTime(Reader& r, const TFormatSettings& fs, long long& ms) {
       int count = 0;
       while (IsDigit(r.Peek())) {
         const int digit = r.Peek() - '0';
-        if (count < 3)
-          frac = frac * 10 + digit;
-        else if (count == 3 && digit >= 5)
-          frac += 1;  // half away from zero at the millisecond
+        if (count < 3) frac = frac * 10 + digit;  // digits below the millisecond are cut
         ++count;
         r.Skip();
       }
@@ -880,10 +874,7 @@ bool ParseIsoDirect(std::string_view t, const TFormatSettings& fs, TDateTime& va
         for (++i; i < t.size(); ++i, ++count) {
           if (!IsDigit(t[i])) return false;
           const int digit = t[i] - '0';
-          if (count < 3)
-            frac = frac * 10 + digit;
-          else if (count == 3 && digit >= 5)
-            frac += 1;  // half away from zero at the millisecond
+          if (count < 3) frac = frac * 10 + digit;  // digits below the millisecond are cut
         }
         for (; count < 3; ++count) frac *= 10;
       }
@@ -892,10 +883,6 @@ bool ParseIsoDirect(std::string_view t, const TFormatSettings& fs, TDateTime& va
     const TimeGaps gaps = LongTimeGaps(fs);
     if (!ReadsColonOnly(gaps.AfterHour, fs) || !ReadsColonOnly(gaps.AfterMin, fs)) return false;
     ms = ((static_cast<long long>(h) * 60 + n) * 60 + s) * 1000 + frac;
-    if (ms >= kMsPerDay) {
-      ms -= kMsPerDay;
-      ++day;
-    }
   }
   value = Compose(day, ms);
   return true;
@@ -927,10 +914,6 @@ bool ParseDateTime(std::string_view text, const TFormatSettings& fs, TDateTime& 
       if (!sep || !ParseTime(r, fs, ms)) continue;
       r.SkipBlanks();
       if (!r.End()) continue;
-    }
-    if (ms >= kMsPerDay) {
-      ms -= kMsPerDay;
-      ++day;
     }
     value = Compose(day, ms);
     return true;

@@ -13,7 +13,8 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result);
 TDateTime EncodeDate(int year, int month, int day);                    // EConvertError when invalid
 TDateTime EncodeTime(int hour, int min, int sec, int msec);
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);
-void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);  // rounded to the millisecond
+// Rounded to the millisecond, never into the next day.
+void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
 int DayOfWeek(TDateTime dt);  // 1 = Sunday .. 7 = Saturday
 // A date (whole day count) and a time of day (fraction) as one value; before 1899-12-30 the time
 // is subtracted, so that the fraction still adds the time of day.
@@ -36,8 +37,9 @@ void AppendFormatDateTime(std::string& out, std::string_view pattern, TDateTime 
 // followed by a time "h:n[:s[.fraction]]" (":" or the locale's separators, or the long time
 // format's own text) with an optional AM/PM; or ISO 8601 text "yyyy-mm-dd", optionally with
 // "T" or a blank and "hh:nn[:ss[.fraction]]", and an optional offset ("Z", "+01", "+01:00",
-// "-0530") that is accepted and ignored; or a time alone. Fractions are rounded to the
-// millisecond. False for anything else (among them "infinity" and dates with "BC").
+// "-0530") that is accepted and ignored; or a time alone. Digits below the millisecond are cut,
+// never carried into the second, day or year. False for anything else (among them "infinity",
+// dates with "BC" and the time "24:00:00").
 bool TryStrToDateTime(std::string_view text, TDateTime& value,
                       const TFormatSettings& fs = FormatSettings());
 // EConvertError "'%s' is not a valid date and time".

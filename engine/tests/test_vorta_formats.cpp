@@ -115,6 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "<2024-02-01 13:05:09.250>"},
         ValueCase{"infinity", "dd.mm.yyyy", ectDate, "<infinity>"},         // keeps its text
         ValueCase{"0044-03-15 BC", "dd.mm.yyyy", ectDate, "<0044-03-15 BC>"},
+        ValueCase{"24:00:00", "hh:nn:ss", ectTime, "<24:00:00>"},             // the end of the day
+        ValueCase{"24:00:00+00", "hh:nn:ss", ectTime, "<24:00:00+00>"},
+        ValueCase{"24:00:00-05:30", "hh:nn:ss", ectTime, "<24:00:00-05:30>"},
+        ValueCase{"23:59:59.9996", "hh:nn:ss.zzz", ectTime, "<23:59:59.999>"},   // never the next day
+        ValueCase{"1900-02-28 12:00", "yyyy-mm-dd hh:nn", ectDateTime, "<1900-02-28 12:00>"},
         ValueCase{"a<b", "", ectString, "<a<b>"},
         ValueCase{"True", "", ectBoolean, "<True>"},                        // escaped, not formatted
         ValueCase{"x", "", ectUnknown, "<x>"}));
@@ -127,11 +132,13 @@ TEST(FormatValue, UnconvertibleTextsRaise) {
   } catch (const EConvertError& e) {
     EXPECT_STREQ(e.what(), "'1,5x' is not a valid floating point value");
   }
-  try {
-    FormatValue("yesterday", "", ectDate, nullptr);
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_STREQ(e.what(), "'yesterday' is not a valid date and time");
+  for (const char* text : {"yesterday", "24:00:01", "24:00:00x", "24:00:00+"}) {
+    try {
+      FormatValue(text, "", ectTime, nullptr);
+      FAIL() << text;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid date and time");
+    }
   }
 }
 

@@ -131,9 +131,11 @@ TEST(DBFNames, NamesAreCapitalLettersCutToTenBytesAndMadeUnique) {
   const Case cases[] = {
       {{"customer_address_line"}, {"CUSTOMER_A"}},
       {{"id", "Name", "x1"}, {"ID", "NAME", "X1"}},
-      // 2-byte characters are kept whole: 9 bytes rather than half of the fifth one.
-      {{"x\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"}, {"X\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"}},
-      {{"stra\xc3\x9f" "enname"}, {"STRA\xc3\x9f" "ENNA"}},
+      // Names are ASCII: every other character, however many bytes it has, is one "_".
+      {{"x\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"}, {"X_____"}},
+      {{"stra\xc3\x9f" "enname"}, {"STRA_ENNAM"}},
+      {{"\xd0\xb8\xd0\xbc\xd1\x8f", "pr\xc3\xa9nom", "a b", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"}, {"___", "PR_NOM", "A_B", "____1"}},
+      {{"a-b", "a.b", "1st"}, {"A_B", "A_B_1", "1ST"}},
       {{"customer_address_line1", "customer_address_line2", "Customer_A"}, {"CUSTOMER_A", "CUSTOMER_1", "CUSTOMER_2"}},
       {{"a", "A", "a_1"}, {"A", "A_1", "A_1_1"}},
   };
@@ -142,7 +144,10 @@ TEST(DBFNames, NamesAreCapitalLettersCutToTenBytesAndMadeUnique) {
     for (const auto& col : c.columns) names.push_back(DBFFieldName(col));
     MakeDBFFieldNamesUnique(names);
     EXPECT_EQ(names, c.names) << c.columns[0];
-    for (const auto& n : names) EXPECT_LE(n.size(), 10u);
+    for (const auto& n : names) {
+      EXPECT_LE(n.size(), 10u);
+      for (char ch : n) EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_') << n;
+    }
   }
 }
 
@@ -272,35 +277,99 @@ TEST_F(DBFTest, BooleanTextsGiveTFOrABlank) {
   EXPECT_EQ(flags, "TFT  T");
 }
 
-TEST_F(DBFTest, DateThatDoesNotConvertEndsTheExportWithACompleteTable) {
+TEST_F(DBFTest, DatesNoDateFieldHoldsMakeTheColumnACharacterFieldOfTheTexts) {
   auto ds = std::make_unique<TMemDataSet>();
   ds->AddFieldDef("N", ftInteger);
   ds->AddFieldDef("D", ftDate);
   ds->AddFieldDef("NOTE", ftMemo);
-  ds->AppendRow({"1", "2024-01-01", "first"});
-  ds->AppendRow({"2", "2024-01-02", "second"});
-  ds->AppendRow({"3", "infinity", "third"});
-  ds->AppendRow({"4", "2024-01-04", "fourth"});
+  ds->AddFieldDef("OK", ftDate);
+  ds->AppendRow({"1", "2024-01-01", "first", "2024-01-01"});
+  ds->AppendRow({"2", "infinity", "second", "2024-01-02"});
+  ds->AppendRow({"3", "0044-03-15 BC", "third", "2024-01-03"});
+  ds->AppendRow({"4", std::nullopt, "fourth", "2024-01-04"});
+  ds->AppendRow({"5", "-infinity", "fifth", "2024-01-05"});
   ds->Open();
   TVortaDBF e;
-  bool ended = false;
-  e.OnEndExport = [&](TObject*) { ended = true; };
-  e.DataSet = ds.get();
-  e.FileName = dir_ + "/bad.dbf";
-  try {
-    ExportIntoOwnFile(e);
-    FAIL() << "no error";
-  } catch (const EConvertError& x) {
-    EXPECT_EQ(x.Message(), "'infinity' is not a valid date and time");
+  const std::string path = RunToFile(e, *ds);
+  const std::string f = ReadBytes(path);
+  EXPECT_EQ(Descriptor(f, 1), "D C 11 13.0");
+  EXPECT_EQ(Descriptor(f, 3), "OK D 34 8.0");
+  EXPECT_EQ(e.Warnings, (std::vector<std::string>{
+                            "column \"D\" is a character field C(13): 3 values were beyond what a date field holds "
+                            "(infinity, BC dates)"}));
+  const DbfTable t = ReadDbf(path);
+  ASSERT_EQ(t.Records.size(), 5u);
+  const char* texts[] = {"2024-01-01", "infinity", "0044-03-15 BC", "", "-infinity"};
+  for (std::size_t r = 0; r < 5; ++r) {
+    EXPECT_EQ(t.Records[r][1], S(texts[r])) << r;
+    EXPECT_EQ(t.Records[r][3], D("2024-01-0" + std::to_string(r + 1))) << r;
   }
-  EXPECT_TRUE(ended);
-  const DbfTable t = ReadDbf(e.FileName);
-  ASSERT_EQ(t.Records.size(), 2u);
-  EXPECT_EQ(t.NumRecords, 2);
-  EXPECT_EQ(t.Records[1][2], S("second"));
-  // The failed row left no memo behind: two memos of one block each after block 0.
-  EXPECT_EQ(ReadBytes(MemoOf(e.FileName)).size(), 3u * 512);
+  EXPECT_EQ(t.Records[4][2], S("fifth"));
 }
+
+struct SizingCase {
+  const char* name;
+  TFieldType type;
+  std::vector<const char*> values;
+  const char* descriptor;           // "V type offset length.decimals"
+  std::vector<const char*> fields;  // the field bytes of each record
+  const char* warning;              // empty: none
+};
+
+class DBFSizingTest : public DBFTest, public ::testing::WithParamInterface<SizingCase> {};
+
+TEST_P(DBFSizingTest, NumberFieldsWidenAsFarAsTheirValuesNeedAndAreTextBeyond) {
+  const SizingCase& c = GetParam();
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("V", c.type);
+  for (const char* v : c.values) ds->AppendRow({std::string(v)});
+  ds->Open();
+  TVortaDBF e;
+  const std::string path = RunToFile(e, *ds);
+  const std::string f = ReadBytes(path);
+  EXPECT_EQ(Descriptor(f, 0), c.descriptor);
+  ASSERT_EQ(LE32(f, 4), c.values.size());
+  for (std::size_t r = 0; r < c.fields.size(); ++r) EXPECT_EQ(Record(f, static_cast<int>(r)).substr(1), c.fields[r]) << r;
+  if (*c.warning) EXPECT_EQ(e.Warnings, std::vector<std::string>{c.warning});
+  else EXPECT_TRUE(e.Warnings.empty()) << e.Warnings.front();
+  EXPECT_EQ(ReadDbf(path).Records.size(), c.values.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, DBFSizingTest,
+    ::testing::Values(
+        SizingCase{"FloatsThatFitKeepTheField", ftFloat, {"12.5", "-3"}, "V N 0 15.4",
+                   {"        12.5000", "        -3.0000"}, ""},
+        SizingCase{"IntegersKeepTheirField", ftInteger, {"-2147483648"}, "V N 0 11.0", {"-2147483648"}, ""},
+        SizingCase{"MoreDecimalsWidenTheDecimals", ftBCD, {"123.4567890123", "1"}, "V N 0 15.10",
+                   {" 123.4567890123", "   1.0000000000"},
+                   "column \"V\" is a numeric field N(15,10) instead of N(15,4) to hold every digit"},
+        SizingCase{"ExponentFormGetsItsDecimals", ftFloat, {"1e-05", "-2.5e-7"}, "V N 0 15.8",
+                   {"     0.00001000", "    -0.00000025"},
+                   "column \"V\" is a numeric field N(15,8) instead of N(15,4) to hold every digit"},
+        SizingCase{"MoreWholeDigitsWidenTheLength", ftBCD, {"-12345678901234.5"}, "V N 0 20.4",
+                   {"-12345678901234.5000"},
+                   "column \"V\" is a numeric field N(20,4) instead of N(15,4) to hold every digit"},
+        SizingCase{"NumbersBeyondTwentyCharactersAreText", ftBCD,
+                   {"12345678901234567890.0123456789", "1.5000000000", "-0.0000000001"}, "V C 0 31.0",
+                   {"12345678901234567890.0123456789", "1.5000000000                   ",
+                    "-0.0000000001                  "},
+                   "column \"V\" is a character field C(31): its numbers need N(31,10), more than the 20 "
+                   "characters of a numeric field"},
+        SizingCase{"TwentyFiveDigitsAreText", ftBCD, {"1234567890123456789012345", "7"}, "V C 0 25.0",
+                   {"1234567890123456789012345", "7                        "},
+                   "column \"V\" is a character field C(25): its numbers need N(30,4), more than the 20 "
+                   "characters of a numeric field"},
+        SizingCase{"NaNMakesTheColumnText", ftFloat, {"1.5", "NaN"}, "V C 0 3.0", {"1.5", "NaN"},
+                   "column \"V\" is a character field C(3): 1 value was NaN or Infinity"},
+        SizingCase{"InfinitiesMakeTheColumnText", ftBCD, {"-Infinity", "Infinity", "0"}, "V C 0 9.0",
+                   {"-Infinity", "Infinity ", "0        "},
+                   "column \"V\" is a character field C(9): 2 values were NaN or Infinity"},
+        SizingCase{"TimestampInfinityMakesTheColumnText", ftDateTime, {"2024-01-02 10:00:00", "infinity"},
+                   "V C 0 19.0", {"2024-01-02 10:00:00", "infinity           "},
+                   "column \"V\" is a character field C(19): 1 value was beyond what a date field holds "
+                   "(infinity, BC dates)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DBFTest, NumberTextThatDoesNotConvertIsTheConversionError) {
   auto ds = std::make_unique<TMemDataSet>();
@@ -349,6 +418,23 @@ TEST_F(DBFTest, TextFieldsAreSizedInBytesSoThatTheCharactersFit) {
   for (int i = 0; i < 84; ++i) cut += euro;
   EXPECT_EQ(t.Records[0], (std::vector<DbfValue>{S("abcd"), S(euro + euro + euro + euro), S(cut), S("x")}));
   EXPECT_EQ(t.Records[1], (std::vector<DbfValue>{S("ab"), S("caf\xc3\xa9"), S("short"), S("a longer text than ten")}));
+  EXPECT_EQ(e.Warnings, std::vector<std::string>{"column \"LONG\": 1 value was cut to 254 bytes"});
+}
+
+TEST_F(DBFTest, CodePageFileBesideATableSaysItsTextIsUTF8) {
+  auto ds = PriceList();
+  TVortaDBF e;
+  const std::string path = RunToFile(e, *ds);
+  EXPECT_EQ(e.CodePageFileName(), dir_ + "/t.cpg");
+  EXPECT_EQ(ReadBytes(dir_ + "/t.cpg"), "UTF-8");
+  // Its name must not be the table's own.
+  e.FileName = dir_ + "/x.cpg";
+  try {
+    e.Execute();
+    FAIL() << "no error";
+  } catch (const Exception& x) {
+    EXPECT_EQ(x.Message(), "The code page file of '" + e.FileName + "' would replace the table itself");
+  }
 }
 
 TEST_F(DBFTest, OnlyTheRowsTheExportVisitsSizeTheTextFields) {
@@ -486,7 +572,7 @@ TEST_F(DBFTest, NumbersUseAPointWhateverTheLocaleAndTheLocaleComesBack) {
   ds.AddFieldDef("D", ftDate);
   ds.AppendRow({"1234.5", "2024-05-06"});
   ds.AppendRow({"-0.125", "2024-05-07"});
-  ds.AppendRow({"2.5", "not a date"});
+  ds.AppendRow({"2.5x", "2024-05-08"});
   ds.Open();
   char during = 0;
   TVortaDBF e;
@@ -555,14 +641,17 @@ TEST_F(DBFTest, AwkwardValuesWholeFileAndReadBack) {
   ASSERT_EQ(t.Fields.size(), 5u);
   EXPECT_EQ(t.Fields[1].Name, "TXT");
   EXPECT_EQ(t.Fields[1].Length, 40);
+  // NaN and Infinity make the number column a character field of the exact texts.
+  EXPECT_EQ(t.Fields[2].Type, "C");
+  EXPECT_EQ(e.Warnings, std::vector<std::string>{"column \"NUM\" is a character field C(8): 2 values were NaN or Infinity"});
   const std::vector<std::vector<DbfValue>> expected = {
-      {I("1"), S("say \"hi\""), F("1234.5"), B(true), D("2024-02-29")},
-      {I("9223372036854775807"), S("a,b;c"), F("nan"), B(false), None()},
-      {I("-9223372036854775808"), S("line1\r\nline2\nline3"), F("-0.001"), None(), D("1999-12-31")},
-      {None(), S(""), None(), B(true), D("2000-01-01")},
-      {I("42"), S(""), F("inf"), B(false), D("2024-01-02")},
-      {I("0"), S("caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's"), F("1e+20"), B(true), D("2024-01-03")},
-      {I("-5"), S("  padded"), F("0.5"), B(false), D("2024-12-31")},
+      {I("1"), S("say \"hi\""), S("1234.5"), B(true), D("2024-02-29")},
+      {I("9223372036854775807"), S("a,b;c"), S("NaN"), B(false), None()},
+      {I("-9223372036854775808"), S("line1\r\nline2\nline3"), S("-0.001"), None(), D("1999-12-31")},
+      {None(), S(""), S(""), B(true), D("2000-01-01")},
+      {I("42"), S(""), S("Infinity"), B(false), D("2024-01-02")},
+      {I("0"), S("caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's"), S("1e+20"), B(true), D("2024-01-03")},
+      {I("-5"), S("  padded"), S("0.5"), B(false), D("2024-12-31")},
   };
   ASSERT_EQ(t.Records.size(), expected.size());
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(t.Records[r], expected[r]) << "record " << r;

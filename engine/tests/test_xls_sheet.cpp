@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "VortaXLS.h"
 #include "VortaXLSWriter.h"
@@ -90,6 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"TimestampNoonOfDayZeroIsText", ftDateTime, "1899-12-30 12:00:00", Kind::Text, 0, "1899-12-30 12:00"},
         KindCase{"TimestampInJanuary1900ShiftsByOne", ftDateTime, "1900-01-01 12:00:00", Kind::Number, 1.5},
         KindCase{"TimestampOfDay100", ftDateTime, "1900-04-09 06:00:00", Kind::Number, 100.25},
+        KindCase{"TimestampAtNoonOfFebruary28th1900", ftDateTime, "1900-02-28 12:00", Kind::Number, 59.5},
+        KindCase{"TimestampOnMarch1st1900", ftDateTime, "1900-03-01 06:00", Kind::Number, 61.25},
+        KindCase{"TimestampJustBeforeMidnightStaysOnItsDay", ftDateTime, "2024-01-02 23:59:59.9996", Kind::Number,
+                 45293 + 86399999.0 / 86400000.0},
+        KindCase{"TimeAtTheEndOfTheDayKeepsItsText", ftTime, "24:00:00", Kind::Text, 0, "24:00:00"},
+        KindCase{"TimeWithZoneAtTheEndOfTheDayKeepsItsText", ftTime, "24:00:00+00", Kind::Text, 0, "24:00:00+00"},
         KindCase{"TimestampInfinity", ftDateTime, "-infinity", Kind::Text, 0, "-infinity"},
         KindCase{"BooleanDataLayerTrue", ftBoolean, "True", Kind::Bool, 0, "1"},
         KindCase{"BooleanDataLayerFalse", ftBoolean, "False", Kind::Bool, 0, "0"},
@@ -517,6 +524,59 @@ TEST_F(SheetTest, ColumnWidthsAreClampedAndAWidthOfZeroLeavesTheDefault) {
   EXPECT_EQ(ci[1].width, 255 * 256);
 }
 
+TEST_F(SheetTest, NumberAndDateColumnsGrowToTheirWidestFormattedValue) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("N", ftFloat, 0, 10);
+  ds->AddFieldDef("I", ftInteger, 0, 11);
+  ds->AddFieldDef("D", ftDateTime, 0, 19);
+  ds->AddFieldDef("S", ftString, 4);
+  ds->AddFieldDef("Z", ftBCD, 0, 10);
+  ds->AppendRow({"1.5", "7", "2024-01-02 10:00:00", "abcd", "1"});
+  ds->AppendRow({"-123456789012345", "8", "2024-01-02 11:00:00", "a long text beside", "12345678901234"});
+  ds->AppendRow({"999.999", "9", "NaN", "b", "2"});
+  ds->Open();
+  TVortaXLS e;
+  e.DataSet = ds.get();
+  e.StartDataCol = 1;
+  e.UserFormats = {"D=dddd d mmmm yyyy hh:nn"};
+  e.ColumnsWidth = {"N=5", "I=30", "Z=0"};  // minimums; 0: the default width
+  Book b = ExportBook(e);
+  std::map<int, int> widths;
+  for (const auto& ci : b.sheets[0].colinfo) widths[ci.col] = ci.width / 256;
+  EXPECT_EQ(widths[1], 24);  // "-123,456,789,012,345.00" and a margin of one
+  EXPECT_EQ(widths[2], 30);  // widths never shrink
+  EXPECT_EQ(widths[3], 29);  // "Tuesday 2 January 2024 10:00"
+  EXPECT_EQ(widths[4], 4);   // text columns keep their width
+  EXPECT_EQ(widths[5], 22);  // "12,345,678,901,234.00"
+  ASSERT_EQ(b.sheets[0].colinfo.size(), 5u);
+  // The columns that had a width keep their records before DIMENSIONS; the one without gets one.
+  std::vector<int> order;
+  for (const auto& r : b.sheets[0].records)
+    if (r.Number == 0x007D) order.push_back(static_cast<int>(r.Data[0]));
+    else if (r.Number == 0x0200) order.push_back(-1);
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, -1, 5}));
+}
+
+TEST_F(SheetTest, RowsInALargerFontGetARowRecordWithTheirHeight) {
+  auto ds = Numbered(2);
+  TVortaXLS e;
+  e.DataSet = ds.get();
+  e.Header = {"Title"};
+  e.Options.HeaderFormat().Font().Size = 20;
+  e.Options.CaptionsFormat().Font().Size = 14;
+  Book b = ExportBook(e);
+  const auto& rows = b.sheets[0].rowinfo;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].row, 0);
+  EXPECT_EQ(rows[0].height, 510);  // 25.5 twips a point
+  EXPECT_EQ(rows[0].endCol, 1);
+  EXPECT_EQ(rows[1].row, 1);
+  EXPECT_EQ(rows[1].height, 357);
+  EXPECT_EQ(rows[1].firstCol, 0);
+  EXPECT_EQ(rows[1].endCol, 2);
+  EXPECT_EQ(rows[1].flags, 0x000F0140u);
+}
+
 TEST_F(SheetTest, UsedRangeCoversEveryWrittenColumnAndRow) {
   auto ds = Numbered(2);
   TVortaXLS e;
@@ -642,24 +702,29 @@ TEST_F(SheetTest, FixedRowsBeyondTheSheetAreRefused) {
   EXPECT_EQ(m.Size(), 0);
 }
 
-TEST_F(SheetTest, TooLongTextStopsTheExportWithTheCellAndFinishesTheWorkbook) {
+TEST_F(SheetTest, TooLongTextsAreCutToWhatACellHoldsAndTheExportGoesOn) {
   auto ds = std::make_unique<TMemDataSet>();
   ds->AddFieldDef("S", ftMemo);
-  ds->AppendRow({"short"});
-  ds->AppendRow({std::string(32768, 'x')});
+  ds->AddFieldDef("T", ftMemo);
+  std::string emoji;  // 16384 characters beyond the BMP: 32768 UTF-16 units
+  for (int i = 0; i < 16384; ++i) emoji += "\xf0\x9f\x98\x80";
+  ds->AppendRow({"short", std::string(32767, 'y')});
+  ds->AppendRow({std::string(40000, 'x'), emoji});
+  ds->AppendRow({std::string(32768, 'z'), "after"});
   ds->Open();
   TVortaXLS e;
   e.DataSet = ds.get();
-  TMemoryStream m;
-  try {
-    e.ExportToStream(m);
-    FAIL() << "no error";
-  } catch (const Exception& ex) {
-    EXPECT_STREQ(ex.what(), "Cell R2,C0: String length more than 32767 bytes");
-  }
-  Book b = xlsbook::ReadBook(xlsbook::Bytes(m.Data().begin(), m.Data().end()));
-  EXPECT_EQ(RowText(b.sheets[0], 1), "0:short");
-  EXPECT_EQ(b.sheets[0].MaxRow(), 1);
+  Book b = ExportBook(e);
+  ASSERT_EQ(b.sheets[0].MaxRow(), 3);
+  EXPECT_EQ(b.sheets[0].At(1, 0)->text, "short");
+  EXPECT_EQ(b.sheets[0].At(1, 1)->text, std::string(32767, 'y'));  // the most a cell holds: kept
+  EXPECT_EQ(b.sheets[0].At(2, 0)->text, std::string(32767, 'x'));
+  // A surrogate pair is never cut: 16383 whole characters, 32766 units.
+  EXPECT_EQ(b.sheets[0].At(2, 1)->text, emoji.substr(0, 4 * 16383));
+  EXPECT_EQ(b.sheets[0].At(3, 0)->text, std::string(32767, 'z'));
+  EXPECT_EQ(b.sheets[0].At(3, 1)->text, "after");
+  EXPECT_EQ(e.Warnings, (std::vector<std::string>{"column \"S\": 2 texts were cut to the 32767 UTF-16 units a cell holds",
+                                                  "column \"T\": 1 text was cut to the 32767 UTF-16 units a cell holds"}));
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -125,11 +125,18 @@ struct ColInfo {
   int col = 0, width = 0, xf = 0;
 };
 
+// ROW: the row, its first column and last column + 1, its height in twips and its option flags.
+struct RowInfo {
+  int row = 0, firstCol = 0, endCol = 0, height = 0;
+  std::uint32_t flags = 0;
+};
+
 struct Sheet {
   std::string title;
   std::vector<Record> records;
   std::map<std::pair<int, int>, Cell> cells;
   std::vector<ColInfo> colinfo;
+  std::vector<RowInfo> rowinfo;
   std::uint32_t dimRows = 0;
   std::uint16_t dimCols = 0;
   std::string header, footer;
@@ -275,6 +282,7 @@ inline Book ReadBook(const Bytes& file) {
           break;
         }
         case 0x007D: s.colinfo.push_back({W(d, 0), W(d, 4), W(d, 6)}); break;
+        case 0x0208: s.rowinfo.push_back({W(d, 0), W(d, 2), W(d, 4), W(d, 6), L(d, 12)}); break;
         case 0x0200:
           s.dimRows = L(d, 4);
           s.dimCols = W(d, 10);
