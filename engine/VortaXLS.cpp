@@ -371,9 +371,14 @@ void TxlsSheet::FitColumn(int q, int xf, const std::string& text, double v) {
   if (!x || !x->TextFormat || x->TextFormat->Text == "General") formatted_ = date ? FloatToStr(v) : text;
   else if (date) AppendFormatDateTime(formatted_, x->TextFormat->Text, v);
   else AppendFormattedValue(text, x->TextFormat->Text, c.ColType, formatted_);
+  FitText(q, xf, formatted_);
+}
+
+void TxlsSheet::FitText(int q, int xf, std::string_view text) {
   // One character more than the text, so that the cell's margins do not hide a digit; scaled to
   // a font larger than the default one.
-  int chars = static_cast<int>(Utf8Length(formatted_)) + 1;
+  TVXLSWriter& w = Writer();
+  int chars = static_cast<int>(Utf8Length(text)) + 1;
   const int size = w.FontSize(xf);
   if (size > 10) chars = (chars * size + 9) / 10;
   w.WidenColumn(StartDataCol + q, chars);
@@ -496,6 +501,7 @@ void TxlsSheet::WriteSheetRow() {
           FitColumn(q, xf, text, v);
         } else {
           WriteText(row, col, xf, text);  // NaN, Infinity, beyond double range: the text
+          FitText(q, xf, text);
         }
         break;
       }
@@ -504,9 +510,12 @@ void TxlsSheet::WriteSheetRow() {
       case ectDateTime: {
         TDateTime v = 0;
         if (!TryStrToDateTime(text, v) || !std::isfinite(v)) {
-          WriteText(row, col, xf, text);  // infinity, BC dates: the text
+          WriteText(row, col, xf, text);  // infinity, BC dates, the end of the day: the text
+          FitText(q, xf, text);
         } else if (v <= 1) {
-          WriteText(row, col, xf, FormatDateTime(c.Format, v));
+          const std::string shown = FormatDateTime(c.Format, v);
+          WriteText(row, col, xf, shown);
+          FitText(q, xf, shown);
         } else {
           // The spreadsheet's 1900 date system counts a 29 February 1900: days up to 28 February
           // 1900 (with any time of that day) are one lower than the day count.

@@ -150,8 +150,11 @@ private:
   // counted for the warning of its column.
   void WriteText(int row, int col, int xf, const std::string& text);
   // Data column q grows to the formatted text of the number or day count v written from text with
-  // XF xf. Only a value whose width can differ from those seen before is formatted.
+  // XF xf. Only a value whose width can differ from those seen before is formatted. Number and
+  // date columns grow; text columns keep their width.
   void FitColumn(int q, int xf, const std::string& text, double v);
+  // Data column q grows to a text shown in it with XF xf.
+  void FitText(int q, int xf, std::string_view text);
   // The warnings of the sheet's cut texts, one per column.
   void ReportCutTexts();
 

@@ -125,7 +125,7 @@ TEST_F(ConsoleFormatsEndToEnd, EveryFormatIsWrittenAndReadsBack) {
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(Written(), (std::vector<std::string>{"job.cfg", "out/items.dbf", "out/items.dbt", "out/items.doc",
+  EXPECT_EQ(Written(), (std::vector<std::string>{"job.cfg", "out/items.cpg", "out/items.dbf", "out/items.dbt", "out/items.doc",
                                                  "out/items.html", "out/items.pdf", "out/items.rtf", "out/items.tex",
                                                  "out/items.xml", "tpl/dbf.exp", "tpl/html.exp", "tpl/pdf.exp",
                                                  "tpl/rtf.exp", "tpl/tex.exp", "tpl/word.exp", "tpl/xml.exp"}));

@@ -18,6 +18,10 @@
                          attributes in field order (a missing attribute as null)
   readback.py dbf FILE   a dBASE table read by dbfread (UTF-8 texts, memo file beside it): the field
                          names, then each record's values as text (null for an empty value)
+  readback.py dbfraw FILE
+                         the same with every value as the file holds it (numbers and dates as their
+                         digits, blanks around them removed, "" for an empty value), after a first
+                         row of "NAME TYPELENGTH.DECIMALS" per field
   readback.py rtf DIR FILE
                          a Word/RTF document converted by LibreOffice (headless, profile and output in
                          DIR): one row per table row of the document's cells, as the text of their paragraphs
@@ -107,6 +111,20 @@ def dbf_rows(path):
     yield list(table.field_names)
     for rec in table.records:
         yield [None if v is None or v == "" else str(v) for v in rec.values()]
+
+
+def dbf_raw_rows(path):
+    import dbfread
+
+    class RawNumbers(dbfread.FieldParser):
+        def _text(self, field, data):
+            return data.strip(b"\0 ").decode("ascii")
+        parseN = parseF = parseD = _text
+
+    table = dbfread.DBF(path, encoding="utf-8", load=True, parserclass=RawNumbers)
+    yield ["%s %s%d.%d" % (f.name, f.type, f.length, f.decimal_count) for f in table.fields]
+    for rec in table.records:
+        yield ["" if v is None else str(v) for v in rec.values()]
 
 
 def para_text(el, ns):
@@ -220,6 +238,8 @@ def main():
         rows = xml_rows(path)
     elif mode == "dbf":
         rows = dbf_rows(path)
+    elif mode == "dbfraw":
+        rows = dbf_raw_rows(path)
     elif mode == "csv":
         rows = csv_rows(path)
     elif mode == "json":
