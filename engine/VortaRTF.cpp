@@ -151,7 +151,7 @@ std::string StyleText(const TFont& font) {
 }
 
 const char* const kBorders =
-    "\\clbrdrl\\brdrth\\brdrw10 \\clbrdrr\\brdrth\\brdrw10 \\clbrdrt\\brdrth\\brdrw10 \\clbrdrb\\brdrth\\brdrw10";
+    "\\clbrdrl\\brdrs\\brdrw10 \\clbrdrr\\brdrs\\brdrw10 \\clbrdrt\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10";
 
 // The page's width in twips and the default left and right margins (1800 twips each) that the
 // document keeps: what is left is the text width a table must fit into.

@@ -23,7 +23,7 @@ using namespace textexport;
 namespace {
 
 const std::string kBorders =
-    "\\clbrdrl\\brdrth\\brdrw10 \\clbrdrr\\brdrth\\brdrw10 \\clbrdrt\\brdrth\\brdrw10 \\clbrdrb\\brdrth\\brdrw10\r\n";
+    "\\clbrdrl\\brdrs\\brdrw10 \\clbrdrr\\brdrs\\brdrw10 \\clbrdrt\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10\r\n";
 
 // The two-column table of the format's own example: "id" (integer, right-aligned) and "name".
 std::unique_ptr<TMemDataSet> IdNameTable(const std::vector<std::pair<std::string, std::string>>& rows) {
