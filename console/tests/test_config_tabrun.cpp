@@ -20,11 +20,7 @@ namespace {
 // The Tabrun program of this build tree (VANTORY_TABRUN names another one).
 std::string TabrunPath() {
   if (const char* p = std::getenv("VANTORY_TABRUN"); p && *p) return p;
-  char buf[PATH_MAX];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return std::string();
-  buf[n] = '\0';
-  return ExtractFilePath(ExtractFileDir(buf)) + "console/Tabrun";
+  return TABRUN_PATH;
 }
 
 struct ConnectionCase {
