@@ -7,6 +7,7 @@
 #include "ConsoleCommon.h"
 #include "ConsoleFormats.h"
 #include "PgQuery.h"
+#include "TemplateKeys.h"
 #include "Vorta.h"
 #include "VortaASCII.h"
 #include "VortaCommon.h"
@@ -23,6 +24,8 @@
 #include "inifile.h"
 #include "tbServers.h"
 #include "text.h"
+
+namespace K = TemplateKeys;
 
 // ----------------------------------------------------------------------------------------------
 // Export type and exporter class
@@ -58,14 +61,14 @@ void ReadASCIIOptions(TVortaASCII& e, const TTemplateContext& c) {
       ReadFieldLines(ini, "WIDTH", c.DataSet, e.ColumnsWidth);
       ReadFieldLines(ini, "ALIGN", c.DataSet, e.ColumnsAlign);
       e.SetExportType(etTXT);
-      e.AutoCalcColWidth = ini.ReadBool("TXT", "AutoCalcColWidth", e.AutoCalcColWidth);
-      e.TXTSpacing = ini.ReadInteger("TXT", "Spacing", e.TXTSpacing);
+      e.AutoCalcColWidth = K::TXTAutoCalcColWidth.ReadBool(ini, e.AutoCalcColWidth);
+      e.TXTSpacing = K::TXTSpacing.ReadInteger(ini, e.TXTSpacing);
       break;
     case aeCSV:
       e.SetExportType(etCSV);
-      e.CSVQuoteStrings = ini.ReadBool("CSV", "QuoteStrings", e.CSVQuoteStrings);
-      e.CSVComma = TextToChar(ini.ReadString("CSV", "Comma", CharToText(e.CSVComma)));
-      e.CSVQuote = TextToChar(ini.ReadString("CSV", "Quote", CharToText(e.CSVQuote)));
+      e.CSVQuoteStrings = K::CSVQuoteStrings.ReadBool(ini, e.CSVQuoteStrings);
+      e.CSVComma = TextToChar(K::CSVComma.ReadString(ini, CharToText(e.CSVComma)));
+      e.CSVQuote = TextToChar(K::CSVQuote.ReadString(ini, CharToText(e.CSVQuote)));
       break;
     case aeDIFF:
       e.SetExportType(etDIF);
@@ -82,23 +85,23 @@ void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   // A template's table name is written as given; without one the statements name the item's own
   // table, quoted as needed.
-  e.TableName = ini.ReadString("SQL", "TableName", std::string());
+  e.TableName = K::SQLTableName.ReadString(ini, std::string());
   e.SourceTableName = c.ItemName;
-  e.CreateTable = ini.ReadBool("SQL", "CreateTable", e.CreateTable);
-  e.CommitRecCount = ini.ReadInteger("SQL", "CommitRecCount", e.CommitRecCount);
-  e.CommitAfterScript = ini.ReadBool("SQL", "CommitAfterScript", e.CommitAfterScript);
-  e.CommitStatement = ReadText(ini, "SQL", "CommitStatement", e.CommitStatement);
-  std::string term = ini.ReadString("SQL", "StatementTerm", std::string(1, e.StatementTerm));
+  e.CreateTable = K::SQLCreateTable.ReadBool(ini, e.CreateTable);
+  e.CommitRecCount = K::SQLCommitRecCount.ReadInteger(ini, e.CommitRecCount);
+  e.CommitAfterScript = K::SQLCommitAfterScript.ReadBool(ini, e.CommitAfterScript);
+  e.CommitStatement = ReadText(ini, K::SQLCommitStatement.Section, K::SQLCommitStatement.Key, e.CommitStatement);
+  std::string term = K::SQLStatementTerm.ReadString(ini, std::string(1, e.StatementTerm));
   e.StatementTerm = term.empty() ? '\0' : term[0];
 }
 
 void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   ReadFieldLines(ini, "WIDTH", c.DataSet, e.ColumnsWidth);
-  e.Options.PageHeader = ini.ReadString("XLS", "PageHeader", e.Options.PageHeader);
-  e.Options.PageFooter = ini.ReadString("XLS", "PageFooter", e.Options.PageFooter);
-  e.Options.SetSheetTitle(ini.ReadString("XLS", "SheetTitle", e.Options.SheetTitle()));
-  int strip = ini.ReadInteger("XLS", "StripType", e.StripType);
+  e.Options.PageHeader = K::XLSPageHeader.ReadString(ini, e.Options.PageHeader);
+  e.Options.PageFooter = K::XLSPageFooter.ReadString(ini, e.Options.PageFooter);
+  e.Options.SetSheetTitle(K::XLSSheetTitle.ReadString(ini, e.Options.SheetTitle()));
+  int strip = K::XLSStripType.ReadInteger(ini, e.StripType);
   if (strip >= ssNone && strip <= ssRow) e.StripType = strip;
 
   e.FieldFormats.Clear();
@@ -172,23 +175,23 @@ void ReadFieldLines(const TIniFile& ini, std::string_view section, TDataSet& dat
 
 void ReadGeneralOptions(TVorta& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
-  e.GoToFirstRecord = ini.ReadBool("GENERAL", "GoToFirstRecord", e.GoToFirstRecord);
-  e.ExportRecCount = ini.ReadInteger("GENERAL", "ExportRecCount", e.ExportRecCount);
-  e.SkipRecCount = ini.ReadInteger("GENERAL", "SkipRecCount", e.SkipRecCount);
+  e.GoToFirstRecord = K::GoToFirstRecord.ReadBool(ini, e.GoToFirstRecord);
+  e.ExportRecCount = K::ExportRecCount.ReadInteger(ini, e.ExportRecCount);
+  e.SkipRecCount = K::SkipRecCount.ReadInteger(ini, e.SkipRecCount);
   if (e.ClassInfo().InheritsFrom(TVortaFormatText::StaticClassInfo()))
-    e.AllowCaptions = ini.ReadBool("GENERAL", "AllowCaptions", e.AllowCaptions);
+    e.AllowCaptions = K::AllowCaptions.ReadBool(ini, e.AllowCaptions);
 
   TVortaFormats& f = e.Formats;
   f.ResetFormats();
-  f.SetIntegerFormat(ReadText(ini, "FORMATS", "Integer", f.IntegerFormat()));
-  f.SetFloatFormat(ReadText(ini, "FORMATS", "Float", f.FloatFormat()));
-  f.SetDateFormat(ReadText(ini, "FORMATS", "Date", f.DateFormat()));
-  f.SetTimeFormat(ReadText(ini, "FORMATS", "Time", f.TimeFormat()));
-  f.SetDateTimeFormat(ReadText(ini, "FORMATS", "DateTime", f.DateTimeFormat()));
-  f.SetCurrencyFormat(ReadText(ini, "FORMATS", "Currency", f.CurrencyFormat()));
-  f.SetBooleanTrue(ReadText(ini, "FORMATS", "BooleanTrue", f.BooleanTrue()));
-  f.SetBooleanFalse(ReadText(ini, "FORMATS", "BooleanFalse", f.BooleanFalse()));
-  f.SetNullString(ReadText(ini, "FORMATS", "NullString", f.NullString()));
+  f.SetIntegerFormat(ReadText(ini, K::IntegerFormat.Section, K::IntegerFormat.Key, f.IntegerFormat()));
+  f.SetFloatFormat(ReadText(ini, K::FloatFormat.Section, K::FloatFormat.Key, f.FloatFormat()));
+  f.SetDateFormat(ReadText(ini, K::DateFormat.Section, K::DateFormat.Key, f.DateFormat()));
+  f.SetTimeFormat(ReadText(ini, K::TimeFormat.Section, K::TimeFormat.Key, f.TimeFormat()));
+  f.SetDateTimeFormat(ReadText(ini, K::DateTimeFormat.Section, K::DateTimeFormat.Key, f.DateTimeFormat()));
+  f.SetCurrencyFormat(ReadText(ini, K::CurrencyFormat.Section, K::CurrencyFormat.Key, f.CurrencyFormat()));
+  f.SetBooleanTrue(ReadText(ini, K::BooleanTrue.Section, K::BooleanTrue.Key, f.BooleanTrue()));
+  f.SetBooleanFalse(ReadText(ini, K::BooleanFalse.Section, K::BooleanFalse.Key, f.BooleanFalse()));
+  f.SetNullString(ReadText(ini, K::NullString.Section, K::NullString.Key, f.NullString()));
 
   ReadFieldLines(ini, "USER_FORMATS", c.DataSet, e.UserFormats);
 
@@ -232,13 +235,13 @@ void TConsole::ResolveOutput() {
     ItemExportType = ExportTypeFromFileName(OutputFile);
   } else if (!TemplateFile.empty()) {
     TIniFile ini(TemplateFile);
-    OutputFile = ini.ReadString("GENERAL", "FileName", DefaultOutputName);
-    ItemExportType = ini.ReadInteger("GENERAL", "ExportType", aeXLS);
+    OutputFile = K::FileName.ReadString(ini, DefaultOutputName);
+    ItemExportType = K::ExportType.ReadInteger(ini, aeXLS);
   } else {
     // No name and no template of its own: the "All" template gives the type, the name its extension.
     std::string all = GetAllEntry(Templates);
     TIniFile ini = Trim(all).empty() ? TIniFile() : TIniFile(all);
-    ItemExportType = ini.ReadInteger("GENERAL", "ExportType", aeXLS);
+    ItemExportType = K::ExportType.ReadInteger(ini, aeXLS);
     std::string ext = ExportExtension(ItemExportType);
     OutputFile = ext.empty() ? DefaultOutputName : ChangeFileExt(DefaultOutputName, "." + ext);
   }

@@ -2,6 +2,7 @@
 
 #include "ConsoleExport.h"
 #include "PdfDocument.h"
+#include "TemplateKeys.h"
 #include "VortaCommon.h"
 #include "VortaHTML.h"
 #include "VortaPDF.h"
@@ -18,6 +19,8 @@ int ReadOrdinal(const TIniFile& ini, std::string_view section, std::string_view 
 TColor ReadColor(const TIniFile& ini, std::string_view section, std::string_view key, TColor current) {
   return TextToColor(ini.ReadString(section, key, ColorToText(current)));
 }
+
+namespace K = TemplateKeys;
 
 namespace {
 
@@ -44,11 +47,11 @@ void ReadListText(const TIniFile& ini, std::string_view section, std::string_vie
 }
 
 void ReadPDFFont(const TIniFile& ini, std::string_view section, TPDFFont& f) {
-  f.BaseFont = static_cast<TPDFFontName>(ReadOrdinal(ini, section, "FontName", f.BaseFont, PDFFontNameCount));
+  f.BaseFont = static_cast<TPDFFontName>(ReadOrdinal(ini, section, K::PDFFontName.Key, f.BaseFont, PDFFontNameCount));
   f.FontEncoding =
-      static_cast<TPDFFontEncoding>(ReadOrdinal(ini, section, "FontEncoding", f.FontEncoding, PDFFontEncodingCount));
-  f.FontSize = ReadBounded(ini, section, "FontSize", f.FontSize, 1, kMaxFontSize);
-  f.FontColor = ReadColor(ini, section, "FontColor", f.FontColor);
+      static_cast<TPDFFontEncoding>(ReadOrdinal(ini, section, K::PDFFontEncoding.Key, f.FontEncoding, PDFFontEncodingCount));
+  f.FontSize = ReadBounded(ini, section, K::PDFFontSize.Key, f.FontSize, 1, kMaxFontSize);
+  f.FontColor = ReadColor(ini, section, K::PDFFontColor.Key, f.FontColor);
 }
 
 }  // namespace
@@ -62,7 +65,7 @@ void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c) {
   const TFont headerFont = e.Options.HeaderFont();
   LoadFontFromIni(e.Options.HeaderFont(), headerFont, ini, "RTF_HeaderFont");
   e.Options.PageOrientation = static_cast<TVortaPageOrientation>(
-      ReadOrdinal(ini, "RTF", "PageOrientation", e.Options.PageOrientation, poLandscape + 1));
+      ReadOrdinal(ini, K::RTFPageOrientation.Section, K::RTFPageOrientation.Key, e.Options.PageOrientation, poLandscape + 1));
 }
 
 void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
@@ -114,8 +117,8 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
 }
 
 void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {
-  e.Options.StandAlone = c.Ini.ReadBool("XML", "Standalone", e.Options.StandAlone);
-  e.Options.Encoding = c.Ini.ReadString("XML", "Encoding", e.Options.Encoding);
+  e.Options.StandAlone = K::XMLStandalone.ReadBool(c.Ini, e.Options.StandAlone);
+  e.Options.Encoding = K::XMLEncoding.ReadString(c.Ini, e.Options.Encoding);
 }
 
 void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
@@ -123,23 +126,23 @@ void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
   TPDFOptions& o = e.Options();
   TVortaPDFPageOptions& p = o.PageOptions();
   p.Units = unDot;
-  o.ColSpacing = ReadBounded(ini, "PDF", "ColSpacing", o.ColSpacing, kMaxSpacing);
-  o.RowSpacing = ReadBounded(ini, "PDF", "RowSpacing", o.RowSpacing, kMaxSpacing);
-  o.GridLineWidth = ReadBounded(ini, "PDF", "GridLineWidth", o.GridLineWidth, 0, kMaxPageSize);
+  o.ColSpacing = ReadBounded(ini, K::PDFColSpacing.Section, K::PDFColSpacing.Key, o.ColSpacing, kMaxSpacing);
+  o.RowSpacing = ReadBounded(ini, K::PDFRowSpacing.Section, K::PDFRowSpacing.Key, o.RowSpacing, kMaxSpacing);
+  o.GridLineWidth = ReadBounded(ini, K::PDFGridLineWidth.Section, K::PDFGridLineWidth.Key, o.GridLineWidth, 0, kMaxPageSize);
   // Whole points; the wizard writes the size with its orientation applied, so the page is exactly
   // this size and its orientation stays portrait.
-  auto points = [&](std::string_view key, double current, int lo) {
-    return ReadBounded(ini, "PDF", key, UnitsToDot(unDot, current), lo, kMaxPageSize);
+  auto points = [&](const TTemplateKey& key, double current, int lo) {
+    return ReadBounded(ini, key.Section, key.Key, UnitsToDot(unDot, current), lo, kMaxPageSize);
   };
-  p.SetWidth(points("PageWidth", p.Width(), kMinPageSize));
-  p.SetHeight(points("PageHeight", p.Height(), kMinPageSize));
-  p.SetMarginLeft(points("PageMarginLeft", p.MarginLeft(), 0));
-  p.SetMarginRight(points("PageMarginRight", p.MarginRight(), 0));
-  p.SetMarginTop(points("PageMarginTop", p.MarginTop(), 0));
-  p.SetMarginBottom(points("PageMarginBottom", p.MarginBottom(), 0));
+  p.SetWidth(points(K::PDFPageWidth, p.Width(), kMinPageSize));
+  p.SetHeight(points(K::PDFPageHeight, p.Height(), kMinPageSize));
+  p.SetMarginLeft(points(K::PDFPageMarginLeft, p.MarginLeft(), 0));
+  p.SetMarginRight(points(K::PDFPageMarginRight, p.MarginRight(), 0));
+  p.SetMarginTop(points(K::PDFPageMarginTop, p.MarginTop(), 0));
+  p.SetMarginBottom(points(K::PDFPageMarginBottom, p.MarginBottom(), 0));
 
-  ReadPDFFont(ini, "PDF_OPTION_HEADER", o.HeaderFont());
-  ReadPDFFont(ini, "PDF_OPTION_CAPTION", o.CaptionFont());
-  ReadPDFFont(ini, "PDF_OPTION_DATA", o.DataFont());
-  ReadPDFFont(ini, "PDF_OPTION_FOOTER", o.FooterFont());
+  ReadPDFFont(ini, K::PDFHeaderFontSection, o.HeaderFont());
+  ReadPDFFont(ini, K::PDFCaptionFontSection, o.CaptionFont());
+  ReadPDFFont(ini, K::PDFDataFontSection, o.DataFont());
+  ReadPDFFont(ini, K::PDFFooterFontSection, o.FooterFont());
 }

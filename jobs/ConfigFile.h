@@ -81,7 +81,7 @@ public:
   // Reads a configuration file (a missing file reads as empty). Login defaults to DefaultLogin, Port
   // to "5432". Each item reads its template (when its [Templates] path is not blank) and then takes
   // its [Files] value and the export type that the file name implies; an item without a file writes
-  // "<folder><name>.xls" ("/" in the name replaced by "_"), where the folder is the one stored for
+  // "<folder><name>.xls" (the name through SafeFileName), where the folder is the one stored for
   // its database in DatabaseDirs (name=folder entries) when there is one, else the program's folder.
   static TConfiguration LoadConfiguration(const std::string& FileName, const TStringList& DatabaseDirs = {},
                                           const TTemplateLoader& LoadTemplate = {});

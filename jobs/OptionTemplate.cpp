@@ -4,6 +4,7 @@
 
 #include "ExcelStyleFile.h"
 #include "PdfDocument.h"
+#include "TemplateKeys.h"
 #include "Vorta.h"
 #include "VortaCommon.h"
 #include "VortaGraphics.h"
@@ -16,6 +17,8 @@
 #include "streams.h"
 #include "stringlist.h"
 #include "text.h"
+
+namespace K = TemplateKeys;
 
 // ----------------------------------------------------------------------------------------------
 // Pages and view
@@ -99,26 +102,26 @@ void WriteLines(TIniFile& ini, const char* section, std::string_view text) {
 }
 
 void WriteGeneral(const TExportTable& item, TIniFile& ini) {
-  ini.WriteInteger("GENERAL", "ExportType", item.ExportType());
-  ini.WriteString("GENERAL", "FileName", item.FileName);
-  ini.WriteBool("GENERAL", "ShowFile", item.ShowFile());
-  ini.WriteBool("GENERAL", "PrintFile", item.PrintFile());
-  ini.WriteBool("GENERAL", "GoToFirstRecord", item.GoToFirstRecord());
-  ini.WriteInteger("GENERAL", "ExportRecCount", item.ExportRecCount());
-  ini.WriteInteger("GENERAL", "SkipRecCount", item.SkipRecCount());
-  ini.WriteBool("GENERAL", "AllowCaptions", item.AllowCaptions());
+  K::ExportType.WriteInteger(ini, item.ExportType());
+  K::FileName.WriteString(ini, item.FileName);
+  K::ShowFile.WriteBool(ini, item.ShowFile());
+  K::PrintFile.WriteBool(ini, item.PrintFile());
+  K::GoToFirstRecord.WriteBool(ini, item.GoToFirstRecord());
+  K::ExportRecCount.WriteInteger(ini, item.ExportRecCount());
+  K::SkipRecCount.WriteInteger(ini, item.SkipRecCount());
+  K::AllowCaptions.WriteBool(ini, item.AllowCaptions());
 }
 
 void WriteFormats(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) {
-  ini.WriteString("FORMATS", "Integer", item.IntegerFormat());
-  ini.WriteString("FORMATS", "Float", item.FloatFormat());
-  ini.WriteString("FORMATS", "Date", item.DateFormat());
-  ini.WriteString("FORMATS", "Time", item.TimeFormat());
-  ini.WriteString("FORMATS", "DateTime", item.DateTimeFormat());
-  ini.WriteString("FORMATS", "Currency", item.CurrencyFormat());
-  ini.WriteString("FORMATS", "BooleanTrue", item.BooleanTrue());
-  ini.WriteString("FORMATS", "BooleanFalse", item.BooleanFalse());
-  ini.WriteString("FORMATS", "NullString", item.NullString());
+  K::IntegerFormat.WriteString(ini, item.IntegerFormat());
+  K::FloatFormat.WriteString(ini, item.FloatFormat());
+  K::DateFormat.WriteString(ini, item.DateFormat());
+  K::TimeFormat.WriteString(ini, item.TimeFormat());
+  K::DateTimeFormat.WriteString(ini, item.DateTimeFormat());
+  K::CurrencyFormat.WriteString(ini, item.CurrencyFormat());
+  K::BooleanTrue.WriteString(ini, item.BooleanTrue());
+  K::BooleanFalse.WriteString(ini, item.BooleanFalse());
+  K::NullString.WriteString(ini, item.NullString());
   for (const auto& [name, format] : view.UserFormats) ini.WriteString("USER_FORMATS", OneLineName(name), format);
 }
 
@@ -133,10 +136,10 @@ void WriteCaptions(TAllowedExport type, const TOptionTemplateView& view, TIniFil
 }
 
 void WriteXLS(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) {
-  ini.WriteString("XLS", "PageHeader", item.XLSPageHeader());
-  ini.WriteString("XLS", "PageFooter", item.XLSPageFooter());
-  ini.WriteString("XLS", "SheetTitle", item.XLSSheetTitle());
-  ini.WriteInteger("XLS", "StripType", item.XLSStripType());
+  K::XLSPageHeader.WriteString(ini, item.XLSPageHeader());
+  K::XLSPageFooter.WriteString(ini, item.XLSPageFooter());
+  K::XLSSheetTitle.WriteString(ini, item.XLSSheetTitle());
+  K::XLSStripType.WriteInteger(ini, item.XLSStripType());
   for (const TExportField* f : XLSFieldListOf(item, view.ExportedFields))
     if (f->XLSFieldFormat) f->XLSFieldFormat->SaveToIni(ini, FieldSectionName(f->FieldName));
   item.XLSHeaderFormat().SaveToIni(ini, "XLS_OPTION_HEADER");
@@ -150,7 +153,7 @@ void WriteXLS(const TExportTable& item, const TOptionTemplateView& view, TIniFil
 void WriteRTF(const TExportTable& item, TIniFile& ini) {
   SaveFontToIni(item.RTFDefaultFont(), ini, "RTF_DefaultFont");
   SaveFontToIni(item.RTFHeaderFont(), ini, "RTF_HeaderFont");
-  ini.WriteInteger("RTF", "PageOrientation", item.RTFPageOrientation());
+  K::RTFPageOrientation.WriteInteger(ini, item.RTFPageOrientation());
 }
 
 void WriteHTML(const TExportTable& item, TIniFile& ini) {
@@ -196,29 +199,29 @@ void WriteHTML(const TExportTable& item, TIniFile& ini) {
 }
 
 void WritePDFFont(const TPDFFont& font, TIniFile& ini, const char* section) {
-  ini.WriteInteger(section, "FontName", font.BaseFont);
-  ini.WriteInteger(section, "FontEncoding", font.FontEncoding);
-  ini.WriteInteger(section, "FontSize", font.FontSize);
-  ini.WriteString(section, "FontColor", ColorToText(font.FontColor));
+  K::PDFFontName.In(section).WriteInteger(ini, font.BaseFont);
+  K::PDFFontEncoding.In(section).WriteInteger(ini, font.FontEncoding);
+  K::PDFFontSize.In(section).WriteInteger(ini, font.FontSize);
+  K::PDFFontColor.In(section).WriteString(ini, ColorToText(font.FontColor));
 }
 
 void WritePDF(const TExportTable& item, TIniFile& ini) {
-  ini.WriteString("PDF", "ColSpacing", FormatFloat("0.0", item.PDFColSpacing()));
-  ini.WriteString("PDF", "RowSpacing", FormatFloat("0.0", item.PDFRowSpacing()));
-  ini.WriteInteger("PDF", "GridLineWidth", item.PDFGridLineWidth());
-  ini.WriteInteger("PDF", "PageFormat", item.PDFPageFormat());
-  ini.WriteInteger("PDF", "PageUnits", item.PDFPageUnits());
-  ini.WriteInteger("PDF", "PageOrientation", item.PDFPageOrientation());
-  ini.WriteInteger("PDF", "PageWidth", item.PDFPageWidthDots);
-  ini.WriteInteger("PDF", "PageHeight", item.PDFPageHeightDots);
-  ini.WriteInteger("PDF", "PageMarginLeft", item.PDFMarginLeftDots);
-  ini.WriteInteger("PDF", "PageMarginRight", item.PDFMarginRightDots);
-  ini.WriteInteger("PDF", "PageMarginTop", item.PDFMarginTopDots);
-  ini.WriteInteger("PDF", "PageMarginBottom", item.PDFMarginBottomDots);
-  WritePDFFont(item.PDFHeaderFont(), ini, "PDF_OPTION_HEADER");
-  WritePDFFont(item.PDFCaptionFont(), ini, "PDF_OPTION_CAPTION");
-  WritePDFFont(item.PDFDataFont(), ini, "PDF_OPTION_DATA");
-  WritePDFFont(item.PDFFooterFont(), ini, "PDF_OPTION_FOOTER");
+  K::PDFColSpacing.WriteString(ini, FormatFloat("0.0", item.PDFColSpacing()));
+  K::PDFRowSpacing.WriteString(ini, FormatFloat("0.0", item.PDFRowSpacing()));
+  K::PDFGridLineWidth.WriteInteger(ini, item.PDFGridLineWidth());
+  K::PDFPageFormat.WriteInteger(ini, item.PDFPageFormat());
+  K::PDFPageUnits.WriteInteger(ini, item.PDFPageUnits());
+  K::PDFPageOrientation.WriteInteger(ini, item.PDFPageOrientation());
+  K::PDFPageWidth.WriteInteger(ini, item.PDFPageWidthDots);
+  K::PDFPageHeight.WriteInteger(ini, item.PDFPageHeightDots);
+  K::PDFPageMarginLeft.WriteInteger(ini, item.PDFMarginLeftDots);
+  K::PDFPageMarginRight.WriteInteger(ini, item.PDFMarginRightDots);
+  K::PDFPageMarginTop.WriteInteger(ini, item.PDFMarginTopDots);
+  K::PDFPageMarginBottom.WriteInteger(ini, item.PDFMarginBottomDots);
+  WritePDFFont(item.PDFHeaderFont(), ini, K::PDFHeaderFontSection);
+  WritePDFFont(item.PDFCaptionFont(), ini, K::PDFCaptionFontSection);
+  WritePDFFont(item.PDFDataFont(), ini, K::PDFDataFontSection);
+  WritePDFFont(item.PDFFooterFont(), ini, K::PDFFooterFontSection);
 }
 
 }  // namespace
@@ -243,26 +246,26 @@ void WriteOptionTemplate(const TExportTable& item, const TOptionTemplateView& vi
     case aeRTF: WriteRTF(item, ini); break;
     case aeHTML: WriteHTML(item, ini); break;
     case aeTXT:
-      ini.WriteBool("TXT", "AutoCalcColWidth", item.TXTAutoCalcColWidth());
-      ini.WriteInteger("TXT", "Spacing", item.TXTSpacing());
+      K::TXTAutoCalcColWidth.WriteBool(ini, item.TXTAutoCalcColWidth());
+      K::TXTSpacing.WriteInteger(ini, item.TXTSpacing());
       break;
     case aeXML:
-      ini.WriteBool("XML", "Standalone", item.XMLStandalone());
-      ini.WriteString("XML", "Encoding", item.XMLEncoding());
+      K::XMLStandalone.WriteBool(ini, item.XMLStandalone());
+      K::XMLEncoding.WriteString(ini, item.XMLEncoding());
       break;
     case aePDF: WritePDF(item, ini); break;
     case aeCSV:
-      ini.WriteBool("CSV", "QuoteStrings", item.CSVQuoteStrings());
-      ini.WriteString("CSV", "Comma", CharToText(item.CSVComma()));
-      ini.WriteString("CSV", "Quote", CharToText(item.CSVQuote()));
+      K::CSVQuoteStrings.WriteBool(ini, item.CSVQuoteStrings());
+      K::CSVComma.WriteString(ini, CharToText(item.CSVComma()));
+      K::CSVQuote.WriteString(ini, CharToText(item.CSVQuote()));
       break;
     case aeSQL:
-      ini.WriteString("SQL", "TableName", item.SQLTableName());
-      ini.WriteBool("SQL", "CreateTable", item.SQLCreateTable());
-      ini.WriteInteger("SQL", "CommitRecCount", item.SQLCommitRecCount());
-      ini.WriteBool("SQL", "CommitAfterScript", item.SQLCommitAfterScript());
-      ini.WriteString("SQL", "CommitStatement", item.SQLCommitStatement());
-      ini.WriteString("SQL", "StatementTerm", item.SQLStatementTerm());
+      K::SQLTableName.WriteString(ini, item.SQLTableName());
+      K::SQLCreateTable.WriteBool(ini, item.SQLCreateTable());
+      K::SQLCommitRecCount.WriteInteger(ini, item.SQLCommitRecCount());
+      K::SQLCommitAfterScript.WriteBool(ini, item.SQLCommitAfterScript());
+      K::SQLCommitStatement.WriteString(ini, item.SQLCommitStatement());
+      K::SQLStatementTerm.WriteString(ini, item.SQLStatementTerm());
       break;
     default: break;  // DBF, DIF, SYLK, LaTeX, clipboard and none have no section of their own
   }
@@ -328,20 +331,20 @@ const std::string& ItemFormatFor(const TExportTable& item, TVortaColType colType
 }
 
 void ReadGeneral(TExportTable& item, const TIniFile& ini) {
-  item.FileName = ini.ReadString("GENERAL", "FileName", item.FileName);
+  item.FileName = K::FileName.ReadString(ini, item.FileName);
   const auto type = static_cast<TAllowedExport>(
-      ReadOrdinalKey(ini, "GENERAL", "ExportType", item.ExportType(), AllowedExportCount));
+      ReadOrdinalKey(ini, K::ExportType.Section, K::ExportType.Key, item.ExportType(), AllowedExportCount));
   item.SetExportType(type);
   // The options frame gives the file name the type's extension whether or not the type changed
   // (the shared item of a multi-selection too); the clipboard keeps the name, an empty name stays.
   if (type != aeClipboard && !item.FileName.empty())
     item.FileName = ChangeFileExt(item.FileName, "." + ExportExtension(type));
-  item.SetShowFile(ini.ReadBool("GENERAL", "ShowFile", item.ShowFile()));
-  item.SetPrintFile(ini.ReadBool("GENERAL", "PrintFile", item.PrintFile()));
-  item.SetGoToFirstRecord(ini.ReadBool("GENERAL", "GoToFirstRecord", item.GoToFirstRecord()));
-  item.SetExportRecCount(ini.ReadInteger("GENERAL", "ExportRecCount", item.ExportRecCount()));
-  item.SetSkipRecCount(ini.ReadInteger("GENERAL", "SkipRecCount", item.SkipRecCount()));
-  item.SetAllowCaptions(ini.ReadBool("GENERAL", "AllowCaptions", item.AllowCaptions()));
+  item.SetShowFile(K::ShowFile.ReadBool(ini, item.ShowFile()));
+  item.SetPrintFile(K::PrintFile.ReadBool(ini, item.PrintFile()));
+  item.SetGoToFirstRecord(K::GoToFirstRecord.ReadBool(ini, item.GoToFirstRecord()));
+  item.SetExportRecCount(K::ExportRecCount.ReadInteger(ini, item.ExportRecCount()));
+  item.SetSkipRecCount(K::SkipRecCount.ReadInteger(ini, item.SkipRecCount()));
+  item.SetAllowCaptions(K::AllowCaptions.ReadBool(ini, item.AllowCaptions()));
 }
 
 void ReadFormats(TExportTable& item, const TIniFile& ini) {
@@ -462,11 +465,11 @@ void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile&
 }
 
 void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile& ini) {
-  item.SetXLSPageHeader(ini.ReadString("XLS", "PageHeader", item.XLSPageHeader()));
-  item.SetXLSPageFooter(ini.ReadString("XLS", "PageFooter", item.XLSPageFooter()));
-  item.SetXLSSheetTitle(ini.ReadString("XLS", "SheetTitle", item.XLSSheetTitle()));
+  item.SetXLSPageHeader(K::XLSPageHeader.ReadString(ini, item.XLSPageHeader()));
+  item.SetXLSPageFooter(K::XLSPageFooter.ReadString(ini, item.XLSPageFooter()));
+  item.SetXLSSheetTitle(K::XLSSheetTitle.ReadString(ini, item.XLSSheetTitle()));
   item.SetXLSStripType(
-      static_cast<TxlsStripType>(ReadOrdinalKey(ini, "XLS", "StripType", item.XLSStripType(), XlsStripTypeCount)));
+      static_cast<TxlsStripType>(ReadOrdinalKey(ini, K::XLSStripType.Section, K::XLSStripType.Key, item.XLSStripType(), XlsStripTypeCount)));
   DeleteXLSStyles(item);
 
   const std::vector<TExportField*> xlsFields = XLSFieldListOf(item, view.ExportedFields);
@@ -503,7 +506,7 @@ void ReadRTF(TExportTable& item, const TIniFile& ini) {
   LoadFontFromIni(item.RTFDefaultFont(), defaultFont, ini, "RTF_DefaultFont");
   LoadFontFromIni(item.RTFHeaderFont(), headerFont, ini, "RTF_HeaderFont");
   item.SetRTFPageOrientation(
-      static_cast<TVortaPageOrientation>(ReadOrdinalKey(ini, "RTF", "PageOrientation", item.RTFPageOrientation(), 2)));
+      static_cast<TVortaPageOrientation>(ReadOrdinalKey(ini, K::RTFPageOrientation.Section, K::RTFPageOrientation.Key, item.RTFPageOrientation(), 2)));
 }
 
 void ReadHTML(TExportTable& item, const TIniFile& ini) {
@@ -556,22 +559,22 @@ void ReadHTML(TExportTable& item, const TIniFile& ini) {
 }
 
 void ReadPDFFont(TPDFFont& font, const TIniFile& ini, const char* section) {
-  font.BaseFont = static_cast<TPDFFontName>(ReadOrdinalKey(ini, section, "FontName", font.BaseFont, PDFFontNameCount));
+  font.BaseFont = static_cast<TPDFFontName>(ReadOrdinalKey(ini, section, K::PDFFontName.Key, font.BaseFont, PDFFontNameCount));
   font.FontEncoding = static_cast<TPDFFontEncoding>(
-      ReadOrdinalKey(ini, section, "FontEncoding", font.FontEncoding, PDFFontEncodingCount));
-  font.FontSize = ini.ReadInteger(section, "FontSize", font.FontSize);
-  font.FontColor = ReadColorKey(ini, section, "FontColor", font.FontColor);
+      ReadOrdinalKey(ini, section, K::PDFFontEncoding.Key, font.FontEncoding, PDFFontEncodingCount));
+  font.FontSize = K::PDFFontSize.In(section).ReadInteger(ini, font.FontSize);
+  font.FontColor = ReadColorKey(ini, section, K::PDFFontColor.Key, font.FontColor);
 }
 
 void ReadPDF(TExportTable& item, const TIniFile& ini) {
-  item.SetPDFColSpacing(ini.ReadFloat("PDF", "ColSpacing", item.PDFColSpacing()));
-  item.SetPDFRowSpacing(ini.ReadFloat("PDF", "RowSpacing", item.PDFRowSpacing()));
-  item.SetPDFGridLineWidth(ini.ReadInteger("PDF", "GridLineWidth", item.PDFGridLineWidth()));
+  item.SetPDFColSpacing(K::PDFColSpacing.ReadFloat(ini, item.PDFColSpacing()));
+  item.SetPDFRowSpacing(K::PDFRowSpacing.ReadFloat(ini, item.PDFRowSpacing()));
+  item.SetPDFGridLineWidth(K::PDFGridLineWidth.ReadInteger(ini, item.PDFGridLineWidth()));
   const auto format =
-      static_cast<TVortaPageFormat>(ReadOrdinalKey(ini, "PDF", "PageFormat", item.PDFPageFormat(), pfUser + 1));
-  const auto units = static_cast<TVortaUnits>(ReadOrdinalKey(ini, "PDF", "PageUnits", item.PDFPageUnits(), unDot + 1));
+      static_cast<TVortaPageFormat>(ReadOrdinalKey(ini, K::PDFPageFormat.Section, K::PDFPageFormat.Key, item.PDFPageFormat(), pfUser + 1));
+  const auto units = static_cast<TVortaUnits>(ReadOrdinalKey(ini, K::PDFPageUnits.Section, K::PDFPageUnits.Key, item.PDFPageUnits(), unDot + 1));
   const auto orientation = static_cast<TVortaPageOrientation>(
-      ReadOrdinalKey(ini, "PDF", "PageOrientation", item.PDFPageOrientation(), poLandscape + 1));
+      ReadOrdinalKey(ini, K::PDFPageOrientation.Section, K::PDFPageOrientation.Key, item.PDFPageOrientation(), poLandscape + 1));
   // A standard format sets its portrait size whatever the orientation: on a landscape page the
   // format is chosen in portrait and the page turned back, so that the page is the format's
   // landscape size and not a portrait size marked landscape.
@@ -584,28 +587,28 @@ void ReadPDF(TExportTable& item, const TIniFile& ini) {
   // Size (user format only) and margins in whole points, as written; a missing key keeps the
   // item's own points.
   if (item.PDFPageFormat() == pfUser) {
-    item.PDFPageWidthDots = ini.ReadInteger("PDF", "PageWidth", item.PDFPageWidthDots);
-    item.PDFPageHeightDots = ini.ReadInteger("PDF", "PageHeight", item.PDFPageHeightDots);
+    item.PDFPageWidthDots = K::PDFPageWidth.ReadInteger(ini, item.PDFPageWidthDots);
+    item.PDFPageHeightDots = K::PDFPageHeight.ReadInteger(ini, item.PDFPageHeightDots);
   }
-  item.PDFMarginLeftDots = ini.ReadInteger("PDF", "PageMarginLeft", item.PDFMarginLeftDots);
-  item.PDFMarginRightDots = ini.ReadInteger("PDF", "PageMarginRight", item.PDFMarginRightDots);
-  item.PDFMarginTopDots = ini.ReadInteger("PDF", "PageMarginTop", item.PDFMarginTopDots);
-  item.PDFMarginBottomDots = ini.ReadInteger("PDF", "PageMarginBottom", item.PDFMarginBottomDots);
+  item.PDFMarginLeftDots = K::PDFPageMarginLeft.ReadInteger(ini, item.PDFMarginLeftDots);
+  item.PDFMarginRightDots = K::PDFPageMarginRight.ReadInteger(ini, item.PDFMarginRightDots);
+  item.PDFMarginTopDots = K::PDFPageMarginTop.ReadInteger(ini, item.PDFMarginTopDots);
+  item.PDFMarginBottomDots = K::PDFPageMarginBottom.ReadInteger(ini, item.PDFMarginBottomDots);
 
-  ReadPDFFont(item.PDFHeaderFont(), ini, "PDF_OPTION_HEADER");
-  ReadPDFFont(item.PDFCaptionFont(), ini, "PDF_OPTION_CAPTION");
-  ReadPDFFont(item.PDFDataFont(), ini, "PDF_OPTION_DATA");
-  ReadPDFFont(item.PDFFooterFont(), ini, "PDF_OPTION_FOOTER");
+  ReadPDFFont(item.PDFHeaderFont(), ini, K::PDFHeaderFontSection);
+  ReadPDFFont(item.PDFCaptionFont(), ini, K::PDFCaptionFontSection);
+  ReadPDFFont(item.PDFDataFont(), ini, K::PDFDataFontSection);
+  ReadPDFFont(item.PDFFooterFont(), ini, K::PDFFooterFontSection);
 }
 
 void ReadSQL(TExportTable& item, const TIniFile& ini) {
-  item.SetSQLTableName(ini.ReadString("SQL", "TableName", item.SQLTableName()));
-  item.SetSQLCreateTable(ini.ReadBool("SQL", "CreateTable", item.SQLCreateTable()));
-  item.SetSQLCommitRecCount(ini.ReadInteger("SQL", "CommitRecCount", item.SQLCommitRecCount()));
-  item.SetSQLCommitAfterScript(ini.ReadBool("SQL", "CommitAfterScript", item.SQLCommitAfterScript()));
-  item.SetSQLCommitStatement(ini.ReadString("SQL", "CommitStatement", item.SQLCommitStatement()));
+  item.SetSQLTableName(K::SQLTableName.ReadString(ini, item.SQLTableName()));
+  item.SetSQLCreateTable(K::SQLCreateTable.ReadBool(ini, item.SQLCreateTable()));
+  item.SetSQLCommitRecCount(K::SQLCommitRecCount.ReadInteger(ini, item.SQLCommitRecCount()));
+  item.SetSQLCommitAfterScript(K::SQLCommitAfterScript.ReadBool(ini, item.SQLCommitAfterScript()));
+  item.SetSQLCommitStatement(K::SQLCommitStatement.ReadString(ini, item.SQLCommitStatement()));
   // The item keeps the first character of the term only.
-  const std::string term = ini.ReadString("SQL", "StatementTerm", item.SQLStatementTerm());
+  const std::string term = K::SQLStatementTerm.ReadString(ini, item.SQLStatementTerm());
   item.SetSQLStatementTerm(term.substr(0, 1));
 }
 
@@ -626,18 +629,18 @@ void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIn
     case aeRTF: ReadRTF(item, ini); break;
     case aeHTML: ReadHTML(item, ini); break;
     case aeTXT:
-      item.SetTXTAutoCalcColWidth(ini.ReadBool("TXT", "AutoCalcColWidth", item.TXTAutoCalcColWidth()));
-      item.SetTXTSpacing(ini.ReadInteger("TXT", "Spacing", item.TXTSpacing()));
+      item.SetTXTAutoCalcColWidth(K::TXTAutoCalcColWidth.ReadBool(ini, item.TXTAutoCalcColWidth()));
+      item.SetTXTSpacing(K::TXTSpacing.ReadInteger(ini, item.TXTSpacing()));
       break;
     case aeXML:
-      item.SetXMLStandalone(ini.ReadBool("XML", "Standalone", item.XMLStandalone()));
-      item.SetXMLEncoding(ini.ReadString("XML", "Encoding", item.XMLEncoding()));
+      item.SetXMLStandalone(K::XMLStandalone.ReadBool(ini, item.XMLStandalone()));
+      item.SetXMLEncoding(K::XMLEncoding.ReadString(ini, item.XMLEncoding()));
       break;
     case aeSQL: ReadSQL(item, ini); break;
     case aeCSV:
-      item.SetCSVQuoteStrings(ini.ReadBool("CSV", "QuoteStrings", item.CSVQuoteStrings()));
-      item.SetCSVComma(TextToChar(ini.ReadString("CSV", "Comma", CharToText(item.CSVComma()))));
-      item.SetCSVQuote(TextToChar(ini.ReadString("CSV", "Quote", CharToText(item.CSVQuote()))));
+      item.SetCSVQuoteStrings(K::CSVQuoteStrings.ReadBool(ini, item.CSVQuoteStrings()));
+      item.SetCSVComma(TextToChar(K::CSVComma.ReadString(ini, CharToText(item.CSVComma()))));
+      item.SetCSVQuote(TextToChar(K::CSVQuote.ReadString(ini, CharToText(item.CSVQuote()))));
       break;
     case aePDF: ReadPDF(item, ini); break;
     default: break;
