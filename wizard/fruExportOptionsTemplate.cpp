@@ -5,11 +5,8 @@
 #include <QTreeWidget>
 
 #include "fruExportOptions.h"
-#ifdef VANTORY_HAVE_JOBS
 #include "OptionTemplate.h"
-#endif
 
-#ifdef VANTORY_HAVE_JOBS
 namespace {
 
 // What the frame shows of the item besides its settings.
@@ -42,20 +39,14 @@ TOptionTemplateView ViewOf(const TExportTable& item, QListWidget* exported, QTre
 }
 
 }  // namespace
-#endif
 
 void TfrmExportOptions::SaveOptionsToFile(const std::string& fileName) {
-#ifdef VANTORY_HAVE_JOBS
   if (!attached_) return;
   SaveOptionTemplate(*attached_, ViewOf(*attached_, lstExportedFields, lstUserFormats, sgrCaptions, exportType_),
                      fileName);
-#else
-  (void)fileName;
-#endif
 }
 
 void TfrmExportOptions::LoadOptionsFromFile(const std::string& fileName) {
-#ifdef VANTORY_HAVE_JOBS
   if (!attached_) return;
   TOptionTemplateView view = ViewOf(*attached_, lstExportedFields, lstUserFormats, sgrCaptions, exportType_);
   struct TShowAgain {
@@ -79,7 +70,4 @@ void TfrmExportOptions::LoadOptionsFromFile(const std::string& fileName) {
     }
   } showAgain{this, &view};
   LoadOptionTemplate(*attached_, view, fileName);
-#else
-  (void)fileName;
-#endif
 }

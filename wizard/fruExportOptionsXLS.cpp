@@ -19,9 +19,7 @@
 #include "fuXLSColorEditor.h"
 #include "kivDialogs.h"
 #include "text.h"
-#ifdef VANTORY_HAVE_JOBS
 #include "ExcelStyleFile.h"
-#endif
 
 namespace {
 
@@ -739,15 +737,10 @@ void TfrmExportOptions::MoveXLSStyle(int delta) {
 }
 
 void TfrmExportOptions::SaveXLSStylesToFile(const std::string& fileName) {
-#ifdef VANTORY_HAVE_JOBS
   if (attached_) ::SaveXLSStylesToFile(attached_->XLSStripFormats(), fileName);
-#else
-  (void)fileName;
-#endif
 }
 
 void TfrmExportOptions::LoadXLSStylesFromFile(const std::string& fileName) {
-#ifdef VANTORY_HAVE_JOBS
   if (!attached_) return;
   // The entries refer to the styles the load replaces: they go first.
   if (currentXLSItem_ && currentXLSItem_->listWidget() == lstXLSStyles) currentXLSItem_ = nullptr;
@@ -774,7 +767,4 @@ void TfrmExportOptions::LoadXLSStylesFromFile(const std::string& fileName) {
     }
   } refill{this};
   ::LoadXLSStylesFromFile(*attached_, fileName);
-#else
-  (void)fileName;
-#endif
 }

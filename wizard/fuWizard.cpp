@@ -41,9 +41,7 @@
 #include "tbServers.h"
 #include "text.h"
 
-#ifdef VANTORY_HAVE_JOBS
 #include "ExportRun.h"
-#endif
 
 const char* const TfmWizard::HomePageURL = "http://www.norvale.example/vantory/";
 const char* const TfmWizard::SupportPageURL = "http://www.norvale.example/vantory/support/";
@@ -218,9 +216,7 @@ TfmWizard::TfmWizard(QWidget* Parent)
   setWindowTitle(Q(Format("%s Wizard %s", {ProductName, GetVersion()})));
   QApplication::setApplicationName(ProductName);
 
-#ifdef VANTORY_HAVE_JOBS
   Exporters = std::make_unique<TExportComponents>();
-#endif
 
   InitServerObjects();
   ConfigurationLoaded = false;
@@ -839,7 +835,6 @@ void TfmWizard::actPreferencesExecute() {
 // --- The export run ---
 
 void TfmWizard::RunExport() {
-#ifdef VANTORY_HAVE_JOBS
   std::vector<TExportRunItem> items;
   for (const TWizardExportItem& item : optionsPage_->ExportItems()) items.push_back({item.Caption, item.Table});
 
@@ -872,9 +867,6 @@ void TfmWizard::RunExport() {
   };
   run.RunExport(items);
   ItemRecordCount = run.ItemRecordCount;
-#else
-  throw Exception("This build of the wizard has no export run");
-#endif
 }
 
 // --- The program ---

@@ -17,9 +17,7 @@
 #include "tbClasses.h"
 #include "tbCommon.h"
 
-#ifdef VANTORY_HAVE_JOBS
 #include "ConfigFile.h"
-#endif
 
 namespace {
 
@@ -35,7 +33,6 @@ private:
   bool& flag_;
 };
 
-#ifdef VANTORY_HAVE_JOBS
 // The query node Name under the database node Database of tlQueries: an existing one of that name
 // takes the new text, otherwise a new one is appended; the database node is made when missing.
 QTreeWidgetItem* PutQueryNode(QTreeWidget& Tree, const std::string& Database, const std::string& Name,
@@ -63,7 +60,6 @@ QTreeWidgetItem* PutQueryNode(QTreeWidget& Tree, const std::string& Database, co
   database->setExpanded(true);
   return query;
 }
-#endif
 
 }  // namespace
 
@@ -103,8 +99,6 @@ void TfmWizard::actSaveConfigurationExecute() {
 }
 
 // --- Writing and reading ---
-
-#ifdef VANTORY_HAVE_JOBS
 
 void TfmWizard::SaveConfiguration(const std::string& FileName) {
   TConfigConnection connection;
@@ -170,15 +164,3 @@ void TfmWizard::LoadConfiguration(const std::string& FileName) {
   setWindowTitle(QString::fromStdString(Format("%s %s %s - %s", {"Norvale Vantory", "Wizard", GetVersion(), name})));
   UpdateButtons();
 }
-
-#else
-
-void TfmWizard::SaveConfiguration(const std::string&) {
-  throw Exception("This build of the wizard cannot write configuration files");
-}
-
-void TfmWizard::LoadConfiguration(const std::string&) {
-  throw Exception("This build of the wizard cannot read configuration files");
-}
-
-#endif

@@ -1016,7 +1016,6 @@ TEST_F(ExportOptionsFrame, SavingATemplateKeepsOtherSections) {
 
 }  // namespace
 
-#ifdef VANTORY_HAVE_JOBS
 namespace {
 
 TEST_F(ExportOptionsFrame, OptionTemplateKeepsTheExportedOrderAndOptions) {
@@ -1045,7 +1044,6 @@ TEST_F(ExportOptionsFrame, OptionTemplateKeepsTheExportedOrderAndOptions) {
 }
 
 }  // namespace
-#endif
 
 namespace {
 

@@ -229,7 +229,6 @@ TEST_F(ExportOptionsExcel, AggregateChoiceIsStoredSilently) {
   EXPECT_TRUE(notices.empty());
 }
 
-#ifdef VANTORY_HAVE_JOBS
 TEST_F(ExportOptionsExcel, StyleFileRoundTrip) {
   const std::string path = ::testing::TempDir() + "frame_styles.xst";
   std::remove(path.c_str());
@@ -248,7 +247,6 @@ TEST_F(ExportOptionsExcel, StyleFileRoundTrip) {
   ASSERT_EQ(list->count(), 2);
   EXPECT_EQ(TfrmExportOptions::FormatOfItem(list->item(1)), &item->XLSStripFormats()[1]);
 }
-#endif
 
 }  // namespace
 
