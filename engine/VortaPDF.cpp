@@ -64,19 +64,7 @@ void TVortaPDFPageOptions::SetHeight(double value) {
 void TVortaPDFPageOptions::SetOrientation(TVortaPageOrientation value) {
   if (value == orientation_) return;
   orientation_ = value;
-  std::swap(width_, height_);
-  const int l = marginLeft_, r = marginRight_, t = marginTop_, b = marginBottom_;
-  if (value == poLandscape) {
-    marginLeft_ = b;
-    marginRight_ = t;
-    marginTop_ = l;
-    marginBottom_ = r;
-  } else {
-    marginLeft_ = t;
-    marginRight_ = b;
-    marginTop_ = r;
-    marginBottom_ = l;
-  }
+  TurnPage(value, width_, height_, marginLeft_, marginRight_, marginTop_, marginBottom_);
 }
 
 const TPDFBox& TVortaPDFPageOptions::PageBox() {

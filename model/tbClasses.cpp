@@ -347,20 +347,8 @@ void TExportTable::SetPDFPageMarginBottom(double v) { ChangeDots(PDFMarginBottom
 void TExportTable::SetPDFPageOrientation(TVortaPageOrientation v) {
   if (pdfPageOrientation_ == v) return;
   pdfPageOrientation_ = v;
-  std::swap(PDFPageWidthDots, PDFPageHeightDots);
-  const int left = PDFMarginLeftDots, right = PDFMarginRightDots, top = PDFMarginTopDots,
-            bottom = PDFMarginBottomDots;
-  if (v == poLandscape) {
-    PDFMarginLeftDots = bottom;
-    PDFMarginRightDots = top;
-    PDFMarginTopDots = left;
-    PDFMarginBottomDots = right;
-  } else {
-    PDFMarginLeftDots = top;
-    PDFMarginRightDots = bottom;
-    PDFMarginTopDots = right;
-    PDFMarginBottomDots = left;
-  }
+  TurnPage(v, PDFPageWidthDots, PDFPageHeightDots, PDFMarginLeftDots, PDFMarginRightDots, PDFMarginTopDots,
+           PDFMarginBottomDots);
   Changed("PDFPageOrientation");
 }
 

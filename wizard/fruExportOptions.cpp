@@ -842,19 +842,7 @@ void TfrmExportOptions::SetPDFPageOrientation(TVortaPageOrientation v) {
   if (v == pdfPageOrientation_) return;
   pdfPageOrientation_ = v;
   ShowIndex(cbPDFPageOrientation, v);
-  std::swap(pageWidthDots_, pageHeightDots_);
-  const int left = marginLeftDots_, right = marginRightDots_, top = marginTopDots_, bottom = marginBottomDots_;
-  if (v == poLandscape) {
-    marginLeftDots_ = bottom;
-    marginRightDots_ = top;
-    marginTopDots_ = left;
-    marginBottomDots_ = right;
-  } else {
-    marginLeftDots_ = top;
-    marginRightDots_ = bottom;
-    marginTopDots_ = right;
-    marginBottomDots_ = left;
-  }
+  TurnPage(v, pageWidthDots_, pageHeightDots_, marginLeftDots_, marginRightDots_, marginTopDots_, marginBottomDots_);
   ShowPDFSizes();
   if (attached_) attached_->SetPDFPageOrientation(v);
 }
