@@ -3,20 +3,13 @@
 
 #include "fruExportOptions.h"
 #include "kivDialogs.h"
-#ifdef VANTORY_HAVE_JOBS
 #include "HtmlTemplateFile.h"
-#endif
 
 void TfrmExportOptions::SaveHTMLTemplate(const std::string& fileName) const {
-#ifdef VANTORY_HAVE_JOBS
   if (attached_) SaveHTMLColorTemplate(*attached_, fileName);
-#else
-  (void)fileName;
-#endif
 }
 
 void TfrmExportOptions::LoadHTMLTemplate(const std::string& fileName) {
-#ifdef VANTORY_HAVE_JOBS
   if (!attached_) return;
   // The item reads the file (a file that cannot be read raises); the frame then shows its values.
   LoadHTMLColorTemplate(*attached_, fileName);
@@ -32,9 +25,6 @@ void TfrmExportOptions::LoadHTMLTemplate(const std::string& fileName) {
   SetHTMLTableFontColor(t.HTMLTableFontColor());
   SetHTMLTableBgColor(t.HTMLTableBgColor());
   SetHTMLOddRowBgColor(t.HTMLOddRowBgColor());
-#else
-  (void)fileName;
-#endif
 }
 
 namespace {
