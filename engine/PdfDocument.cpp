@@ -133,23 +133,6 @@ char32_t NextCodePoint(std::string_view s, std::size_t& i) {
 
 }  // namespace
 
-std::string PDFEncodeText(std::string_view utf8, TPDFFontEncoding encoding) {
-  std::string out;
-  out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const char32_t cp = NextCodePoint(utf8, i);
-    if (cp == '\r' || cp == '\n' || cp == '\t') {
-      if (cp == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
-      out += ' ';
-      continue;
-    }
-    const int b = EncodeChar(cp, encoding);
-    out += b < 0 ? '?' : static_cast<char>(b);
-  }
-  return out;
-}
-
 std::string PDFEscapeString(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + 8);
@@ -170,12 +153,42 @@ std::string PDFUnescapeString(std::string_view text) {
   return out;
 }
 
-std::string PDFNumber(double value, int decimals) {
+namespace {
+
+// Appends PDFNumber(value, decimals) to out.
+void AppendInt(std::string& out, std::int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<std::size_t>(r.ptr - buf));
+}
+
+void AppendNumber(std::string& out, double value, int decimals) {
   if (!std::isfinite(value)) value = 0;
-  char buf[64];
+  // Whole and half points (the usual coordinates) are exact in binary: written directly.
+  if (decimals == 1 && std::fabs(value) < 1e15) {
+    const double twice = value * 2;
+    if (twice == std::trunc(twice)) {
+      const auto halves = static_cast<std::int64_t>(twice);
+      if (halves < 0) out += '-';
+      const std::int64_t a = halves < 0 ? -halves : halves;
+      AppendInt(out, a / 2);
+      out += a % 2 ? ".5" : ".0";
+      return;
+    }
+  }
+  char buf[352];  // the longest double in fixed notation with a few decimals fits
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  std::string s(buf, r.ptr);
-  if (!s.empty() && s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  const char* first = buf;
+  if (buf[0] == '-' && std::string_view(buf, r.ptr).find_first_not_of("-0.") == std::string_view::npos) ++first;
+  out.append(first, static_cast<std::size_t>(r.ptr - first));
+}
+
+
+}  // namespace
+
+std::string PDFNumber(double value, int decimals) {
+  std::string s;
+  AppendNumber(s, value, decimals);
   return s;
 }
 
@@ -430,75 +443,128 @@ void TPDFDocument::TextOut(int x, int y, std::string_view text, TColor color) {
   WriteString(s);
 }
 
-double TPDFDocument::Runs(std::string_view utf8, std::vector<TRun>* runs, std::int64_t* missing) {
+void TPDFDocument::UpdateByteWidths() {
   const double size = font_.FontSize;
-  double width = 0;
-  std::size_t i = 0;
-  auto append = [runs](int font, std::string_view bytes) {
-    if (!runs) return;
-    if (runs->empty() || runs->back().Font != font) runs->push_back(TRun{font, std::string()});
-    runs->back().Bytes.append(bytes);
-  };
-  while (i < utf8.size()) {
-    char32_t cp = NextCodePoint(utf8, i);
-    if (cp == '\r' || cp == '\n' || cp == '\t') {
-      if (cp == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
-      cp = ' ';
-    }
-    const int b = EncodeChar(cp, font_.FontEncoding);
-    if (b >= 0) {
-      const char byte = static_cast<char>(b);
-      width += size * PDFCharWidths[static_cast<unsigned char>(b)] / 1000.0;
-      append(-1, std::string_view(&byte, 1));
-      continue;
-    }
-    const TPDFFontSet::TGlyph g = FontSet().Glyph(font_.BaseFont, cp);
-    width += size * g.Width / 1000.0;
-    if (g.Missing && missing) ++*missing;
-    const char code[2] = {static_cast<char>(g.Code >> 8), static_cast<char>(g.Code & 0xFF)};
-    append(g.Font, std::string_view(code, 2));
+  for (std::size_t b = 0; b < 256; ++b) byteWidths_[b] = size * PDFCharWidths[b] / 1000.0;
+  byteWidthsSize_ = font_.FontSize;
+}
+
+inline TPDFDocument::TStep TPDFDocument::NextStep(std::string_view utf8, std::size_t& i) {
+  const auto c = static_cast<unsigned char>(utf8[i]);
+  // Printable ASCII is the same byte in every encoding.
+  if (c >= 0x20 && c < 0x7F) {
+    ++i;
+    return TStep{-1, c, ByteWidth(c), false};
   }
-  return width;
+  char32_t cp = NextCodePoint(utf8, i);
+  if (cp == '\r' || cp == '\n' || cp == '\t') {
+    if (cp == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
+    cp = ' ';
+  }
+  const int b = EncodeChar(cp, font_.FontEncoding);
+  if (b >= 0) return TStep{-1, static_cast<unsigned>(b), ByteWidth(static_cast<unsigned char>(b)), false};
+  const TPDFFontSet::TGlyph g = FontSet().Glyph(font_.BaseFont, cp);
+  return TStep{g.Font, g.Code, static_cast<double>(font_.FontSize) * g.Width / 1000.0, g.Missing};
 }
 
 int TPDFDocument::TextWidth(std::string_view utf8) {
-  return static_cast<int>(std::trunc(Runs(utf8, nullptr, nullptr)));
+  if (byteWidthsSize_ != font_.FontSize) UpdateByteWidths();
+  double width = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      width += ByteWidth(c);
+      ++i;
+    } else {
+      width += NextStep(utf8, i).Width;
+    }
+  }
+  return static_cast<int>(std::trunc(width));
 }
 
 void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color) {
-  std::vector<TRun> runs;
-  Runs(utf8, &runs, &missingGlyphs_);
-  if (runs.empty() || (runs.size() == 1 && runs[0].Font < 0)) {
-    TextOut(x, y, PDFEscapeString(runs.empty() ? std::string() : runs[0].Bytes), color);
-    return;
-  }
+  if (byteWidthsSize_ != font_.FontSize) UpdateByteWidths();
   if (color != fillColor_) SetFillColor(color);
+  // One run per stretch of characters in the same font; a text in Font alone (or an empty one) is
+  // one run, which gives exactly TextOut's bytes. Long texts go out in pieces.
+  constexpr std::size_t kPiece = 1 << 16;
   static const char hex[] = "0123456789ABCDEF";
-  std::string s = "BT\r";
-  for (std::size_t k = 0; k < runs.size(); ++k) {
-    const TRun& run = runs[k];
-    s += "/" + (run.Font < 0 ? font_.ResourceName : TPDFFontSet::ResourceName(run.Font)) + " " + Int(font_.FontSize) +
-         " Tf\r";
-    if (k == 0) s += Int(x) + " " + Int(y) + " Td ";
-    if (run.Font < 0) {
-      s += "(" + PDFEscapeString(run.Bytes) + ")";
-    } else {
-      s += "<";
-      for (unsigned char c : run.Bytes) {
-        s += hex[c >> 4];
-        s += hex[c & 15];
-      }
-      s += ">";
+  std::string& s = text_;
+  s.clear();
+  s += "BT\r";
+  bool open = false;
+  int current = -1;
+  auto openRun = [&](int font) {
+    if (open) s += current < 0 ? ") Tj\r" : "> Tj\r";
+    s += '/';
+    s += font < 0 ? font_.ResourceName : TPDFFontSet::ResourceName(font);
+    s += ' ';
+    AppendInt(s, font_.FontSize);
+    s += " Tf\r";
+    if (!open) {
+      AppendInt(s, x);
+      s += ' ';
+      AppendInt(s, y);
+      s += " Td ";
     }
-    s += " Tj\r";
+    s += font < 0 ? '(' : '<';
+    open = true;
+    current = font;
+  };
+  const std::size_t n = utf8.size();
+  for (std::size_t i = 0; i < n;) {
+    if (s.size() >= kPiece) {
+      WriteString(s);
+      s.clear();
+    }
+    // A stretch of printable ASCII that needs no escape goes in as it stands.
+    std::size_t j = i;
+    const std::size_t end = std::min(n, i + kPiece);
+    while (j < end) {
+      const auto c = static_cast<unsigned char>(utf8[j]);
+      if (c < 0x20 || c >= 0x7F || c == '\\' || c == '(' || c == ')') break;
+      ++j;
+    }
+    if (j > i) {
+      if (!open || current != -1) openRun(-1);
+      s.append(utf8.data() + i, j - i);
+      i = j;
+      if (i == n || j == end) continue;
+    }
+    const TStep step = NextStep(utf8, i);
+    if (!open || step.Font != current) openRun(step.Font);
+    if (step.Font < 0) {
+      const char byte = static_cast<char>(step.Code);
+      if (byte == '\\' || byte == '(' || byte == ')') s += '\\';
+      s += byte;
+    } else {
+      if (step.Missing) ++missingGlyphs_;
+      const char code[4] = {hex[(step.Code >> 12) & 15], hex[(step.Code >> 8) & 15], hex[(step.Code >> 4) & 15],
+                            hex[step.Code & 15]};
+      s.append(code, 4);
+    }
   }
-  s += "ET\r";
+  if (!open) openRun(-1);
+  s += current < 0 ? ") Tj\rET\r" : "> Tj\rET\r";
   WriteString(s);
+  if (s.capacity() > 2 * kPiece) std::string().swap(s);
 }
 
 void TPDFDocument::DrawLine(TColor color, double x1, double y1, double x2, double y2) {
   if (color != lineColor_) SetLineColor(color);
-  WriteString(Num(x1) + " " + Num(y1) + " m \r" + Num(x2) + " " + Num(y2) + " l \r" + Num(LineWidth) + " w \rS\r");
+  std::string& s = text_;
+  s.clear();
+  AppendNumber(s, x1, 1);
+  s += ' ';
+  AppendNumber(s, y1, 1);
+  s += " m \r";
+  AppendNumber(s, x2, 1);
+  s += ' ';
+  AppendNumber(s, y2, 1);
+  s += " l \r";
+  AppendNumber(s, LineWidth, 1);
+  s += " w \rS\r";
+  WriteString(s);
 }
 
 void TPDFDocument::FillRect(TColor color, double x, double y, double w, double h) {

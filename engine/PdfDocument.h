@@ -94,12 +94,6 @@ int PDFTextWidth(std::string_view text, int size);
 // truncated toward zero.
 int PDFAverageWidth(int size, double chars);
 
-// A UTF-8 text as the bytes of a standard font's encoding: WinAnsi is Windows code page 1252,
-// MacRoman the PDF's Mac OS Roman set, Standard plain ASCII; PDFDocEncoding is no font encoding
-// (readers use the font's standard encoding instead), so it is plain ASCII too. A character the
-// encoding lacks becomes "?"; a line break (CR LF, CR or LF) and a tab become one blank, other
-// control characters "?". Bytes that are not valid UTF-8 count as one character each ("?").
-std::string PDFEncodeText(std::string_view utf8, TPDFFontEncoding encoding = poWinAnsiEncoding);
 // The bytes of a literal string: "\", "(" and ")" preceded by a backslash, every other byte as is.
 std::string PDFEscapeString(std::string_view bytes);
 // Inverse of PDFEscapeString: a backslash followed by any byte gives that byte.
@@ -178,12 +172,19 @@ public:
 private:
   int NewObject();
   void WriteString(std::string_view s);
-  struct TRun {
-    int Font = -1;      // -1: Font itself; else an embedded font
-    std::string Bytes;  // the encoding's bytes, or two bytes per code of an embedded font
+  // One character of a text in Font: the byte of Font's encoding (Font -1) or the code of an
+  // embedded font, and its width in points.
+  struct TStep {
+    int Font = -1;
+    unsigned Code = 0;
+    double Width = 0;
+    bool Missing = false;
   };
-  // The text's runs in Font; returns the width in points (not truncated).
-  double Runs(std::string_view utf8, std::vector<TRun>* runs, std::int64_t* missing);
+  // The character at utf8[i] (a line break or a tab is one blank); advances i past it.
+  TStep NextStep(std::string_view utf8, std::size_t& i);
+  // The width of the byte b of Font's encoding at Font's size (a table kept per size).
+  double ByteWidth(unsigned char b) const { return byteWidths_[b]; }
+  void UpdateByteWidths();
   TPDFFontSet& FontSet();
 
   TStream* stream_;
@@ -200,6 +201,9 @@ private:
   TPDFBox trimBox_{50, 50, 562, 742};
   std::unique_ptr<TPDFFontSet> fontSet_;
   std::int64_t missingGlyphs_ = 0;
+  std::array<double, 256> byteWidths_{};
+  int byteWidthsSize_ = -1;  // the font size byteWidths_ holds; -1: none yet
+  std::string text_;         // a text object being written, reused
   char savedDecimal_;
   std::string savedThousand_;
 };

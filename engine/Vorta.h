@@ -264,8 +264,9 @@ public:
   std::string GetExportValue(bool formatted);
   // Replaces Value with the cell's display text (the NULL text, or the value in its column's format
   // when formatted) without passing it to the exporter's GetColData. True when the source value is
-  // NULL.
-  bool PrepareExportValue(bool formatted);
+  // NULL. normalized false: the text does not pass through the exporter's NormalizeText either
+  // (for an exporter that escapes while it writes).
+  bool PrepareExportValue(bool formatted, bool normalized = true);
 
 private:
   TVortaRow* row_;

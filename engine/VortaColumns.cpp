@@ -433,10 +433,11 @@ TVortaColumn& TVortaColumns::Add() {
 void TVortaColumns::IndexError(int i) { throw EListError(Format("List index out of bounds (%d)", {i})); }
 
 // ----------------------------------------------------------------------------------------------
-bool TVortaCol::PrepareExportValue(bool formatted) {
+bool TVortaCol::PrepareExportValue(bool formatted, bool normalized) {
   TVortaRow& row = *row_;
   TVortaColumns& cols = row.Columns();
-  const TNormalizeFunc& normalize = cols.Normalize();
+  static const TNormalizeFunc none;
+  const TNormalizeFunc& normalize = normalized ? cols.Normalize() : none;
   if (cols.IsNull(ColIndex)) {
     const std::string& null = row.Formats().NullString();
     if (normalize)

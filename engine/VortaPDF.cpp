@@ -284,25 +284,27 @@ void TVortaPDF::WriteDataRow() {
   const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2);
   for (int i = 0; i < Row().Count() && i + 1 < static_cast<int>(columnX_.size()); ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
-    const std::string text = Row()[i].GetExportValue(true);
-    const int colIndex = Row()[i].ColIndex;
+    // The cell's text is drawn as it stands (the document escapes it while writing); only the
+    // cell event sees it escaped, as NormalizeText gives it.
+    TVortaCol& cell = Row()[i];
+    cell.PrepareExportValue(true, false);
+    const std::string& plain = cell.Value;
+    const int colIndex = cell.ColIndex;
     const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
     TFont cellFont;
     cellFont.Color = font.FontColor;
     TVortaColAlign align = column ? column->Align : ecaLeft;
     TColor background = clWhite;
-    DoGetCellParams(RowCounter, i, text, align, cellFont, background);
+    if (OnGetCellParams) DoGetCellParams(RowCounter, i, NormalizeText(plain), align, cellFont, background);
     const TColor fill = ColorToRGB(background, clWhite);
     if (fill != clWhite)
       doc.FillRect(fill, columnX_[k], currentY_ - font.FontSize * rs / 2, columnX_[k + 1] - columnX_[k],
                    (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0);
-    const std::string plain = PDFUnescapeString(text);
-    const int width = doc.TextWidth(plain);
     int x = columnX_[k] + indent;
     if (align == ecaCenter)
-      x += (PDFAverageWidth(font.FontSize, column ? column->Width : 0) - width) / 2;
+      x += (PDFAverageWidth(font.FontSize, column ? column->Width : 0) - doc.TextWidth(plain)) / 2;
     else if (align == ecaRight)
-      x = columnX_[k + 1] - indent - width;
+      x = columnX_[k + 1] - indent - doc.TextWidth(plain);
     doc.TextOutText(x, currentY_, plain, ColorToRGB(cellFont.Color, clBlack));
   }
   currentY_ -= Half(font);

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -85,22 +86,38 @@ TEST_F(PdfDocumentTest, AverageWidthUsesTheMeanOfAllWidths) {
   EXPECT_EQ(sum, 123990);
 }
 
-TEST_F(PdfDocumentTest, EncodesTextForTheFontEncoding) {
-  struct Case { const char* utf8; TPDFFontEncoding enc; std::string expected; };
+// Characters the font's encoding holds are drawn as its bytes in one escaped run, measured by
+// the width table; a long text goes out in pieces with the same bytes.
+TEST_F(PdfDocumentTest, TextInTheFontEncodingIsOneEscapedRun) {
+  struct Case { std::string utf8; TPDFFontEncoding enc; std::string bytes; };
+  const std::string longText(200000, 'x');
   const std::vector<Case> cases = {
+      {"", poWinAnsiEncoding, ""},
       {"plain (ASCII) \\ ~", poWinAnsiEncoding, "plain (ASCII) \\ ~"},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xC5\x92 \xE2\x80\x94", poWinAnsiEncoding, "caf\xE9 \x80 \x8C \x97"},
-      {"\xE6\x97\xA5\xE6\x9C\xAC", poWinAnsiEncoding, "??"},           // characters WinAnsi lacks
-      {"\xF0\x9F\x98\x80!", poWinAnsiEncoding, "?!"},                  // one "?" per character
-      {"a\r\nb\nc\rd\te", poWinAnsiEncoding, "a b c d e"},             // line breaks and tabs
-      {"x\x01y\x7Fz", poWinAnsiEncoding, "x?y?z"},                     // other control characters
-      {"bad \xFF\xC3 end", poWinAnsiEncoding, "bad ?? end"},           // bytes that are not UTF-8
-      {"\xC3\xA9\xE2\x82\xAC\xC2\xA4", poMacRomanEncoding, "\x8E?\xDB"},
-      {"\xE2\x82\xAC\xC3\xBF ok", poPDFDocEncoding, "?? ok"},
-      {"caf\xC3\xA9", poStandardEncoding, "caf?"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xC5\x92 \xE2\x80\x94 \xC3\xBF", poWinAnsiEncoding, "caf\xE9 \x80 \x8C \x97 \xFF"},
+      {"a\r\nb\nc\rd\te\r\r\n", poWinAnsiEncoding, "a b c d e  "},  // line breaks and tabs are blanks
+      {"\xC3\xA9\xC2\xA4 \xE2\x80\xA0(", poMacRomanEncoding, "\x8E\xDB \xA0("},
+      {"Zo\xC3\xAB, \"quoted\" 1.5", poWinAnsiEncoding, "Zo\xEB, \"quoted\" 1.5"},
+      {longText + "(" + longText, poWinAnsiEncoding, longText + "(" + longText},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(PDFEncodeText(c.utf8, c.enc), c.expected) << Visible(c.utf8) << " encoding " << c.enc;
+  for (const Case& c : cases) {
+    TMemoryStream m;
+    TPDFDocument doc(m);
+    doc.BeginDoc();
+    doc.NewPage();
+    TPDFFont f("DataFont");
+    f.FontSize = 9;
+    f.FontEncoding = c.enc;
+    doc.SetFont(f);
+    Recorder r(m);
+    doc.TextOutText(84, 769, c.utf8, 0);
+    EXPECT_EQ(r.Take(), "BT\r/DataFont 9 Tf\r84 769 Td (" + PDFEscapeString(c.bytes) + ") Tj\rET\r")
+        << Visible(c.utf8.substr(0, 40)) << " encoding " << c.enc;
+    doc.TextOut(84, 769, PDFEscapeString(c.bytes), 0);
+    EXPECT_EQ(r.Take(), "BT\r/DataFont 9 Tf\r84 769 Td (" + PDFEscapeString(c.bytes) + ") Tj\rET\r");
+    EXPECT_EQ(doc.TextWidth(c.utf8), PDFTextWidth(c.bytes, 9)) << Visible(c.utf8.substr(0, 40));
+    EXPECT_EQ(doc.MissingGlyphCount(), 0);
+  }
 }
 
 TEST_F(PdfDocumentTest, EscapesTheStringDelimiters) {
@@ -123,6 +140,19 @@ TEST_F(PdfDocumentTest, NumbersUseAPointWhateverTheLocale) {
                                          {1, 2, "1.00"},
                                          {0, 2, "0.00"}})
     EXPECT_EQ(PDFNumber(c.v, c.decimals), c.expected) << c.v;
+}
+
+// Whole and half points are written without the general conversion: the same text as it gives.
+TEST_F(PdfDocumentTest, WholeAndHalfPointsAreWrittenAsTheGeneralConversionWritesThem) {
+  auto general = [](double v) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 1);
+    std::string s(buf, r.ptr);
+    return s == "-0.0" ? std::string("0.0") : s;
+  };
+  for (double v : {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5, 84.0, 760.5, 744.0, -12.5, 999999.5, 4503599627370495.0,
+                   1e14 + 0.5, -1e14 - 0.5, 1e15, -1e15, 1e300, 0.25, -0.25, 2.75, 0.1})
+    EXPECT_EQ(PDFNumber(v, 1), general(v)) << v;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -344,7 +374,7 @@ TEST_F(PdfDocumentTest, UnicodeTextSwitchesFontsOnlyWhereItsCharactersNeedIt) {
   const std::string western = "a\\b (c) caf\xC3\xA9 \xE2\x82\xAC\r\nx";
   doc.TextOutText(84, 769, western, 0);
   EXPECT_EQ(r.Take(), "BT\r/DataFont 12 Tf\r84 769 Td (a\\\\b \\(c\\) caf\xE9 \x80 x) Tj\rET\r");
-  EXPECT_EQ(doc.TextWidth(western), PDFTextWidth(PDFEncodeText(western), 12));
+  EXPECT_EQ(doc.TextWidth(western), PDFTextWidth("a\\b (c) caf\xE9 \x80 x", 12));
   // Cyrillic from the sans-serif face, CJK from another; each font numbers its characters from 1.
   doc.TextOutText(84, 749, "a\xD0\x96\xE6\x97\xA5" "b\xD0\x96", 0);
   EXPECT_EQ(r.Take(), "BT\r/DataFont 12 Tf\r84 749 Td (a) Tj\r/UF1 12 Tf\r<0001> Tj\r/UF2 12 Tf\r<0001> Tj\r"
@@ -481,7 +511,7 @@ TEST_F(PdfDocumentTest, ReadersAcceptTheDocument) {
       for (int p = 0; p < pages; ++p) {
         doc.NewPage();
         doc.SetFont(p % 2 ? fonts.caption : fonts.data);
-        doc.TextOut(84, 769, PDFEscapeString(PDFEncodeText("Page " + std::to_string(p + 1) + " (caf\xC3\xA9) \\")),
+        doc.TextOut(84, 769, PDFEscapeString("Page " + std::to_string(p + 1) + " (caf\xE9) \\"),
                     clNavy);
         doc.DrawLine(clRed, 84, 760, 552, 760);
         doc.FillRect(clSilver, 84, 700, 200, 20);
