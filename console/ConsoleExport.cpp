@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "ConsoleCommon.h"
+#include "ConfigFile.h"
 #include "ConsoleFormats.h"
 #include "PgQuery.h"
 #include "TemplateKeys.h"
@@ -30,36 +31,14 @@ namespace K = TemplateKeys;
 // ----------------------------------------------------------------------------------------------
 // Export type and exporter class
 
-int ExportTypeFromExtension(std::string_view lastThree) {
-  static const struct {
-    const char* ext;
-    int type;
-  } table[] = {{"xls", aeXLS}, {"doc", aeWord}, {"rtf", aeRTF},  {"tml", aeHTML},  {"htm", aeHTML},
-               {"txt", aeTXT}, {"xml", aeXML},  {"dbf", aeDBF},  {"pdf", aePDF},   {"csv", aeCSV},
-               {"dif", aeDIFF}, {"slk", aeSylk}, {"tex", aeLaTeX}, {"sql", aeSQL}};
-  for (const auto& row : table)
-    if (SameText(lastThree, row.ext)) return row.type;
-  return aeXLS;
-}
-
-int ExportTypeFromFileName(std::string_view fileName) {
-  return ExportTypeFromExtension(fileName.size() > 3 ? fileName.substr(fileName.size() - 3) : fileName);
-}
-
-
 namespace {
-
-// Reads a text key with the current value as default.
-std::string ReadText(const TIniFile& ini, std::string_view section, std::string_view key, const std::string& cur) {
-  return ini.ReadString(section, key, cur);
-}
 
 void ReadASCIIOptions(TVortaASCII& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   switch (c.ExportType) {
     case aeTXT:
-      ReadFieldLines(ini, "WIDTH", c.DataSet, e.ColumnsWidth);
-      ReadFieldLines(ini, "ALIGN", c.DataSet, e.ColumnsAlign);
+      ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
+      ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
       e.SetExportType(etTXT);
       e.AutoCalcColWidth = K::TXTAutoCalcColWidth.ReadBool(ini, e.AutoCalcColWidth);
       e.TXTSpacing = K::TXTSpacing.ReadInteger(ini, e.TXTSpacing);
@@ -90,37 +69,38 @@ void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
   e.CreateTable = K::SQLCreateTable.ReadBool(ini, e.CreateTable);
   e.CommitRecCount = K::SQLCommitRecCount.ReadInteger(ini, e.CommitRecCount);
   e.CommitAfterScript = K::SQLCommitAfterScript.ReadBool(ini, e.CommitAfterScript);
-  e.CommitStatement = ReadText(ini, K::SQLCommitStatement.Section, K::SQLCommitStatement.Key, e.CommitStatement);
+  e.CommitStatement = K::SQLCommitStatement.ReadString(ini, e.CommitStatement);
   std::string term = K::SQLStatementTerm.ReadString(ini, std::string(1, e.StatementTerm));
   e.StatementTerm = term.empty() ? '\0' : term[0];
 }
 
 void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
-  ReadFieldLines(ini, "WIDTH", c.DataSet, e.ColumnsWidth);
+  ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
   e.Options.PageHeader = K::XLSPageHeader.ReadString(ini, e.Options.PageHeader);
   e.Options.PageFooter = K::XLSPageFooter.ReadString(ini, e.Options.PageFooter);
   e.Options.SetSheetTitle(K::XLSSheetTitle.ReadString(ini, e.Options.SheetTitle()));
-  int strip = K::XLSStripType.ReadInteger(ini, e.StripType);
-  if (strip >= ssNone && strip <= ssRow) e.StripType = strip;
+  e.StripType = K::XLSStripType.ReadOrdinal(ini, e.StripType, ssRow + 1);
 
   e.FieldFormats.Clear();
   e.StripStyles.Clear();
   TStringList sections;
   ini.ReadSections(sections);
-  const std::string_view field = "XLS_FIELD_", option = "XLS_OPTION_", style = "XLS_STYLE_";
+  const std::string_view field = K::XLSFieldSectionPrefix, style = K::XLSStyleSectionPrefix;
   for (const auto& item : sections) {
     const std::string& name = item.text;
     if (StartsText(field, name)) {
       TxlsFieldFormat& f = e.FieldFormats.Add();
       f.FieldName = name.substr(field.size());
       f.LoadFromIni(ini, name);
-    } else if (StartsText(option, name)) {
-      std::string_view which = std::string_view(name).substr(option.size());
-      if (SameText(which, "Header")) e.Options.HeaderFormat().LoadFromIni(ini, name);
-      else if (SameText(which, "Caption")) e.Options.CaptionsFormat().LoadFromIni(ini, name);
-      else if (SameText(which, "Aggregate")) e.Options.AggregateFormat().LoadFromIni(ini, name);
-      else if (SameText(which, "Footer")) e.Options.FooterFormat().LoadFromIni(ini, name);
+    } else if (SameText(name, K::XLSHeaderFormatSection)) {
+      e.Options.HeaderFormat().LoadFromIni(ini, name);
+    } else if (SameText(name, K::XLSCaptionFormatSection)) {
+      e.Options.CaptionsFormat().LoadFromIni(ini, name);
+    } else if (SameText(name, K::XLSAggregateFormatSection)) {
+      e.Options.AggregateFormat().LoadFromIni(ini, name);
+    } else if (SameText(name, K::XLSFooterFormatSection)) {
+      e.Options.FooterFormat().LoadFromIni(ini, name);
     } else if (StartsText(style, name) && (e.StripType == ssCol || e.StripType == ssRow)) {
       e.StripStyles.Add().LoadFromIni(ini, name);
     }
@@ -183,34 +163,34 @@ void ReadGeneralOptions(TVorta& e, const TTemplateContext& c) {
 
   TVortaFormats& f = e.Formats;
   f.ResetFormats();
-  f.SetIntegerFormat(ReadText(ini, K::IntegerFormat.Section, K::IntegerFormat.Key, f.IntegerFormat()));
-  f.SetFloatFormat(ReadText(ini, K::FloatFormat.Section, K::FloatFormat.Key, f.FloatFormat()));
-  f.SetDateFormat(ReadText(ini, K::DateFormat.Section, K::DateFormat.Key, f.DateFormat()));
-  f.SetTimeFormat(ReadText(ini, K::TimeFormat.Section, K::TimeFormat.Key, f.TimeFormat()));
-  f.SetDateTimeFormat(ReadText(ini, K::DateTimeFormat.Section, K::DateTimeFormat.Key, f.DateTimeFormat()));
-  f.SetCurrencyFormat(ReadText(ini, K::CurrencyFormat.Section, K::CurrencyFormat.Key, f.CurrencyFormat()));
-  f.SetBooleanTrue(ReadText(ini, K::BooleanTrue.Section, K::BooleanTrue.Key, f.BooleanTrue()));
-  f.SetBooleanFalse(ReadText(ini, K::BooleanFalse.Section, K::BooleanFalse.Key, f.BooleanFalse()));
-  f.SetNullString(ReadText(ini, K::NullString.Section, K::NullString.Key, f.NullString()));
+  f.SetIntegerFormat(K::IntegerFormat.ReadString(ini, f.IntegerFormat()));
+  f.SetFloatFormat(K::FloatFormat.ReadString(ini, f.FloatFormat()));
+  f.SetDateFormat(K::DateFormat.ReadString(ini, f.DateFormat()));
+  f.SetTimeFormat(K::TimeFormat.ReadString(ini, f.TimeFormat()));
+  f.SetDateTimeFormat(K::DateTimeFormat.ReadString(ini, f.DateTimeFormat()));
+  f.SetCurrencyFormat(K::CurrencyFormat.ReadString(ini, f.CurrencyFormat()));
+  f.SetBooleanTrue(K::BooleanTrue.ReadString(ini, f.BooleanTrue()));
+  f.SetBooleanFalse(K::BooleanFalse.ReadString(ini, f.BooleanFalse()));
+  f.SetNullString(K::NullString.ReadString(ini, f.NullString()));
 
-  ReadFieldLines(ini, "USER_FORMATS", c.DataSet, e.UserFormats);
+  ReadFieldLines(ini, K::UserFormatsSection, c.DataSet, e.UserFormats);
 
   e.ExportedFields.Clear();
   TStringList lines;
-  ini.ReadSectionValues("FIELDS", lines);
+  ini.ReadSectionValues(K::FieldsSection, lines);
   for (int i = 0; i < lines.Count(); ++i) {
     std::string name = lines.ValueFromIndex(i);
     for (int f2 = 0; f2 < c.DataSet.FieldCount(); ++f2)
       if (c.DataSet.Fields(f2).FieldName == name) e.ExportedFields.Add(name);
   }
 
-  for (auto [section, list] : {std::pair<const char*, TStringList*>{"HEADER", &e.Header}, {"FOOTER", &e.Footer}}) {
+  for (auto [section, list] : {std::pair<const char*, TStringList*>{K::HeaderSection, &e.Header}, {K::FooterSection, &e.Footer}}) {
     list->Clear();
     ini.ReadSectionValues(section, lines);
     for (int i = 0; i < lines.Count(); ++i) list->Add(lines.ValueFromIndex(i));
   }
 
-  ReadFieldLines(ini, "CAPTIONS", c.DataSet, e.Captions);
+  ReadFieldLines(ini, K::CaptionsSection, c.DataSet, e.Captions);
 }
 
 void ReadTemplate(TVorta& exporter, const TConsoleExporterClass& cls, const TTemplateContext& context) {
@@ -232,7 +212,7 @@ void TConsole::ResolveOutput() {
     }
   }
   if (!OutputFile.empty()) {
-    ItemExportType = ExportTypeFromFileName(OutputFile);
+    ItemExportType = TConfigFile::ExportTypeFromNameEnd(OutputFile);
   } else if (!TemplateFile.empty()) {
     TIniFile ini(TemplateFile);
     OutputFile = K::FileName.ReadString(ini, DefaultOutputName);

@@ -31,11 +31,6 @@ struct TConsoleExporterClass {
   TReadExporterOptions ReadOptions;  // the part of the template that belongs to this class
 };
 
-// The export type named by the last three characters of a file name (without regard to case; a
-// shorter name is compared whole): "xls" 0, "doc" 1, "rtf" 2, "tml"/"htm" 3, "txt" 4, "xml" 5,
-// "dbf" 6, "pdf" 7, "csv" 8, "dif" 9, "slk" 10, "tex" 11, "sql" 12, anything else 0.
-int ExportTypeFromExtension(std::string_view lastThree);
-int ExportTypeFromFileName(std::string_view fileName);
 // The exporter class of an export type, or nullptr when the console writes no such type.
 const TConsoleExporterClass* ExporterClassOf(int exportType);
 

@@ -16,11 +16,6 @@ class TVortaXML;
 class TVortaPDF;
 struct TTemplateContext;
 
-// An enumeration stored by ordinal: the value read when it is in 0..count-1, else current.
-int ReadOrdinal(const TIniFile& ini, std::string_view section, std::string_view key, int current, int count);
-// A colour stored as colour text, with the current colour's text as default.
-TColor ReadColor(const TIniFile& ini, std::string_view section, std::string_view key, TColor current);
-
 void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c);
 void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c);
 void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c);

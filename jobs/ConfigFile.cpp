@@ -216,24 +216,30 @@ void TConfigFile::ApplyToPreferences(const TConfiguration& Config, const std::st
   Preferences.RecentFiles.Add(FileName);
 }
 
+namespace {
+
+// The export type whose extension (ExportExtensions, or "htm" besides "html") matches; aeXLS when
+// none does.
+template <class Match>
+TAllowedExport TypeOfExtension(Match match) {
+  for (int t = 0; t < AllowedExportCount; ++t)
+    if (*ExportExtensions[static_cast<std::size_t>(t)] && match(std::string_view(ExportExtensions[static_cast<std::size_t>(t)])))
+      return static_cast<TAllowedExport>(t);
+  if (match(std::string_view("htm"))) return aeHTML;
+  return aeXLS;
+}
+
+std::string_view LastThree(std::string_view s) { return s.size() > 3 ? s.substr(s.size() - 3) : s; }
+
+}  // namespace
+
 TAllowedExport TConfigFile::ExportTypeFromFileName(std::string_view FileName) {
   const std::string ext = ExtractFileExt(FileName);
-  static const struct {
-    const char* ext;
-    TAllowedExport type;
-  } table[] = {{".xls", aeXLS}, {".doc", aeWord}, {".rtf", aeRTF}};
-  for (const auto& row : table)
-    if (SameText(ext, row.ext)) return row.type;
-  std::string lower = ext;
-  for (char& ch : lower)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  if (lower.find(".htm") != std::string::npos) return aeHTML;
-  static const struct {
-    const char* ext;
-    TAllowedExport type;
-  } rest[] = {{".txt", aeTXT}, {".xml", aeXML},  {".dbf", aeDBF},    {".pdf", aePDF}, {".csv", aeCSV},
-              {".dif", aeDIFF}, {".slk", aeSylk}, {".tex", aeLaTeX}, {".sql", aeSQL}};
-  for (const auto& row : rest)
-    if (SameText(ext, row.ext)) return row.type;
-  return aeXLS;
+  if (LowerCase(ext).find(".htm") != std::string::npos) return aeHTML;
+  return TypeOfExtension([&](std::string_view e) { return SameText(ext, "." + std::string(e)); });
+}
+
+TAllowedExport TConfigFile::ExportTypeFromNameEnd(std::string_view FileName) {
+  const std::string_view end = LastThree(FileName);
+  return TypeOfExtension([&](std::string_view e) { return SameText(end, LastThree(e)); });
 }

@@ -96,4 +96,8 @@ public:
   // ".xls", ".doc", ".rtf", any extension containing ".htm", ".txt", ".xml", ".dbf", ".pdf", ".csv",
   // ".dif", ".slk", ".tex", ".sql"; anything else, or none, gives aeXLS (no name gives aeClipboard).
   static TAllowedExport ExportTypeFromFileName(std::string_view FileName);
+  // The console's rule: the last three characters of the name (a shorter name whole) against the
+  // last three of each type's extension, without regard to case ("tml" and "htm" give HTML);
+  // anything else gives aeXLS.
+  static TAllowedExport ExportTypeFromNameEnd(std::string_view FileName);
 };

@@ -1,5 +1,6 @@
 #include "ExcelStyleFile.h"
 
+#include "TemplateKeys.h"
 #include "VortaXLSFormats.h"
 #include "inifile.h"
 #include "streams.h"
@@ -8,7 +9,7 @@
 #include "text.h"
 
 namespace {
-constexpr std::string_view StylePrefix = "XLS_STYLE_";
+constexpr std::string_view StylePrefix = TemplateKeys::XLSStyleSectionPrefix;
 
 void ReportStripFormats(TExportTable& item) {
   if (item.OnChangeEx) item.OnChangeEx(&item, "XLSStripFormats");

@@ -9,6 +9,7 @@
 #include "VortaCommon.h"
 #include "VortaGraphics.h"
 #include "VortaHTML.h"
+#include "VortaHTMLTemplates.h"
 #include "VortaXLSFormats.h"
 #include "files.h"
 #include "format.h"
@@ -93,7 +94,7 @@ std::string OneLineName(std::string_view name) {
   return lines.Join(" ");
 }
 
-std::string FieldSectionName(std::string_view fieldName) { return "XLS_FIELD_" + UpperCase(OneLineName(fieldName)); }
+std::string FieldSectionName(std::string_view fieldName) { return K::XLSFieldSectionPrefix + UpperCase(OneLineName(fieldName)); }
 
 void WriteLines(TIniFile& ini, const char* section, std::string_view text) {
   TStringList lines;
@@ -122,16 +123,16 @@ void WriteFormats(const TExportTable& item, const TOptionTemplateView& view, TIn
   K::BooleanTrue.WriteString(ini, item.BooleanTrue());
   K::BooleanFalse.WriteString(ini, item.BooleanFalse());
   K::NullString.WriteString(ini, item.NullString());
-  for (const auto& [name, format] : view.UserFormats) ini.WriteString("USER_FORMATS", OneLineName(name), format);
+  for (const auto& [name, format] : view.UserFormats) ini.WriteString(K::UserFormatsSection, OneLineName(name), format);
 }
 
 void WriteCaptions(TAllowedExport type, const TOptionTemplateView& view, TIniFile& ini) {
   const bool align = TemplateStoresAlign(type), width = TemplateStoresWidth(type);
   for (const TCaptionRow& row : view.Captions) {
     const std::string key = OneLineName(row.FieldName);
-    ini.WriteString("CAPTIONS", key, row.Caption);
-    if (align) ini.WriteString("ALIGN", key, row.Align);
-    if (width) ini.WriteInteger("WIDTH", key, StrToIntDef(row.Width, 0));
+    ini.WriteString(K::CaptionsSection, key, row.Caption);
+    if (align) ini.WriteString(K::AlignSection, key, row.Align);
+    if (width) ini.WriteInteger(K::WidthSection, key, StrToIntDef(row.Width, 0));
   }
 }
 
@@ -142,67 +143,69 @@ void WriteXLS(const TExportTable& item, const TOptionTemplateView& view, TIniFil
   K::XLSStripType.WriteInteger(ini, item.XLSStripType());
   for (const TExportField* f : XLSFieldListOf(item, view.ExportedFields))
     if (f->XLSFieldFormat) f->XLSFieldFormat->SaveToIni(ini, FieldSectionName(f->FieldName));
-  item.XLSHeaderFormat().SaveToIni(ini, "XLS_OPTION_HEADER");
-  item.XLSCaptionFormat().SaveToIni(ini, "XLS_OPTION_CAPTION");
-  item.XLSAggregateFormat().SaveToIni(ini, "XLS_OPTION_AGGREGATE");
-  item.XLSFooterFormat().SaveToIni(ini, "XLS_OPTION_FOOTER");
+  item.XLSHeaderFormat().SaveToIni(ini, K::XLSHeaderFormatSection);
+  item.XLSCaptionFormat().SaveToIni(ini, K::XLSCaptionFormatSection);
+  item.XLSAggregateFormat().SaveToIni(ini, K::XLSAggregateFormatSection);
+  item.XLSFooterFormat().SaveToIni(ini, K::XLSFooterFormatSection);
   const TxlsFormats& styles = item.XLSStripFormats();
-  for (int i = 0; i < styles.Count(); ++i) styles[i].SaveToIni(ini, Format("XLS_STYLE_%03d", {i}));
+  for (int i = 0; i < styles.Count(); ++i) styles[i].SaveToIni(ini, K::XLSStyleSectionPrefix + Format("%03d", {i}));
 }
 
 void WriteRTF(const TExportTable& item, TIniFile& ini) {
-  SaveFontToIni(item.RTFDefaultFont(), ini, "RTF_DefaultFont");
-  SaveFontToIni(item.RTFHeaderFont(), ini, "RTF_HeaderFont");
+  SaveFontToIni(item.RTFDefaultFont(), ini, K::RTFDefaultFontSection);
+  SaveFontToIni(item.RTFHeaderFont(), ini, K::RTFHeaderFontSection);
   K::RTFPageOrientation.WriteInteger(ini, item.RTFPageOrientation());
 }
 
+// A list kept as one text: its lines, each ended by a line break.
+std::string ListText(std::string_view text) {
+  TStringList lines;
+  lines.SetText(text);
+  return lines.Text();
+}
+
 void WriteHTML(const TExportTable& item, TIniFile& ini) {
-  ini.WriteString("HTML", "Title", item.HTMLTitle());
-  ini.WriteInteger("HTML", "CSS", item.HTMLUsingCSS());
-  ini.WriteString("HTML", "CSSFile", item.HTMLCSSFileName());
-  ini.WriteBool("HTML", "OverwriteCSSFile", item.HTMLOverwriteCSSFile());
-  ini.WriteInteger("HTML", "FileRecCount", item.HTMLUseMultiFileExport() ? item.HTMLFileRecCount() : 0);
-  ini.WriteBool("HTML", "GenerateIndex", item.HTMLGenerateIndex());
-  ini.WriteString("HTML", "IndexLinkTemplate", item.HTMLIndexLinkTemplate());
-  ini.WriteBool("HTML", "NavigationOnTop", item.HTMLNavigationOnTop());
-  ini.WriteBool("HTML", "NavigationOnBottom", item.HTMLNavigationOnBottom());
-  ini.WriteString("HTML", "IndexLinkTitle", item.HTMLIndexLinkTitle());
-  ini.WriteString("HTML", "FirstLinkTitle", item.HTMLFirstLinkTitle());
-  ini.WriteString("HTML", "PriorLinkTitle", item.HTMLPriorLinkTitle());
-  ini.WriteString("HTML", "NextLinkTitle", item.HTMLNextLinkTitle());
-  ini.WriteString("HTML", "LastLinkTitle", item.HTMLLastLinkTitle());
+  K::HTMLTitle.WriteString(ini, item.HTMLTitle());
+  K::HTMLUsingCSS.WriteInteger(ini, item.HTMLUsingCSS());
+  K::HTMLCSSFileName.WriteString(ini, item.HTMLCSSFileName());
+  K::HTMLOverwriteCSSFile.WriteBool(ini, item.HTMLOverwriteCSSFile());
+  K::HTMLFileRecCount.WriteInteger(ini, item.HTMLUseMultiFileExport() ? item.HTMLFileRecCount() : 0);
+  K::HTMLGenerateIndex.WriteBool(ini, item.HTMLGenerateIndex());
+  K::HTMLIndexLinkTemplate.WriteString(ini, item.HTMLIndexLinkTemplate());
+  K::HTMLNavigationOnTop.WriteBool(ini, item.HTMLNavigationOnTop());
+  K::HTMLNavigationOnBottom.WriteBool(ini, item.HTMLNavigationOnBottom());
+  K::HTMLIndexLinkTitle.WriteString(ini, item.HTMLIndexLinkTitle());
+  K::HTMLFirstLinkTitle.WriteString(ini, item.HTMLFirstLinkTitle());
+  K::HTMLPriorLinkTitle.WriteString(ini, item.HTMLPriorLinkTitle());
+  K::HTMLNextLinkTitle.WriteString(ini, item.HTMLNextLinkTitle());
+  K::HTMLLastLinkTitle.WriteString(ini, item.HTMLLastLinkTitle());
 
-  // The body and table keys are the option objects' own.
-  THTMLOptions body;
-  body.SetBackgroundColor(item.HTMLBackgroundColor());
-  body.SetBackgroundFileName(item.HTMLBackgroundFileName());
-  body.SetVLinkColor(item.HTMLVLinkColor());
-  body.SetLinkColor(item.HTMLLinkColor());
-  body.SetALinkColor(item.HTMLALinkColor());
-  body.SetFontName(item.HTMLFontName());
-  body.SetFontColor(item.HTMLFontColor());
-  body.AdvancedAttributes().SetText(item.HTMLAdvancedAttributes());
-  body.SaveToIni(ini, "HTML");
+  K::HTMLBackgroundColor.WriteColor(ini, item.HTMLBackgroundColor());
+  K::HTMLBackgroundFile.WriteString(ini, item.HTMLBackgroundFileName());
+  K::HTMLVLinkColor.WriteColor(ini, item.HTMLVLinkColor());
+  K::HTMLLinkColor.WriteColor(ini, item.HTMLLinkColor());
+  K::HTMLALinkColor.WriteColor(ini, item.HTMLALinkColor());
+  K::HTMLFontName.WriteString(ini, item.HTMLFontName());
+  K::HTMLFontColor.WriteColor(ini, item.HTMLFontColor());
+  K::HTMLBodyAdvanced.WriteString(ini, ListText(item.HTMLAdvancedAttributes()));
 
-  TTableOptions table;
-  table.SetCellPadding(item.HTMLCellPadding());
-  table.SetCellSpacing(item.HTMLCellSpacing());
-  table.SetBorder(item.HTMLBorder());
-  table.SetBackgroundFileName(item.HTMLTableBackgroundFileName());
-  table.AdvancedAttributes().SetText(item.HTMLTableAdvancedAttributes());
-  table.SetOddRowBgColor(item.HTMLOddRowBgColor());
-  table.SetHeadersRowFontColor(item.HTMLHeadersRowFontColor());
-  table.SetTableFontColor(item.HTMLTableFontColor());
-  table.SetTableBgColor(item.HTMLTableBgColor());
-  table.SetHeadersRowBgColor(item.HTMLHeadersRowBgColor());
-  table.SaveToIni(ini, "HTML");
+  K::HTMLCellPadding.WriteInteger(ini, item.HTMLCellPadding());
+  K::HTMLCellSpacing.WriteInteger(ini, item.HTMLCellSpacing());
+  K::HTMLBorderWidth.WriteInteger(ini, item.HTMLBorder());
+  K::HTMLTableBackground.WriteString(ini, item.HTMLTableBackgroundFileName());
+  K::HTMLTableAdvanced.WriteString(ini, ListText(item.HTMLTableAdvancedAttributes()));
+  K::HTMLOddRowBackgroundColor.WriteColor(ini, item.HTMLOddRowBgColor());
+  K::HTMLHeadFontColor.WriteColor(ini, item.HTMLHeadersRowFontColor());
+  K::HTMLDataFontColor.WriteColor(ini, item.HTMLTableFontColor());
+  K::HTMLEvenRowBackgroundColor.WriteColor(ini, item.HTMLTableBgColor());
+  K::HTMLHeadBackgroundColor.WriteColor(ini, item.HTMLHeadersRowBgColor());
 }
 
 void WritePDFFont(const TPDFFont& font, TIniFile& ini, const char* section) {
   K::PDFFontName.In(section).WriteInteger(ini, font.BaseFont);
   K::PDFFontEncoding.In(section).WriteInteger(ini, font.FontEncoding);
   K::PDFFontSize.In(section).WriteInteger(ini, font.FontSize);
-  K::PDFFontColor.In(section).WriteString(ini, ColorToText(font.FontColor));
+  K::PDFFontColor.In(section).WriteColor(ini, font.FontColor);
 }
 
 void WritePDF(const TExportTable& item, TIniFile& ini) {
@@ -231,12 +234,12 @@ void WriteOptionTemplate(const TExportTable& item, const TOptionTemplateView& vi
   WriteGeneral(item, ini);
   if (FormatsPageShown(type)) WriteFormats(item, view, ini);
   // The SQL page edits the NULL text of its own: it is kept although the formats page is not shown.
-  else if (type == aeSQL) ini.WriteString("FORMATS", "NullString", item.NullString());
+  else if (type == aeSQL) K::NullString.WriteString(ini, item.NullString());
   for (std::size_t i = 0; i < view.ExportedFields.size(); ++i)
-    ini.WriteString("FIELDS", "field" + IntToStr(static_cast<std::int64_t>(i)), view.ExportedFields[i]->FieldName);
+    ini.WriteString(K::FieldsSection, "field" + IntToStr(static_cast<std::int64_t>(i)), view.ExportedFields[i]->FieldName);
   if (HeaderFooterPageShown(type)) {
-    WriteLines(ini, "HEADER", item.Header());
-    WriteLines(ini, "FOOTER", item.Footer());
+    WriteLines(ini, K::HeaderSection, item.Header());
+    WriteLines(ini, K::FooterSection, item.Footer());
   }
   if (CaptionsPageShown(type) && !view.SeveralItems) WriteCaptions(type, view, ini);
 
@@ -293,17 +296,6 @@ bool ReadIntKey(const TIniFile& ini, std::string_view section, std::string_view 
   return TryStrToInt(ini.ReadString(section, key, ""), value);
 }
 
-// An enumeration stored by ordinal; a value outside 0 .. count-1 counts as missing.
-int ReadOrdinalKey(const TIniFile& ini, std::string_view section, std::string_view key, int current, int count) {
-  const int v = ini.ReadInteger(section, key, current);
-  return v >= 0 && v < count ? v : current;
-}
-
-// Colour text: an identifier or an integer; anything else raises EConvertError.
-TColor ReadColorKey(const TIniFile& ini, std::string_view section, std::string_view key, TColor current) {
-  return TextToColor(ini.ReadString(section, key, ColorToText(current)));
-}
-
 // The values of a section's keys, in file order, whatever the key names.
 std::vector<std::string> SectionValues(const TIniFile& ini, std::string_view section) {
   TStringList lines;
@@ -333,7 +325,7 @@ const std::string& ItemFormatFor(const TExportTable& item, TVortaColType colType
 void ReadGeneral(TExportTable& item, const TIniFile& ini) {
   item.FileName = K::FileName.ReadString(ini, item.FileName);
   const auto type = static_cast<TAllowedExport>(
-      ReadOrdinalKey(ini, K::ExportType.Section, K::ExportType.Key, item.ExportType(), AllowedExportCount));
+      K::ExportType.ReadOrdinal(ini, item.ExportType(), AllowedExportCount));
   item.SetExportType(type);
   // The options frame gives the file name the type's extension whether or not the type changed
   // (the shared item of a multi-selection too); the clipboard keeps the name, an empty name stays.
@@ -348,18 +340,18 @@ void ReadGeneral(TExportTable& item, const TIniFile& ini) {
 }
 
 void ReadFormats(TExportTable& item, const TIniFile& ini) {
-  auto read = [&](const char* key, const std::string& current, std::string (*def)()) {
-    return FormatOrDefault(ini.ReadString("FORMATS", key, current), def);
+  auto read = [&](const TTemplateKey& key, const std::string& current, std::string (*def)()) {
+    return FormatOrDefault(key.ReadString(ini, current), def);
   };
-  item.SetIntegerFormat(read("Integer", item.IntegerFormat(), &TVortaFormats::DefaultIntegerFormat));
-  item.SetFloatFormat(read("Float", item.FloatFormat(), &TVortaFormats::DefaultFloatFormat));
-  item.SetDateFormat(read("Date", item.DateFormat(), &TVortaFormats::DefaultDateFormat));
-  item.SetTimeFormat(read("Time", item.TimeFormat(), &TVortaFormats::DefaultTimeFormat));
-  item.SetDateTimeFormat(read("DateTime", item.DateTimeFormat(), &TVortaFormats::DefaultDateTimeFormat));
-  item.SetCurrencyFormat(read("Currency", item.CurrencyFormat(), &TVortaFormats::DefaultCurrencyFormat));
-  item.SetBooleanTrue(read("BooleanTrue", item.BooleanTrue(), &TVortaFormats::DefaultBooleanTrue));
-  item.SetBooleanFalse(read("BooleanFalse", item.BooleanFalse(), &TVortaFormats::DefaultBooleanFalse));
-  item.SetNullString(read("NullString", item.NullString(), nullptr));
+  item.SetIntegerFormat(read(K::IntegerFormat, item.IntegerFormat(), &TVortaFormats::DefaultIntegerFormat));
+  item.SetFloatFormat(read(K::FloatFormat, item.FloatFormat(), &TVortaFormats::DefaultFloatFormat));
+  item.SetDateFormat(read(K::DateFormat, item.DateFormat(), &TVortaFormats::DefaultDateFormat));
+  item.SetTimeFormat(read(K::TimeFormat, item.TimeFormat(), &TVortaFormats::DefaultTimeFormat));
+  item.SetDateTimeFormat(read(K::DateTimeFormat, item.DateTimeFormat(), &TVortaFormats::DefaultDateTimeFormat));
+  item.SetCurrencyFormat(read(K::CurrencyFormat, item.CurrencyFormat(), &TVortaFormats::DefaultCurrencyFormat));
+  item.SetBooleanTrue(read(K::BooleanTrue, item.BooleanTrue(), &TVortaFormats::DefaultBooleanTrue));
+  item.SetBooleanFalse(read(K::BooleanFalse, item.BooleanFalse(), &TVortaFormats::DefaultBooleanFalse));
+  item.SetNullString(read(K::NullString, item.NullString(), nullptr));
 }
 
 void ReadUserFormats(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini) {
@@ -371,7 +363,7 @@ void ReadUserFormats(TExportTable& item, TOptionTemplateView& view, const TIniFi
     f.UserFormat = ItemFormatFor(item, f.ColType, f.UserFormat);
   }
   TStringList lines;
-  ini.ReadSectionValues("USER_FORMATS", lines);
+  ini.ReadSectionValues(K::UserFormatsSection, lines);
   for (int k = 0; k < lines.Count(); ++k) {
     const std::string key = lines.Names(k), value = lines.ValueFromIndex(k);
     for (int i = 0; i < item.Fields.Count(); ++i) {
@@ -392,7 +384,7 @@ void ReadFields(TExportTable& item, TOptionTemplateView& view, const TIniFile& i
     available.push_back(&item.Fields[i]);
   }
   view.ExportedFields.clear();
-  for (const std::string& name : SectionValues(ini, "FIELDS")) {
+  for (const std::string& name : SectionValues(ini, K::FieldsSection)) {
     auto it = std::find_if(available.begin(), available.end(),
                            [&](const TExportField* f) { return SameText(f->FieldName, name); });
     if (it == available.end()) continue;
@@ -408,8 +400,8 @@ void ReadHeaderFooter(TExportTable& item, const TIniFile& ini) {
     for (const std::string& v : SectionValues(ini, section)) lines.Add(v);
     return lines.Join("\n");
   };
-  item.SetHeader(joined("HEADER"));
-  item.SetFooter(joined("FOOTER"));
+  item.SetHeader(joined(K::HeaderSection));
+  item.SetFooter(joined(K::FooterSection));
 }
 
 // The row of the captions grid whose field name equals the key without regard to case.
@@ -431,7 +423,7 @@ void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile&
 
   for (TCaptionRow& row : view.Captions) row.Caption.clear();
   for (int i = 0; i < item.Fields.Count(); ++i) item.Fields[i].Caption.clear();
-  ini.ReadSectionValues("CAPTIONS", lines);
+  ini.ReadSectionValues(K::CaptionsSection, lines);
   for (int k = 0; k < lines.Count(); ++k)
     if (TCaptionRow* row = FindRow(view.Captions, lines.Names(k))) {
       row->Caption = lines.ValueFromIndex(k);
@@ -441,7 +433,7 @@ void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile&
   if (TemplateStoresWidth(type)) {
     for (TCaptionRow& row : view.Captions) row.Width = "0";
     for (int i = 0; i < item.Fields.Count(); ++i) item.Fields[i].Width = 0;
-    ini.ReadSectionValues("WIDTH", lines);
+    ini.ReadSectionValues(K::WidthSection, lines);
     for (int k = 0; k < lines.Count(); ++k)
       if (TCaptionRow* row = FindRow(view.Captions, lines.Names(k))) {
         row->Width = lines.ValueFromIndex(k);
@@ -452,7 +444,7 @@ void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile&
   if (TemplateStoresAlign(type)) {
     for (TCaptionRow& row : view.Captions) row.Align = "Left";
     for (int i = 0; i < item.Fields.Count(); ++i) item.Fields[i].Align = ecaLeft;
-    ini.ReadSectionValues("ALIGN", lines);
+    ini.ReadSectionValues(K::AlignSection, lines);
     for (int k = 0; k < lines.Count(); ++k)
       if (TCaptionRow* row = FindRow(view.Captions, lines.Names(k))) {
         row->Align = lines.ValueFromIndex(k);
@@ -469,7 +461,7 @@ void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile
   item.SetXLSPageFooter(K::XLSPageFooter.ReadString(ini, item.XLSPageFooter()));
   item.SetXLSSheetTitle(K::XLSSheetTitle.ReadString(ini, item.XLSSheetTitle()));
   item.SetXLSStripType(
-      static_cast<TxlsStripType>(ReadOrdinalKey(ini, K::XLSStripType.Section, K::XLSStripType.Key, item.XLSStripType(), XlsStripTypeCount)));
+      static_cast<TxlsStripType>(K::XLSStripType.ReadOrdinal(ini, item.XLSStripType(), XlsStripTypeCount)));
   DeleteXLSStyles(item);
 
   const std::vector<TExportField*> xlsFields = XLSFieldListOf(item, view.ExportedFields);
@@ -477,7 +469,7 @@ void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile
   ini.ReadSections(sections);
   // Sorted by name: "XLS_STYLE_000" ... "XLS_STYLE_999" come in their written order.
   sections.Sort();
-  const std::string_view fieldPrefix = "XLS_FIELD_", stylePrefix = "XLS_STYLE_";
+  const std::string_view fieldPrefix = K::XLSFieldSectionPrefix, stylePrefix = K::XLSStyleSectionPrefix;
   for (const auto& s : sections) {
     const std::string& name = s.text;
     if (StartsText(fieldPrefix, name) && !view.SeveralItems) {
@@ -487,13 +479,13 @@ void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile
           if (f->XLSFieldFormat) f->XLSFieldFormat->LoadFromIni(ini, name);
           break;
         }
-    } else if (SameText(name, "XLS_OPTION_HEADER")) {
+    } else if (SameText(name, K::XLSHeaderFormatSection)) {
       item.XLSHeaderFormat().LoadFromIni(ini, name);
-    } else if (SameText(name, "XLS_OPTION_CAPTION")) {
+    } else if (SameText(name, K::XLSCaptionFormatSection)) {
       item.XLSCaptionFormat().LoadFromIni(ini, name);
-    } else if (SameText(name, "XLS_OPTION_AGGREGATE")) {
+    } else if (SameText(name, K::XLSAggregateFormatSection)) {
       item.XLSAggregateFormat().LoadFromIni(ini, name);
-    } else if (SameText(name, "XLS_OPTION_FOOTER")) {
+    } else if (SameText(name, K::XLSFooterFormatSection)) {
       item.XLSFooterFormat().LoadFromIni(ini, name);
     } else if (StartsText(stylePrefix, name)) {
       AppendXLSStyle(item, ini, name);
@@ -503,67 +495,88 @@ void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile
 
 void ReadRTF(TExportTable& item, const TIniFile& ini) {
   const TFont defaultFont = item.RTFDefaultFont(), headerFont = item.RTFHeaderFont();
-  LoadFontFromIni(item.RTFDefaultFont(), defaultFont, ini, "RTF_DefaultFont");
-  LoadFontFromIni(item.RTFHeaderFont(), headerFont, ini, "RTF_HeaderFont");
+  LoadFontFromIni(item.RTFDefaultFont(), defaultFont, ini, K::RTFDefaultFontSection);
+  LoadFontFromIni(item.RTFHeaderFont(), headerFont, ini, K::RTFHeaderFontSection);
   item.SetRTFPageOrientation(
-      static_cast<TVortaPageOrientation>(ReadOrdinalKey(ini, K::RTFPageOrientation.Section, K::RTFPageOrientation.Key, item.RTFPageOrientation(), 2)));
+      static_cast<TVortaPageOrientation>(K::RTFPageOrientation.ReadOrdinal(ini, item.RTFPageOrientation(), 2)));
 }
 
 void ReadHTML(TExportTable& item, const TIniFile& ini) {
-  item.SetHTMLTitle(ini.ReadString("HTML", "Title", item.HTMLTitle()));
-  item.SetHTMLUsingCSS(static_cast<TUsingCSS>(ReadOrdinalKey(ini, "HTML", "CSS", item.HTMLUsingCSS(), 2)));
-  item.SetHTMLCSSFileName(ini.ReadString("HTML", "CSSFile", item.HTMLCSSFileName()));
-  item.SetHTMLOverwriteCSSFile(ini.ReadBool("HTML", "OverwriteCSSFile", item.HTMLOverwriteCSSFile()));
+  item.SetHTMLTitle(K::HTMLTitle.ReadString(ini, item.HTMLTitle()));
+  item.SetHTMLUsingCSS(static_cast<TUsingCSS>(K::HTMLUsingCSS.ReadOrdinal(ini, item.HTMLUsingCSS(), usExternal + 1)));
+  item.SetHTMLCSSFileName(K::HTMLCSSFileName.ReadString(ini, item.HTMLCSSFileName()));
+  item.SetHTMLOverwriteCSSFile(K::HTMLOverwriteCSSFile.ReadBool(ini, item.HTMLOverwriteCSSFile()));
   // Multi-file export is not stored: a record count above 0 turns it on.
   int fileRecCount = 0;
-  if (ReadIntKey(ini, "HTML", "FileRecCount", fileRecCount)) {
+  if (ReadIntKey(ini, K::HTMLFileRecCount.Section, K::HTMLFileRecCount.Key, fileRecCount)) {
     item.SetHTMLUseMultiFileExport(fileRecCount > 0);
     item.SetHTMLFileRecCount(fileRecCount);
   }
-  item.SetHTMLGenerateIndex(ini.ReadBool("HTML", "GenerateIndex", item.HTMLGenerateIndex()));
-  item.SetHTMLIndexLinkTemplate(ini.ReadString("HTML", "IndexLinkTemplate", item.HTMLIndexLinkTemplate()));
-  item.SetHTMLNavigationOnTop(ini.ReadBool("HTML", "NavigationOnTop", item.HTMLNavigationOnTop()));
-  item.SetHTMLNavigationOnBottom(ini.ReadBool("HTML", "NavigationOnBottom", item.HTMLNavigationOnBottom()));
-  item.SetHTMLIndexLinkTitle(ini.ReadString("HTML", "IndexLinkTitle", item.HTMLIndexLinkTitle()));
-  item.SetHTMLFirstLinkTitle(ini.ReadString("HTML", "FirstLinkTitle", item.HTMLFirstLinkTitle()));
-  item.SetHTMLPriorLinkTitle(ini.ReadString("HTML", "PriorLinkTitle", item.HTMLPriorLinkTitle()));
-  item.SetHTMLNextLinkTitle(ini.ReadString("HTML", "NextLinkTitle", item.HTMLNextLinkTitle()));
-  item.SetHTMLLastLinkTitle(ini.ReadString("HTML", "LastLinkTitle", item.HTMLLastLinkTitle()));
+  item.SetHTMLGenerateIndex(K::HTMLGenerateIndex.ReadBool(ini, item.HTMLGenerateIndex()));
+  item.SetHTMLIndexLinkTemplate(K::HTMLIndexLinkTemplate.ReadString(ini, item.HTMLIndexLinkTemplate()));
+  item.SetHTMLNavigationOnTop(K::HTMLNavigationOnTop.ReadBool(ini, item.HTMLNavigationOnTop()));
+  item.SetHTMLNavigationOnBottom(K::HTMLNavigationOnBottom.ReadBool(ini, item.HTMLNavigationOnBottom()));
+  item.SetHTMLIndexLinkTitle(K::HTMLIndexLinkTitle.ReadString(ini, item.HTMLIndexLinkTitle()));
+  item.SetHTMLFirstLinkTitle(K::HTMLFirstLinkTitle.ReadString(ini, item.HTMLFirstLinkTitle()));
+  item.SetHTMLPriorLinkTitle(K::HTMLPriorLinkTitle.ReadString(ini, item.HTMLPriorLinkTitle()));
+  item.SetHTMLNextLinkTitle(K::HTMLNextLinkTitle.ReadString(ini, item.HTMLNextLinkTitle()));
+  item.SetHTMLLastLinkTitle(K::HTMLLastLinkTitle.ReadString(ini, item.HTMLLastLinkTitle()));
 
-  // Body and table keys through fresh option objects, with their own fixed defaults.
-  THTMLOptions body;
-  body.LoadFromIni(ini, "HTML");
-  item.SetHTMLBackgroundColor(body.BackgroundColor());
-  item.SetHTMLBackgroundFileName(body.BackgroundFileName());
-  item.SetHTMLVLinkColor(body.VLinkColor());
-  item.SetHTMLLinkColor(body.LinkColor());
-  item.SetHTMLALinkColor(body.ALinkColor());
-  item.SetHTMLFontName(body.TextFont().Name);
-  item.SetHTMLFontColor(body.TextFont().Color);
-  item.SetHTMLAdvancedAttributes(body.AdvancedAttributes().Join("\n"));
+  // The body and table keys default to fixed values (the classic template's colours), not to the
+  // item's; each part is read whole before the item takes it.
+  const RHTMLTemplate& c = *HTMLTemplateRecord(htClassic);
+  auto lines = [&](const TTemplateKey& key) {
+    TStringList l;
+    l.SetText(key.ReadString(ini, ""));
+    return l.Join("\n");
+  };
+  const TColor background = K::HTMLBackgroundColor.ReadColor(ini, c.BackgroundColor);
+  const std::string backgroundFile = K::HTMLBackgroundFile.ReadString(ini, "");
+  const TColor vLink = K::HTMLVLinkColor.ReadColor(ini, c.VLinkColor);
+  const TColor link = K::HTMLLinkColor.ReadColor(ini, c.LinkColor);
+  const TColor aLink = K::HTMLALinkColor.ReadColor(ini, c.ALinkColor);
+  const std::string fontName = K::HTMLFontName.ReadString(ini, "arial");
+  const TColor fontColor = K::HTMLFontColor.ReadColor(ini, c.FontColor);
+  const std::string bodyAdvanced = lines(K::HTMLBodyAdvanced);
+  item.SetHTMLBackgroundColor(background);
+  item.SetHTMLBackgroundFileName(backgroundFile);
+  item.SetHTMLVLinkColor(vLink);
+  item.SetHTMLLinkColor(link);
+  item.SetHTMLALinkColor(aLink);
+  item.SetHTMLFontName(fontName);
+  item.SetHTMLFontColor(fontColor);
+  item.SetHTMLAdvancedAttributes(bodyAdvanced);
 
-  TTableOptions table;
-  table.LoadFromIni(ini, "HTML");
-  item.SetHTMLCellPadding(table.CellPadding());
-  item.SetHTMLCellSpacing(table.CellSpacing());
-  item.SetHTMLBorder(table.Border());
-  item.SetHTMLTableBackgroundFileName(table.BackgroundFileName());
-  item.SetHTMLTableAdvancedAttributes(table.AdvancedAttributes().Join("\n"));
-  item.SetHTMLOddRowBgColor(table.OddRowBgColor());
-  item.SetHTMLHeadersRowFontColor(table.HeadersRowFontColor());
-  item.SetHTMLTableFontColor(table.TableFontColor());
-  item.SetHTMLTableBgColor(table.TableBgColor());
-  item.SetHTMLHeadersRowBgColor(table.HeadersRowBgColor());
+  const int cellPadding = K::HTMLCellPadding.ReadInteger(ini, 4);
+  const int cellSpacing = K::HTMLCellSpacing.ReadInteger(ini, 1);
+  const int border = K::HTMLBorderWidth.ReadInteger(ini, 1);
+  const std::string tableBackground = K::HTMLTableBackground.ReadString(ini, "");
+  const std::string tableAdvanced = lines(K::HTMLTableAdvanced);
+  const TColor oddRow = K::HTMLOddRowBackgroundColor.ReadColor(ini, c.OddRowBgColor);
+  const TColor headFont = K::HTMLHeadFontColor.ReadColor(ini, c.HeadersRowFontColor);
+  const TColor dataFont = K::HTMLDataFontColor.ReadColor(ini, c.TableFontColor);
+  const TColor evenRow = K::HTMLEvenRowBackgroundColor.ReadColor(ini, c.TableBgColor);
+  const TColor headBackground = K::HTMLHeadBackgroundColor.ReadColor(ini, c.HeadersRowBgColor);
+  item.SetHTMLCellPadding(cellPadding);
+  item.SetHTMLCellSpacing(cellSpacing);
+  item.SetHTMLBorder(border);
+  item.SetHTMLTableBackgroundFileName(tableBackground);
+  item.SetHTMLTableAdvancedAttributes(tableAdvanced);
+  item.SetHTMLOddRowBgColor(oddRow);
+  item.SetHTMLHeadersRowFontColor(headFont);
+  item.SetHTMLTableFontColor(dataFont);
+  item.SetHTMLTableBgColor(evenRow);
+  item.SetHTMLHeadersRowBgColor(headBackground);
 
   item.SetHTMLTemplate(htCustom);
 }
 
 void ReadPDFFont(TPDFFont& font, const TIniFile& ini, const char* section) {
-  font.BaseFont = static_cast<TPDFFontName>(ReadOrdinalKey(ini, section, K::PDFFontName.Key, font.BaseFont, PDFFontNameCount));
+  font.BaseFont = static_cast<TPDFFontName>(K::PDFFontName.In(section).ReadOrdinal(ini, font.BaseFont, PDFFontNameCount));
   font.FontEncoding = static_cast<TPDFFontEncoding>(
-      ReadOrdinalKey(ini, section, K::PDFFontEncoding.Key, font.FontEncoding, PDFFontEncodingCount));
+      K::PDFFontEncoding.In(section).ReadOrdinal(ini, font.FontEncoding, PDFFontEncodingCount));
   font.FontSize = K::PDFFontSize.In(section).ReadInteger(ini, font.FontSize);
-  font.FontColor = ReadColorKey(ini, section, K::PDFFontColor.Key, font.FontColor);
+  font.FontColor = K::PDFFontColor.In(section).ReadColor(ini, font.FontColor);
 }
 
 void ReadPDF(TExportTable& item, const TIniFile& ini) {
@@ -571,10 +584,10 @@ void ReadPDF(TExportTable& item, const TIniFile& ini) {
   item.SetPDFRowSpacing(K::PDFRowSpacing.ReadFloat(ini, item.PDFRowSpacing()));
   item.SetPDFGridLineWidth(K::PDFGridLineWidth.ReadInteger(ini, item.PDFGridLineWidth()));
   const auto format =
-      static_cast<TVortaPageFormat>(ReadOrdinalKey(ini, K::PDFPageFormat.Section, K::PDFPageFormat.Key, item.PDFPageFormat(), pfUser + 1));
-  const auto units = static_cast<TVortaUnits>(ReadOrdinalKey(ini, K::PDFPageUnits.Section, K::PDFPageUnits.Key, item.PDFPageUnits(), unDot + 1));
+      static_cast<TVortaPageFormat>(K::PDFPageFormat.ReadOrdinal(ini, item.PDFPageFormat(), pfUser + 1));
+  const auto units = static_cast<TVortaUnits>(K::PDFPageUnits.ReadOrdinal(ini, item.PDFPageUnits(), unDot + 1));
   const auto orientation = static_cast<TVortaPageOrientation>(
-      ReadOrdinalKey(ini, K::PDFPageOrientation.Section, K::PDFPageOrientation.Key, item.PDFPageOrientation(), poLandscape + 1));
+      K::PDFPageOrientation.ReadOrdinal(ini, item.PDFPageOrientation(), poLandscape + 1));
   // A standard format sets its portrait size whatever the orientation: on a landscape page the
   // format is chosen in portrait and the page turned back, so that the page is the format's
   // landscape size and not a portrait size marked landscape.

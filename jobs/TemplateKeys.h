@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "VortaGraphics.h"  // TColor
+
 class TIniFile;
 
 enum class TTemplateValue {
@@ -28,16 +30,43 @@ struct TTemplateKey {
   int ReadInteger(const TIniFile& ini, int current) const;
   double ReadFloat(const TIniFile& ini, double current) const;
   std::string ReadString(const TIniFile& ini, std::string_view current) const;
+  // An enumeration by ordinal: the value read when it is in 0 .. count-1, else current.
+  int ReadOrdinal(const TIniFile& ini, int current, int count) const;
+  // Colour text (an identifier or an integer, TextToColor) with the current colour's text as
+  // default; anything else raises EConvertError.
+  TColor ReadColor(const TIniFile& ini, TColor current) const;
   bool Exists(const TIniFile& ini) const;
   void WriteBool(TIniFile& ini, bool value) const;
   void WriteInteger(TIniFile& ini, int value) const;
   void WriteString(TIniFile& ini, std::string_view value) const;
+  void WriteColor(TIniFile& ini, TColor value) const;
   // The same key in another section (for keys declared without one).
   TTemplateKey In(const char* section) const { return {section, Key, Type, Property}; }
 };
 
 namespace TemplateKeys {
 using V = TTemplateValue;
+
+// Sections of lines: "field=value" per field ("USER_FORMATS", "CAPTIONS", "ALIGN", "WIDTH"),
+// "fieldN=name" ("FIELDS"), "lineN=text" ("HEADER", "FOOTER").
+inline constexpr const char* UserFormatsSection = "USER_FORMATS";
+inline constexpr const char* FieldsSection = "FIELDS";
+inline constexpr const char* HeaderSection = "HEADER";
+inline constexpr const char* FooterSection = "FOOTER";
+inline constexpr const char* CaptionsSection = "CAPTIONS";
+inline constexpr const char* AlignSection = "ALIGN";
+inline constexpr const char* WidthSection = "WIDTH";
+// Sections of fonts (the font's keys, LoadFontFromIni / SaveFontToIni).
+inline constexpr const char* RTFDefaultFontSection = "RTF_DefaultFont";
+inline constexpr const char* RTFHeaderFontSection = "RTF_HeaderFont";
+// Sections of Excel formats (TxlsFormat::SaveToIni): a field's format in the prefix followed by
+// the field name in capitals, the strip styles in the prefix followed by three digits.
+inline constexpr const char* XLSFieldSectionPrefix = "XLS_FIELD_";
+inline constexpr const char* XLSStyleSectionPrefix = "XLS_STYLE_";
+inline constexpr const char* XLSHeaderFormatSection = "XLS_OPTION_HEADER";
+inline constexpr const char* XLSCaptionFormatSection = "XLS_OPTION_CAPTION";
+inline constexpr const char* XLSAggregateFormatSection = "XLS_OPTION_AGGREGATE";
+inline constexpr const char* XLSFooterFormatSection = "XLS_OPTION_FOOTER";
 
 // GENERAL
 inline constexpr TTemplateKey ExportType{"GENERAL", "ExportType", V::Ordinal, nullptr};
@@ -90,19 +119,57 @@ inline constexpr TTemplateKey SQLCommitAfterScript{"SQL", "CommitAfterScript", V
 inline constexpr TTemplateKey SQLCommitStatement{"SQL", "CommitStatement", V::Text, "SQLCommitStatement"};
 inline constexpr TTemplateKey SQLStatementTerm{"SQL", "StatementTerm", V::Text, "SQLStatementTerm"};
 
-// PDF: page and table (size and margins in whole points)
+// HTML: the page, its style sheet, files and navigation
+inline constexpr TTemplateKey HTMLTitle{"HTML", "Title", V::Text, "HTMLTitle"};
+inline constexpr TTemplateKey HTMLUsingCSS{"HTML", "CSS", V::Ordinal, "HTMLUsingCSS"};
+inline constexpr TTemplateKey HTMLCSSFileName{"HTML", "CSSFile", V::Text, "HTMLCSSFileName"};
+inline constexpr TTemplateKey HTMLOverwriteCSSFile{"HTML", "OverwriteCSSFile", V::Bool, "HTMLOverwriteCSSFile"};
+// Records per file; 0 for one file (the item's multi-file switch is not stored).
+inline constexpr TTemplateKey HTMLFileRecCount{"HTML", "FileRecCount", V::Integer, "HTMLFileRecCount"};
+inline constexpr TTemplateKey HTMLGenerateIndex{"HTML", "GenerateIndex", V::Bool, "HTMLGenerateIndex"};
+inline constexpr TTemplateKey HTMLIndexLinkTemplate{"HTML", "IndexLinkTemplate", V::Text, "HTMLIndexLinkTemplate"};
+inline constexpr TTemplateKey HTMLNavigationOnTop{"HTML", "NavigationOnTop", V::Bool, "HTMLNavigationOnTop"};
+inline constexpr TTemplateKey HTMLNavigationOnBottom{"HTML", "NavigationOnBottom", V::Bool, "HTMLNavigationOnBottom"};
+inline constexpr TTemplateKey HTMLIndexLinkTitle{"HTML", "IndexLinkTitle", V::Text, "HTMLIndexLinkTitle"};
+inline constexpr TTemplateKey HTMLFirstLinkTitle{"HTML", "FirstLinkTitle", V::Text, "HTMLFirstLinkTitle"};
+inline constexpr TTemplateKey HTMLPriorLinkTitle{"HTML", "PriorLinkTitle", V::Text, "HTMLPriorLinkTitle"};
+inline constexpr TTemplateKey HTMLNextLinkTitle{"HTML", "NextLinkTitle", V::Text, "HTMLNextLinkTitle"};
+inline constexpr TTemplateKey HTMLLastLinkTitle{"HTML", "LastLinkTitle", V::Text, "HTMLLastLinkTitle"};
+// HTML: the page body (lists of attributes as one text, lines split at line breaks)
+inline constexpr TTemplateKey HTMLBackgroundColor{"HTML", "BackgroundColor", V::Color, "HTMLBackgroundColor"};
+inline constexpr TTemplateKey HTMLBackgroundFile{"HTML", "BackgroundFile", V::Text, "HTMLBackgroundFileName"};
+inline constexpr TTemplateKey HTMLVLinkColor{"HTML", "VLinkColor", V::Color, "HTMLVLinkColor"};
+inline constexpr TTemplateKey HTMLLinkColor{"HTML", "LinkColor", V::Color, "HTMLLinkColor"};
+inline constexpr TTemplateKey HTMLALinkColor{"HTML", "ALinkColor", V::Color, "HTMLALinkColor"};
+inline constexpr TTemplateKey HTMLFontName{"HTML", "FontName", V::Text, "HTMLFontName"};
+inline constexpr TTemplateKey HTMLFontColor{"HTML", "FontColor", V::Color, "HTMLFontColor"};
+inline constexpr TTemplateKey HTMLBodyAdvanced{"HTML", "BodyAdvanced", V::Text, "HTMLAdvancedAttributes"};
+// HTML: the table
+inline constexpr TTemplateKey HTMLCellPadding{"HTML", "CellPadding", V::Integer, "HTMLCellPadding"};
+inline constexpr TTemplateKey HTMLCellSpacing{"HTML", "CellSpacing", V::Integer, "HTMLCellSpacing"};
+inline constexpr TTemplateKey HTMLBorderWidth{"HTML", "BorderWidth", V::Integer, "HTMLBorder"};
+inline constexpr TTemplateKey HTMLTableBackground{"HTML", "TableBackground", V::Text, "HTMLTableBackgroundFileName"};
+inline constexpr TTemplateKey HTMLTableAdvanced{"HTML", "TableAdvanced", V::Text, "HTMLTableAdvancedAttributes"};
+inline constexpr TTemplateKey HTMLOddRowBackgroundColor{"HTML", "OddRowBackgroundColor", V::Color, "HTMLOddRowBgColor"};
+inline constexpr TTemplateKey HTMLHeadFontColor{"HTML", "HeadFontColor", V::Color, "HTMLHeadersRowFontColor"};
+inline constexpr TTemplateKey HTMLDataFontColor{"HTML", "DataFontColor", V::Color, "HTMLTableFontColor"};
+inline constexpr TTemplateKey HTMLEvenRowBackgroundColor{"HTML", "EvenRowBackgroundColor", V::Color, "HTMLTableBgColor"};
+inline constexpr TTemplateKey HTMLHeadBackgroundColor{"HTML", "HeadBackgroundColor", V::Color, "HTMLHeadersRowBgColor"};
+
+// PDF: page and table. The size and margins are whole points: they fill the item's points
+// (PDFPageWidthDots ...), not its published size in the page's units, so they name no property.
 inline constexpr TTemplateKey PDFColSpacing{"PDF", "ColSpacing", V::Float, "PDFColSpacing"};
 inline constexpr TTemplateKey PDFRowSpacing{"PDF", "RowSpacing", V::Float, "PDFRowSpacing"};
 inline constexpr TTemplateKey PDFGridLineWidth{"PDF", "GridLineWidth", V::Integer, "PDFGridLineWidth"};
 inline constexpr TTemplateKey PDFPageFormat{"PDF", "PageFormat", V::Ordinal, "PDFPageFormat"};
 inline constexpr TTemplateKey PDFPageUnits{"PDF", "PageUnits", V::Ordinal, "PDFPageUnits"};
 inline constexpr TTemplateKey PDFPageOrientation{"PDF", "PageOrientation", V::Ordinal, "PDFPageOrientation"};
-inline constexpr TTemplateKey PDFPageWidth{"PDF", "PageWidth", V::Integer, "PDFPageWidth"};
-inline constexpr TTemplateKey PDFPageHeight{"PDF", "PageHeight", V::Integer, "PDFPageHeight"};
-inline constexpr TTemplateKey PDFPageMarginLeft{"PDF", "PageMarginLeft", V::Integer, "PDFPageMarginLeft"};
-inline constexpr TTemplateKey PDFPageMarginRight{"PDF", "PageMarginRight", V::Integer, "PDFPageMarginRight"};
-inline constexpr TTemplateKey PDFPageMarginTop{"PDF", "PageMarginTop", V::Integer, "PDFPageMarginTop"};
-inline constexpr TTemplateKey PDFPageMarginBottom{"PDF", "PageMarginBottom", V::Integer, "PDFPageMarginBottom"};
+inline constexpr TTemplateKey PDFPageWidth{"PDF", "PageWidth", V::Integer, nullptr};
+inline constexpr TTemplateKey PDFPageHeight{"PDF", "PageHeight", V::Integer, nullptr};
+inline constexpr TTemplateKey PDFPageMarginLeft{"PDF", "PageMarginLeft", V::Integer, nullptr};
+inline constexpr TTemplateKey PDFPageMarginRight{"PDF", "PageMarginRight", V::Integer, nullptr};
+inline constexpr TTemplateKey PDFPageMarginTop{"PDF", "PageMarginTop", V::Integer, nullptr};
+inline constexpr TTemplateKey PDFPageMarginBottom{"PDF", "PageMarginBottom", V::Integer, nullptr};
 
 // PDF fonts: the same keys in each font's section.
 inline constexpr const char* PDFHeaderFontSection = "PDF_OPTION_HEADER";
@@ -113,5 +180,24 @@ inline constexpr TTemplateKey PDFFontName{nullptr, "FontName", V::Ordinal, nullp
 inline constexpr TTemplateKey PDFFontEncoding{nullptr, "FontEncoding", V::Ordinal, nullptr};
 inline constexpr TTemplateKey PDFFontSize{nullptr, "FontSize", V::Integer, nullptr};
 inline constexpr TTemplateKey PDFFontColor{nullptr, "FontColor", V::Color, nullptr};
+
+
+// Every declaration above, once.
+inline constexpr const TTemplateKey* All[] = {
+    &ExportType, &FileName, &ShowFile, &PrintFile, &GoToFirstRecord, &ExportRecCount, &SkipRecCount, &AllowCaptions,
+    &IntegerFormat, &FloatFormat, &DateFormat, &TimeFormat, &DateTimeFormat, &CurrencyFormat, &BooleanTrue,
+    &BooleanFalse, &NullString, &XLSPageHeader, &XLSPageFooter, &XLSSheetTitle, &XLSStripType, &RTFPageOrientation,
+    &TXTAutoCalcColWidth, &TXTSpacing, &XMLStandalone, &XMLEncoding, &CSVQuoteStrings, &CSVComma, &CSVQuote,
+    &SQLTableName, &SQLCreateTable, &SQLCommitRecCount, &SQLCommitAfterScript, &SQLCommitStatement, &SQLStatementTerm,
+    &HTMLTitle, &HTMLUsingCSS, &HTMLCSSFileName, &HTMLOverwriteCSSFile, &HTMLFileRecCount, &HTMLGenerateIndex,
+    &HTMLIndexLinkTemplate, &HTMLNavigationOnTop, &HTMLNavigationOnBottom, &HTMLIndexLinkTitle, &HTMLFirstLinkTitle,
+    &HTMLPriorLinkTitle, &HTMLNextLinkTitle, &HTMLLastLinkTitle, &HTMLBackgroundColor, &HTMLBackgroundFile,
+    &HTMLVLinkColor, &HTMLLinkColor, &HTMLALinkColor, &HTMLFontName, &HTMLFontColor, &HTMLBodyAdvanced,
+    &HTMLCellPadding, &HTMLCellSpacing, &HTMLBorderWidth, &HTMLTableBackground, &HTMLTableAdvanced,
+    &HTMLOddRowBackgroundColor, &HTMLHeadFontColor, &HTMLDataFontColor, &HTMLEvenRowBackgroundColor,
+    &HTMLHeadBackgroundColor, &PDFColSpacing, &PDFRowSpacing, &PDFGridLineWidth, &PDFPageFormat, &PDFPageUnits,
+    &PDFPageOrientation, &PDFPageWidth, &PDFPageHeight, &PDFPageMarginLeft, &PDFPageMarginRight, &PDFPageMarginTop,
+    &PDFPageMarginBottom, &PDFFontName, &PDFFontEncoding, &PDFFontSize, &PDFFontColor,
+};
 
 }  // namespace TemplateKeys

@@ -69,40 +69,6 @@ TEST(ConsoleFormats, EveryFileTypeHasItsClass) {
   EXPECT_EQ(ExporterClassOf(aeNone), nullptr);
 }
 
-// ----------------------------------------------------------------------------------------------
-// Shared readers
-
-TEST(ConsoleFormats, OrdinalsOutsideTheirTypeKeepTheCurrentValue) {
-  const std::pair<const char*, int> cases[] = {{"0", 0},  {"3", 3},   {"4", 9}, {"-1", 9},
-                                               {"x", 9},  {"", 9},    {"$2", 2}, {"1.0", 9}};
-  for (const auto& [text, expected] : cases) {
-    TIniFile ini;
-    ini.LoadFromText(std::string("[S]\nK=") + text + "\n");
-    EXPECT_EQ(ReadOrdinal(ini, "S", "K", 9, 4), expected) << text;
-  }
-  TIniFile empty;
-  EXPECT_EQ(ReadOrdinal(empty, "S", "K", 2, 4), 2);
-}
-
-TEST(ConsoleFormats, ColoursAreColourTexts) {
-  const std::pair<const char*, TColor> cases[] = {
-      {"clWhite", clWhite},      {"$00FFFFFF", clWhite}, {"16777215", clWhite}, {"CLRED", clRed},
-      {"clred", clRed},          {"$00FF0000", clBlue},  {"255", clRed},        {"clDefault", clDefault},
-      {"clNone", clNone},        {"clBtnFace", -2},      {"0x0000FF", clRed},   {"-7", -7}};
-  for (const auto& [text, expected] : cases) {
-    TIniFile ini;
-    ini.LoadFromText(std::string("[S]\nC=") + text + "\n");
-    EXPECT_EQ(ReadColor(ini, "S", "C", clGreen), expected) << text;
-  }
-  TIniFile empty;
-  EXPECT_EQ(ReadColor(empty, "S", "C", clGreen), clGreen);
-  EXPECT_EQ(ReadColor(empty, "S", "C", 0x123456), 0x123456);
-  for (const char* bad : {"clWhitish", "white", "#FFFFFF", "$GG"}) {
-    TIniFile ini;
-    ini.LoadFromText(std::string("[S]\nC=") + bad + "\n");
-    EXPECT_THROW(ReadColor(ini, "S", "C", clGreen), EConvertError) << bad;
-  }
-}
 
 // ----------------------------------------------------------------------------------------------
 // Word and RTF

@@ -141,17 +141,6 @@ TEST(ConsoleRun, ConnectionFailureEndsWithStatusOneAndNoPassword) {
 // ----------------------------------------------------------------------------------------------
 // Export type, exporter class and output name
 
-TEST(ExportType, FollowsTheLastThreeCharacters) {
-  const std::pair<const char*, int> cases[] = {
-      {"report.HTML", aeHTML}, {"list.xhtml", aeHTML}, {"page.htm", aeHTML}, {"data.xlsx", aeXLS},
-      {"dump.pdf.bak", aeXLS}, {"a.xls", aeXLS},       {"b.doc", aeWord},    {"c.RTF", aeRTF},
-      {"d.txt", aeTXT},        {"e.xml", aeXML},       {"f.dbf", aeDBF},     {"g.pdf", aePDF},
-      {"h.Csv", aeCSV},        {"i.dif", aeDIFF},      {"j.slk", aeSylk},    {"k.tex", aeLaTeX},
-      {"l.sql", aeSQL},        {"noext", aeXLS},       {"/x/sql", aeSQL},    {"tml", aeHTML},
-      {"ml", aeXLS},           {"", aeXLS},            {"dir.csv/", aeXLS}};
-  for (const auto& [name, type] : cases) EXPECT_EQ(ExportTypeFromFileName(name), type) << name;
-}
-
 TEST(ExportType, ClassTableCoversTheWrittenFormatsOnly) {
   ASSERT_NE(ExporterClassOf(aeXLS), nullptr);
   EXPECT_STREQ(ExporterClassOf(aeXLS)->ClassName, "TVortaXLS");

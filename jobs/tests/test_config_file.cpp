@@ -319,6 +319,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtensionCase{"a.sql", aeSQL}, ExtensionCase{"a.sqlx", aeXLS}, ExtensionCase{"a", aeXLS},
                       ExtensionCase{"dir.csv/a", aeXLS}, ExtensionCase{"", aeXLS}, ExtensionCase{"a.b.pdf", aePDF}));
 
+// The console's rule: the last three characters of the name.
+TEST(ExportTypeFromNameEnd, FollowsTheLastThreeCharacters) {
+  const std::pair<const char*, int> cases[] = {
+      {"report.HTML", aeHTML}, {"list.xhtml", aeHTML}, {"page.htm", aeHTML}, {"data.xlsx", aeXLS},
+      {"dump.pdf.bak", aeXLS}, {"a.xls", aeXLS},       {"b.doc", aeWord},    {"c.RTF", aeRTF},
+      {"d.txt", aeTXT},        {"e.xml", aeXML},       {"f.dbf", aeDBF},     {"g.pdf", aePDF},
+      {"h.Csv", aeCSV},        {"i.dif", aeDIFF},      {"j.slk", aeSylk},    {"k.tex", aeLaTeX},
+      {"l.sql", aeSQL},        {"noext", aeXLS},       {"/x/sql", aeSQL},    {"tml", aeHTML},
+      {"ml", aeXLS},           {"", aeXLS},            {"dir.csv/", aeXLS}};
+  for (const auto& [name, type] : cases) EXPECT_EQ(TConfigFile::ExportTypeFromNameEnd(name), type) << name;
+}
+
 TEST_F(ConfigReaderTest, ASavedJobReadsBackWithItsTemplates) {
   auto table = MakeItem("shop", "public.items", dir / "out/items.csv");
   table->SetExportType(aeCSV);

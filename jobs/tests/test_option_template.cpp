@@ -5,6 +5,7 @@
 
 #include "OptionTemplate.h"
 #include "VortaCommon.h"
+#include "VortaHTML.h"
 #include "exceptions.h"
 #include "inifile.h"
 #include "locale.h"
@@ -292,6 +293,53 @@ TEST(OptionTemplateWriter, WritesTheHtmlKeysInTheirOrder) {
   EXPECT_EQ(ini.ReadString("HTML", "BackgroundColor", ""), "$00EEDDCC");
   EXPECT_EQ(ini.ReadString("HTML", "VLinkColor", ""), "clPurple");
   EXPECT_EQ(ini.ReadString("HTML", "FileRecCount", ""), "40");
+}
+
+// The page and table keys hold exactly what the HTML option objects write for the same values (the
+// colour template file is written by them).
+TEST(OptionTemplateWriter, HtmlPageAndTableKeysAsTheOptionObjectsWriteThem) {
+  TScratchDir dir;
+  TItem a;
+  SetEveryOption(a.item, aeHTML);
+  a.item.SetHTMLAdvancedAttributes("a=1\n\n  b=\"2\"  ");
+  a.item.SetHTMLTableAdvancedAttributes("");
+  a.item.SetHTMLFontName(" Georgia ");
+  a.item.SetHTMLTableFontColor(clNone);
+  SaveOptionTemplate(a.item, dir.File("h.exp"));
+
+  TIniFile expected;
+  THTMLOptions body;
+  body.SetBackgroundColor(a.item.HTMLBackgroundColor());
+  body.SetBackgroundFileName(a.item.HTMLBackgroundFileName());
+  body.SetVLinkColor(a.item.HTMLVLinkColor());
+  body.SetLinkColor(a.item.HTMLLinkColor());
+  body.SetALinkColor(a.item.HTMLALinkColor());
+  body.SetFontName(a.item.HTMLFontName());
+  body.SetFontColor(a.item.HTMLFontColor());
+  body.AdvancedAttributes().SetText(a.item.HTMLAdvancedAttributes());
+  body.SaveToIni(expected, "HTML");
+  TTableOptions table;
+  table.SetCellPadding(a.item.HTMLCellPadding());
+  table.SetCellSpacing(a.item.HTMLCellSpacing());
+  table.SetBorder(a.item.HTMLBorder());
+  table.SetBackgroundFileName(a.item.HTMLTableBackgroundFileName());
+  table.AdvancedAttributes().SetText(a.item.HTMLTableAdvancedAttributes());
+  table.SetOddRowBgColor(a.item.HTMLOddRowBgColor());
+  table.SetHeadersRowFontColor(a.item.HTMLHeadersRowFontColor());
+  table.SetTableFontColor(a.item.HTMLTableFontColor());
+  table.SetTableBgColor(a.item.HTMLTableBgColor());
+  table.SetHeadersRowBgColor(a.item.HTMLHeadersRowBgColor());
+  table.SaveToIni(expected, "HTML");
+
+  TStringList lines;
+  expected.ReadSectionValues("HTML", lines);
+  ASSERT_EQ(lines.Count(), 18);
+  // The file holds them as one run of lines, in this order, closing the section.
+  const std::string section = expected.ToText();
+  ASSERT_EQ(section.rfind("[HTML]\n", 0), 0u) << section;
+  const std::string run = "LastLinkTitle=" + a.item.HTMLLastLinkTitle() + "\n" + section.substr(7);
+  const std::string text = FileText(dir.File("h.exp"));
+  EXPECT_NE(text.find(run), std::string::npos) << text << "\n--- expected run:\n" << run;
 }
 
 TEST(OptionTemplateWriter, WritesFieldsInTheExportedListOrderAndTheExcelFieldsExportedFirst) {
