@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "VortaCommon.h"
+#include "VortaMarkup.h"
 #include "exceptions.h"
 #include "files.h"
 #include "format.h"
@@ -324,14 +325,20 @@ void TVortaHTMLNavigation::Assign(const TObject& source) {
 // ----------------------------------------------------------------------------------------------
 // TVHTMLWriter
 
-std::string TVHTMLWriter::AlignmentText(int align) const {
+namespace {
+
+std::string_view HTMLAlignment(int align) {
   switch (align) {
     case ecaLeft: return "Left";
     case ecaCenter: return "Center";
     case ecaRight: return "Right";
-    default: return std::string();
+    default: return {};
   }
 }
+
+}  // namespace
+
+std::string TVHTMLWriter::AlignmentText(int align) const { return std::string(HTMLAlignment(align)); }
 
 void TVHTMLWriter::WriteStyleSheetLink(std::string_view fileName) {
   WriteLine(Format(" <link rel=\"stylesheet\" type=\"text/css\" href=\"%s\">", {std::string(fileName)}));
@@ -434,6 +441,8 @@ const TClassInfo& TVortaHTML::StaticClassInfo() {
 }
 
 TVortaHTML::TVortaHTML() {
+  // Cells keep their display texts; GetColData and the rows escape them.
+  Columns().SetNormalize(nullptr);
   Header.Add("<br>");
   Footer.Add("<br>");
   ApplyHTMLTemplate(htClassic, htmlOptions_, tableOptions_);
@@ -466,27 +475,36 @@ std::unique_ptr<TVortaWriter> TVortaHTML::GetWriterClass(TStream& stream) {
 // ----------------------------------------------------------------------------------------------
 // Text
 
-std::string TVortaHTML::NormalizeText(const std::string& text) {
-  std::string r;
-  r.reserve(text.size());
+void AppendHTMLText(std::string& out, std::string_view text) {
+  std::size_t run = 0;  // the start of the bytes not yet appended, which need no escape
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && ch != '"' && ch != '&' && ch != '<' && ch != '>') continue;
+    if (ch == '\t') continue;
+    out.append(text.data() + run, i - run);
     switch (ch) {
-      case '"': r += "&quot;"; break;
-      case '&': r += "&amp;"; break;
-      case '<': r += "&lt;"; break;
-      case '>': r += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
       case '\r':
         // CR LF, CR and LF each stand for one line break.
         if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        r += "<br>";
+        out += "<br>";
         break;
-      case '\n': r += "<br>"; break;
-      default:
-        if (IsDisallowedControl(ch)) AppendControlPicture(r, ch);
-        else r.push_back(ch);
+      case '\n': out += "<br>"; break;
+      default: AppendControlPicture(out, ch);
     }
+    run = i + 1;
   }
+  out.append(text.data() + run, text.size() - run);
+}
+
+std::string TVortaHTML::NormalizeText(const std::string& text) {
+  std::string r;
+  r.reserve(text.size());
+  AppendHTMLText(r, text);
   return r;
 }
 
@@ -713,6 +731,11 @@ void TVortaHTML::WriteDataRow() {
   if (!pageOpen_ || (paging_ && writtenRows_ % maxRecords_ == 0)) BeginPage();
   const int inPage = maxRecords_ > 0 ? writtenRows_ % maxRecords_ + 1 : writtenRows_ + 1;
   oddRow_ = inPage % 2 == 1;
+  if (!OnGetCellParams) {
+    WritePlainDataRow();
+    ++writtenRows_;
+    return;
+  }
   // The row is composed first, so that a failing cell leaves no part of it in the page.
   std::string row = "  <tr>\r\n";
   for (int i = 0; i < Row().Count(); ++i) {
@@ -725,8 +748,38 @@ void TVortaHTML::WriteDataRow() {
   ++writtenRows_;
 }
 
+// The row as WriteDataRow composes it with GetColData when no event changes a cell's look: each
+// cell's attributes are its column's alignment alone. Every cell is formatted before any part of
+// the row is written, so that a failing cell leaves no part of it in the page; the texts, escaped
+// into the row as it goes to the page, cannot fail.
+void TVortaHTML::WritePlainDataRow() {
+  TVortaRow& row = Row();
+  for (int i = 0; i < row.Count(); ++i) row.Items(i).PrepareExportValue(true);
+  TMarkupRow out(rowText_, &Writer());
+  std::string& text = out.Text();
+  text += "  <tr>\r\n";
+  const std::string_view open = oddRow_ ? "    <td class=\"TrOdd\"" : "    <td class=\"TrRows\"";
+  for (int i = 0; i < row.Count(); ++i) {
+    const TVortaCol& cell = row.Items(i);
+    text += open;
+    const int align = cell.ColIndex >= 0 && cell.ColIndex < Columns().Count() ? Columns().Items(cell.ColIndex).Align
+                                                                                : ecaLeft;
+    const std::string_view alignText = HTMLAlignment(align);
+    if (!alignText.empty()) {
+      text += " align=";
+      text += alignText;
+    }
+    text += '>';
+    if (cell.Value.empty()) text += "&nbsp;";
+    else out.AppendEscaped(cell.Value, AppendHTMLText);
+    text += "</td>\r\n";
+  }
+  text += "  </tr>\r\n";
+  out.Flush();
+}
+
 std::string TVortaHTML::GetColData(TVortaCol& cell) {
-  std::string text = TVortaFormatText::GetColData(cell);
+  std::string text = NormalizeText(cell.Value);
   if (text.empty()) text = "&nbsp;";
   TVortaColAlign align = ecaLeft;
   if (cell.ColIndex >= 0 && cell.ColIndex < Columns().Count()) align = Columns().Items(cell.ColIndex).Align;

@@ -166,6 +166,8 @@ public:
 // Text with &, <, > and " as entity references: safe as element content and as a quoted
 // attribute value.
 std::string HTMLEscape(std::string_view text);
+// Appends the text as a page's cell shows it (TVortaHTML::NormalizeText).
+void AppendHTMLText(std::string& out, std::string_view text);
 // A link to a file path: every byte but ASCII letters, digits, "-", ".", "_", "~" and "/" as
 // %XX, so that no name can change the link's meaning or leave its attribute.
 std::string URLPathEscape(std::string_view path);
@@ -320,6 +322,7 @@ private:
   void BeginPage();
   void NextPageFile();
   void WritePageHead();
+  void WritePlainDataRow();
   void ClosePage();
   void FinishPages();
   void InsertNavigation();
@@ -346,5 +349,6 @@ private:
   bool anyPage_ = false;      // a page head has been written in this export
   int writtenRows_ = 0;       // rows written in this export
   bool oddRow_ = true;        // the row being written is odd within its page
+  std::string rowText_;       // the row being composed (its storage kept from row to row)
   std::exception_ptr outerException_;  // the exception being handled when the export began
 };

@@ -1,83 +1,129 @@
 #include "VortaLaTeX.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
+#include "VortaMarkup.h"
 #include "exceptions.h"
 #include "format.h"
 #include "text.h"
 
 namespace {
 
-// One line of a cell (no line breaks in it).
-void AppendLine(std::string& r, const std::vector<char32_t>& line, std::string_view specials) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char32_t c = line[i];
-    const char32_t next = i + 1 < line.size() ? line[i + 1] : 0;
-    if (c < 0x80 && specials.find(static_cast<char>(c)) != std::string_view::npos) {
-      switch (c) {
-        // The text-mode forms: "\backslash" is for math mode, and "\^", "\~" are accents that
-        // would sit on the next character.
-        case '\\': r += "\\textbackslash{}"; break;
-        case '^': r += "\\textasciicircum{}"; break;
-        case '~': r += "\\textasciitilde{}"; break;
-        default:
-          r += '\\';
-          r += static_cast<char>(c);
-          break;
-      }
-    } else if (c == '<') {
-      r += "$<$";
-    } else if (c == '>') {
-      r += "$>$";
-    } else if (c == '|') {
-      r += "\\textbar{}";  // a bare "|" prints as a dash in the standard text font
-    } else if (c == '"') {
-      r += "\\textquotedbl{}";  // else a closing curly quote, or a shorthand of some languages
-    } else if (c == '\'') {
-      r += "\\textquotesingle{}";
-    } else if (c == '`') {
-      r += "\\textasciigrave{}";
-    } else if ((c == '-' || c == ',') && next == c) {
-      // "--" and ",," are ligatures (a dash, a low quote): an empty group keeps them apart.
-      r += static_cast<char>(c);
-      r += "{}";
-    } else if (c == '\t') {
-      r += ' ';
-    } else if (c < 0x20 || c == 0x7F) {
-      // TeX refuses control characters in its input: they are shown as TeX itself shows them,
-      // "^^" and the character 64 places away ("^^A" for U+0001, "^^?" for DEL).
-      r += "\\textasciicircum{}\\textasciicircum{}";
-      r += static_cast<char>(c ^ 0x40);
-    } else if (c < 0x80) {
-      r += static_cast<char>(c);
-    } else {
-      Utf8Append(r, c);
+// The code point at i (an ASCII byte inline, else as Utf8Decode reads it); i moves past it.
+char32_t NextChar(std::string_view s, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    ++i;
+    return b;
+  }
+  return Utf8DecodeNext(s, i);
+}
+
+// The bytes that stand for themselves in a line whatever follows them.
+using TPlainBytes = std::array<bool, 256>;
+
+TPlainBytes PlainBytes(std::string_view specials) {
+  TPlainBytes plain{};
+  for (int b = 0x20; b < 0x7F; ++b) plain[static_cast<std::size_t>(b)] = true;
+  for (char c : std::string_view("<>|\"'`-,")) plain[static_cast<unsigned char>(c)] = false;
+  for (char c : specials) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}
+
+// One character of a line; next is the character after it (0 at the line's end).
+void AppendChar(std::string& r, char32_t c, char32_t next, std::string_view specials) {
+  if (c < 0x80 && specials.find(static_cast<char>(c)) != std::string_view::npos) {
+    switch (c) {
+      // The text-mode forms: "\backslash" is for math mode, and "\^", "\~" are accents that
+      // would sit on the next character.
+      case '\\': r += "\\textbackslash{}"; break;
+      case '^': r += "\\textasciicircum{}"; break;
+      case '~': r += "\\textasciitilde{}"; break;
+      default:
+        r += '\\';
+        r += static_cast<char>(c);
+        break;
     }
+  } else if (c == '<') {
+    r += "$<$";
+  } else if (c == '>') {
+    r += "$>$";
+  } else if (c == '|') {
+    r += "\\textbar{}";  // a bare "|" prints as a dash in the standard text font
+  } else if (c == '"') {
+    r += "\\textquotedbl{}";  // else a closing curly quote, or a shorthand of some languages
+  } else if (c == '\'') {
+    r += "\\textquotesingle{}";
+  } else if (c == '`') {
+    r += "\\textasciigrave{}";
+  } else if ((c == '-' || c == ',') && next == c) {
+    // "--" and ",," are ligatures (a dash, a low quote): an empty group keeps them apart.
+    r += static_cast<char>(c);
+    r += "{}";
+  } else if (c == '\t') {
+    r += ' ';
+  } else if (c < 0x20 || c == 0x7F) {
+    // TeX refuses control characters in its input: they are shown as TeX itself shows them,
+    // "^^" and the character 64 places away ("^^A" for U+0001, "^^?" for DEL).
+    r += "\\textasciicircum{}\\textasciicircum{}";
+    r += static_cast<char>(c ^ 0x40);
+  } else if (c < 0x80) {
+    r += static_cast<char>(c);
+  } else {
+    Utf8Append(r, c);
   }
 }
 
-bool StartsWithOptionMark(const std::vector<char32_t>& line) {
-  for (char32_t c : line) {
+// One line of a cell (no line breaks in it).
+void AppendLine(std::string& r, std::string_view line, std::string_view specials, const TPlainBytes& bytes) {
+  std::size_t run = 0;  // the start of the bytes not yet appended, which stand for themselves
+  for (std::size_t i = 0; i < line.size();) {
+    if (bytes[static_cast<unsigned char>(line[i])]) {
+      ++i;
+      continue;
+    }
+    r.append(line.data() + run, i - run);
+    const char32_t c = NextChar(line, i);
+    char32_t next = 0;
+    if (i < line.size()) {
+      std::size_t j = i;
+      next = NextChar(line, j);
+    }
+    AppendChar(r, c, next, specials);
+    run = i;
+  }
+  r.append(line.data() + run, line.size() - run);
+}
+
+bool StartsWithOptionMark(std::string_view line) {
+  for (std::size_t i = 0; i < line.size();) {
+    const char32_t c = NextChar(line, i);
     if (c == ' ' || c == '\t') continue;
     return c == '[' || c == '*';
   }
   return false;
 }
 
-// The text split at line breaks (CR LF, CR or LF, each counting once).
-std::vector<std::vector<char32_t>> SplitLines(std::string_view text) {
-  std::vector<std::vector<char32_t>> lines(1);
-  const std::vector<char32_t> cps = Utf8Decode(text);
-  for (std::size_t i = 0; i < cps.size(); ++i) {
-    if (cps[i] == '\r' || cps[i] == '\n') {
-      if (cps[i] == '\r' && i + 1 < cps.size() && cps[i + 1] == '\n') ++i;
-      lines.emplace_back();
-    } else {
-      lines.back().push_back(cps[i]);
+// The lines of a text are split at line breaks (CR LF, CR or LF, each counting once); a text has
+// at least one line. The line from pos, pos moved past its line break; done is set with the last line.
+void NextLine(std::string_view text, std::size_t& pos, bool& done, std::string_view& line) {
+  const std::size_t start = pos;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const char32_t c = NextChar(text, pos);
+    if (c == '\r' || c == '\n') {
+      line = text.substr(start, at - start);
+      if (c == '\r' && pos < text.size()) {
+        std::size_t j = pos;
+        if (NextChar(text, j) == '\n') pos = j;
+      }
+      return;
     }
   }
-  return lines;
+  line = text.substr(start);
+  done = true;
 }
 
 bool IsPlain(std::string_view text, std::string_view specials) {
@@ -92,26 +138,6 @@ bool IsPlain(std::string_view text, std::string_view specials) {
   return true;
 }
 
-// The line of a paragraph cell as pieces of at most maxChars characters, each ending after a blank
-// where the piece holds one (the blank stays with it).
-std::vector<std::vector<char32_t>> SplitLongLine(const std::vector<char32_t>& line, std::size_t maxChars) {
-  std::vector<std::vector<char32_t>> pieces;
-  std::size_t start = 0;
-  while (line.size() - start > maxChars) {
-    std::size_t end = start + maxChars;
-    for (std::size_t k = end; k > start; --k) {
-      if (line[k - 1] == ' ' || line[k - 1] == '\t') {
-        end = k;
-        break;
-      }
-    }
-    pieces.emplace_back(line.begin() + static_cast<long>(start), line.begin() + static_cast<long>(end));
-    start = end;
-  }
-  pieces.emplace_back(line.begin() + static_cast<long>(start), line.end());
-  return pieces;
-}
-
 // The name of the length that sets the widths of paragraph columns: one character's width.
 constexpr const char* kMemoUnit = "\\VortaMemoUnit";
 // A paragraph cell is written in pieces of about this many lines of its column, one table row
@@ -120,40 +146,89 @@ constexpr int kMemoPieceLines = 10;
 
 }  // namespace
 
-std::string LaTeXText(std::string_view text, std::string_view specials) {
-  if (IsPlain(text, specials)) return std::string(text);
-  const std::vector<std::vector<char32_t>> lines = SplitLines(text);
-  std::string r;
-  r.reserve(text.size() + 8);
-  if (lines.size() == 1) {
-    AppendLine(r, lines[0], specials);
-    return r;
+void AppendLaTeXText(std::string& r, std::string_view text, std::string_view specials) {
+  if (IsPlain(text, specials)) {
+    r += text;
+    return;
+  }
+  const TPlainBytes bytes = PlainBytes(specials);
+  std::size_t pos = 0;
+  bool done = false;
+  std::string_view line;
+  NextLine(text, pos, done, line);
+  if (done) {
+    AppendLine(r, line, specials, bytes);
+    return;
   }
   // Several lines stack in a nested table, top-aligned with the row.
   r += "\\begin{tabular}[t]{@{}l@{}}";
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    if (k > 0) {
-      r += "\\\\";
-      if (StartsWithOptionMark(lines[k])) r += "{}";  // "[" or "*" would be read as an option of "\\"
-    }
-    AppendLine(r, lines[k], specials);
+  AppendLine(r, line, specials, bytes);
+  while (!done) {
+    NextLine(text, pos, done, line);
+    r += "\\\\";
+    if (StartsWithOptionMark(line)) r += "{}";  // "[" or "*" would be read as an option of "\\"
+    AppendLine(r, line, specials, bytes);
   }
   r += "\\end{tabular}";
+}
+
+std::string LaTeXText(std::string_view text, std::string_view specials) {
+  std::string r;
+  r.reserve(text.size() + 8);
+  AppendLaTeXText(r, text, specials);
   return r;
 }
 
-std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width) {
-  const std::size_t maxChars = static_cast<std::size_t>(std::max(width, 1)) * kMemoPieceLines;
-  std::vector<std::string> r;
-  for (const std::vector<char32_t>& line : SplitLines(text)) {
-    for (const std::vector<char32_t>& piece : SplitLongLine(line, maxChars)) {
-      std::string s;
-      // A piece begins a table row: "[" or "*" would be read as an option of the "\\" before it.
-      if (StartsWithOptionMark(piece)) s += "{}";
-      AppendLine(s, piece, specials);
-      r.push_back(std::move(s));
-    }
+void TLaTeXPieces::Reset(std::string_view text, std::string_view specials, int width) {
+  text_ = text;
+  if (!plainReady_ || specials != specials_) {
+    specials_ = std::string(specials);
+    plain_ = PlainBytes(specials_);
+    plainReady_ = true;
   }
+  maxChars_ = static_cast<std::size_t>(std::max(width, 1)) * kMemoPieceLines;
+  pos_ = 0;
+  done_ = false;
+  inLine_ = false;
+}
+
+bool TLaTeXPieces::AppendNext(std::string& out) {
+  if (!inLine_) {
+    if (done_) return false;
+    NextLine(text_, pos_, done_, line_);
+    inLine_ = true;
+    chars_ = 0;
+    for (std::size_t i = 0; i < line_.size(); ++chars_) NextChar(line_, i);
+  }
+  std::string_view piece;
+  if (chars_ > maxChars_) {
+    // maxChars characters, or up to the last blank among them (the blank stays with the piece).
+    std::size_t i = 0, end = std::string_view::npos, used = maxChars_;
+    for (std::size_t n = 0; n < maxChars_; ++n) {
+      const char32_t c = NextChar(line_, i);
+      if (c == ' ' || c == '\t') {
+        end = i;
+        used = n + 1;
+      }
+    }
+    if (end == std::string_view::npos) end = i;
+    piece = line_.substr(0, end);
+    line_.remove_prefix(end);
+    chars_ -= used;
+  } else {
+    piece = line_;
+    inLine_ = false;
+  }
+  // A piece begins a table row: "[" or "*" would be read as an option of the "\\" before it.
+  if (StartsWithOptionMark(piece)) out += "{}";
+  AppendLine(out, piece, specials_, plain_);
+  return true;
+}
+
+std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width) {
+  std::vector<std::string> r;
+  TLaTeXPieces pieces(text, specials, width);
+  for (std::string s; pieces.AppendNext(s); s.clear()) r.push_back(s);
   return r;
 }
 
@@ -386,79 +461,66 @@ void TVortaLaTeX::WriteCaptionRow() {
   EndHead();
 }
 
-std::string TVortaLaTeX::GetColData(TVortaCol& cell) {
-  return TVortaFormatText::GetColData(cell) + " & ";
+std::string TVortaLaTeX::GetColData(TVortaCol& cell) { return NormalizeText(cell.Value) + " & "; }
+
+// The lines of the current row, separated by the row end: one line, or more when paragraph cells
+// run on in rows of their own below the first (the other cells of those rows empty), a piece of
+// every such cell in each. Every cell is formatted before any part of the row is composed, so that
+// a failing cell leaves no part of it in the document; with a writer, the lines go to it as they
+// are composed.
+void TVortaLaTeX::ComposeDataRow(bool formatted, TMarkupRow& out) {
+  TVortaRow& row = Row();
+  const auto count = static_cast<std::size_t>(row.Count());
+  const std::string specials = GetSpecialCharacters();
+  pieces_.resize(count);
+  memoCells_.assign(count, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    TVortaCol& cell = row[static_cast<int>(i)];
+    const bool memo = hasMemo_ && cell.ColIndex >= 0 && static_cast<std::size_t>(cell.ColIndex) < memoColumns_.size() &&
+                      memoColumns_[static_cast<std::size_t>(cell.ColIndex)];
+    if (!memo) {
+      cell.PrepareExportValue(formatted);
+    } else if (!cell.PrepareExportValue(false)) {
+      // A paragraph cell's own text (its NULL text is one piece).
+      memoCells_[i] = 1;
+      pieces_[i].Reset(cell.Value, specials, Columns()[cell.ColIndex].Width);
+    }
+  }
+  std::string& text = out.Text();
+  for (std::size_t k = 0;; ++k) {
+    if (k > 0) {
+      bool more = false;
+      for (std::size_t i = 0; i < count && !more; ++i) more = memoCells_[i] && pieces_[i].HasMore();
+      if (!more) break;
+      text += "\r\n\\\\\r\n";
+      if (text.size() > kMarkupPieceBytes) out.Flush();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) text += " & ";
+      if (memoCells_[i]) pieces_[i].AppendNext(text);
+      else if (k == 0) AppendLaTeXText(text, row[static_cast<int>(i)].Value, specials);
+    }
+  }
 }
 
 std::string TVortaLaTeX::GetDataRow(bool formatted) {
-  if (hasMemo_) {
-    std::string r;
-    for (const std::string& line : DataRowLines(formatted)) {
-      if (!r.empty()) r += "\r\n\\\\\r\n";
-      r += line;
-    }
-    return r;
-  }
   std::string r;
-  for (int i = 0; i < Row().Count(); ++i) {
-    TVortaCol& cell = Row()[i];
-    if (formatted || Columns().IsNull(cell.ColIndex)) {
-      r += cell.GetExportValue(formatted);
-    } else {
-      // Raw texts are not escaped by the cell; they are here.
-      cell.GetExportValue(false);
-      r += NormalizeText(cell.Value) + " & ";
-    }
-  }
-  if (r.size() >= 3) r.erase(r.size() - 3);
+  TMarkupRow out(r, nullptr);
+  ComposeDataRow(formatted, out);
   return r;
 }
 
-std::vector<std::string> TVortaLaTeX::DataRowLines(bool formatted) {
-  // The cells' texts; a paragraph cell in pieces, which go into rows of their own below the first,
-  // the other cells of those rows empty.
-  std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(Row().Count()));
-  std::size_t rows = 1;
-  for (int i = 0; i < Row().Count(); ++i) {
-    TVortaCol& cell = Row()[i];
-    std::vector<std::string>& pieces = cells[static_cast<std::size_t>(i)];
-    const bool memo = cell.ColIndex >= 0 && static_cast<std::size_t>(cell.ColIndex) < memoColumns_.size() &&
-                      memoColumns_[static_cast<std::size_t>(cell.ColIndex)];
-    if (memo) {
-      if (cell.PrepareExportValue(false)) pieces.push_back(cell.Value);  // the NULL text, escaped
-      else pieces = LaTeXParagraphPieces(cell.Value, GetSpecialCharacters(), Columns()[cell.ColIndex].Width);
-    } else if (formatted || Columns().IsNull(cell.ColIndex)) {
-      std::string text = cell.GetExportValue(formatted);
-      if (text.size() >= 3) text.erase(text.size() - 3);  // the " & " after it
-      pieces.push_back(std::move(text));
-    } else {
-      cell.GetExportValue(false);
-      pieces.push_back(NormalizeText(cell.Value));
-    }
-    rows = std::max(rows, pieces.size());
-  }
-  std::vector<std::string> lines(rows);
-  for (std::size_t k = 0; k < rows; ++k) {
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) lines[k] += " & ";
-      if (k < cells[i].size()) lines[k] += cells[i][k];
-    }
-  }
-  return lines;
-}
-
 void TVortaLaTeX::WriteDataRow() {
-  TVLaTeXWriter& w = LaTeXWriter();
-  if (hasMemo_) {
-    for (const std::string& line : DataRowLines(true)) {
-      w.WriteLine(line);
-      w.RowEnd();
-    }
-  } else {
-    w.WriteLine(GetDataRow(true));
-    w.RowEnd();
-  }
-  w.HLine();
+  // Each line, the row end after it, and a rule under the row.
+  TMarkupRow out(rowText_, &Writer());
+  ComposeDataRow(true, out);
+  out.Text() += "\r\n\\\\\r\n\\hline\r\n";
+  out.Flush();
 }
 
 std::string TVortaLaTeX::NormalizeText(const std::string& text) { return LaTeXText(text, GetSpecialCharacters()); }
+
+TVortaLaTeX::TVortaLaTeX() {
+  // Cells keep their display texts; GetColData and the rows escape them.
+  Columns().SetNormalize(nullptr);
+}

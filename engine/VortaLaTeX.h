@@ -2,6 +2,7 @@
 // plain "tabular" for LaTeX 2.09), a rule under every row. Every line ends with CR LF. The text is
 // UTF-8: pdflatex sets Western text, xelatex any script.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 
 #include "Vorta.h"
 #include "VortaCharsets.h"
+
+class TMarkupRow;
 
 enum TLaTeXVersion : std::uint8_t { LaTeX209, LaTeX2e };
 enum TLaTeXDocStyle : std::uint8_t { dsArticle, dsBook };
@@ -64,9 +67,28 @@ public:
   void Finish() { FinishEncoding(); }
 };
 
+// The pieces of LaTeXParagraphPieces one after another, without holding them.
+class TLaTeXPieces {
+public:
+  TLaTeXPieces() = default;
+  TLaTeXPieces(std::string_view text, std::string_view specials, int width) { Reset(text, specials, width); }
+  // Starts on text, which must stay as it is while the pieces are read.
+  void Reset(std::string_view text, std::string_view specials, int width);
+  bool HasMore() const { return inLine_ || !done_; }
+  // Appends the next piece to out; false after the last.
+  bool AppendNext(std::string& out);
+
+private:
+  std::string_view text_, line_;
+  std::string specials_;
+  std::array<bool, 256> plain_{};
+  std::size_t pos_ = 0, maxChars_ = 0, chars_ = 0;
+  bool done_ = true, inLine_ = false, plainReady_ = false;
+};
+
 class TVortaLaTeX : public TVortaFormatText {
 public:
-  TVortaLaTeX() = default;
+  TVortaLaTeX();
 
   TLaTeXOptions Options;
   TStringList Preambula;  // lines written before \begin{document} (LaTeX2e only)
@@ -96,12 +118,14 @@ private:
   std::string TableEnvironment() const;
   // "\endhead" after the rows that open every page (LaTeX2e only).
   void EndHead();
-  // The lines of the current row: one, or more when paragraph cells run on in rows of their own.
-  std::vector<std::string> DataRowLines(bool formatted);
+  void ComposeDataRow(bool formatted, TMarkupRow& out);
   bool documentBegun_ = false;
   bool tableBegun_ = false;
   bool hasMemo_ = false;
   std::vector<bool> memoColumns_;  // by column: a paragraph column
+  std::vector<TLaTeXPieces> pieces_;  // by cell of the row being written: the pieces of a paragraph cell
+  std::vector<char> memoCells_;       // by cell: its pieces are read from pieces_
+  std::string rowText_;               // the row being composed (its storage kept from row to row)
 };
 
 // text as LaTeX source of a table cell: the special characters escaped, quotes, the backquote and
@@ -112,3 +136,5 @@ std::string LaTeXText(std::string_view text, std::string_view specials);
 // pieces of long lines of about ten lines of the column each, every piece ending after a blank
 // where it holds one; each piece begins a table row of its own.
 std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width);
+// LaTeXText appended to out.
+void AppendLaTeXText(std::string& out, std::string_view text, std::string_view specials);

@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 
+#include "VortaMarkup.h"
 #include "exceptions.h"
 #include "format.h"
 
@@ -13,14 +14,20 @@
 TVRTFWriter::TVRTFWriter(TVorta& owner, TStream& stream)
     : TVortaWriter(owner, stream), header_(1, "ansi", 0, 720) {}
 
-std::string TVRTFWriter::AlignmentText(int align) const {
+namespace {
+
+std::string_view RTFAlignment(int align) {
   switch (align) {
     case ecaLeft: return "\\ql";
     case ecaCenter: return "\\qc";
     case ecaRight: return "\\qr";
-    default: return std::string();
+    default: return {};
   }
 }
+
+}  // namespace
+
+std::string TVRTFWriter::AlignmentText(int align) const { return std::string(RTFAlignment(align)); }
 
 void TVRTFWriter::WriteHeader() {
   Write("\\rtf" + std::to_string(header_.Version) + "\\" + header_.CharSet + "\\deff" +
@@ -260,7 +267,35 @@ void TVortaRTF::WriteCaptionRow() {
   w.WriteLine(GetCaptionRow() + "\\row");
 }
 
-void TVortaRTF::WriteDataRow() { RTFWriter().WriteLine(GetDataRow(true) + "\\row"); }
+TVortaRTF::TVortaRTF() {
+  // Cells keep their display texts; GetColData and the rows escape them.
+  Columns().SetNormalize(nullptr);
+}
+
+// The row as GetDataRow(true) and GetColData give it, followed by "\row", composed in pieces. Every
+// cell is formatted before any part of the row is written, so that a failing cell leaves no part
+// of it in the document.
+void TVortaRTF::WriteDataRow() {
+  TVortaRow& row = Row();
+  for (int i = 0; i < row.Count(); ++i) row[i].PrepareExportValue(true);
+  TMarkupRow out(rowText_, &Writer());
+  std::string& text = out.Text();
+  std::string style = StyleText(Options.DefaultFont());
+  if (!style.empty()) style += ' ';
+  for (int i = 0; i < row.Count(); ++i) {
+    const TVortaCol& cell = row[i];
+    const int align = cell.ColIndex >= 0 && cell.ColIndex < Columns().Count() ? Columns().Items(cell.ColIndex).Align
+                                                                                : ecaLeft;
+    text += "\\pard\\intbl\\li30\\ri30";
+    text += RTFAlignment(align);
+    text += '{';
+    text += style;
+    out.AppendEscaped(cell.Value, AppendRTFText);
+    text += "}\\cell";
+  }
+  text += "\\row\r\n";
+  out.Flush();
+}
 
 std::string TVortaRTF::GetColCaption(int index) {
   const std::string caption = TVortaFormatText::GetColCaption(index);
@@ -268,8 +303,8 @@ std::string TVortaRTF::GetColCaption(int index) {
 }
 
 std::string TVortaRTF::GetColData(TVortaCol& cell) {
-  // The cell's text is RTF already: NormalizeText escaped it and turned its line breaks into "\line".
-  const std::string text = TVortaFormatText::GetColData(cell);
+  // The cell's display text as RTF: escaped, its line breaks as "\line".
+  const std::string text = NormalizeText(cell.Value);
   int align = ecaLeft;
   if (cell.ColIndex >= 0 && cell.ColIndex < Columns().Count()) align = Columns().Items(cell.ColIndex).Align;
   std::string style = StyleText(Options.DefaultFont());

@@ -82,7 +82,7 @@ private:
 // final brace once however the export ends, and writes the head first when it was never written.
 class TVortaRTF : public TVortaFormatText {
 public:
-  TVortaRTF() = default;
+  TVortaRTF();
 
   TRTFOptions Options;
   void SetOptions(const TRTFOptions& options) { Options.Assign(options); }
@@ -106,4 +106,5 @@ private:
   void WriteHead();
 
   bool headWritten_ = false;  // the document's group is open
+  std::string rowText_;       // the row being composed (its storage kept from row to row)
 };

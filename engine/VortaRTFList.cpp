@@ -26,11 +26,15 @@ void AppendCodePoint(std::string& out, char32_t cp) {
 
 }  // namespace
 
-std::string RTFText(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size() + utf8.size() / 8);
+void AppendRTFText(std::string& out, std::string_view utf8) {
+  std::size_t run = 0;  // the start of the bytes not yet appended, which stand as they are
   for (std::size_t i = 0; i < utf8.size();) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}') {
+      ++i;
+      continue;
+    }
+    out.append(utf8.data() + run, i - run);
     if (c < 0x80) {
       ++i;
       switch (c) {
@@ -47,13 +51,19 @@ std::string RTFText(std::string_view utf8) {
           if (c < 0x20 || c == 0x7F) AppendCodePoint(out, c);
           else out += static_cast<char>(c);
       }
+      run = i;
       continue;
     }
-    const std::size_t len = Utf8CharLen(utf8, i);
-    const std::vector<char32_t> cps = Utf8Decode(utf8.substr(i, len));
-    for (char32_t cp : cps) AppendCodePoint(out, cp);
-    i += len;
+    AppendCodePoint(out, Utf8DecodeNext(utf8, i));
+    run = i;
   }
+  out.append(utf8.data() + run, utf8.size() - run);
+}
+
+std::string RTFText(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() + utf8.size() / 8);
+  AppendRTFText(out, utf8);
   return out;
 }
 

@@ -14,6 +14,8 @@
 // unit as a signed 16-bit number, characters beyond the BMP as two units); an invalid UTF-8 byte
 // counts as the Latin-1 character of its value. The result is plain ASCII.
 std::string RTFText(std::string_view utf8);
+// The same appended to out.
+void AppendRTFText(std::string& out, std::string_view utf8);
 // A font name for the font table: RTFText, and ";" (which ends the name there) as "\'3b".
 std::string RTFFontName(std::string_view utf8);
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "VortaCommon.h"
+#include "VortaMarkup.h"
 #include "datetime.h"
 #include "format.h"
 #include "text.h"
@@ -102,14 +103,30 @@ std::string SQLTableName(std::string_view name) {
   return SQLIdentifier(name.substr(0, dot)) + "." + SQLIdentifier(name.substr(dot + 1));
 }
 
-void AppendSQLString(std::string_view text, std::string& out) {
-  out += '\'';
+namespace {
+
+// The inside of a string literal: the text with its quotes doubled.
+void AppendQuotesDoubled(std::string& out, std::string_view text) {
   std::size_t start = 0;
   for (std::size_t p; (p = text.find('\'', start)) != std::string_view::npos; start = p + 1) {
     out.append(text.substr(start, p - start + 1));
     out += '\'';
   }
   out.append(text.substr(start));
+}
+
+// A string literal composed into a row (a long text in pieces).
+void AppendSQLString(std::string_view text, TMarkupRow& out) {
+  out.Text() += '\'';
+  out.AppendEscaped(text, AppendQuotesDoubled);
+  out.Text() += '\'';
+}
+
+}  // namespace
+
+void AppendSQLString(std::string_view text, std::string& out) {
+  out += '\'';
+  AppendQuotesDoubled(out, text);
   out += '\'';
 }
 
@@ -188,8 +205,9 @@ void TVortaSQL::EndExport() {
   TVortaAdvancedText::EndExport();
 }
 
-void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, std::string& out) {
+void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, TMarkupRow& row) {
   const std::string& text = cell.Value;
+  std::string& out = row.Text();
   TVortaColumns& cols = Columns();
   if (isNull) {
     out += Formats.NullString().empty() ? std::string_view("NULL") : std::string_view(Formats.NullString());
@@ -202,7 +220,7 @@ void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, std::string& o
       case ectCurrency:
         if (static_cast<std::size_t>(cell.ColIndex) < quotedNumbers_.size() &&
             quotedNumbers_[static_cast<std::size_t>(cell.ColIndex)])
-          AppendSQLString(text, out);
+          AppendSQLString(text, row);
         else
           AppendSQLNumber(text, out);
         break;
@@ -219,7 +237,7 @@ void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, std::string& o
         break;
       case ectString:
       case ectUnknown:
-        AppendSQLString(text, out);
+        AppendSQLString(text, row);
         break;
     }
   }
@@ -228,45 +246,53 @@ void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, std::string& o
 
 std::string TVortaSQL::GetColData(TVortaCol& cell) {
   std::string r;
-  AppendColData(cell, Columns().IsNull(cell.ColIndex), r);
+  TMarkupRow row(r, nullptr);
+  AppendColData(cell, Columns().IsNull(cell.ColIndex), row);
   return r;
 }
 
-void TVortaSQL::BuildDataRow(bool formatted, std::string& out) {
+void TVortaSQL::BuildDataRow(bool formatted, TMarkupRow& row) {
   if (!insertHeadValid_ || insertTable_ != TableName || insertSource_ != SourceTableName) {
     insertHead_ = Format("INSERT INTO %s\r\n  (%s)\r\nVALUES", {StatementTableName(), fieldList_});
     insertTable_ = TableName;
     insertSource_ = SourceTableName;
     insertHeadValid_ = true;
   }
-  out = insertHead_;
+  // Every cell is prepared before any part of the statement is composed (a long value goes to the
+  // file in pieces), so that a failing cell leaves no part of it in the script.
+  TVortaRow& cells = Row();
+  nulls_.resize(static_cast<std::size_t>(cells.Count()));
+  for (int i = 0; i < cells.Count(); ++i) nulls_[static_cast<std::size_t>(i)] = cells[i].PrepareExportValue(formatted);
+  std::string& out = row.Text();
+  out += insertHead_;
   out += '(';
-  const std::size_t valuesStart = out.size();
-  TVortaRow& row = Row();
-  for (int i = 0; i < row.Count(); ++i) {
-    TVortaCol& cell = row[i];
-    const bool isNull = cell.PrepareExportValue(formatted);
-    AppendColData(cell, isNull, out);
+  bool any = false;
+  for (int i = 0; i < cells.Count(); ++i) {
+    AppendColData(cells[i], nulls_[static_cast<std::size_t>(i)] != 0, row);
+    any = true;
   }
-  if (out.size() > valuesStart) out.pop_back();  // the comma after the last value
+  if (any) out.pop_back();  // the comma after the last value
   out += ')';
   if (StatementTerm != '\0') out += StatementTerm;
 }
 
 std::string TVortaSQL::GetDataRow(bool formatted) {
   std::string r;
-  BuildDataRow(formatted, r);
+  TMarkupRow row(r, nullptr);
+  BuildDataRow(formatted, row);
   return r;
 }
 
 void TVortaSQL::WriteDataRow() {
   // The statement, an empty line and, when due, the commit statement and another empty line, in
   // one write.
-  BuildDataRow(false, rowText_);
-  rowText_ += "\r\n\r\n";
+  TMarkupRow row(rowText_, &Writer());
+  BuildDataRow(false, row);
+  std::string& out = row.Text();
+  out += "\r\n\r\n";
   if (CommitRecCount > 0 && RowCounter % CommitRecCount == 0 && !CommitStatement.empty()) {
-    rowText_ += CommitStatement;
-    rowText_ += "\r\n\r\n";
+    out += CommitStatement;
+    out += "\r\n\r\n";
   }
-  Writer().Write(rowText_);
+  row.Flush();
 }

@@ -7,6 +7,8 @@
 
 #include "Vorta.h"
 
+class TMarkupRow;
+
 class TVortaSQL : public TVortaAdvancedText {
 public:
   TVortaSQL();
@@ -38,9 +40,9 @@ private:
   // TableName, else the quoted SourceTableName.
   std::string StatementTableName() const;
   // The INSERT statement of the current row into out (replacing its content).
-  void BuildDataRow(bool formatted, std::string& out);
+  void BuildDataRow(bool formatted, TMarkupRow& row);
   // The cell's SQL literal and a comma, appended to out; isNull tells whether the source value is NULL.
-  void AppendColData(const TVortaCol& cell, bool isNull, std::string& out);
+  void AppendColData(const TVortaCol& cell, bool isNull, TMarkupRow& row);
 
   std::string fieldList_;
   std::vector<char> quotedNumbers_;  // per column: numbers written quoted (types without number literals)
@@ -48,6 +50,7 @@ private:
   std::string insertTable_, insertSource_;  // TableName and SourceTableName of insertHead_
   bool insertHeadValid_ = false;
   std::string rowText_;      // the statement being written, reused from row to row
+  std::vector<char> nulls_;  // per cell of the row being written: the source value is NULL
 };
 
 // A name as it reloads: bare when it matches [a-z_][a-z0-9_$]* and is no reserved word of

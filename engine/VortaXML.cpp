@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "VortaMarkup.h"
+
 #include "exceptions.h"
 #include "format.h"
 #include "text.h"
@@ -48,38 +50,46 @@ std::string XMLName(std::string_view name) {
   return r;
 }
 
-std::string XMLAttributeText(std::string_view text, std::string_view specials) {
-  bool plain = true;
-  for (char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F || specials.find(ch) != std::string_view::npos) {
-      plain = false;
-      break;
+void AppendXMLAttributeText(std::string& out, std::string_view text, std::string_view specials) {
+  const bool usual = specials == "\"&<>";
+  std::size_t run = 0;  // the start of the bytes not yet appended, which stand as they are
+  for (std::size_t i = 0; i < text.size();) {
+    const char ch = text[i];
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F &&
+        (usual ? ch != '"' && ch != '&' && ch != '<' && ch != '>' : specials.find(ch) == std::string_view::npos)) {
+      ++i;
+      continue;
     }
-  }
-  if (plain) return std::string(text);
-  std::string r;
-  r.reserve(text.size() + 16);
-  for (char32_t c : Utf8Decode(text)) {
+    out.append(text.data() + run, i - run);
+    const char32_t c = Utf8DecodeNext(text, i);
+    run = i;
     if (c < 0x80 && specials.find(static_cast<char>(c)) != std::string_view::npos) {
       switch (c) {
-        case '"': r += "&quot;"; break;
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        default: r += CharRef(c); break;
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += CharRef(c); break;
       }
     } else if (c == 0x9 || c == 0xA || c == 0xD) {
       // A raw TAB or line break would be read back as a blank (attribute-value normalisation).
-      r += CharRef(c);
+      out += CharRef(c);
     } else if (c < 0x20) {
-      Utf8Append(r, 0x2400 + c);
+      Utf8Append(out, 0x2400 + c);
     } else if (!IsXMLChar(c)) {
-      Utf8Append(r, 0xFFFD);
+      Utf8Append(out, 0xFFFD);
     } else {
-      Utf8Append(r, c);
+      Utf8Append(out, c);
     }
   }
+  out.append(text.data() + run, text.size() - run);
+}
+
+std::string XMLAttributeText(std::string_view text, std::string_view specials) {
+  std::string r;
+  r.reserve(text.size());
+  AppendXMLAttributeText(r, text, specials);
   return r;
 }
 
@@ -178,6 +188,11 @@ const TClassInfo& TVortaXML::StaticClassInfo() {
     return ci;
   }();
   return info;
+}
+
+TVortaXML::TVortaXML() {
+  // Cells keep their display texts; GetColData and the rows escape them.
+  Columns().SetNormalize(nullptr);
 }
 
 TVXMLWriter& TVortaXML::XMLWriter() const { return static_cast<TVXMLWriter&>(Writer()); }
@@ -282,24 +297,46 @@ void TVortaXML::EndExport() {
   TVortaText::EndExport();
 }
 
-std::string TVortaXML::GetDataRow(bool formatted) {
-  std::string r;
-  for (int i = 0; i < Row().Count(); ++i) {
-    TVortaCol& cell = Row()[i];
+// The attributes of a row, escaped into out. Every cell is formatted before any part of the row is
+// composed, so that a failing cell leaves no part of it in the packet.
+void TVortaXML::ComposeDataRow(bool formatted, TMarkupRow& out) {
+  TVortaRow& row = Row();
+  for (int i = 0; i < row.Count(); ++i) row[i].PrepareExportValue(formatted);
+  const std::string specials = GetSpecialCharacters();
+  std::string& text = out.Text();
+  const std::size_t start = text.size();
+  for (int i = 0; i < row.Count(); ++i) {
+    const TVortaCol& cell = row[i];
     // A NULL without a NULL text is an absent attribute, the packet's own form of NULL, so that
     // it stays apart from an empty text.
-    if (Columns().IsNull(cell.ColIndex) && Formats.NullString().empty()) continue;
-    std::string value = cell.GetExportValue(formatted);
-    // Unformatted values are the raw texts; they are escaped here (NULL texts already are).
-    if (!formatted && !Columns().IsNull(cell.ColIndex)) value = NormalizeText(value);
-    r += Format("%s=\"%s\"", {ColumnXMLName(cell.ColIndex), value});
-    r += ' ';
+    if (Formats.NullString().empty() && Columns().IsNull(cell.ColIndex)) continue;
+    text += ColumnXMLName(cell.ColIndex);
+    text += "=\"";
+    out.AppendEscaped(cell.Value, [&specials](std::string& o, std::string_view t) {
+      AppendXMLAttributeText(o, t, specials);
+    });
+    text += "\" ";
   }
-  if (!r.empty()) r.pop_back();
+  if (text.size() > start) text.pop_back();
+}
+
+std::string TVortaXML::GetDataRow(bool formatted) {
+  std::string r;
+  TMarkupRow out(r, nullptr);
+  ComposeDataRow(formatted, out);
   return r;
 }
 
-void TVortaXML::WriteDataRow() { XMLWriter().EmptyElementLine("ROW", GetDataRow(true)); }
+std::string TVortaXML::GetColData(TVortaCol& cell) { return NormalizeText(cell.Value); }
+
+void TVortaXML::WriteDataRow() {
+  // As EmptyElementLine("ROW", GetDataRow(true)) writes it, in pieces.
+  TMarkupRow out(rowText_, &Writer());
+  out.Text() += "<ROW ";
+  ComposeDataRow(true, out);
+  out.Text() += "/>\r\n";
+  out.Flush();
+}
 
 std::string TVortaXML::NormalizeText(const std::string& text) {
   return XMLAttributeText(text, GetSpecialCharacters());

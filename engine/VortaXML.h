@@ -9,6 +9,8 @@
 #include "Vorta.h"
 #include "VortaCharsets.h"
 
+class TMarkupRow;
+
 class TXMLOptions : public TObject {
 public:
   TXMLOptions() = default;
@@ -57,7 +59,7 @@ private:
 
 class TVortaXML : public TVortaText {
 public:
-  TVortaXML() = default;
+  TVortaXML();
 
   TXMLOptions Options;
 
@@ -71,6 +73,8 @@ public:
   void WriteCaptionRow() override;
   std::string GetDataRow(bool formatted) override;
   void WriteDataRow() override;
+  // The cell's display text escaped for an attribute value.
+  std::string GetColData(TVortaCol& cell) override;
   std::string GetColCaption(int index) override;
   std::string GetSpecialCharacters() override { return "\"&<>"; }
   std::string NormalizeText(const std::string& text) override;
@@ -85,7 +89,9 @@ public:
 
 private:
   TVXMLWriter& XMLWriter() const;
+  void ComposeDataRow(bool formatted, TMarkupRow& out);
   std::vector<std::string> names_;
+  std::string rowText_;  // the row being composed (its storage kept from row to row)
 };
 
 // The XML name of a column name: blanks become "_"; so does every character that an XML name
@@ -97,3 +103,5 @@ std::string XMLName(std::string_view name);
 // XML 1.0 forbids as its control picture (U+2400 + code), surrogates, U+FFFE, U+FFFF and bytes
 // that are no UTF-8 as the Latin-1 character of the byte / U+FFFD.
 std::string XMLAttributeText(std::string_view text, std::string_view specials = "\"&<>");
+// The same appended to out.
+void AppendXMLAttributeText(std::string& out, std::string_view text, std::string_view specials = "\"&<>");

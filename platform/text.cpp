@@ -218,19 +218,20 @@ std::string Utf8CutBytes(std::string_view s, std::size_t maxBytes) {
 std::vector<char32_t> Utf8Decode(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    std::size_t len = Utf8CharLen(s, i);
-    unsigned char c = U(s[i]);
-    char32_t cp;
-    if (len == 1) cp = c;
-    else {
-      cp = c & (0x7F >> len);
-      for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (U(s[i + k]) & 0x3F);
-    }
-    out.push_back(cp);
-    i += len;
-  }
+  for (std::size_t i = 0; i < s.size();) out.push_back(Utf8DecodeNext(s, i));
   return out;
+}
+char32_t Utf8DecodeNext(std::string_view s, std::size_t& pos) {
+  const std::size_t len = Utf8CharLen(s, pos);
+  const unsigned char c = U(s[pos]);
+  char32_t cp;
+  if (len == 1) cp = c;
+  else {
+    cp = c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (U(s[pos + k]) & 0x3F);
+  }
+  pos += len;
+  return cp;
 }
 void Utf8Append(std::string& out, char32_t cp) {
   if (cp < 0x80) out += static_cast<char>(cp);

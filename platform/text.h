@@ -50,5 +50,8 @@ std::string Utf8CutBytes(std::string_view s, std::size_t maxBytes);
 std::size_t Utf8CharLen(std::string_view s, std::size_t pos);
 // Decodes into code points; an invalid byte b gives the code point b (Latin-1 reading).
 std::vector<char32_t> Utf8Decode(std::string_view s);
+// The code point at pos as Utf8Decode reads it (a byte that begins no whole sequence stands for
+// itself); pos moves past it.
+char32_t Utf8DecodeNext(std::string_view s, std::size_t& pos);
 std::string Utf8Encode(const std::vector<char32_t>& cps);
 void Utf8Append(std::string& out, char32_t cp);
