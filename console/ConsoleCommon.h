@@ -12,7 +12,7 @@
 #include "inifile.h"
 #include "stringlist.h"
 
-struct TConsoleExporterClass;
+struct TExporterClass;
 class TVorta;
 
 // Exit statuses of Tabrun.
@@ -73,7 +73,7 @@ public:
   std::string ItemTableName;  // the name an SQL script writes when its template names none
   std::string OutputFile, TemplateFile, DefaultOutputName;
   int ItemExportType = 0;
-  const TConsoleExporterClass* ExporterClass = nullptr;
+  const TExporterClass* ExporterClass = nullptr;
   int RecordCounter = 0;
   // The files that items of this run have written (absolute paths), each with its item's label.
   std::vector<std::pair<std::string, std::string>> WrittenFiles;

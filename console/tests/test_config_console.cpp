@@ -8,6 +8,7 @@
 #include "ConfigFile.h"
 #include "Vorta.h"
 #include "console_reader_bridge.h"
+#include "exporter_template_util.h"
 #include "dataset.h"
 #include "inifile.h"
 #include "jobs_test_util.h"
@@ -48,7 +49,7 @@ TEST_F(ConfigReaderTest, BlanksAtTheEndsOfValuesSurviveBothReaders) {
   const std::string templateFile = TIniFile(dir / "job.cfg").ReadString("Templates", "table0", "");
   TMemDataSet ds;
   ds.AddFieldDef("id", ftInteger);
-  std::unique_ptr<TVorta> e = ReadTemplateWithConsole(templateFile, ds, aeCSV, "public.trail ");
+  std::unique_ptr<TVorta> e = ReadTemplateIntoExporter(templateFile, ds, aeCSV, "public.trail ");
   ASSERT_TRUE(e);
   ASSERT_EQ(e->Header.Count(), 3);
   EXPECT_EQ(e->Header[0], "  indented");

@@ -243,7 +243,7 @@ std::unique_ptr<TVorta> ReadInto(int type, const std::string& templateText, TDat
                                  const std::string& itemName = "public.orders") {
   TIniFile ini;
   ini.LoadFromText(templateText);
-  const TConsoleExporterClass* cls = ExporterClassOf(type);
+  const TExporterClass* cls = ExporterClassOf(type);
   if (!cls) throw std::runtime_error("no class");
   std::unique_ptr<TVorta> e = cls->Create();
   ReadTemplate(*e, *cls, TTemplateContext{ini, ds, type, itemName});

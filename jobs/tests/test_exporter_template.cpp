@@ -1,11 +1,11 @@
-// The console's reading of the option templates of the page and document formats (Word, RTF, HTML,
-// XML, DBF, PDF, LaTeX), driven in-process on a small data set (no server needed).
+// An option template read into an exporter (the console's reading) for the page and document
+// formats (Word, RTF, HTML, XML, DBF, PDF, LaTeX), driven in-process on a small data set (no server
+// needed).
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "ConsoleExport.h"
-#include "ConsoleFormats.h"
+#include "ExporterTemplate.h"
 #include "PdfDocument.h"
 #include "VortaDBF.h"
 #include "VortaHTML.h"
@@ -16,8 +16,9 @@
 #include "dataset.h"
 #include "exceptions.h"
 #include "inifile.h"
+#include "tbClasses.h"
 
-void PrintTo(const TStringList& list, std::ostream* os);
+void PrintTo(const TStringList& list, std::ostream* os) { *os << "{" << list.Join(" | ") << "}"; }
 
 namespace {
 
@@ -37,7 +38,7 @@ std::unique_ptr<C> Read(int type, const std::string& text) {
   auto ds = Fields();
   TIniFile ini;
   ini.LoadFromText(text);
-  const TConsoleExporterClass* cls = ExporterClassOf(type);
+  const TExporterClass* cls = ExporterClassOf(type);
   if (!cls) throw std::runtime_error("no class");
   std::unique_ptr<TVorta> e = cls->Create();
   ReadTemplate(*e, *cls, TTemplateContext{ini, *ds, type, "public.orders"});
@@ -59,7 +60,7 @@ TEST(ConsoleFormats, EveryFileTypeHasItsClass) {
       {aeCSV, "TVortaASCII"}, {aeDIFF, "TVortaASCII"}, {aeSylk, "TVortaASCII"}, {aeLaTeX, "TVortaLaTeX"},
       {aeSQL, "TVortaSQL"}};
   for (const auto& [type, name] : rows) {
-    const TConsoleExporterClass* cls = ExporterClassOf(type);
+    const TExporterClass* cls = ExporterClassOf(type);
     ASSERT_NE(cls, nullptr) << type;
     EXPECT_STREQ(cls->ClassName, name) << type;
     // The exporter made is of the class named.

@@ -1,4 +1,4 @@
-// Templates written by the wizard's writer, read with the console's own reader: the console's
+// Templates written by the wizard's writer, read into an exporter as the console reads them: the
 // exporter must end with the settings of the item the template was written from.
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "VortaSQL.h"
 #include "VortaXLS.h"
 #include "VortaXML.h"
-#include "console_reader_bridge.h"
+#include "exporter_template_util.h"
 #include "template_fixtures.h"
 #include "template_test_util.h"
 
@@ -50,7 +50,7 @@ TEST_P(TemplateReadByConsole, GivesTheConsolesExporterTheItemsSettings) {
   for (TExportField* f : view.ExportedFields) f->NotExported = false;
   SaveOptionTemplate(t, view, dir.File("t.exp"));
 
-  std::unique_ptr<TVorta> e = ReadTemplateWithConsole(dir.File("t.exp"), ds, type, "public.orders");
+  std::unique_ptr<TVorta> e = ReadTemplateIntoExporter(dir.File("t.exp"), ds, type, "public.orders");
   ASSERT_TRUE(e) << "no console exporter for type " << type;
 
   // The general part.

@@ -1,0 +1,322 @@
+#include "ExporterTemplate.h"
+
+#include <algorithm>
+
+#include "PdfDocument.h"
+#include "TemplateKeys.h"
+#include "Vorta.h"
+#include "VortaASCII.h"
+#include "VortaCommon.h"
+#include "VortaDBF.h"
+#include "VortaHTML.h"
+#include "VortaLaTeX.h"
+#include "VortaPDF.h"
+#include "VortaPage.h"
+#include "VortaRTF.h"
+#include "VortaSQL.h"
+#include "VortaXLS.h"
+#include "VortaXLSFormats.h"
+#include "VortaXML.h"
+#include "dataset.h"
+#include "inifile.h"
+#include "tbClasses.h"
+#include "text.h"
+
+namespace K = TemplateKeys;
+
+// ----------------------------------------------------------------------------------------------
+// Export type and exporter class
+
+namespace {
+
+void ReadASCIIOptions(TVortaASCII& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  switch (c.ExportType) {
+    case aeTXT:
+      ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
+      ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
+      e.SetExportType(etTXT);
+      e.AutoCalcColWidth = K::TXTAutoCalcColWidth.ReadBool(ini, e.AutoCalcColWidth);
+      e.TXTSpacing = K::TXTSpacing.ReadInteger(ini, e.TXTSpacing);
+      break;
+    case aeCSV:
+      e.SetExportType(etCSV);
+      e.CSVQuoteStrings = K::CSVQuoteStrings.ReadBool(ini, e.CSVQuoteStrings);
+      e.CSVComma = TextToChar(K::CSVComma.ReadString(ini, CharToText(e.CSVComma)));
+      e.CSVQuote = TextToChar(K::CSVQuote.ReadString(ini, CharToText(e.CSVQuote)));
+      break;
+    case aeDIFF:
+      e.SetExportType(etDIF);
+      break;
+    case aeSylk:
+      e.SetExportType(etSYLK);
+      break;
+    default:
+      break;
+  }
+}
+
+void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  // A template's table name is written as given; without one the statements name the item's own
+  // table, quoted as needed.
+  e.TableName = K::SQLTableName.ReadString(ini, std::string());
+  e.SourceTableName = c.ItemName;
+  e.CreateTable = K::SQLCreateTable.ReadBool(ini, e.CreateTable);
+  e.CommitRecCount = K::SQLCommitRecCount.ReadInteger(ini, e.CommitRecCount);
+  e.CommitAfterScript = K::SQLCommitAfterScript.ReadBool(ini, e.CommitAfterScript);
+  e.CommitStatement = K::SQLCommitStatement.ReadString(ini, e.CommitStatement);
+  std::string term = K::SQLStatementTerm.ReadString(ini, std::string(1, e.StatementTerm));
+  e.StatementTerm = term.empty() ? '\0' : term[0];
+}
+
+void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
+  e.Options.PageHeader = K::XLSPageHeader.ReadString(ini, e.Options.PageHeader);
+  e.Options.PageFooter = K::XLSPageFooter.ReadString(ini, e.Options.PageFooter);
+  e.Options.SetSheetTitle(K::XLSSheetTitle.ReadString(ini, e.Options.SheetTitle()));
+  e.StripType = K::XLSStripType.ReadOrdinal(ini, e.StripType, ssRow + 1);
+
+  e.FieldFormats.Clear();
+  e.StripStyles.Clear();
+  TStringList sections;
+  ini.ReadSections(sections);
+  const std::string_view field = K::XLSFieldSectionPrefix, style = K::XLSStyleSectionPrefix;
+  for (const auto& item : sections) {
+    const std::string& name = item.text;
+    if (StartsText(field, name)) {
+      TxlsFieldFormat& f = e.FieldFormats.Add();
+      f.FieldName = name.substr(field.size());
+      f.LoadFromIni(ini, name);
+    } else if (SameText(name, K::XLSHeaderFormatSection)) {
+      e.Options.HeaderFormat().LoadFromIni(ini, name);
+    } else if (SameText(name, K::XLSCaptionFormatSection)) {
+      e.Options.CaptionsFormat().LoadFromIni(ini, name);
+    } else if (SameText(name, K::XLSAggregateFormatSection)) {
+      e.Options.AggregateFormat().LoadFromIni(ini, name);
+    } else if (SameText(name, K::XLSFooterFormatSection)) {
+      e.Options.FooterFormat().LoadFromIni(ini, name);
+    } else if (StartsText(style, name) && (e.StripType == ssCol || e.StripType == ssRow)) {
+      e.StripStyles.Add().LoadFromIni(ini, name);
+    }
+  }
+}
+
+template <class C>
+std::unique_ptr<TVorta> Create() {
+  return std::make_unique<C>();
+}
+
+template <class C, void (*Read)(C&, const TTemplateContext&)>
+void ReadAs(TVorta& exporter, const TTemplateContext& context) {
+  Read(static_cast<C&>(exporter), context);
+}
+
+// The exporter class of each export type with an exporter. A format joins with one line here.
+const TExporterClass ExporterClasses[] = {
+    {{aeXLS}, "TVortaXLS", &Create<TVortaXLS>, &ReadAs<TVortaXLS, ReadXLSOptions>},
+    {{aeTXT, aeCSV, aeDIFF, aeSylk}, "TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadASCIIOptions>},
+    {{aeWord, aeRTF}, "TVortaRTF", &Create<TVortaRTF>, &ReadAs<TVortaRTF, ReadRTFOptions>},
+    {{aeHTML}, "TVortaHTML", &Create<TVortaHTML>, &ReadAs<TVortaHTML, ReadHTMLOptions>},
+    {{aeXML}, "TVortaXML", &Create<TVortaXML>, &ReadAs<TVortaXML, ReadXMLOptions>},
+    {{aeDBF}, "TVortaDBF", &Create<TVortaDBF>, nullptr},
+    {{aePDF}, "TVortaPDF", &Create<TVortaPDF>, &ReadAs<TVortaPDF, ReadPDFOptions>},
+    {{aeLaTeX}, "TVortaLaTeX", &Create<TVortaLaTeX>, nullptr},
+    {{aeSQL}, "TVortaSQL", &Create<TVortaSQL>, &ReadAs<TVortaSQL, ReadSQLOptions>},
+};
+
+}  // namespace
+
+const TExporterClass* ExporterClassOf(int exportType) {
+  for (const auto& cls : ExporterClasses)
+    if (std::find(cls.ExportTypes.begin(), cls.ExportTypes.end(), exportType) != cls.ExportTypes.end())
+      return &cls;
+  return nullptr;
+}
+
+// ----------------------------------------------------------------------------------------------
+// Template reading
+
+void ReadFieldLines(const TIniFile& ini, std::string_view section, TDataSet& dataSet, TStringList& list) {
+  list.Clear();
+  TStringList lines;
+  ini.ReadSectionValues(section, lines);
+  for (int i = 0; i < lines.Count(); ++i) {
+    std::string key = lines.Names(i);
+    for (int f = 0; f < dataSet.FieldCount(); ++f)
+      if (dataSet.Fields(f).FieldName == key) list.Add(lines[i]);
+  }
+}
+
+void ReadGeneralOptions(TVorta& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  e.GoToFirstRecord = K::GoToFirstRecord.ReadBool(ini, e.GoToFirstRecord);
+  e.ExportRecCount = K::ExportRecCount.ReadInteger(ini, e.ExportRecCount);
+  e.SkipRecCount = K::SkipRecCount.ReadInteger(ini, e.SkipRecCount);
+  if (e.ClassInfo().InheritsFrom(TVortaFormatText::StaticClassInfo()))
+    e.AllowCaptions = K::AllowCaptions.ReadBool(ini, e.AllowCaptions);
+
+  TVortaFormats& f = e.Formats;
+  f.ResetFormats();
+  f.SetIntegerFormat(K::IntegerFormat.ReadString(ini, f.IntegerFormat()));
+  f.SetFloatFormat(K::FloatFormat.ReadString(ini, f.FloatFormat()));
+  f.SetDateFormat(K::DateFormat.ReadString(ini, f.DateFormat()));
+  f.SetTimeFormat(K::TimeFormat.ReadString(ini, f.TimeFormat()));
+  f.SetDateTimeFormat(K::DateTimeFormat.ReadString(ini, f.DateTimeFormat()));
+  f.SetCurrencyFormat(K::CurrencyFormat.ReadString(ini, f.CurrencyFormat()));
+  f.SetBooleanTrue(K::BooleanTrue.ReadString(ini, f.BooleanTrue()));
+  f.SetBooleanFalse(K::BooleanFalse.ReadString(ini, f.BooleanFalse()));
+  f.SetNullString(K::NullString.ReadString(ini, f.NullString()));
+
+  ReadFieldLines(ini, K::UserFormatsSection, c.DataSet, e.UserFormats);
+
+  e.ExportedFields.Clear();
+  TStringList lines;
+  ini.ReadSectionValues(K::FieldsSection, lines);
+  for (int i = 0; i < lines.Count(); ++i) {
+    std::string name = lines.ValueFromIndex(i);
+    for (int f2 = 0; f2 < c.DataSet.FieldCount(); ++f2)
+      if (c.DataSet.Fields(f2).FieldName == name) e.ExportedFields.Add(name);
+  }
+
+  for (auto [section, list] : {std::pair<const char*, TStringList*>{K::HeaderSection, &e.Header}, {K::FooterSection, &e.Footer}}) {
+    list->Clear();
+    ini.ReadSectionValues(section, lines);
+    for (int i = 0; i < lines.Count(); ++i) list->Add(lines.ValueFromIndex(i));
+  }
+
+  ReadFieldLines(ini, K::CaptionsSection, c.DataSet, e.Captions);
+}
+
+void ReadTemplate(TVorta& exporter, const TExporterClass& cls, const TTemplateContext& context) {
+  ReadGeneralOptions(exporter, context);
+  if (cls.ReadOptions) cls.ReadOptions(exporter, context);
+}
+
+// ----------------------------------------------------------------------------------------------
+// The page and document formats
+
+
+namespace {
+
+// The PDF layout adds and multiplies these values in whole points: values that no page can use
+// keep the current value, so that no template can overflow the layout's arithmetic. A page is 3 to
+// 14400 points long on each side (the limits of PDF readers).
+constexpr int kMinPageSize = 3, kMaxPageSize = 14400, kMaxFontSize = 1000;
+constexpr double kMaxSpacing = 1000;
+
+int ReadBounded(const TIniFile& ini, const TTemplateKey& key, int current, int lo, int hi) {
+  int v = key.ReadInteger(ini, current);
+  return v >= lo && v <= hi ? v : current;
+}
+
+double ReadBounded(const TIniFile& ini, const TTemplateKey& key, double current, double hi) {
+  double v = key.ReadFloat(ini, current);
+  return v >= 0 && v <= hi ? v : current;  // also false for NaN
+}
+
+// A list kept in a template as one text (its lines split at line breaks).
+void ReadListText(const TIniFile& ini, const TTemplateKey& key, const TStringList& current, TStringList& into) {
+  into.SetText(key.ReadString(ini, current.Text()));
+}
+
+void ReadPDFFont(const TIniFile& ini, const char* section, TPDFFont& f) {
+  f.BaseFont = static_cast<TPDFFontName>(K::PDFFontName.In(section).ReadOrdinal(ini, f.BaseFont, PDFFontNameCount));
+  f.FontEncoding = static_cast<TPDFFontEncoding>(
+      K::PDFFontEncoding.In(section).ReadOrdinal(ini, f.FontEncoding, PDFFontEncodingCount));
+  f.FontSize = ReadBounded(ini, K::PDFFontSize.In(section), f.FontSize, 1, kMaxFontSize);
+  f.FontColor = K::PDFFontColor.In(section).ReadColor(ini, f.FontColor);
+}
+
+}  // namespace
+
+void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
+  ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
+  const TFont defaultFont = e.Options.DefaultFont();
+  LoadFontFromIni(e.Options.DefaultFont(), defaultFont, ini, K::RTFDefaultFontSection);
+  const TFont headerFont = e.Options.HeaderFont();
+  LoadFontFromIni(e.Options.HeaderFont(), headerFont, ini, K::RTFHeaderFontSection);
+  e.Options.PageOrientation = static_cast<TVortaPageOrientation>(
+      K::RTFPageOrientation.ReadOrdinal(ini, e.Options.PageOrientation, poLandscape + 1));
+}
+
+void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
+
+  e.Title = K::HTMLTitle.ReadString(ini, e.Title);
+  e.UsingCSS = static_cast<TUsingCSS>(K::HTMLUsingCSS.ReadOrdinal(ini, e.UsingCSS, usExternal + 1));
+  e.CSSFileName = K::HTMLCSSFileName.ReadString(ini, e.CSSFileName);
+  e.OverwriteCSSFile = K::HTMLOverwriteCSSFile.ReadBool(ini, e.OverwriteCSSFile);
+  e.SetMaxRecords(K::HTMLFileRecCount.ReadInteger(ini, e.MaxRecords()));
+  e.GenerateIndex = K::HTMLGenerateIndex.ReadBool(ini, e.GenerateIndex);
+
+  TVortaHTMLNavigation& n = e.Navigation();
+  n.IndexLinkTemplate = K::HTMLIndexLinkTemplate.ReadString(ini, n.IndexLinkTemplate);
+  n.OnTop = K::HTMLNavigationOnTop.ReadBool(ini, n.OnTop);
+  n.OnBottom = K::HTMLNavigationOnBottom.ReadBool(ini, n.OnBottom);
+  n.IndexLinkTitle = K::HTMLIndexLinkTitle.ReadString(ini, n.IndexLinkTitle);
+  n.FirstLinkTitle = K::HTMLFirstLinkTitle.ReadString(ini, n.FirstLinkTitle);
+  n.PriorLinkTitle = K::HTMLPriorLinkTitle.ReadString(ini, n.PriorLinkTitle);
+  n.NextLinkTitle = K::HTMLNextLinkTitle.ReadString(ini, n.NextLinkTitle);
+  n.LastLinkTitle = K::HTMLLastLinkTitle.ReadString(ini, n.LastLinkTitle);
+
+  THTMLOptions& h = e.HTMLOptions();
+  h.SetFontName(K::HTMLFontName.ReadString(ini, h.TextFont().Name));
+  h.SetFontColor(K::HTMLFontColor.ReadColor(ini, h.TextFont().Color));
+  h.SetBackgroundFileName(K::HTMLBackgroundFile.ReadString(ini, h.BackgroundFileName()));
+  h.SetBackgroundColor(K::HTMLBackgroundColor.ReadColor(ini, h.BackgroundColor()));
+  TStringList lines;
+  ReadListText(ini, K::HTMLBodyAdvanced, h.AdvancedAttributes(), lines);
+  h.SetAdvancedAttributes(&lines);
+  h.SetLinkColor(K::HTMLLinkColor.ReadColor(ini, h.LinkColor()));
+  h.SetVLinkColor(K::HTMLVLinkColor.ReadColor(ini, h.VLinkColor()));
+  h.SetALinkColor(K::HTMLALinkColor.ReadColor(ini, h.ALinkColor()));
+
+  TTableOptions& t = e.TableOptions();
+  t.SetCellPadding(K::HTMLCellPadding.ReadInteger(ini, t.CellPadding()));
+  t.SetCellSpacing(K::HTMLCellSpacing.ReadInteger(ini, t.CellSpacing()));
+  t.SetBorder(K::HTMLBorderWidth.ReadInteger(ini, t.Border()));
+  t.SetBackgroundFileName(K::HTMLTableBackground.ReadString(ini, t.BackgroundFileName()));
+  ReadListText(ini, K::HTMLTableAdvanced, t.AdvancedAttributes(), lines);
+  t.SetAdvancedAttributes(&lines);
+  t.SetHeadersRowBgColor(K::HTMLHeadBackgroundColor.ReadColor(ini, t.HeadersRowBgColor()));
+  t.SetHeadersRowFontColor(K::HTMLHeadFontColor.ReadColor(ini, t.HeadersRowFontColor()));
+  t.SetOddRowBgColor(K::HTMLOddRowBackgroundColor.ReadColor(ini, t.OddRowBgColor()));
+  t.SetTableBgColor(K::HTMLEvenRowBackgroundColor.ReadColor(ini, t.TableBgColor()));
+  t.SetTableFontColor(K::HTMLDataFontColor.ReadColor(ini, t.TableFontColor()));
+}
+
+void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {
+  e.Options.StandAlone = K::XMLStandalone.ReadBool(c.Ini, e.Options.StandAlone);
+  e.Options.Encoding = K::XMLEncoding.ReadString(c.Ini, e.Options.Encoding);
+}
+
+void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
+  const TIniFile& ini = c.Ini;
+  TPDFOptions& o = e.Options();
+  TVortaPDFPageOptions& p = o.PageOptions();
+  p.Units = unDot;
+  o.ColSpacing = ReadBounded(ini, K::PDFColSpacing, o.ColSpacing, kMaxSpacing);
+  o.RowSpacing = ReadBounded(ini, K::PDFRowSpacing, o.RowSpacing, kMaxSpacing);
+  o.GridLineWidth = ReadBounded(ini, K::PDFGridLineWidth, o.GridLineWidth, 0, kMaxPageSize);
+  // Whole points; the wizard writes the size with its orientation applied, so the page is exactly
+  // this size and its orientation stays portrait.
+  auto points = [&](const TTemplateKey& key, double current, int lo) {
+    return ReadBounded(ini, key, UnitsToDot(unDot, current), lo, kMaxPageSize);
+  };
+  p.SetWidth(points(K::PDFPageWidth, p.Width(), kMinPageSize));
+  p.SetHeight(points(K::PDFPageHeight, p.Height(), kMinPageSize));
+  p.SetMarginLeft(points(K::PDFPageMarginLeft, p.MarginLeft(), 0));
+  p.SetMarginRight(points(K::PDFPageMarginRight, p.MarginRight(), 0));
+  p.SetMarginTop(points(K::PDFPageMarginTop, p.MarginTop(), 0));
+  p.SetMarginBottom(points(K::PDFPageMarginBottom, p.MarginBottom(), 0));
+
+  ReadPDFFont(ini, K::PDFHeaderFontSection, o.HeaderFont());
+  ReadPDFFont(ini, K::PDFCaptionFontSection, o.CaptionFont());
+  ReadPDFFont(ini, K::PDFDataFontSection, o.DataFont());
+  ReadPDFFont(ini, K::PDFFooterFontSection, o.FooterFont());
+}

@@ -1,0 +1,62 @@
+// An option template read into an exporter, as the console reads it: the exporter class of each
+// export type, the general part of the template, then the class's part. Every key is read with the
+// exporter's current value as default; field names of the data set are compared exactly, and a
+// line whose key names a field goes to the exporter whole, once for every field of that name;
+// lists are cleared before they are filled. The keys are those of TemplateKeys.h.
+//
+// Word and RTF, HTML, XML and PDF: an ordinal that is unreadable or outside its type keeps the
+// current value; colours are colour texts (TextToColor), and a colour text that is neither a name
+// nor a number raises EConvertError. The PDF page takes its width, height and margins in whole
+// points ("PageFormat", "PageUnits" and "PageOrientation" are not read), so the page is exactly
+// the size the template gives. DBF and LaTeX take only the general part.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TVorta;
+class TDataSet;
+class TIniFile;
+class TStringList;
+class TVortaRTF;
+class TVortaHTML;
+class TVortaXML;
+class TVortaPDF;
+
+// What the template reader needs besides the exporter.
+struct TTemplateContext {
+  const TIniFile& Ini;
+  TDataSet& DataSet;   // the opened data set; its field names decide which template lines apply
+  int ExportType;      // the item's export type
+  std::string ItemName;  // the item's table name, or the query's label
+};
+
+using TCreateExporter = std::unique_ptr<TVorta> (*)();
+using TReadExporterOptions = void (*)(TVorta& exporter, const TTemplateContext& context);
+
+// One row of the class-by-type table.
+struct TExporterClass {
+  std::vector<int> ExportTypes;
+  const char* ClassName;
+  TCreateExporter Create;
+  TReadExporterOptions ReadOptions;  // the part of the template that belongs to this class
+};
+
+// The exporter class of an export type, or nullptr when there is no exporter for the type.
+const TExporterClass* ExporterClassOf(int exportType);
+
+// Reads the template into the exporter: the general part, then the class's part.
+void ReadTemplate(TVorta& exporter, const TExporterClass& cls, const TTemplateContext& context);
+// The general part: record limits, captions, display formats, user formats, exported fields, header,
+// footer and captions.
+void ReadGeneralOptions(TVorta& exporter, const TTemplateContext& context);
+// The lines of a section whose key names a field of the data set (exactly), each whole, once for every
+// field of that name.
+void ReadFieldLines(const TIniFile& ini, std::string_view section, TDataSet& dataSet, TStringList& list);
+
+// The parts of the page and document formats.
+void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c);
+void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c);
+void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c);
+void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c);
