@@ -112,6 +112,52 @@ std::string DBFNumberText(const TDecimal& value, int length, int decimals) {
                              {value.ToPlainText('.'), length}));
 }
 
+bool DBFPlainNumberText(std::string_view text, char separator, int length, int decimals, std::string& out) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  const std::size_t wholeStart = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const std::size_t wholeEnd = i;
+  if (wholeEnd == wholeStart || (text[wholeStart] == '0' && wholeEnd - wholeStart > 1)) return false;
+  std::size_t fracStart = i, fracEnd = i;
+  if (i < text.size()) {
+    if (text[i] != separator) return false;
+    fracStart = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    fracEnd = i;
+    if (i != text.size() || fracEnd == fracStart) return false;
+  }
+  const std::size_t fraction = fracEnd - fracStart;
+  if (fraction > static_cast<std::size_t>(std::max(decimals, 0))) return false;
+  // A negative zero: the general way decides its sign.
+  if (negative && wholeEnd - wholeStart == 1 && text[wholeStart] == '0' &&
+      text.substr(fracStart, fraction).find_first_not_of('0') == std::string_view::npos)
+    return false;
+  const std::size_t size = wholeEnd + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+  if (size > static_cast<std::size_t>(std::max(length, 0))) return false;
+  out.assign(static_cast<std::size_t>(length) - size, ' ');
+  out.append(text.substr(0, wholeEnd));
+  if (decimals > 0) {
+    out += '.';
+    out.append(text.substr(fracStart, fraction));
+    out.append(static_cast<std::size_t>(decimals) - fraction, '0');
+  }
+  return true;
+}
+
+void AppendDBFDate(std::string& out, TDateTime value) {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(value, y, m, d);
+  char buf[8];
+  for (int k = 3; k >= 0; --k, y /= 10) buf[k] = static_cast<char>('0' + y % 10);
+  buf[4] = static_cast<char>('0' + m / 10);
+  buf[5] = static_cast<char>('0' + m % 10);
+  buf[6] = static_cast<char>('0' + d / 10);
+  buf[7] = static_cast<char>('0' + d % 10);
+  out.append(buf, 8);
+}
+
 // ------------------------------------------------------------------------------------------------
 // Descriptors and writer
 
@@ -177,9 +223,7 @@ void TVDBFWriter::BeginRecord() { record_.assign(static_cast<std::size_t>(Record
 void TVDBFWriter::WriteFieldValue(int pos, std::string_view text) {
   const TDBFFieldDescriptor& d = Descriptors.at(static_cast<std::size_t>(pos));
   const std::size_t len = static_cast<std::size_t>(d.Length);
-  std::string value;
-  if (d.Type == 'C') value = Utf8CutBytes(text, len);
-  else value = std::string(text.substr(0, len));
+  const std::string_view value = text.substr(0, d.Type == 'C' ? Utf8CutLength(text, len) : len);
   const std::size_t start = 1 + d.Offset;
   const std::size_t at = (d.Type == 'N' || d.Type == 'M') ? start + len - value.size() : start;
   record_.replace(at, value.size(), value);
@@ -192,16 +236,18 @@ std::uint32_t TVDBFWriter::WriteMemo(std::string_view bytes) {
   if (NextMemoBlock + blocks > std::numeric_limits<std::uint32_t>::max())
     throw Exception("The memo file is full");
   const std::uint32_t first = NextMemoBlock;
-  std::string data(bytes);
-  data.push_back(static_cast<char>(kEndOfFile));
-  data.push_back(static_cast<char>(kEndOfFile));
-  for (std::size_t at = 0; at < data.size(); at += kMemoBlockSize) {
+  // Whole blocks straight from the text, then the last block: the rest, the two end marks, zeros.
+  const std::size_t direct = bytes.size() / kMemoBlockSize * kMemoBlockSize;
+  if (direct > 0) MemoStream->WriteBuffer(bytes.data(), direct);
+  std::size_t at = direct;
+  for (std::uint64_t k = direct / kMemoBlockSize; k < blocks; ++k) {
     MemoBuffer.fill(0);
-    const std::size_t n = std::min<std::size_t>(kMemoBlockSize, data.size() - at);
-    std::copy_n(data.data() + at, n, MemoBuffer.data());
+    std::size_t n = 0;
+    for (; n < kMemoBlockSize && at < bytes.size() + 2; ++n, ++at)
+      MemoBuffer[n] = at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : kEndOfFile;
     MemoStream->WriteBuffer(MemoBuffer.data(), MemoBuffer.size());
-    ++NextMemoBlock;
   }
+  NextMemoBlock += static_cast<std::uint32_t>(blocks);
   return first;
 }
 
@@ -362,7 +408,7 @@ void TVortaDBF::SizeFields() {
       for (std::size_t k : sized) {
         const TPlannedField& f = plan_[k];
         if (Columns().IsNull(f.Column)) continue;
-        text = Columns().GetSourceValue(f.Column);
+        Columns().ReadSourceValue(f.Column, text);
         TFieldSizing& z = sizes[k];
         if (f.Kind == dkText) {
           const std::size_t bytes = text.size();
@@ -484,36 +530,48 @@ void TVortaDBF::AfterExport() {
   TVortaText::AfterExport();
 }
 
-std::string TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull) {
+void TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, std::string& out) {
   const TDBFFieldDescriptor& d = DBFWriter().Descriptors[static_cast<std::size_t>(f.Descriptor)];
-  if (isNull) return std::string();
-  const std::string text = cell.GetExportValue(false);
-  if (f.AsText) return IsNullText(text) ? std::string() : text;
+  out.clear();
+  if (isNull) return;
+  cell.PrepareExportValue(false);
+  const std::string& text = cell.Value;
+  // A character field keeps at most its length: the text is cut a little beyond it (the record
+  // cuts it at a character boundary), never copied whole.
+  auto characters = [&] { out.assign(text, 0, static_cast<std::size_t>(d.Length) + 4); };
+  if (f.AsText) {
+    if (!IsNullText(text)) characters();
+    return;
+  }
   switch (f.Kind) {
-    case dkText: return text;
+    case dkText: characters(); return;
     case dkInteger:
     case dkFloat: {
-      if (text.empty() || IsNullText(text)) return std::string();
+      if (text.empty() || IsNullText(text)) return;
+      const char separator = FormatSettings().DecimalSeparator;
+      if (DBFPlainNumberText(text, separator, d.Length, d.Decimals, out)) return;
       TDecimal value;
-      if (!TryParseDecimal(text, FormatSettings().DecimalSeparator, value))
+      if (!TryParseDecimal(text, separator, value))
         throw EConvertError(Format(f.Kind == dkInteger ? "'%s' is not a valid integer value"
                                                        : "'%s' is not a valid floating point value",
                                    {text}));
-      return DBFNumberText(value, d.Length, d.Decimals);
+      out = DBFNumberText(value, d.Length, d.Decimals);
+      return;
     }
     case dkDate: {
-      if (text.empty() || IsNullText(text)) return std::string();
+      if (text.empty() || IsNullText(text)) return;
       TDateTime value = 0;
       if (!TryStrToDateTime(text, value)) throw EConvertError(Format("'%s' is not a valid date and time", {text}));
-      return FormatDateTime("yyyymmdd", value);
+      AppendDBFDate(out, value);
+      return;
     }
     case dkLogical: {
       const std::string upper = UpperCase(text);
-      if (upper.find("TRUE") != std::string::npos) return "T";
-      if (upper.find("FALSE") != std::string::npos) return "F";
-      return std::string();
+      if (upper.find("TRUE") != std::string::npos) out = "T";
+      else if (upper.find("FALSE") != std::string::npos) out = "F";
+      return;
     }
-    default: return std::string();
+    default: return;
   }
 }
 
@@ -521,26 +579,40 @@ void TVortaDBF::WriteDataRow() {
   TVDBFWriter& w = DBFWriter();
   // Every value is converted before anything is written, so a value that fails leaves no part
   // of its record (nor a memo) behind.
-  std::vector<std::string> texts(plan_.size());
+  texts_.resize(plan_.size());
   for (std::size_t k = 0; k < plan_.size(); ++k) {
     const TPlannedField& f = plan_[k];
     if (f.Kind == dkMemo) continue;
-    texts[k] = FieldText(f, Row().Items(f.Column), Columns().IsNull(f.Column));
+    FieldText(f, Row().Items(f.Column), Columns().IsNull(f.Column), texts_[k]);
   }
+  std::string memo;
   for (std::size_t k = 0; k < plan_.size(); ++k) {
     const TPlannedField& f = plan_[k];
-    if (f.Kind != dkMemo || Columns().IsNull(f.Column)) continue;
+    if (f.Kind != dkMemo) continue;
+    texts_[k].clear();
+    if (Columns().IsNull(f.Column)) continue;
     const TVortaColumn& c = Columns().Items(f.Column);
-    // The memo field: the data set's, or the one behind the data grid's column.
-    std::string memo;
-    if (ExportSource == esDataSet && DataSet) memo = DataSet->Fields(c.Index).AsString();
-    else if (const TField* field = Columns().GridField(f.Column)) memo = field->AsString();
-    const std::uint32_t block = w.WriteMemo(memo);
-    texts[k] = std::to_string(block);
+    // The memo field: the data set's, or the one behind the data grid's column. The row's cell
+    // holds that text as it was read, unless a row event may have changed it.
+    std::string_view bytes;
+    const bool fromSource = (ExportSource == esDataSet && DataSet) || Columns().GridField(f.Column);
+    if (fromSource && !OnBeforeExportRow) {
+      bytes = Row().Items(f.Column).Value;
+    } else {
+      if (ExportSource == esDataSet && DataSet) memo = DataSet->Fields(c.Index).AsString();
+      else if (const TField* field = Columns().GridField(f.Column)) memo = field->AsString();
+      else memo.clear();
+      bytes = memo;
+    }
+    const std::uint32_t block = w.WriteMemo(bytes);
+    texts_[k] = std::to_string(block);
   }
   w.BeginRecord();
-  for (std::size_t k = 0; k < plan_.size(); ++k) w.WriteFieldValue(plan_[k].Descriptor, texts[k]);
+  for (std::size_t k = 0; k < plan_.size(); ++k) w.WriteFieldValue(plan_[k].Descriptor, texts_[k]);
   w.EndRecord();
+  // A long text is not kept from row to row.
+  for (std::string& t : texts_)
+    if (t.capacity() > 4096) std::string().swap(t);
 }
 
 void TVortaDBF::EndExport() {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Vorta.h"
+#include "datetime.h"
 #include "numfmt.h"
 
 // One field of the table as its 32-byte descriptor describes it.
@@ -125,7 +126,10 @@ private:
   void PlanFields();
   void SizeFields();
   void WriteHeader();
-  std::string FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull);
+  // The field's text of the cell into out (reusing its storage); a character field's text is
+  // already cut near the field's length.
+  void FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, std::string& out);
+  std::vector<std::string> texts_;  // the record's field texts, reused from row to row
 
   std::vector<TPlannedField> plan_;
   std::vector<TDBFFieldDescriptor> pending_;  // the descriptors before the header is written
@@ -143,3 +147,9 @@ void MakeDBFFieldNamesUnique(std::vector<std::string>& names);
 // decimals when it does not fit, then exponent form ("1.0000000E+20"); "NaN", "Infinity" and
 // "-Infinity" as their text. "." is the decimal separator.
 std::string DBFNumberText(const TDecimal& value, int length, int decimals);
+// DBFNumberText of a plain number text (an optional "-", digits without a leading zero, then
+// optionally separator and at most decimals digits) into out, without converting it; false, out
+// unspecified, for any other text or one that does not fit, which takes the general way.
+bool DBFPlainNumberText(std::string_view text, char separator, int length, int decimals, std::string& out);
+// The eight digits yyyymmdd of a date, as FormatDateTime("yyyymmdd", value) writes them.
+void AppendDBFDate(std::string& out, TDateTime value);

@@ -206,15 +206,16 @@ std::string Utf8Left(std::string_view s, std::size_t chars) {
   for (std::size_t n = 0; i < s.size() && n < chars; ++n) i += Utf8CharLen(s, i);
   return std::string(s.substr(0, i));
 }
-std::string Utf8CutBytes(std::string_view s, std::size_t maxBytes) {
+std::size_t Utf8CutLength(std::string_view s, std::size_t maxBytes) {
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t len = Utf8CharLen(s, i);
     if (i + len > maxBytes) break;
     i += len;
   }
-  return std::string(s.substr(0, i));
+  return i;
 }
+std::string Utf8CutBytes(std::string_view s, std::size_t maxBytes) { return std::string(s.substr(0, Utf8CutLength(s, maxBytes))); }
 std::vector<char32_t> Utf8Decode(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());

@@ -46,6 +46,8 @@ std::size_t Utf8Length(std::string_view s);
 std::string Utf8Left(std::string_view s, std::size_t chars);
 // The longest prefix of s that is at most maxBytes long and does not end inside a character.
 std::string Utf8CutBytes(std::string_view s, std::size_t maxBytes);
+// The length in bytes of Utf8CutBytes(s, maxBytes).
+std::size_t Utf8CutLength(std::string_view s, std::size_t maxBytes);
 // Byte length of the character that starts at s[pos] (1 for an invalid byte).
 std::size_t Utf8CharLen(std::string_view s, std::size_t pos);
 // Decodes into code points; an invalid byte b gives the code point b (Latin-1 reading).

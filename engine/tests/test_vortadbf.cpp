@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "own_file_export.h"
 #include "VortaDBF.h"
+#include "datetime.h"
 #include "exceptions.h"
 #include "files.h"
 #include "inifile.h"
@@ -210,6 +212,73 @@ TEST(DBFNumbers, NumbersFitTheirFieldWithADecimalPoint) {
     TDecimal d;
     ASSERT_TRUE(TryParseDecimal(c.text, '.', d)) << c.text;
     EXPECT_EQ(DBFNumberText(d, c.length, c.decimals), c.field) << c.text;
+    std::string plain;
+    if (DBFPlainNumberText(c.text, '.', c.length, c.decimals, plain)) EXPECT_EQ(plain, c.field) << c.text;
+  }
+}
+
+// Plain number texts are written without converting them: the same field text as the general way,
+// which every other text takes.
+TEST(DBFNumbers, PlainNumberTextsGiveTheGeneralWaysField) {
+  struct Case { const char* text; int length; int decimals; bool plain; };
+  const Case cases[] = {
+      {"12.5", 15, 4, true},        {"0", 15, 4, true},           {"0", 11, 0, true},
+      {"-7", 11, 0, true},          {"-0.5", 15, 4, true},        {"123.4567", 15, 4, true},
+      {"1234567890", 10, 0, true},  {"12345678901", 10, 0, false}, {"9999999999.9999", 15, 4, true},
+      {"12345678901.5", 15, 4, false}, {"1.23456", 15, 4, false}, {"1.5", 11, 0, false},
+      {"-0", 11, 0, false},         {"-0.000", 15, 4, false},     {"007", 11, 0, false},
+      {"00.5", 15, 4, false},       {".5", 15, 4, false},         {"5.", 15, 4, false},
+      {"1e5", 15, 4, false},        {"+5", 11, 0, false},         {" 5", 11, 0, false},
+      {"5 ", 11, 0, false},         {"-", 11, 0, false},          {"1,5", 15, 4, false},
+      {"142.857142857143", 20, 11, false}, {"142.857142857143", 20, 15, true},
+      {"-9223372036854775808", 20, 0, true}, {"99999.99", 15, 2, true},
+  };
+  for (const auto& c : cases) {
+    std::string plain;
+    const bool fast = DBFPlainNumberText(c.text, '.', c.length, c.decimals, plain);
+    EXPECT_EQ(fast, c.plain) << c.text;
+    TDecimal d;
+    if (fast && TryParseDecimal(c.text, '.', d)) EXPECT_EQ(plain, DBFNumberText(d, c.length, c.decimals)) << c.text;
+  }
+  std::string plain;
+  EXPECT_TRUE(DBFPlainNumberText("3,25", ',', 15, 4, plain));  // the separator in force
+  EXPECT_EQ(plain, "         3.2500");
+}
+
+TEST(DBFNumbers, DatesAreTheirEightDigits) {
+  for (const char* text : {"2024-01-18 08:20:01.5", "0001-01-01", "0099-12-31", "0999-02-28", "9999-12-31 23:59:59.999999",
+                           "2000-02-29", "1899-12-30", "1970-01-01 12:00"}) {
+    TDateTime value = 0;
+    ASSERT_TRUE(TryStrToDateTime(text, value)) << text;
+    std::string out = "x";
+    AppendDBFDate(out, value);
+    EXPECT_EQ(out, "x" + FormatDateTime("yyyymmdd", value)) << text;
+  }
+}
+
+// A memo takes whole blocks: its bytes, two end marks, zeros up to the block's end.
+TEST(DBFMemo, MemoBlocksAtEveryLengthAroundABlock) {
+  for (std::size_t n : {0, 1, 509, 510, 511, 512, 513, 1021, 1022, 1024, 1500}) {
+    const std::string path = ::testing::TempDir() + "memo_blocks.dbt";
+    std::string text(n, 'a');
+    for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
+    {
+      TFileStream memo(path, fmCreate);
+      TVortaDBF owner;
+      TMemoryStream table;
+      TVDBFWriter w(owner, table);
+      w.MemoStream = &memo;
+      w.NextMemoBlock = 1;
+      EXPECT_EQ(w.WriteMemo(text), 1u);
+      EXPECT_EQ(w.NextMemoBlock, 1 + (n + 2 + 511) / 512) << n;
+      memo.Close();
+    }
+    TMemoryStream back;
+    back.LoadFromFile(path);
+    std::string expected = text + "\x1A\x1A";
+    expected.resize((n + 2 + 511) / 512 * 512, '\0');
+    EXPECT_EQ(back.DataString(), expected) << n;
+    std::remove(path.c_str());
   }
 }
 
