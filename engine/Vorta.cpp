@@ -196,7 +196,17 @@ std::string TVorta::GetCaptionRow() {
 void TVorta::FetchRow() {
   // Cells are filled by position, so columns of equal names keep their own values. Values are
   // kept as the source gives them, blanks and control characters included.
-  for (int i = 0; i < columns_->Count() && i < row_->Count(); ++i) columns_->ReadSourceValue(i, row_->Items(i).Value);
+  const int n = std::min(columns_->Count(), row_->Count());
+  if (TDataSet* ds = columns_->DataSet()) {
+    const bool asView = FetchesViews && !OnBeforeExportRow;
+    for (int i = 0; i < n; ++i) row_->Items(i).Fetch(*ds, columns_->Items(i).Index, asView);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    TVortaCol& cell = row_->Items(i);
+    columns_->ReadSourceValue(i, cell.Value);
+    cell.TakeValue();
+  }
 }
 
 std::string TVorta::GetDataRow(bool formatted) {
@@ -207,7 +217,7 @@ std::string TVorta::GetDataRow(bool formatted) {
 
 std::string TVorta::GetColCaption(int index) { return NormalizeText(columns_->Items(index).Caption); }
 
-std::string TVorta::GetColData(TVortaCol& cell) { return cell.Value; }
+std::string TVorta::GetColData(TVortaCol& cell) { return std::string(cell.Text()); }
 
 void TVorta::DoGetCellParams(int recNo, int colNo, const std::string& value, TVortaColAlign& align, TFont& font,
                              TColor& background) {

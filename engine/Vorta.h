@@ -98,10 +98,10 @@ std::string FieldSQLType(const TField* field);
 class TVortaColumn;
 std::string ColTypeSQLType(const TVortaColumn& column);
 // The display text of a raw cell text under its column's type and format.
-std::string FormatValue(const std::string& text, const std::string& format, TVortaColType colType,
+std::string FormatValue(std::string_view text, const std::string& format, TVortaColType colType,
                         const TNormalizeFunc& normalize);
 // The same without normalization, appended to out.
-void AppendFormattedValue(const std::string& text, const std::string& format, TVortaColType colType,
+void AppendFormattedValue(std::string_view text, const std::string& format, TVortaColType colType,
                           std::string& out);
 
 // ----------------------------------------------------------------------------------------------
@@ -213,6 +213,16 @@ public:
     }
     ReadOtherSourceValue(i, out);
   }
+  // The same as a view: of the data set's own text where it can, else of scratch (filled then).
+  std::string_view SourceText(int i, std::string& scratch) const {
+    if (dataSet_) {
+      std::string_view text;
+      dataSet_->ReadFieldValue(Items(i).Index, text, scratch);
+      return text;
+    }
+    ReadOtherSourceValue(i, scratch);
+    return scratch;
+  }
   // The field behind column i of a data-grid source, or nullptr.
   TField* GridField(int i) const {
     return i >= 0 && static_cast<std::size_t>(i) < gridFields_.size() ? gridFields_[static_cast<std::size_t>(i)]
@@ -267,10 +277,26 @@ public:
   // NULL. normalized false: the text does not pass through the exporter's NormalizeText either
   // (for an exporter that escapes while it writes).
   bool PrepareExportValue(bool formatted, bool normalized = true);
+  // The cell's text: Value, or, in a row fetched as views (TVorta::FetchesViews), the data set's own
+  // text of a value that PrepareExportValue left as it is. Valid until the row moves or the cell
+  // changes.
+  std::string_view Text() const { return viewing_ ? view_ : std::string_view(Value); }
+  // Fills the cell from the data set's current row: as a view of the data set's text (Value is not
+  // set), or copied into Value. The NULL state read here serves the next PrepareExportValue.
+  void Fetch(TDataSet& dataSet, int field, bool asView);
+  // The cell's text was given as Value (by a source other than a data set, or by a program).
+  void TakeValue() {
+    viewing_ = false;
+    nullKnown_ = false;
+  }
 
 private:
   TVortaRow* row_;
-  std::string scratch_;  // the formatted text is built here, then swapped into Value
+  std::string scratch_;   // the formatted text is built here, then swapped into Value
+  std::string_view view_; // the data set's text while viewing_
+  bool viewing_ = false;
+  bool nullKnown_ = false;  // null_ holds the NULL state of the fetched value
+  bool null_ = false;
 };
 
 class TVortaRow {
@@ -397,6 +423,7 @@ public:
   virtual bool EndOfFile();
   virtual std::string GetCaptionRow();
   virtual void WriteCaptionRow() {}
+  // Reads the current row into the cells (as views when FetchesViews allows).
   virtual void FetchRow();
   virtual std::string GetDataRow(bool formatted);
   virtual void WriteDataRow() {}
@@ -438,6 +465,10 @@ public:
 
 protected:
   void DoExport();
+  // Set by an exporter that reads its cells through TVortaCol::Text after PrepareExportValue (never
+  // Value): FetchRow then gives a data set's cells as views of its texts, without copying them, as
+  // long as no OnBeforeExportRow handler may read or change Value.
+  bool FetchesViews = false;
 
   // The current source as ExportSource selects it.
   TVortaSourceRef Source() const { return TVortaSourceRef{ExportSource, DataSet, ListView, DBGrid, StringGrid}; }

@@ -104,6 +104,7 @@ const TClassInfo& TVortaASCII::StaticClassInfo() {
 TVortaASCII::TVortaASCII() : CSVComma(ListSeparator()) {
   AutoCalcColWidth = true;
   Columns().SetNormalize(nullptr);  // NormalizeText changes nothing: cells skip the pass
+  FetchesViews = true;              // cells are read through Text()
 }
 
 void TVortaASCII::SetExportType(TVortaASCIIType type) {
@@ -235,34 +236,71 @@ std::string TVortaASCII::GetCaptionRow() {
 }
 
 void TVortaASCII::WriteCaptionRow() {
-  const std::string r = GetCaptionRow();
-  if (!r.empty()) Writer().Write(r);
+  if (exportType_ != etTXT) {
+    const std::string r = GetCaptionRow();
+    if (!r.empty()) Writer().Write(r);
+    return;
+  }
+  // The captions as GetCaptionRow gives them, written as they are built: a column as wide as a long
+  // value pads its caption as far.
+  WriteSpilling([this](std::string& out) {
+    for (int i = 0; i < Columns().Count(); ++i) {
+      AppendTXTField(TVortaFormatText::GetColCaption(i), i, out);
+      Spill(out);
+    }
+    out += kCRLF;
+  });
+}
+
+template <class Build>
+void TVortaASCII::WriteSpilling(Build build) {
+  struct Guard {
+    bool& Flag;
+    ~Guard() { Flag = false; }
+  } guard{spilling_};
+  spilling_ = true;
+  rowText_.clear();
+  build(rowText_);
+  Writer().Write(rowText_);
+  // A long row's text is not kept for the next one.
+  if (rowText_.capacity() > 4 * kPieceSize) std::string().swap(rowText_);
 }
 
 void TVortaASCII::BuildDataRow(bool formatted, std::string& out) {
   out.clear();
   TVortaRow& row = Row();
   if (exportType_ == etCSV) {
-    // The fields are written in place, into room for the longest line their values can give.
     std::size_t room = 2;  // CR LF
     for (int i = 0; i < row.Count(); ++i) {
       row[i].PrepareExportValue(formatted);
-      room += CSVFieldRoom(row[i].Value.size());
+      room += CSVFieldRoom(row[i].Text().size());
     }
-    out.resize(room);
-    char* const begin = out.data();
-    char* p = begin;
-    for (int i = 0; i < row.Count(); ++i) p = WriteCSVField(row[i].Value, p);
-    if (p != begin) --p;  // no separator after the last field
-    *p++ = '\r';
-    *p++ = '\n';
-    out.resize(static_cast<std::size_t>(p - begin));
+    if (!spilling_ || room <= kPieceSize) {
+      // The fields are written in place, into room for the longest line their values can give.
+      out.resize(room);
+      char* const begin = out.data();
+      char* p = begin;
+      for (int i = 0; i < row.Count(); ++i) p = WriteCSVField(row[i].Text(), p);
+      if (p != begin) --p;  // no separator after the last field
+      *p++ = '\r';
+      *p++ = '\n';
+      out.resize(static_cast<std::size_t>(p - begin));
+      return;
+    }
+    // A long row goes to the file field by field, a long value in pieces.
+    for (int i = 0; i < row.Count(); ++i) {
+      AppendCSVField(row[i].Text(), out);
+      if (i + 1 == row.Count()) out.pop_back();  // no separator after the last field
+      Spill(out);
+    }
+    out += kCRLF;
     return;
   }
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
     cell.PrepareExportValue(formatted);
     AppendColData(cell, out);
+    Spill(out);
   }
   if (exportType_ == etTXT) out += kCRLF;
 }
@@ -274,50 +312,89 @@ std::string TVortaASCII::GetDataRow(bool formatted) {
 }
 
 void TVortaASCII::WriteDataRow() {
-  BuildDataRow(true, rowText_);
-  Writer().Write(rowText_);
+  WriteSpilling([this](std::string& out) { BuildDataRow(true, out); });
+}
+
+void TVortaASCII::Spill(std::string& out) {
+  if (!spilling_ || out.size() < kPieceSize) return;
+  Writer().Write(out);
+  out.clear();
+}
+
+void TVortaASCII::AppendBlanks(std::size_t n, std::string& out) {
+  for (; spilling_ && n > kPieceSize; n -= kPieceSize) {
+    out.append(kPieceSize, ' ');
+    Spill(out);
+  }
+  out.append(n, ' ');
+}
+
+template <class Append>
+void TVortaASCII::AppendInPieces(std::string_view text, std::string& out, Append append) {
+  while (spilling_ && text.size() > kPieceSize) {
+    std::size_t n = kPieceSize;
+    if (text[n - 1] == '\r' && text[n] == '\n') ++n;  // a line break stays whole
+    append(text.substr(0, n), out);
+    text.remove_prefix(n);
+    Spill(out);
+  }
+  append(text, out);
 }
 
 void TVortaASCII::AppendTXTField(std::string_view text, int colIndex, std::string& out) {
   const TVortaColumn& col = Columns().Items(colIndex);
-  AppendPadded(text, col.Align, col.Width, out);
+  if (!spilling_ || (text.size() <= kPieceSize && col.Width <= static_cast<int>(kPieceSize))) {
+    AppendPadded(text, col.Align, col.Width, out);
+  } else {
+    // A long value or a wide column: the padding and the value in pieces.
+    const int total = col.Width - static_cast<int>(Utf8Length(text));
+    const int left = total <= 0 ? 0 : col.Align == ecaCenter ? total / 2 : col.Align == ecaRight ? total : 0;
+    AppendBlanks(static_cast<std::size_t>(left), out);
+    AppendInPieces(text, out, [](std::string_view piece, std::string& o) { o.append(piece); });
+    if (total > left) AppendBlanks(static_cast<std::size_t>(total - left), out);
+  }
   if (TXTSpacing > 0) out.append(static_cast<std::size_t>(TXTSpacing), ' ');
+}
+
+char TVortaASCII::CSVFieldQuote(std::string_view text) const {
+  if (CSVQuoteStrings && CSVQuote != '\0') return CSVQuote;
+  const char sep = Separator();
+  const char q = CSVQuote != '\0' ? CSVQuote : '"';
+  for (char c : text)
+    if (c == sep || c == q || c == '\r' || c == '\n') return q;
+  return '\0';
 }
 
 // Quoted when quoting is on; otherwise quoted only when the text would break the file (holds the
 // separator, the quote character, CR or LF), with the quote character or '"' when it is code 0.
-void TVortaASCII::AppendCSVField(std::string_view text, std::string& out) const {
-  const std::size_t start = out.size();
-  out.resize(start + CSVFieldRoom(text.size()));
-  char* const end = WriteCSVField(text, out.data() + start);
-  out.resize(static_cast<std::size_t>(end - out.data()));
+void TVortaASCII::AppendCSVField(std::string_view text, std::string& out) {
+  const char quote = CSVFieldQuote(text);
+  if (quote != '\0') out += quote;
+  AppendInPieces(text, out, [quote](std::string_view piece, std::string& o) {
+    const std::size_t start = o.size();
+    o.resize(start + 2 * piece.size());
+    char* const end = WriteCSVText(piece, quote, o.data() + start);
+    o.resize(static_cast<std::size_t>(end - o.data()));
+  });
+  if (quote != '\0') out += quote;
+  out += Separator();
+}
+
+char* TVortaASCII::WriteCSVText(std::string_view text, char quote, char* p) {
+  if (quote == '\0') return std::copy(text.begin(), text.end(), p);
+  for (const char c : text) {
+    *p++ = c;
+    if (c == quote) *p++ = quote;  // a quote inside is doubled
+  }
+  return p;
 }
 
 char* TVortaASCII::WriteCSVField(std::string_view text, char* p) const {
-  const char sep = Separator();
-  char quote = '\0';
-  if (CSVQuoteStrings && CSVQuote != '\0') {
-    quote = CSVQuote;
-  } else {
-    const char q = CSVQuote != '\0' ? CSVQuote : '"';
-    for (char c : text) {
-      if (c == sep || c == q || c == '\r' || c == '\n') {
-        quote = q;
-        break;
-      }
-    }
-  }
-  if (quote != '\0') {
-    *p++ = quote;
-    for (const char c : text) {
-      *p++ = c;
-      if (c == quote) *p++ = quote;  // a quote inside is doubled
-    }
-    *p++ = quote;
-  } else {
-    p = std::copy(text.begin(), text.end(), p);
-  }
-  *p++ = sep;
+  const char quote = CSVFieldQuote(text);
+  if (quote != '\0') *p++ = quote;
+  p = WriteCSVText(text, quote, p);
+  if (quote != '\0') *p++ = quote;
+  *p++ = Separator();
   return p;
 }
 
@@ -352,7 +429,7 @@ std::string TVortaASCII::GetColData(TVortaCol& cell) {
 
 void TVortaASCII::AppendColData(TVortaCol& cell, std::string& out) {
   // The cell's text as the base class gives it: its value.
-  const std::string& text = cell.Value;
+  const std::string_view text = cell.Text();
   switch (exportType_) {
     case etTXT:
       AppendTXTField(text, cell.ColIndex, out);
@@ -375,7 +452,7 @@ void TVortaASCII::AppendColData(TVortaCol& cell, std::string& out) {
         }
       }
       out += "1,0\r\n\"";
-      AppendDIFString(text, out);
+      AppendInPieces(text, out, AppendDIFString);
       out += "\"\r\n";
       return;
     }
@@ -385,7 +462,7 @@ void TVortaASCII::AppendColData(TVortaCol& cell, std::string& out) {
       out += ";Y";
       AppendNumber(static_cast<std::int64_t>(RowCounter) + 1 + (AllowCaptions ? 1 : 0), out);
       out += ";K\"";
-      AppendSYLKString(text, out);
+      AppendInPieces(text, out, AppendSYLKString);
       out += "\"\r\n";
       return;
     }

@@ -47,9 +47,24 @@ private:
   // The current row into out (replacing its content).
   void BuildDataRow(bool formatted, std::string& out);
   // A CSV field and its separator, appended to out.
-  void AppendCSVField(std::string_view text, std::string& out) const;
+  void AppendCSVField(std::string_view text, std::string& out);
   // The same written at p, which has room for CSVFieldRoom(text.size()) characters; returns the end.
   char* WriteCSVField(std::string_view text, char* p) const;
+  // The quote character a CSV field of this text is written with, code 0 for none.
+  char CSVFieldQuote(std::string_view text) const;
+  // The text between the quotes (every quote doubled) written at p; returns the end.
+  static char* WriteCSVText(std::string_view text, char quote, char* p);
+  // While a row is written to the file: out goes to the file once it holds kPieceSize bytes.
+  void Spill(std::string& out);
+  // Runs build(rowText_) with long texts spilled to the file, then writes what is left.
+  template <class Build>
+  void WriteSpilling(Build build);
+  // n blanks, in pieces while a row is written.
+  void AppendBlanks(std::size_t n, std::string& out);
+  // append(piece, out) for text in pieces of about kPieceSize bytes (a CR LF is never cut), with
+  // out spilled between them, while a row is written; for the whole text at once otherwise.
+  template <class Append>
+  void AppendInPieces(std::string_view text, std::string& out, Append append);
   // The most a field of n characters takes: both quotes, every character doubled, the separator.
   static constexpr std::size_t CSVFieldRoom(std::size_t n) { return 2 * n + 3; }
   // A TXT column: the text padded to the column's width as it is aligned, then the spacing.
@@ -65,6 +80,8 @@ private:
   bool begun_ = false;          // the format's opening lines are written
   bool difCountWritten_ = false;
   std::string rowText_;         // the row being written, reused from row to row
+  bool spilling_ = false;       // WriteDataRow is writing the row: long texts go to the file in pieces
+  static constexpr std::size_t kPieceSize = 1 << 16;
 };
 
 // The escapes of DIF and SYLK strings (the text between the quotes):

@@ -387,11 +387,10 @@ void TVortaColumns::CalcColWidths() {
       if (TDataSet* ds = src.RowDataSet(); ds && ds->Eof()) break;
       src.Next();
     }
-    std::string value;  // reused from cell to cell
+    std::string scratch;  // reused from cell to cell
     while (!src.Eof(counter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || ExportRecCount > counter)) {
       for (int i = 0; i < Count(); ++i) {
-        ReadSourceValue(i, value);
-        int len = static_cast<int>(Utf8Length(value));
+        int len = static_cast<int>(Utf8Length(SourceText(i, scratch)));
         if (len > items_[static_cast<std::size_t>(i)]->Width) items_[static_cast<std::size_t>(i)]->Width = len;
       }
       src.Next();
@@ -438,7 +437,10 @@ bool TVortaCol::PrepareExportValue(bool formatted, bool normalized) {
   TVortaColumns& cols = row.Columns();
   static const TNormalizeFunc none;
   const TNormalizeFunc& normalize = normalized ? cols.Normalize() : none;
-  if (cols.IsNull(ColIndex)) {
+  const bool isNull = nullKnown_ ? null_ : cols.IsNull(ColIndex);
+  nullKnown_ = false;
+  if (isNull) {
+    viewing_ = false;
     const std::string& null = row.Formats().NullString();
     if (normalize)
       Value = normalize(null);
@@ -449,16 +451,31 @@ bool TVortaCol::PrepareExportValue(bool formatted, bool normalized) {
   if (formatted && ColIndex >= 0 && ColIndex < cols.Count()) {
     const TVortaColumn& c = cols[ColIndex];
     if (normalize) {
-      Value = FormatValue(Value, c.Format, c.ColType, normalize);
+      Value = FormatValue(Text(), c.Format, c.ColType, normalize);
+      viewing_ = false;
     } else if (c.ColType >= ectInteger && c.ColType <= ectDateTime) {
       // Numbers, dates and times (other texts show as they are) are written into the scratch text,
       // which is swapped in: neither allocates once a few rows have passed.
       scratch_.clear();
-      AppendFormattedValue(Value, c.Format, c.ColType, scratch_);
+      AppendFormattedValue(Text(), c.Format, c.ColType, scratch_);
       Value.swap(scratch_);
+      viewing_ = false;
     }
   }
   return false;
+}
+
+void TVortaCol::Fetch(TDataSet& dataSet, int field, bool asView) {
+  std::string_view text;
+  null_ = !dataSet.ReadFieldValue(field, text, Value);
+  nullKnown_ = true;
+  if (asView) {
+    view_ = text;
+    viewing_ = true;
+    return;
+  }
+  viewing_ = false;
+  if (text.data() != Value.data() || text.size() != Value.size()) Value.assign(text);
 }
 
 std::string TVortaCol::GetExportValue(bool formatted) {
@@ -486,7 +503,9 @@ void TVortaRow::SetValue(std::string_view name, std::string_view text) {
 
 void TVortaRow::SetValueAt(int i, std::string_view text) {
   if (i < 0 || i >= Count()) return;
-  cells_[static_cast<std::size_t>(i)]->Value = text;
+  TVortaCol& cell = *cells_[static_cast<std::size_t>(i)];
+  cell.Value = text;
+  cell.TakeValue();
 }
 
 void TVortaRow::IndexError(int i) { throw EListError(Format("List index out of bounds (%d)", {i})); }

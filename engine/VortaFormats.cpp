@@ -213,7 +213,7 @@ bool IsUnconvertibleDateText(std::string_view t) {
 }
 }  // namespace
 
-void AppendFormattedValue(const std::string& text, const std::string& format, TVortaColType colType,
+void AppendFormattedValue(std::string_view text, const std::string& format, TVortaColType colType,
                           std::string& out) {
   const TFormatSettings& fs = FormatSettings();
   switch (colType) {
@@ -229,7 +229,7 @@ void AppendFormattedValue(const std::string& text, const std::string& format, TV
       // Kept from value to value, so that long digit strings are not allocated for each.
       thread_local TDecimal d;
       if (!TryParseDecimal(text, fs.DecimalSeparator, d))
-        throw EConvertError(Format("'%s' is not a valid floating point value", {text}));
+        throw EConvertError(Format("'%s' is not a valid floating point value", {std::string(text)}));
       AppendFormatFloat(out, format, d, fs);
       return;
     }
@@ -238,7 +238,7 @@ void AppendFormattedValue(const std::string& text, const std::string& format, TV
     case ectDateTime: {
       TDateTime dt;
       if (!TryStrToDateTime(text, dt, fs)) {
-        if (!IsUnconvertibleDateText(text)) throw EConvertError(Format("'%s' is not a valid date and time", {text}));
+        if (!IsUnconvertibleDateText(text)) throw EConvertError(Format("'%s' is not a valid date and time", {std::string(text)}));
         out += text;
         return;
       }
@@ -254,7 +254,7 @@ void AppendFormattedValue(const std::string& text, const std::string& format, TV
   }
 }
 
-std::string FormatValue(const std::string& text, const std::string& format, TVortaColType colType,
+std::string FormatValue(std::string_view text, const std::string& format, TVortaColType colType,
                         const TNormalizeFunc& normalize) {
   std::string r;
   AppendFormattedValue(text, format, colType, r);

@@ -13,6 +13,11 @@
 
 namespace {
 
+// The decimal separator of a kind's field text: only number texts take the locale's.
+char TextSeparator(TPgTextKind kind) {
+  return kind == TPgTextKind::Number || kind == TPgTextKind::Money ? FormatSettings().DecimalSeparator : '.';
+}
+
 const char* const kCursor = "vantory_cursor";
 const char* const kSavepoint = "vantory_open";
 
@@ -684,10 +689,25 @@ void TPgQuery::ReadFieldText(int index, std::string& out) {
   // A NULL arrives as the empty text, whose field text is empty too: no separate test.
   std::string_view value;
   Cell(index, value);
-  // Only number texts take the locale's decimal separator.
   const TPgTextKind kind = kinds_[index];
-  const bool number = kind == TPgTextKind::Number || kind == TPgTextKind::Money;
-  AppendPgFieldText(kind, value, number ? FormatSettings().DecimalSeparator : '.', out);
+  AppendPgFieldText(kind, value, TextSeparator(kind), out);
+}
+
+bool TPgQuery::ReadFieldValue(int index, std::string_view& text, std::string& scratch) {
+  CheckActive();
+  if (index < 0 || index >= static_cast<int>(kinds_.size())) Fields(index);  // raises the list error
+  std::string_view value;
+  if (!Cell(index, value)) {
+    text = {};
+    return false;
+  }
+  const TPgTextKind kind = kinds_[index];
+  const char sep = TextSeparator(kind);
+  if (PgFieldTextView(kind, value, sep, text)) return true;
+  scratch.clear();
+  AppendPgFieldText(kind, value, sep, scratch);
+  text = scratch;
+  return true;
 }
 
 void TPgQuery::DescribeStatement(const std::string& sql, const std::function<void(TField&)>& onField) {

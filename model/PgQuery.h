@@ -74,6 +74,9 @@ public:
   bool FieldIsNull(int index) override;
   std::string FieldText(int index) override;
   void ReadFieldText(int index, std::string& out) override;
+  // Views the fetched block (or the spool's row) wherever the field text is the server's text or a
+  // part of it; only Booleans, money and numbers under another decimal separator use scratch.
+  bool ReadFieldValue(int index, std::string_view& text, std::string& scratch) override;
 
   // The statement text a hand-written SQL becomes the cursor's query: trailing blanks and ";" removed.
   static std::string CursorText(const std::string& sql);

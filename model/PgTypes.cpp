@@ -177,37 +177,49 @@ TPgFieldInfo MapPgType(unsigned oid, int typmod) {
   return info;
 }
 
-void AppendPgFieldText(TPgTextKind kind, std::string_view value, char decimalSeparator, std::string& out) {
+bool PgFieldTextView(TPgTextKind kind, std::string_view value, char decimalSeparator, std::string_view& out) {
   switch (kind) {
     case TPgTextKind::Plain:
-      out.append(value);
-      return;
+      out = value;
+      return true;
     case TPgTextKind::Boolean:
-      out.append(value == "t" ? "True" : value == "f" ? "False" : value);
-      return;
-    case TPgTextKind::Number: {
-      std::size_t start = out.size();
-      out.append(value);
-      if (decimalSeparator != '.') {
-        for (std::size_t i = start; i < out.size(); ++i)
-          if (out[i] == '.') out[i] = decimalSeparator;
-      }
-      return;
-    }
+      out = value == "t" ? std::string_view("True") : value == "f" ? std::string_view("False") : value;
+      return true;
+    case TPgTextKind::Number:
+      if (decimalSeparator != '.') return false;
+      out = value;
+      return true;
     case TPgTextKind::Padded: {
       std::size_t n = value.size();
       while (n > 0 && value[n - 1] == ' ') --n;
-      out.append(value.substr(0, n));
-      return;
+      out = value.substr(0, n);
+      return true;
     }
     case TPgTextKind::Money:
-      for (char c : value) {
-        if ((c >= '0' && c <= '9') || c == '-')
-          out.push_back(c);
-        else if (c == '.')
-          out.push_back(decimalSeparator);
-      }
-      return;
+      return false;
+  }
+  return false;
+}
+
+void AppendPgFieldText(TPgTextKind kind, std::string_view value, char decimalSeparator, std::string& out) {
+  std::string_view view;
+  if (PgFieldTextView(kind, value, decimalSeparator, view)) {
+    out.append(view);
+    return;
+  }
+  if (kind == TPgTextKind::Number) {
+    std::size_t start = out.size();
+    out.append(value);
+    for (std::size_t i = start; i < out.size(); ++i)
+      if (out[i] == '.') out[i] = decimalSeparator;
+    return;
+  }
+  // Money.
+  for (char c : value) {
+    if ((c >= '0' && c <= '9') || c == '-')
+      out.push_back(c);
+    else if (c == '.')
+      out.push_back(decimalSeparator);
   }
 }
 

@@ -27,6 +27,9 @@ struct TPgFieldInfo {
 // A domain arrives as its base type. Types without an entry of their own are strings of the size 255.
 TPgFieldInfo MapPgType(unsigned oid, int typmod);
 
+// The field text of one server value as a view of value (or of a constant text), without a copy;
+// false when the text must be converted (money, a number under another decimal separator).
+bool PgFieldTextView(TPgTextKind kind, std::string_view value, char decimalSeparator, std::string_view& out);
 // Appends the field text of one server value to out (out is not cleared).
 void AppendPgFieldText(TPgTextKind kind, std::string_view value, char decimalSeparator, std::string& out);
 std::string PgFieldText(TPgTextKind kind, std::string_view value, char decimalSeparator);

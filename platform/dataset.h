@@ -77,6 +77,19 @@ public:
   virtual std::string FieldText(int index) = 0;
   // The same text into out (replacing its content); data sets override it to avoid a copy.
   virtual void ReadFieldText(int index, std::string& out) { out = FieldText(index); }
+  // The value and its text in one call, without a copy where the data set can: text views the data
+  // set's own storage (valid until the row moves or the data set closes) or scratch, into which the
+  // text is read otherwise. False for NULL (text empty then).
+  virtual bool ReadFieldValue(int index, std::string_view& text, std::string& scratch) {
+    if (FieldIsNull(index)) {
+      scratch.clear();
+      text = scratch;
+      return false;
+    }
+    ReadFieldText(index, scratch);
+    text = scratch;
+    return true;
+  }
 
   void DisableControls() { ++disabled_; }
   void EnableControls() { if (disabled_ > 0) --disabled_; }

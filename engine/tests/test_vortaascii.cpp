@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -570,3 +571,77 @@ TEST_F(ASCIITest, PublishesItsSettingsButNotTheTitle) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------------------------------------------
+// Long values are written to the file in pieces; the bytes are those of the whole value.
+
+namespace {
+
+// A text longer than several pieces, with a CR LF across the first piece boundary (64 KiB) and
+// quotes, separators and line breaks throughout.
+std::string LongValue() {
+  std::string v(65535, 'a');
+  v += "\r\n";
+  while (v.size() < 300000) v += "x\"y;z,w\r\nq\rr\n";
+  return v;
+}
+
+std::string DoubledQuotes(const std::string& v) {
+  std::string r;
+  for (char c : v) {
+    r += c;
+    if (c == '"') r += '"';
+  }
+  return r;
+}
+
+std::unique_ptr<TMemDataSet> LongValueTable(const std::string& text) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("T", ftMemo);
+  ds->AddFieldDef("N", ftInteger);
+  ds->AppendRow({text, "7"});
+  ds->AppendRow({"s", "8"});
+  ds->Open();
+  return ds;
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  for (std::size_t p = s.find(from); p != std::string::npos; p = s.find(from, p + to.size())) s.replace(p, from.size(), to);
+}
+
+}  // namespace
+
+TEST_F(ASCIITest, LongValuesKeepEveryByteInEveryFormat) {
+  const std::string v = LongValue();
+  {
+    auto ds = LongValueTable(v);
+    TVortaASCII e;
+    e.SetExportType(etCSV);
+    EXPECT_EQ(Export(e, *ds), "\"T\",\"N\"\r\n\"" + DoubledQuotes(v) + "\",\"7\"\r\n\"s\",\"8\"\r\n");
+  }
+  {
+    auto ds = LongValueTable(v);
+    TVortaASCII e;
+    e.SetExportType(etCSV);
+    e.CSVQuoteStrings = false;
+    EXPECT_EQ(Export(e, *ds), "T,N\r\n\"" + DoubledQuotes(v) + "\",7\r\ns,8\r\n");
+  }
+  {
+    auto ds = LongValueTable(v);
+    TVortaASCII e;
+    const std::string pad(v.size() - 1, ' ');
+    const std::string n(9, ' ');  // the number column is 10 wide and right-aligned
+    EXPECT_EQ(Export(e, *ds), "T" + pad + " " + n + "N \r\n" + v + " " + n + "7 \r\ns" + pad + " " + n + "8 \r\n");
+  }
+  // DIF and SYLK: the file of a short stand-in value with the escaped long value in its place.
+  for (TVortaASCIIType type : {etDIF, etSYLK}) {
+    auto longTable = LongValueTable(v);
+    auto shortTable = LongValueTable("P");
+    TVortaASCII a, b;
+    a.SetExportType(type);
+    b.SetExportType(type);
+    std::string expected = Export(b, *shortTable);
+    ReplaceAll(expected, "\"P\"", "\"" + (type == etDIF ? DIFString(v) : SYLKString(v)) + "\"");
+    EXPECT_EQ(Export(a, *longTable), expected) << Extension(type);
+  }
+}

@@ -130,13 +130,20 @@ TEST_F(QueryDataSetTest, EveryMappedTypeGivesItsMetadataAndText) {
       EXPECT_EQ(f.IsBlob(), c.type == ftMemo || c.type == ftBlob);
       EXPECT_EQ(f.IsMemo(), c.type == ftMemo);
       EXPECT_FALSE(f.IsNull());
+      // The text read without a copy (a view of the fetched block, or the scratch text) is the same.
+      std::string scratch;
+      std::string_view view;
       {
         ScopedDecimalSeparator dot('.');
         EXPECT_EQ(f.AsString(), c.text);
+        EXPECT_TRUE(ExportQuery->ReadFieldValue(i, view, scratch));
+        EXPECT_EQ(view, c.text);
       }
       {
         ScopedDecimalSeparator comma(',');
         EXPECT_EQ(f.AsString(), c.commaText);
+        EXPECT_TRUE(ExportQuery->ReadFieldValue(i, view, scratch));
+        EXPECT_EQ(view, c.commaText);
       }
     }
     ExportQuery->Next();
@@ -144,6 +151,10 @@ TEST_F(QueryDataSetTest, EveryMappedTypeGivesItsMetadataAndText) {
     for (int i = 0; i < n; ++i) {
       EXPECT_TRUE(ExportQuery->Fields(i).IsNull()) << kColumns[i].sqlType;
       EXPECT_EQ(ExportQuery->Fields(i).AsString(), "");
+      std::string scratch = "old";
+      std::string_view view = "old";
+      EXPECT_FALSE(ExportQuery->ReadFieldValue(i, view, scratch)) << kColumns[i].sqlType;
+      EXPECT_EQ(view, "");
     }
     ExportQuery->Next();
     EXPECT_TRUE(ExportQuery->Eof());
