@@ -431,7 +431,7 @@ void TxlsSheet::WriteCaptions() {
 }
 
 void TxlsSheet::FetchSheetRow() {
-  for (int i = 0; i < columns_->Count() && i < row_->Count(); ++i) row_->SetValueAt(i, columns_->GetSourceValue(i));
+  for (int i = 0; i < columns_->Count() && i < row_->Count(); ++i) columns_->ReadSourceValue(i, row_->Items(i).Value);
 }
 
 int TxlsSheet::DataXF(int q) {
@@ -475,9 +475,15 @@ void TxlsSheet::WriteSheetRow() {
   const int row = rowCounter_;
   for (int q = 0; q < columns_->Count() && q < row_->Count(); ++q) {
     const TVortaColumn& c = columns_->Items(q);
-    std::string text = row_->Items(q).Value;
-    if (e.OnGetExportText) e.OnGetExportText(this, q, text);
-    if (e.OnAdvancedGetExportText) e.OnAdvancedGetExportText(this, sheet, q, text);
+    // The cell's text is read in place; only handlers that may change it get a copy.
+    const std::string* value = &row_->Items(q).Value;
+    if (e.OnGetExportText || e.OnAdvancedGetExportText) {
+      eventText_ = *value;
+      if (e.OnGetExportText) e.OnGetExportText(this, q, eventText_);
+      if (e.OnAdvancedGetExportText) e.OnAdvancedGetExportText(this, sheet, q, eventText_);
+      value = &eventText_;
+    }
+    const std::string& text = *value;
     const int xf = DataXF(q);
     const int col = StartDataCol + q;
     if (text.empty()) {

@@ -172,6 +172,7 @@ private:
   std::vector<int> cutTexts_;
   std::vector<std::vector<bool>> widthKeys_;
   std::string formatted_;
+  std::string eventText_;  // a cell's text as the export-text handlers change it
 };
 
 class TxlsSheets : public TObject {

@@ -52,7 +52,10 @@ void TXlsText::AppendBytes(std::vector<std::uint8_t>& out, std::size_t first, st
 
 std::size_t XlsUtf16Length(std::string_view text) {
   std::size_t n = 0;
-  for (char32_t c : Utf8Decode(text)) n += (c >= 0x10000 && c <= 0x10FFFF) ? 2 : 1;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = Utf8DecodeNext(text, i);
+    n += (c >= 0x10000 && c <= 0x10FFFF) ? 2 : 1;
+  }
   return n;
 }
 

@@ -1,6 +1,7 @@
 #include "XlsStrings.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "XlsRecords.h"
 
@@ -10,18 +11,41 @@ bool TXlsSharedStrings::IsTooLong(std::string_view text) {
 }
 
 std::uint32_t TXlsSharedStrings::Add(std::string_view text) {
-  auto it = index_.find(std::string(text));
-  if (it != index_.end()) return it->second;
+  const std::size_t hash = std::hash<std::string_view>()(text);
+  std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  if (!slots_.empty()) {
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask)
+      if (Text(slots_[slot] - 1) == text) return slots_[slot] - 1;
+  }
   if (IsTooLong(text)) throw EXlsStringTooLong("String length more than 32767 bytes");
-  auto idx = static_cast<std::uint32_t>(order_.size());
-  auto ins = index_.emplace(std::string(text), idx).first;
-  order_.push_back(&ins->first);
+  const auto idx = static_cast<std::uint32_t>(starts_.size());
+  starts_.push_back(pool_.size());
+  pool_.append(text);
+  if (2 * (starts_.size()) > slots_.size()) {
+    Grow();
+    return idx;
+  }
+  slots_[slot] = idx + 1;
   return idx;
 }
 
+void TXlsSharedStrings::Grow() {
+  // Twice the slots, every text placed again (the newest one included).
+  std::vector<std::uint32_t> slots(std::max<std::size_t>(16, slots_.size() * 2), 0);
+  const std::size_t mask = slots.size() - 1;
+  for (std::uint32_t i = 0; i < starts_.size(); ++i) {
+    std::size_t slot = std::hash<std::string_view>()(Text(i)) & mask;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = i + 1;
+  }
+  slots_.swap(slots);
+}
+
 void TXlsSharedStrings::Clear() {
-  order_.clear();
-  index_.clear();
+  std::string().swap(pool_);
+  std::vector<std::uint64_t>().swap(starts_);
+  std::vector<std::uint32_t>().swap(slots_);
 }
 
 namespace {
@@ -67,8 +91,8 @@ void TXlsSharedStrings::Build(std::vector<std::uint8_t>& out) const {
   rec.Begin(xlsrec::SST);
   rec.Long(Count());
   rec.Long(Count());
-  for (const std::string* s : order_) {
-    TXlsText t = TXlsText::FromUtf8(*s);
+  for (std::uint32_t i = 0; i < Count(); ++i) {
+    TXlsText t = TXlsText::FromUtf8(Text(i));
     const std::size_t n = t.Chars();
     const std::size_t cs = t.CharSize();
     // The header and the first character (both units of a surrogate pair) start together.

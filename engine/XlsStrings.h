@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "exceptions.h"
@@ -34,14 +33,24 @@ public:
   // True when the text has more characters than a cell can hold.
   static bool IsTooLong(std::string_view text);
   // Number of distinct strings.
-  std::uint32_t Count() const { return static_cast<std::uint32_t>(order_.size()); }
-  const std::string& Item(std::uint32_t index) const { return *order_.at(index); }
+  std::uint32_t Count() const { return static_cast<std::uint32_t>(starts_.size()); }
+  std::string Item(std::uint32_t index) const { return std::string(Text(index)); }
   void Clear();
 
   // Appends the SST record and its CONTINUE records to out.
   void Build(std::vector<std::uint8_t>& out) const;
 
 private:
-  std::unordered_map<std::string, std::uint32_t> index_;
-  std::vector<const std::string*> order_;  // keys of index_, in order of first use
+  // The texts are kept one after another in one block, found again through an open hash table
+  // of their numbers: a few bytes beside each text, however many there are.
+  std::string_view Text(std::uint32_t index) const {
+    const std::uint64_t start = starts_.at(index);
+    const std::uint64_t end = index + 1 < starts_.size() ? starts_[index + 1] : pool_.size();
+    return std::string_view(pool_).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+  }
+  void Grow();
+
+  std::string pool_;
+  std::vector<std::uint64_t> starts_;  // where each text starts in pool_, in order of first use
+  std::vector<std::uint32_t> slots_;   // index + 1 of a text, 0: free; the size is a power of two
 };

@@ -6,6 +6,7 @@
 #include "XlsRecords.h"
 #include "exceptions.h"
 #include "streams.h"
+#include "text.h"
 #include "xls_test_util.h"
 
 using namespace xlstest;
@@ -272,4 +273,27 @@ TEST(XlsRecords, SheetTitlesAreMadeValid) {
   std::string emoji;
   for (int i = 0; i < 16; ++i) emoji += "😀";
   EXPECT_EQ(XlsUtf16Length(XlsSheetTitle(emoji)), 30u);  // 15 pairs; the 16th would cut a pair
+}
+
+// UTF-16 units of a text, counted as the text's characters are written: a pair for a character
+// beyond the BMP, one unit for every other character and for each byte that is not UTF-8.
+TEST(XlsRecords, Utf16LengthCountsUnitsAsTheTextIsWritten) {
+  struct Case {
+    std::string text;
+    std::size_t units;
+  } cases[] = {{"", 0},
+               {"abc", 3},
+               {"caf\xC3\xA9 \xE2\x82\xAC", 6},
+               {"\xF0\x9F\x98\x80!", 3},
+               {"\xF4\x8F\xBF\xBF", 2},            // U+10FFFF
+               {"\xF4\x90\x80\x80", 1},            // beyond U+10FFFF: one character, one unit
+               {"\xF0\x80\x80\x80", 1},            // an overlong form of U+0000
+               {"\xFF\xC3 \xF0\x9F\x98", 6},       // bytes that are not UTF-8 count one each
+               {std::string(40000, 'x'), 40000}};
+  for (const Case& c : cases) {
+    std::size_t units = 0;
+    for (char32_t cp : Utf8Decode(c.text)) units += cp >= 0x10000 && cp <= 0x10FFFF ? 2 : 1;
+    EXPECT_EQ(units, c.units);
+    EXPECT_EQ(XlsUtf16Length(c.text), c.units);
+  }
 }

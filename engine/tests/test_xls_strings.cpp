@@ -136,6 +136,26 @@ TEST(XlsStrings, AStringUsedInManyCellsIsOneEntry) {
   EXPECT_EQ(L(b, 8), 2u);
 }
 
+// Texts keep their first number however many come after them; equal bytes only are one entry.
+TEST(XlsStrings, EveryTextKeepsItsNumberAsTheTableGrows) {
+  TXlsSharedStrings sst;
+  const int n = 20000;
+  auto text = [](int i) { return i % 3 ? "row " + std::to_string(i) : std::string(static_cast<std::size_t>(i % 7), 'z'); };
+  std::vector<std::uint32_t> first(n);
+  for (int i = 0; i < n; ++i) first[static_cast<std::size_t>(i)] = sst.Add(text(i));
+  const std::uint32_t upper = sst.Add("ROW 1");  // letter case counts
+  EXPECT_EQ(upper, sst.Count() - 1);
+  for (int i = n - 1; i >= 0; --i) {
+    EXPECT_EQ(sst.Add(text(i)), first[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(sst.Item(first[static_cast<std::size_t>(i)]), text(i));
+  }
+  EXPECT_EQ(sst.Count(), 13341u);  // 13333 "row" texts, 7 of blanks to 6 "z", "ROW 1"
+  EXPECT_EQ(sst.Item(0), "");
+  sst.Clear();
+  EXPECT_EQ(sst.Count(), 0u);
+  EXPECT_EQ(sst.Add("row 1"), 0u);
+}
+
 TEST(XlsStrings, EmptyTable) {
   TXlsSharedStrings sst;
   EXPECT_TRUE(SameBytes(Build(sst), Hex("FC 00 08 00 00 00 00 00 00 00 00 00")));
