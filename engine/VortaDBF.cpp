@@ -389,7 +389,7 @@ void TVortaDBF::SizeFields() {
   std::vector<TFieldSizing> sizes(plan_.size());
   // Number texts follow the decimal separator in force while they are read.
   const char separator = FormatSettings().DecimalSeparator;
-  std::string text;
+  std::string scratch;  // a text the data set cannot give as a view
   TDecimal number;
   TDataSet* ds = src.RowDataSet();
   const TBookmark mark = src.GetBookmark();
@@ -408,7 +408,7 @@ void TVortaDBF::SizeFields() {
       for (std::size_t k : sized) {
         const TPlannedField& f = plan_[k];
         if (Columns().IsNull(f.Column)) continue;
-        Columns().ReadSourceValue(f.Column, text);
+        const std::string_view text = Columns().SourceText(f.Column, scratch);
         TFieldSizing& z = sizes[k];
         if (f.Kind == dkText) {
           const std::size_t bytes = text.size();
@@ -535,10 +535,10 @@ void TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, 
   out.clear();
   if (isNull) return;
   cell.PrepareExportValue(false);
-  const std::string& text = cell.Value;
+  const std::string_view text = cell.Text();
   // A character field keeps at most its length: the text is cut a little beyond it (the record
   // cuts it at a character boundary), never copied whole.
-  auto characters = [&] { out.assign(text, 0, static_cast<std::size_t>(d.Length) + 4); };
+  auto characters = [&] { out.assign(text.substr(0, static_cast<std::size_t>(d.Length) + 4)); };
   if (f.AsText) {
     if (!IsNullText(text)) characters();
     return;
@@ -554,14 +554,15 @@ void TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, 
       if (!TryParseDecimal(text, separator, value))
         throw EConvertError(Format(f.Kind == dkInteger ? "'%s' is not a valid integer value"
                                                        : "'%s' is not a valid floating point value",
-                                   {text}));
+                                   {std::string(text)}));
       out = DBFNumberText(value, d.Length, d.Decimals);
       return;
     }
     case dkDate: {
       if (text.empty() || IsNullText(text)) return;
       TDateTime value = 0;
-      if (!TryStrToDateTime(text, value)) throw EConvertError(Format("'%s' is not a valid date and time", {text}));
+      if (!TryStrToDateTime(text, value))
+        throw EConvertError(Format("'%s' is not a valid date and time", {std::string(text)}));
       AppendDBFDate(out, value);
       return;
     }
@@ -593,11 +594,12 @@ void TVortaDBF::WriteDataRow() {
     if (Columns().IsNull(f.Column)) continue;
     const TVortaColumn& c = Columns().Items(f.Column);
     // The memo field: the data set's, or the one behind the data grid's column. The row's cell
-    // holds that text as it was read, unless a row event may have changed it.
+    // holds that text as it was read (a view of the data set's own), unless a row event may have
+    // changed it.
     std::string_view bytes;
     const bool fromSource = (ExportSource == esDataSet && DataSet) || Columns().GridField(f.Column);
     if (fromSource && !OnBeforeExportRow) {
-      bytes = Row().Items(f.Column).Value;
+      bytes = Row().Items(f.Column).Text();
     } else {
       if (ExportSource == esDataSet && DataSet) memo = DataSet->Fields(c.Index).AsString();
       else if (const TField* field = Columns().GridField(f.Column)) memo = field->AsString();

@@ -93,7 +93,7 @@ enum TDBFColumnKind { dkSkip, dkText, dkInteger, dkFloat, dkDate, dkLogical, dkM
 
 class TVortaDBF : public TVortaText {
 public:
-  TVortaDBF() = default;
+  TVortaDBF() { FetchesViews = true; }  // cells are read through Text()
 
   // The decimal separator in force before the export (restored after it).
   char SavedDecimalSeparator = '.';

@@ -288,14 +288,14 @@ void TVortaPDF::WriteDataRow() {
     // cell event sees it escaped, as NormalizeText gives it.
     TVortaCol& cell = Row()[i];
     cell.PrepareExportValue(true, false);
-    const std::string& plain = cell.Value;
+    const std::string_view plain = cell.Text();
     const int colIndex = cell.ColIndex;
     const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
     TFont cellFont;
     cellFont.Color = font.FontColor;
     TVortaColAlign align = column ? column->Align : ecaLeft;
     TColor background = clWhite;
-    if (OnGetCellParams) DoGetCellParams(RowCounter, i, NormalizeText(plain), align, cellFont, background);
+    if (OnGetCellParams) DoGetCellParams(RowCounter, i, NormalizeText(std::string(plain)), align, cellFont, background);
     const TColor fill = ColorToRGB(background, clWhite);
     if (fill != clWhite)
       doc.FillRect(fill, columnX_[k], currentY_ - font.FontSize * rs / 2, columnX_[k + 1] - columnX_[k],

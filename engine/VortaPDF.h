@@ -121,7 +121,7 @@ private:
 
 class TVortaPDF : public TVortaFormatText {
 public:
-  TVortaPDF() = default;
+  TVortaPDF() { FetchesViews = true; }  // cells are read through Text()
 
   TPDFOptions& Options() { return options_; }
   const TPDFOptions& Options() const { return options_; }
