@@ -50,12 +50,13 @@ void TXlsSharedStrings::Clear() {
 
 namespace {
 
-// Writes records into a byte vector: a header whose length is filled in when the record ends.
+// Builds one record at a time in a buffer: a header whose length is filled in when the record
+// ends, then the whole record goes to the sink (or is only counted).
 class TRecordSink {
 public:
-  explicit TRecordSink(std::vector<std::uint8_t>& out) : out_(out) {}
+  explicit TRecordSink(const TXlsSharedStrings::TSink* sink) : sink_(sink) {}
   void Begin(std::uint16_t number) {
-    start_ = out_.size();
+    out_.clear();
     out_.push_back(static_cast<std::uint8_t>(number & 0xFF));
     out_.push_back(static_cast<std::uint8_t>(number >> 8));
     out_.push_back(0);
@@ -63,10 +64,13 @@ public:
   }
   void End() {
     std::size_t len = Length();
-    out_[start_ + 2] = static_cast<std::uint8_t>(len & 0xFF);
-    out_[start_ + 3] = static_cast<std::uint8_t>(len >> 8);
+    out_[2] = static_cast<std::uint8_t>(len & 0xFF);
+    out_[3] = static_cast<std::uint8_t>(len >> 8);
+    if (sink_ && *sink_) (*sink_)(out_.data(), out_.size());
+    written_ += out_.size();
+    out_.clear();
   }
-  std::size_t Length() const { return out_.size() - start_ - 4; }
+  std::size_t Length() const { return out_.size() - 4; }
   std::size_t Room() const { return XlsMaxRecordData - Length(); }
   void Byte(std::uint8_t v) { out_.push_back(v); }
   void Word(std::uint16_t v) {
@@ -78,16 +82,23 @@ public:
     Word(static_cast<std::uint16_t>(v >> 16));
   }
   std::vector<std::uint8_t>& Out() { return out_; }
+  std::uint64_t Written() const { return written_; }
 
 private:
-  std::vector<std::uint8_t>& out_;
-  std::size_t start_ = 0;
+  const TXlsSharedStrings::TSink* sink_;
+  std::vector<std::uint8_t> out_;
+  std::uint64_t written_ = 0;
 };
 
 }  // namespace
 
 void TXlsSharedStrings::Build(std::vector<std::uint8_t>& out) const {
-  TRecordSink rec(out);
+  const TSink sink = [&out](const std::uint8_t* data, std::size_t n) { out.insert(out.end(), data, data + n); };
+  Write(&sink);
+}
+
+std::uint64_t TXlsSharedStrings::Write(const TSink* sink) const {
+  TRecordSink rec(sink);
   rec.Begin(xlsrec::SST);
   rec.Long(Count());
   rec.Long(Count());
@@ -116,4 +127,5 @@ void TXlsSharedStrings::Build(std::vector<std::uint8_t>& out) const {
     }
   }
   rec.End();
+  return rec.Written();
 }

@@ -13,6 +13,7 @@
 //    string's option byte again; a UTF-16 character, and a surrogate pair, is never split.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ public:
 
   // Appends the SST record and its CONTINUE records to out.
   void Build(std::vector<std::uint8_t>& out) const;
+  // The same bytes, one whole record at a time, to sink (none: only counted); returns their count.
+  using TSink = std::function<void(const std::uint8_t* data, std::size_t size)>;
+  std::uint64_t Write(const TSink* sink) const;
 
 private:
   // The texts are kept one after another in one block, found again through an open hash table

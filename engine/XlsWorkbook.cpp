@@ -380,9 +380,7 @@ void TXlsWorkbookWriter::BuildGlobals(std::vector<std::uint8_t>& g, std::vector<
   }
   r.Start(COUNTRY).Word(1).Word(1);
   add();
-  strings_.Build(g);
-  r.Start(EOF_);
-  add();
+  // The shared strings and the globals' EOF follow: Finish writes them straight to the file.
 }
 
 void TXlsWorkbookWriter::Finish() {
@@ -401,17 +399,27 @@ void TXlsWorkbookWriter::Finish() {
   Emit();
   const std::int64_t spoolSize = spool_->Position();
 
+  // The globals: their records, the shared strings (not held as bytes: counted here, written
+  // while the file is), the EOF record.
   std::vector<std::uint8_t> g;
   std::vector<std::size_t> boundSheetPos;
   BuildGlobals(g, boundSheetPos);
-  const std::int64_t total = static_cast<std::int64_t>(g.size()) + spoolSize;
+  std::vector<std::uint8_t> eof;
+  TBiffRecord r;
+  r.Start(xlsrec::EOF_);
+  r.AppendTo(eof);
+  const auto globals = static_cast<std::int64_t>(g.size() + strings_.Write(nullptr) + eof.size());
+  const std::int64_t total = globals + spoolSize;
   CompoundLayout(total);  // refuses a workbook beyond the format's limit before anything is written
   for (std::size_t i = 0; i < sheets_.size(); ++i) {
-    auto off = static_cast<std::uint32_t>(static_cast<std::int64_t>(g.size()) + sheets_[i].Offset);
+    auto off = static_cast<std::uint32_t>(globals + sheets_[i].Offset);
     for (int b = 0; b < 4; ++b) g[boundSheetPos[i] + b] = static_cast<std::uint8_t>((off >> (8 * b)) & 0xFF);
   }
   WriteCompoundFile(output_, "Workbook", total, [&](TStream& out) {
     out.WriteBuffer(g.data(), g.size());
+    const TXlsSharedStrings::TSink sink = [&out](const std::uint8_t* data, std::size_t n) { out.WriteBuffer(data, n); };
+    strings_.Write(&sink);
+    out.WriteBuffer(eof.data(), eof.size());
     spool_->SetPosition(0);
     std::vector<std::uint8_t> buf(1 << 20);
     std::int64_t left = spoolSize;

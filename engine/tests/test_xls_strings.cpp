@@ -151,6 +151,9 @@ TEST(XlsStrings, EveryTextKeepsItsNumberAsTheTableGrows) {
   }
   EXPECT_EQ(sst.Count(), 13341u);  // 13333 "row" texts, 7 of blanks to 6 "z", "ROW 1"
   EXPECT_EQ(sst.Item(0), "");
+  std::vector<std::uint8_t> bytes;
+  sst.Build(bytes);
+  EXPECT_EQ(sst.Write(nullptr), bytes.size());  // the count the workbook reserves before writing
   sst.Clear();
   EXPECT_EQ(sst.Count(), 0u);
   EXPECT_EQ(sst.Add("row 1"), 0u);
