@@ -6,6 +6,7 @@
 #include <iostream>
 #include <ostream>
 
+#include "ConfigFile.h"
 #include "ConsoleExport.h"
 #include "PgQuery.h"
 #include "exceptions.h"
@@ -182,26 +183,22 @@ void TConsole::FreeConsoleObjects() {
 void TConsole::ReadParameterFile() {
   parameters_ = TIniFile(ParameterFile);
   const TIniFile& ini = parameters_;
-  Host = ini.ReadString("Connection", "Host", "localhost");
-  Port = ini.ReadString("Connection", "Port", Port);
-  Login = ini.ReadString("Connection", "Login", Login);
-  Password = ini.ReadString("Connection", "Password", Password);
-  DBName = ini.ReadString("Connection", "DBName", DBName);
+  const TConnectionKeys keys = TConfigFile::ReadConnection(ini, {"localhost", Port, Login, Password, DBName});
+  Host = keys.Host;
+  Port = keys.Port;
+  Login = keys.Login;
+  Password = keys.Password;
+  DBName = keys.DBName;
 
-  Tables = ReadEntries(ini, "Tables");
-  Views = ReadEntries(ini, "Views");
+  Tables = ReadEntries(ini, ConfigKeys::Tables);
+  Views = ReadEntries(ini, ConfigKeys::Views);
   Tables.insert(Tables.end(), Views.begin(), Views.end());
 
-  TStringList sections;
-  ini.ReadSections(sections);
-  SqlSections.Clear();
-  for (int i = 0; i < sections.Count(); ++i)
-    if (sections[i].size() >= 4 && SameText(std::string_view(sections[i]).substr(0, 4), "SQL_"))
-      SqlSections.Add(sections[i]);
+  TConfigFile::ReadSqlSections(ini, SqlSections);
 
-  Queries = ReadEntries(ini, "Queries");
-  Files = ReadEntries(ini, "Files");
-  Templates = ReadEntries(ini, "Templates");
+  Queries = ReadEntries(ini, ConfigKeys::Queries);
+  Files = ReadEntries(ini, ConfigKeys::Files);
+  Templates = ReadEntries(ini, ConfigKeys::Templates);
 }
 
 void TConsole::ExpandAllTables() {
@@ -227,7 +224,7 @@ void TConsole::ListAllTables() {
 }
 
 std::string TConsole::ItemDatabase(const std::string& key) const {
-  return parameters_.ReadString("Databases", key, DBName);
+  return parameters_.ReadString(ConfigKeys::Databases, key, DBName);
 }
 
 void TConsole::ExportItem() {

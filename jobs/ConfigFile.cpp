@@ -15,6 +15,8 @@
 #include "tbServers.h"
 #include "text.h"
 
+namespace CK = ConfigKeys;
+
 namespace {
 
 // A file name from the current folder when it is relative.
@@ -30,9 +32,9 @@ bool IsBlank(std::string_view s) { return Trim(s).empty(); }
 
 const char* SectionOfKind(int kind) {
   switch (kind) {
-    case ckView: return "Views";
-    case ckQuery: return "Queries";
-    default: return "Tables";
+    case ckView: return CK::Views;
+    case ckQuery: return CK::Queries;
+    default: return CK::Tables;
   }
 }
 
@@ -59,10 +61,10 @@ void TConfigFile::SaveConfiguration(const std::string& FileName, const TConfigCo
   const std::string templates = TemplatesFolder(fileName);
   TIniFile ini;  // the whole file is built here and replaces the old one at the end
 
-  ini.WriteString("Connection", "Host", Connection.Remote ? Connection.Host : std::string("localhost"));
-  ini.WriteString("Connection", "Port", Connection.Port);
-  ini.WriteString("Connection", "Login", Connection.Login);
-  ini.WriteString("Connection", "Password", Connection.Password);
+  ini.WriteString(CK::Connection, CK::Host, Connection.Remote ? Connection.Host : std::string("localhost"));
+  ini.WriteString(CK::Connection, CK::Port, Connection.Port);
+  ini.WriteString(CK::Connection, CK::Login, Connection.Login);
+  ini.WriteString(CK::Connection, CK::Password, Connection.Password);
 
   int counters[4] = {0, 0, 0, 0};
   for (const TConfigItem& item : Items) {
@@ -72,16 +74,16 @@ void TConfigFile::SaveConfiguration(const std::string& FileName, const TConfigCo
     const std::string key = KeyStemOfKind(kind) + IntToStr(counters[kind]++);
     ini.WriteString(SectionOfKind(kind), key, T.TableName);
     if (kind == ckQuery)
-      for (int i = 0; i < T.SQL.Count(); ++i) ini.WriteString("SQL_" + key, "item" + IntToStr(i), T.SQL[i]);
-    ini.WriteString("Files", key, T.FileName);
-    ini.WriteString("Databases", key, T.DatabaseName);
+      for (int i = 0; i < T.SQL.Count(); ++i) ini.WriteString(CK::SqlSectionPrefix + key, "item" + IntToStr(i), T.SQL[i]);
+    ini.WriteString(CK::Files, key, T.FileName);
+    ini.WriteString(CK::Databases, key, T.DatabaseName);
 
     const std::string path = templates + "/" + key + ".exp";
     if (!ForceDirectories(templates))
       throw Exception(Format("Directory '%s' not found and cannot be created", {templates}));
     if (SaveTemplate) SaveTemplate(T, path);
     else SaveOptionTemplate(T, path);
-    ini.WriteString("Templates", key, path);
+    ini.WriteString(CK::Templates, key, path);
   }
 
   // The password is in the file: only its owner may read it.
@@ -104,17 +106,17 @@ struct TReader {
   TConfiguration& config;
 
   std::string Database(const std::string& key) const {
-    return ini.ReadString("Databases", key, ini.ReadString("Connection", "DBName", ""));
+    return ini.ReadString(CK::Databases, key, ini.ReadString(CK::Connection, CK::DBName, ""));
   }
 
   // The template, the destination file and the default destination of an item.
   void Finish(TExportTable& T, const std::string& key, const std::string& db, const std::string& name) const {
-    const std::string templ = ini.ReadString("Templates", key, "");
+    const std::string templ = ini.ReadString(CK::Templates, key, "");
     if (!IsBlank(templ)) {
       if (loadTemplate) loadTemplate(T, templ);
       else LoadOptionTemplate(T, templ);
     }
-    const std::string file = ini.ReadString("Files", key, "");
+    const std::string file = ini.ReadString(CK::Files, key, "");
     if (!IsBlank(file)) {
       T.FileName = file;
       T.SetExportType(TConfigFile::ExportTypeFromFileName(file));
@@ -146,14 +148,11 @@ struct TReader {
   }
 
   void Queries() const {
-    TStringList sections, sqlSections;
-    ini.ReadSections(sections);
-    for (int i = 0; i < sections.Count(); ++i)
-      if (sections[i].size() >= 4 && SameText(std::string_view(sections[i]).substr(0, 4), "SQL_"))
-        sqlSections.Add(sections[i]);
+    TStringList sqlSections;
+    TConfigFile::ReadSqlSections(ini, sqlSections);
 
     TStringList lines;
-    ini.ReadSectionValues("Queries", lines);
+    ini.ReadSectionValues(CK::Queries, lines);
     if (lines.Count() > 0) config.HasQueryEntries = true;
     for (int i = 0; i < lines.Count(); ++i) {
       const std::string key = lines.Names(i), name = lines.ValueFromIndex(i);
@@ -185,16 +184,16 @@ TConfiguration TConfigFile::LoadConfiguration(const std::string& FileName, const
   const TIniFile ini(FileName);
   TConfiguration config;
 
-  const std::string host = ini.ReadString("Connection", "Host", "localhost");
-  config.Connection.Remote = !SameText(host, "localhost");
-  if (config.Connection.Remote) config.Connection.Host = host;
-  config.Connection.Port = ini.ReadString("Connection", "Port", "5432");
-  config.Connection.Login = ini.ReadString("Connection", "Login", DefaultLogin);
-  config.Connection.Password = ini.ReadString("Connection", "Password", "");
+  const TConnectionKeys keys = ReadConnection(ini, {"localhost", "5432", DefaultLogin, "", ""});
+  config.Connection.Remote = !SameText(keys.Host, "localhost");
+  if (config.Connection.Remote) config.Connection.Host = keys.Host;
+  config.Connection.Port = keys.Port;
+  config.Connection.Login = keys.Login;
+  config.Connection.Password = keys.Password;
 
   TReader reader{ini, DatabaseDirs, LoadTemplate, config};
-  reader.Section("Tables", ckTable);
-  reader.Section("Views", ckView);
+  reader.Section(CK::Tables, ckTable);
+  reader.Section(CK::Views, ckView);
   reader.Queries();
   return config;
 }
@@ -232,6 +231,26 @@ TAllowedExport TypeOfExtension(Match match) {
 std::string_view LastThree(std::string_view s) { return s.size() > 3 ? s.substr(s.size() - 3) : s; }
 
 }  // namespace
+
+TConnectionKeys TConfigFile::ReadConnection(const TIniFile& Ini, const TConnectionKeys& Defaults) {
+  TConnectionKeys k;
+  k.Host = Ini.ReadString(CK::Connection, CK::Host, Defaults.Host);
+  k.Port = Ini.ReadString(CK::Connection, CK::Port, Defaults.Port);
+  k.Login = Ini.ReadString(CK::Connection, CK::Login, Defaults.Login);
+  k.Password = Ini.ReadString(CK::Connection, CK::Password, Defaults.Password);
+  k.DBName = Ini.ReadString(CK::Connection, CK::DBName, Defaults.DBName);
+  return k;
+}
+
+void TConfigFile::ReadSqlSections(const TIniFile& Ini, TStringList& Sections) {
+  TStringList all;
+  Ini.ReadSections(all);
+  Sections.Clear();
+  const std::string_view prefix = CK::SqlSectionPrefix;
+  for (int i = 0; i < all.Count(); ++i)
+    if (all[i].size() >= prefix.size() && SameText(std::string_view(all[i]).substr(0, prefix.size()), prefix))
+      Sections.Add(all[i]);
+}
 
 TAllowedExport TConfigFile::ExportTypeFromFileName(std::string_view FileName) {
   const std::string ext = ExtractFileExt(FileName);

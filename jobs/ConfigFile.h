@@ -17,6 +17,31 @@
 #include "tbClasses.h"
 
 class TTbExportPreferences;
+class TIniFile;
+
+// The sections and keys of the configuration file. The item sections hold "key=value" lines by the
+// item's key ("table0", "query0", "view0"; the console also takes "All").
+namespace ConfigKeys {
+inline constexpr const char* Connection = "Connection";
+inline constexpr const char* Host = "Host";
+inline constexpr const char* Port = "Port";
+inline constexpr const char* Login = "Login";
+inline constexpr const char* Password = "Password";
+inline constexpr const char* DBName = "DBName";
+inline constexpr const char* Tables = "Tables";
+inline constexpr const char* Views = "Views";
+inline constexpr const char* Queries = "Queries";
+inline constexpr const char* Files = "Files";
+inline constexpr const char* Databases = "Databases";
+inline constexpr const char* Templates = "Templates";
+// A query's text: the section named by the prefix and the query's key, one "itemN" line per line.
+inline constexpr const char* SqlSectionPrefix = "SQL_";
+}  // namespace ConfigKeys
+
+// The keys of the "Connection" section as they stand in the file.
+struct TConnectionKeys {
+  std::string Host, Port, Login, Password, DBName;
+};
 
 // The kind of an item, as the image index of the wizard's lists gives it.
 enum TConfigItemKind : int { ckTable = 1, ckQuery = 2, ckView = 3 };
@@ -96,6 +121,12 @@ public:
   // ".xls", ".doc", ".rtf", any extension containing ".htm", ".txt", ".xml", ".dbf", ".pdf", ".csv",
   // ".dif", ".slk", ".tex", ".sql"; anything else, or none, gives aeXLS (no name gives aeClipboard).
   static TAllowedExport ExportTypeFromFileName(std::string_view FileName);
+  // The "Connection" keys, each defaulting to the value given (the wizard's reader and the console
+  // differ in their defaults).
+  static TConnectionKeys ReadConnection(const TIniFile& Ini, const TConnectionKeys& Defaults);
+  // The names of the sections holding query texts (starting "SQL_", without regard to case), in
+  // file order.
+  static void ReadSqlSections(const TIniFile& Ini, TStringList& Sections);
   // The console's rule: the last three characters of the name (a shorter name whole) against the
   // last three of each type's extension, without regard to case ("tml" and "htm" give HTML);
   // anything else gives aeXLS.
