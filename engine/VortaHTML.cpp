@@ -1,6 +1,7 @@
 // The HTML exporter, its tag writer and its option objects.
 #include "VortaHTML.h"
 
+#include <array>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -476,12 +477,18 @@ std::unique_ptr<TVortaWriter> TVortaHTML::GetWriterClass(TStream& stream) {
 // Text
 
 void AppendHTMLText(std::string& out, std::string_view text) {
+  // The bytes that stand as they are.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b < 0x100; ++b) plain[static_cast<std::size_t>(b)] = true;
+    for (unsigned char b : {'"', '&', '<', '>'}) plain[b] = false;
+    plain['\t'] = true;
+    return plain;
+  }();
   std::size_t run = 0;  // the start of the bytes not yet appended, which need no escape
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && ch != '"' && ch != '&' && ch != '<' && ch != '>') continue;
-    if (ch == '\t') continue;
+    if (kPlain[static_cast<unsigned char>(ch)]) continue;
     out.append(text.data() + run, i - run);
     switch (ch) {
       case '"': out += "&quot;"; break;

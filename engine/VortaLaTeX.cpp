@@ -126,14 +126,26 @@ void NextLine(std::string_view text, std::size_t& pos, bool& done, std::string_v
   done = true;
 }
 
-bool IsPlain(std::string_view text, std::string_view specials) {
+// The plain bytes of the last specials asked for (the exporter's, every time).
+const TPlainBytes& PlainBytesFor(std::string_view specials) {
+  thread_local std::string last;
+  thread_local TPlainBytes bytes = PlainBytes(last);
+  if (specials != last) {
+    last = std::string(specials);
+    bytes = PlainBytes(last);
+  }
+  return bytes;
+}
+
+// A text that is its own LaTeX source: plain bytes, and "-" or "," not doubled.
+bool IsPlain(std::string_view text, std::string_view specials, const TPlainBytes& bytes) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x7F || ch == '<' || ch == '>' || ch == '|' || ch == '"' || ch == '\'' || ch == '`' ||
-        ((ch == '-' || ch == ',') && i + 1 < text.size() && text[i + 1] == ch) ||
-        specials.find(ch) != std::string_view::npos)
-      return false;
+    if (bytes[static_cast<unsigned char>(ch)]) continue;
+    if ((ch == '-' || ch == ',') && !(i + 1 < text.size() && text[i + 1] == ch) &&
+        specials.find(ch) == std::string_view::npos)
+      continue;
+    return false;
   }
   return true;
 }
@@ -147,11 +159,11 @@ constexpr int kMemoPieceLines = 10;
 }  // namespace
 
 void AppendLaTeXText(std::string& r, std::string_view text, std::string_view specials) {
-  if (IsPlain(text, specials)) {
+  const TPlainBytes& bytes = PlainBytesFor(specials);
+  if (IsPlain(text, specials, bytes)) {
     r += text;
     return;
   }
-  const TPlainBytes bytes = PlainBytes(specials);
   std::size_t pos = 0;
   bool done = false;
   std::string_view line;

@@ -1,5 +1,7 @@
 #include "VortaRTFList.h"
 
+#include <array>
+
 #include "exceptions.h"
 #include "format.h"
 #include "text.h"
@@ -27,10 +29,17 @@ void AppendCodePoint(std::string& out, char32_t cp) {
 }  // namespace
 
 void AppendRTFText(std::string& out, std::string_view utf8) {
+  // The bytes that stand as they are.
+  static constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b < 0x7F; ++b) plain[static_cast<std::size_t>(b)] = true;
+    for (unsigned char b : {'\\', '{', '}'}) plain[b] = false;
+    return plain;
+  }();
   std::size_t run = 0;  // the start of the bytes not yet appended, which stand as they are
   for (std::size_t i = 0; i < utf8.size();) {
     const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}') {
+    if (kPlain[c]) {
       ++i;
       continue;
     }

@@ -1,5 +1,6 @@
 #include "VortaXML.h"
 
+#include <array>
 #include <set>
 
 #include "VortaMarkup.h"
@@ -51,13 +52,19 @@ std::string XMLName(std::string_view name) {
 }
 
 void AppendXMLAttributeText(std::string& out, std::string_view text, std::string_view specials) {
+  // The bytes that stand as they are with the usual specials.
+  static constexpr auto kUsualPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int b = 0x20; b < 0x7F; ++b) plain[static_cast<std::size_t>(b)] = true;
+    for (unsigned char b : {'"', '&', '<', '>'}) plain[b] = false;
+    return plain;
+  }();
   const bool usual = specials == "\"&<>";
   std::size_t run = 0;  // the start of the bytes not yet appended, which stand as they are
   for (std::size_t i = 0; i < text.size();) {
     const char ch = text[i];
     const auto b = static_cast<unsigned char>(ch);
-    if (b >= 0x20 && b < 0x7F &&
-        (usual ? ch != '"' && ch != '&' && ch != '<' && ch != '>' : specials.find(ch) == std::string_view::npos)) {
+    if (usual ? kUsualPlain[b] : b >= 0x20 && b < 0x7F && specials.find(ch) == std::string_view::npos) {
       ++i;
       continue;
     }
