@@ -442,8 +442,9 @@ const TClassInfo& TVortaHTML::StaticClassInfo() {
 }
 
 TVortaHTML::TVortaHTML() {
-  // Cells keep their display texts; GetColData and the rows escape them.
+  // Cells keep their display texts, read through TVortaCol::Text; GetColData and the rows escape them.
   Columns().SetNormalize(nullptr);
+  FetchesViews = true;
   Header.Add("<br>");
   Footer.Add("<br>");
   ApplyHTMLTemplate(htClassic, htmlOptions_, tableOptions_);
@@ -777,8 +778,9 @@ void TVortaHTML::WritePlainDataRow() {
       text += alignText;
     }
     text += '>';
-    if (cell.Value.empty()) text += "&nbsp;";
-    else out.AppendEscaped(cell.Value, AppendHTMLText);
+    const std::string_view value = cell.Text();
+    if (value.empty()) text += "&nbsp;";
+    else out.AppendEscaped(value, AppendHTMLText);
     text += "</td>\r\n";
   }
   text += "  </tr>\r\n";
@@ -786,7 +788,8 @@ void TVortaHTML::WritePlainDataRow() {
 }
 
 std::string TVortaHTML::GetColData(TVortaCol& cell) {
-  std::string text = NormalizeText(cell.Value);
+  std::string text;
+  AppendHTMLText(text, cell.Text());
   if (text.empty()) text = "&nbsp;";
   TVortaColAlign align = ecaLeft;
   if (cell.ColIndex >= 0 && cell.ColIndex < Columns().Count()) align = Columns().Items(cell.ColIndex).Align;

@@ -473,7 +473,7 @@ void TVortaLaTeX::WriteCaptionRow() {
   EndHead();
 }
 
-std::string TVortaLaTeX::GetColData(TVortaCol& cell) { return NormalizeText(cell.Value) + " & "; }
+std::string TVortaLaTeX::GetColData(TVortaCol& cell) { return LaTeXText(cell.Text(), GetSpecialCharacters()) + " & "; }
 
 // The lines of the current row, separated by the row end: one line, or more when paragraph cells
 // run on in rows of their own below the first (the other cells of those rows empty), a piece of
@@ -495,7 +495,7 @@ void TVortaLaTeX::ComposeDataRow(bool formatted, TMarkupRow& out) {
     } else if (!cell.PrepareExportValue(false)) {
       // A paragraph cell's own text (its NULL text is one piece).
       memoCells_[i] = 1;
-      pieces_[i].Reset(cell.Value, specials, Columns()[cell.ColIndex].Width);
+      pieces_[i].Reset(cell.Text(), specials, Columns()[cell.ColIndex].Width);
     }
   }
   std::string& text = out.Text();
@@ -510,7 +510,7 @@ void TVortaLaTeX::ComposeDataRow(bool formatted, TMarkupRow& out) {
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) text += " & ";
       if (memoCells_[i]) pieces_[i].AppendNext(text);
-      else if (k == 0) AppendLaTeXText(text, row[static_cast<int>(i)].Value, specials);
+      else if (k == 0) AppendLaTeXText(text, row[static_cast<int>(i)].Text(), specials);
     }
   }
 }
@@ -533,6 +533,7 @@ void TVortaLaTeX::WriteDataRow() {
 std::string TVortaLaTeX::NormalizeText(const std::string& text) { return LaTeXText(text, GetSpecialCharacters()); }
 
 TVortaLaTeX::TVortaLaTeX() {
-  // Cells keep their display texts; GetColData and the rows escape them.
+  // Cells keep their display texts, read through TVortaCol::Text; GetColData and the rows escape them.
   Columns().SetNormalize(nullptr);
+  FetchesViews = true;
 }

@@ -268,8 +268,9 @@ void TVortaRTF::WriteCaptionRow() {
 }
 
 TVortaRTF::TVortaRTF() {
-  // Cells keep their display texts; GetColData and the rows escape them.
+  // Cells keep their display texts, read through TVortaCol::Text; GetColData and the rows escape them.
   Columns().SetNormalize(nullptr);
+  FetchesViews = true;
 }
 
 // The row as GetDataRow(true) and GetColData give it, followed by "\row", composed in pieces. Every
@@ -290,7 +291,7 @@ void TVortaRTF::WriteDataRow() {
     text += RTFAlignment(align);
     text += '{';
     text += style;
-    out.AppendEscaped(cell.Value, AppendRTFText);
+    out.AppendEscaped(cell.Text(), AppendRTFText);
     text += "}\\cell";
   }
   text += "\\row\r\n";
@@ -304,7 +305,7 @@ std::string TVortaRTF::GetColCaption(int index) {
 
 std::string TVortaRTF::GetColData(TVortaCol& cell) {
   // The cell's display text as RTF: escaped, its line breaks as "\line".
-  const std::string text = NormalizeText(cell.Value);
+  const std::string text = RTFText(cell.Text());
   int align = ecaLeft;
   if (cell.ColIndex >= 0 && cell.ColIndex < Columns().Count()) align = Columns().Items(cell.ColIndex).Align;
   std::string style = StyleText(Options.DefaultFont());

@@ -65,7 +65,7 @@ std::string ISODateTimeText(const std::string& text, TVortaColType type) {
 
 // A number column's value: plain numbers go bare; NaN, Infinity and anything else that is not a
 // number is quoted.
-void AppendSQLNumber(const std::string& text, std::string& out) {
+void AppendSQLNumber(std::string_view text, std::string& out) {
   const TFormatSettings& fs = FormatSettings();
   // Without grouping and with "." for the decimals the text is its own plain form (the usual case).
   const bool plain = (fs.ThousandSeparator.empty() || text.find(fs.ThousandSeparator) == std::string::npos) &&
@@ -165,6 +165,7 @@ const TClassInfo& TVortaSQL::StaticClassInfo() {
 
 TVortaSQL::TVortaSQL() {
   Columns().SetNormalize(nullptr);  // NormalizeText changes nothing: cells skip the pass
+  FetchesViews = true;              // cells are read through TVortaCol::Text
 }
 
 void TVortaSQL::BeginExport() {
@@ -206,7 +207,7 @@ void TVortaSQL::EndExport() {
 }
 
 void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, TMarkupRow& row) {
-  const std::string& text = cell.Value;
+  const std::string_view text = cell.Text();
   std::string& out = row.Text();
   TVortaColumns& cols = Columns();
   if (isNull) {
@@ -230,7 +231,7 @@ void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, TMarkupRow& ro
         if (IsISODateTimeText(text, type))
           AppendSQLString(text, out);
         else
-          AppendSQLString(ISODateTimeText(text, type), out);
+          AppendSQLString(ISODateTimeText(std::string(text), type), out);
         break;
       case ectBoolean:
         out += SameText(Trim(text), "true") ? Formats.BooleanTrue() : Formats.BooleanFalse();

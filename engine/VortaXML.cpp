@@ -198,8 +198,9 @@ const TClassInfo& TVortaXML::StaticClassInfo() {
 }
 
 TVortaXML::TVortaXML() {
-  // Cells keep their display texts; GetColData and the rows escape them.
+  // Cells keep their display texts, read through TVortaCol::Text; GetColData and the rows escape them.
   Columns().SetNormalize(nullptr);
+  FetchesViews = true;
 }
 
 TVXMLWriter& TVortaXML::XMLWriter() const { return static_cast<TVXMLWriter&>(Writer()); }
@@ -319,7 +320,7 @@ void TVortaXML::ComposeDataRow(bool formatted, TMarkupRow& out) {
     if (Formats.NullString().empty() && Columns().IsNull(cell.ColIndex)) continue;
     text += ColumnXMLName(cell.ColIndex);
     text += "=\"";
-    out.AppendEscaped(cell.Value, [&specials](std::string& o, std::string_view t) {
+    out.AppendEscaped(cell.Text(), [&specials](std::string& o, std::string_view t) {
       AppendXMLAttributeText(o, t, specials);
     });
     text += "\" ";
@@ -334,7 +335,7 @@ std::string TVortaXML::GetDataRow(bool formatted) {
   return r;
 }
 
-std::string TVortaXML::GetColData(TVortaCol& cell) { return NormalizeText(cell.Value); }
+std::string TVortaXML::GetColData(TVortaCol& cell) { return XMLAttributeText(cell.Text(), GetSpecialCharacters()); }
 
 void TVortaXML::WriteDataRow() {
   // As EmptyElementLine("ROW", GetDataRow(true)) writes it, in pieces.

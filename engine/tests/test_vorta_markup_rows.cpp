@@ -97,6 +97,17 @@ RowTexts ExportAskingForRows(TVorta& e, bool formatted, const std::string& nullT
   return r;
 }
 
+// The output of an export that asks for nothing before the rows: its cells are views of the data
+// set's texts, where ExportAskingForRows copies them.
+std::string PlainOutput(TVorta& e, const std::string& nullText) {
+  auto ds = MarkupTable();
+  e.DataSet = ds.get();
+  e.Formats.SetNullString(nullText);
+  TMemoryStream m;
+  e.ExportToStream(m);
+  return m.DataString();
+}
+
 // The rows, each framed, one after another somewhere in the output.
 void ExpectRowsInOutput(const RowTexts& r, const std::string& before, const std::string& after) {
   std::string rows;
@@ -127,8 +138,9 @@ TEST_P(MarkupRows, HTMLRowsWithoutCellEventsAreTheRowsGetColDataGives) {
 }
 
 TEST_P(MarkupRows, XMLRowsAreTheAttributesOfTheCellsTexts) {
-  TVortaXML e;
+  TVortaXML e, plain;
   const RowTexts r = ExportAskingForRows(e, true, GetParam());
+  EXPECT_EQ(PlainOutput(plain, GetParam()), r.Output);
   ASSERT_EQ(r.Rows.size(), 6u);
   ExpectRowsInOutput(r, "<ROW ", "/>\r\n");
   const char* names[] = {"ID", "TXT", "NOTE", "NUM"};
@@ -144,8 +156,9 @@ TEST_P(MarkupRows, XMLRowsAreTheAttributesOfTheCellsTexts) {
 }
 
 TEST_P(MarkupRows, RTFRowsAreTheCellsGetColDataGives) {
-  TVortaRTF e;
+  TVortaRTF e, plain;
   const RowTexts r = ExportAskingForRows(e, true, GetParam());
+  EXPECT_EQ(PlainOutput(plain, GetParam()), r.Output);
   ASSERT_EQ(r.Rows.size(), 6u);
   ExpectRowsInOutput(r, "", "\\row\r\n");
   for (std::size_t k = 0; k < r.Rows.size(); ++k) {
@@ -157,8 +170,9 @@ TEST_P(MarkupRows, RTFRowsAreTheCellsGetColDataGives) {
 }
 
 TEST_P(MarkupRows, LaTeXRowsAreTheCellsTextsAndTheParagraphPieces) {
-  TVortaLaTeX e;
+  TVortaLaTeX e, plain;
   const RowTexts r = ExportAskingForRows(e, true, GetParam());
+  EXPECT_EQ(PlainOutput(plain, GetParam()), r.Output);
   ASSERT_EQ(r.Rows.size(), 6u);
   ExpectRowsInOutput(r, "", "\r\n\\\\\r\n\\hline\r\n");
   const std::string specials = e.GetSpecialCharacters();
@@ -174,9 +188,10 @@ TEST_P(MarkupRows, LaTeXRowsAreTheCellsTextsAndTheParagraphPieces) {
 }
 
 TEST_P(MarkupRows, SQLStatementsAreTheCellsLiterals) {
-  TVortaSQL e;
-  e.TableName = "t";
+  TVortaSQL e, plain;
+  e.TableName = plain.TableName = "t";
   const RowTexts r = ExportAskingForRows(e, false, GetParam());
+  EXPECT_EQ(PlainOutput(plain, GetParam()), r.Output);
   ASSERT_EQ(r.Rows.size(), 6u);
   ExpectRowsInOutput(r, "", "\r\n\r\n");
   for (std::size_t k = 0; k < r.Rows.size(); ++k) {
