@@ -236,6 +236,7 @@ void AppendFormattedValue(std::string_view text, const std::string& format, TVor
     case ectDate:
     case ectTime:
     case ectDateTime: {
+      if (AppendFormatDateTimeText(out, format, text, fs)) return;  // the server's own form
       TDateTime dt;
       if (!TryStrToDateTime(text, dt, fs)) {
         if (!IsUnconvertibleDateText(text)) throw EConvertError(Format("'%s' is not a valid date and time", {std::string(text)}));

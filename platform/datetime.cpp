@@ -66,16 +66,21 @@ struct Parts {
   int Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0, MSec = 0, DayOfWeek = 0;
 };
 
-Parts Decode(TDateTime dt) {
-  Parts p;
-  long long day, ms;
-  if (!Split(dt, day, ms)) return p;
-  CivilFromDays(day - kDaysTo1970, p.Year, p.Month, p.Day);
+// The time of day and the day of the week of a calendar day (a day count) and a time in ms.
+void SetTimeAndWeekday(Parts& p, long long day, long long ms) {
   p.Hour = static_cast<int>(ms / 3600000);
   p.Min = static_cast<int>(ms / 60000 % 60);
   p.Sec = static_cast<int>(ms / 1000 % 60);
   p.MSec = static_cast<int>(ms % 1000);
   p.DayOfWeek = static_cast<int>(((day % 7 + 7) % 7 + 6) % 7 + 1);
+}
+
+Parts Decode(TDateTime dt) {
+  Parts p;
+  long long day, ms;
+  if (!Split(dt, day, ms)) return p;
+  CivilFromDays(day - kDaysTo1970, p.Year, p.Month, p.Day);
+  SetTimeAndWeekday(p, day, ms);
   return p;
 }
 
@@ -312,6 +317,7 @@ const ParsedDatePattern& ParseDatePattern(std::string_view pattern, int depth) {
 class DateFormatter {
 public:
   DateFormatter(TDateTime dt, const TFormatSettings& fs) : p_(Decode(dt)), fs_(fs) {}
+  DateFormatter(const Parts& parts, const TFormatSettings& fs) : p_(parts), fs_(fs) {}
 
   void Append(std::string& out, std::string_view pattern, int depth) {
     const ParsedDatePattern& parsed = ParseDatePattern(pattern, depth);
@@ -845,7 +851,7 @@ bool ReadsColonOnly(std::string_view gap, const TFormatSettings& fs) {
 // The server's form of a date or time stamp, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn[:ss[.fraction]]",
 // read directly. False (and the full parser decides) for any other text, an invalid date or time,
 // and a long time format whose field text could read the ":" separators differently.
-bool ParseIsoDirect(std::string_view t, const TFormatSettings& fs, TDateTime& value) {
+bool ParseIsoParts(std::string_view t, const TFormatSettings& fs, Parts& parts, long long& day, long long& ms) {
   auto digits = [&t](std::size_t pos, std::size_t n, int& v) {
     if (pos + n > t.size()) return false;
     v = 0;
@@ -859,8 +865,8 @@ bool ParseIsoDirect(std::string_view t, const TFormatSettings& fs, TDateTime& va
   if (!digits(0, 4, y) || t.size() < 10 || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' || !digits(8, 2, d))
     return false;
   if (!IsValidDate(y, m, d)) return false;
-  long long day = DaysFromCivil(y, m, d) + kDaysTo1970;
-  long long ms = 0;
+  day = DaysFromCivil(y, m, d) + kDaysTo1970;
+  ms = 0;
   if (t.size() > 10) {
     int h = 0, n = 0, s = 0, frac = 0;
     if (t[10] != ' ' || !digits(11, 2, h) || t.size() < 16 || t[13] != ':' || !digits(14, 2, n)) return false;
@@ -884,6 +890,17 @@ bool ParseIsoDirect(std::string_view t, const TFormatSettings& fs, TDateTime& va
     if (!ReadsColonOnly(gaps.AfterHour, fs) || !ReadsColonOnly(gaps.AfterMin, fs)) return false;
     ms = ((static_cast<long long>(h) * 60 + n) * 60 + s) * 1000 + frac;
   }
+  parts.Year = y;
+  parts.Month = m;
+  parts.Day = d;
+  SetTimeAndWeekday(parts, day, ms);
+  return true;
+}
+
+bool ParseIsoDirect(std::string_view t, const TFormatSettings& fs, TDateTime& value) {
+  Parts parts;
+  long long day = 0, ms = 0;
+  if (!ParseIsoParts(t, fs, parts, day, ms)) return false;
   value = Compose(day, ms);
   return true;
 }
@@ -992,6 +1009,18 @@ std::string FormatDateTime(std::string_view pattern, TDateTime dt, const TFormat
 void AppendFormatDateTime(std::string& out, std::string_view pattern, TDateTime dt, const TFormatSettings& fs) {
   DateFormatter f(dt, fs);
   f.Append(out, pattern.empty() ? std::string_view("c") : pattern, 0);
+}
+
+bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::string_view text,
+                              const TFormatSettings& fs) {
+  // The fields as read give what decoding their day count gives: a day count holds the millisecond
+  // of any day of the years 1 to 9999 exactly enough to be rounded back to it.
+  Parts parts;
+  long long day = 0, ms = 0;
+  if (!ParseIsoParts(text, fs, parts, day, ms)) return false;
+  DateFormatter f(parts, fs);
+  f.Append(out, pattern.empty() ? std::string_view("c") : pattern, 0);
+  return true;
 }
 
 bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& fs) {

@@ -31,6 +31,12 @@ std::string FormatDateTime(std::string_view pattern, TDateTime dt,
 void AppendFormatDateTime(std::string& out, std::string_view pattern, TDateTime dt,
                           const TFormatSettings& fs = FormatSettings());
 
+// The server's form of a date or time stamp, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn[:ss[.fraction]]",
+// formatted straight from its fields, appended to out: the text AppendFormatDateTime gives for the
+// value TryStrToDateTime reads from it. False (nothing appended) for any other text.
+bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::string_view text,
+                              const TFormatSettings& fs = FormatSettings());
+
 // Reads a date and/or time: the locale's short date format (its order of day, month and year,
 // any of the separators "/", "-", "." or the locale's, or the format's own text between the
 // fields; a year of one or two digits lies within 50 years of the current one), optionally

@@ -3,6 +3,7 @@
 // ISO date and time stamp texts.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,51 @@ TEST(DirectPaths, IsoDatesReadAsDayCounts) {
     ASSERT_EQ(TryStrToDateTime(c.text, v), c.ok) << c.text;
     if (c.ok) {
       EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST(DirectPaths, ServerDateTextsFormatAsTheirDayCountsDo) {
+  // Every pattern kind (numbers, names, markers, the locale's own patterns) over texts across the
+  // calendar, times of every digit count, and texts that are not the server's form.
+  const char* patterns[] = {"yyyy-mm-dd hh:nn", "",     "c",     "dddddd tt", "d/m/yy h:n:s.z am/pm",
+                            "dddd mmmm aaa",    "ddddd t", "hh:nn:ss.zzz", "yyyy"};
+  std::vector<std::string> texts = {"0001-01-01",          "0001-01-01 00:00:00.001", "1899-12-30 12:00",
+                                    "1899-12-29 23:59:59.999", "9999-12-31 23:59:59.999", "2024-02-29 00:00:00",
+                                    "2024-03-05 14:07:09.123456", "2024-03-05 14:07:09.5",
+                                    // not the server's form: false, nothing appended
+                                    "2024-03-05T14:07", " 2024-03-05", "2024-03-05 14:07:09 ", "infinity",
+                                    "24:00:00", "2023-02-29", "2024-03-05 24:00:00", "1999-01-08 BC"};
+  // Days spread over the calendar, each with a time of its own.
+  for (int k = 0; k < 400; ++k) {
+    const int year = 1 + (k * 2477) % 9999, month = 1 + k % 12, day = 1 + (k * 7) % 28;
+    const int ms = static_cast<int>(static_cast<long long>(k) * 7919993 % 86400000);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", year, month, day, ms / 3600000,
+                  ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    texts.push_back(buf);
+  }
+  // Where the direct path declines (another text, or a locale whose time format could read the ":"
+  // in its own way) it appends nothing and the general path decides.
+  const std::vector<TFormatSettings> locales = TimeLocales();
+  for (std::size_t l = 0; l < locales.size(); ++l) {
+    const TFormatSettings& fs = locales[l];
+    for (const char* p : patterns) {
+      for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::string& text = texts[t];
+        std::string direct = "<";
+        const bool ok = AppendFormatDateTimeText(direct, p, text, fs);
+        const bool serverForm = t < 8 || t >= 16;
+        if (l == 0) EXPECT_EQ(ok, serverForm) << p << " " << text;
+        if (!serverForm) EXPECT_FALSE(ok) << fs.LongTimeFormat << " " << p << " " << text;
+        if (!ok) {
+          EXPECT_EQ(direct, "<");
+          continue;
+        }
+        TDateTime v = 0;
+        ASSERT_TRUE(TryStrToDateTime(text, v, fs)) << text;
+        EXPECT_EQ(direct, "<" + FormatDateTime(p, v, fs)) << fs.LongTimeFormat << " " << p << " " << text;
+      }
     }
   }
 }
