@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "PgQuery.h"
+#include "TemplateSections.h"
 #include "files.h"
 #include "format.h"
 #include "locale.h"
@@ -124,21 +125,8 @@ void CopyRTFSettings(const TExportTable& T, TVortaRTF& E) {
 }
 
 void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E) {
-  E.Title = T.HTMLTitle();
-  E.UsingCSS = T.HTMLUsingCSS();
-  E.CSSFileName = T.HTMLCSSFileName();
-  E.OverwriteCSSFile = T.HTMLOverwriteCSSFile();
+  PutHTMLNavigationSection(E, HTMLNavigationSectionOf(T));
   E.SetMaxRecords(T.HTMLUseMultiFileExport() ? T.HTMLFileRecCount() : 0);
-  E.GenerateIndex = T.HTMLGenerateIndex();
-  TVortaHTMLNavigation& nav = E.Navigation();
-  nav.IndexLinkTemplate = T.HTMLIndexLinkTemplate();
-  nav.OnTop = T.HTMLNavigationOnTop();
-  nav.OnBottom = T.HTMLNavigationOnBottom();
-  nav.IndexLinkTitle = T.HTMLIndexLinkTitle();
-  nav.FirstLinkTitle = T.HTMLFirstLinkTitle();
-  nav.PriorLinkTitle = T.HTMLPriorLinkTitle();
-  nav.NextLinkTitle = T.HTMLNextLinkTitle();
-  nav.LastLinkTitle = T.HTMLLastLinkTitle();
   // The colours themselves are copied, not the colour template they may have come from.
   THTMLOptions& page = E.HTMLOptions();
   page.SetBackgroundColor(T.HTMLBackgroundColor());
@@ -163,8 +151,7 @@ void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E) {
 }
 
 void CopyXMLSettings(const TExportTable& T, TVortaXML& E) {
-  E.Options.StandAlone = T.XMLStandalone();
-  E.Options.Encoding = T.XMLEncoding();
+  PutXMLSection(E, XMLSectionOf(T));
 }
 
 void CopyPDFSettings(const TExportTable& T, TVortaPDF& E) {
@@ -200,13 +187,10 @@ void CopyPDFSettings(const TExportTable& T, TVortaPDF& E) {
 void CopySQLSettings(const TExportTable& T, TVortaSQL& E) {
   // An item's table name is its own table's unless the user changed it: the exporter then quotes
   // it as needed; a name the user typed is written as given.
+  TSQLSection s = SQLSectionOf(T);
+  if (s.TableName == T.TableName) s.TableName.clear();
+  PutSQLSection(E, s);
   E.SourceTableName = T.TableName;
-  E.TableName = T.SQLTableName() == T.TableName ? std::string() : T.SQLTableName();
-  E.CreateTable = T.SQLCreateTable();
-  E.CommitRecCount = T.SQLCommitRecCount();
-  E.CommitAfterScript = T.SQLCommitAfterScript();
-  E.CommitStatement = T.SQLCommitStatement();
-  E.StatementTerm = T.SQLStatementTerm().empty() ? '\0' : T.SQLStatementTerm()[0];
 }
 
 void CopyASCIISettings(const TExportTable& T, TVortaASCII& E) {
@@ -218,11 +202,8 @@ void CopyASCIISettings(const TExportTable& T, TVortaASCII& E) {
     case aeSylk: E.SetExportType(etSYLK); break;
     default: E.SetExportType(etTXT); break;
   }
-  E.AutoCalcColWidth = T.TXTAutoCalcColWidth();
-  E.TXTSpacing = T.TXTSpacing();
-  E.CSVQuoteStrings = T.CSVQuoteStrings();
-  E.CSVComma = T.CSVComma();
-  E.CSVQuote = T.CSVQuote();
+  PutTXTSection(E, TXTSectionOf(T));
+  PutCSVSection(E, CSVSectionOf(T));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "PdfDocument.h"
 #include "TemplateKeys.h"
+#include "TemplateSections.h"
 #include "Vorta.h"
 #include "VortaASCII.h"
 #include "VortaCommon.h"
@@ -36,14 +37,11 @@ void ReadASCIIOptions(TVortaASCII& e, const TTemplateContext& c) {
       ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
       ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
       e.SetExportType(etTXT);
-      e.AutoCalcColWidth = K::TXTAutoCalcColWidth.ReadBool(ini, e.AutoCalcColWidth);
-      e.TXTSpacing = K::TXTSpacing.ReadInteger(ini, e.TXTSpacing);
+      PutTXTSection(e, ReadTXTSection(ini, TXTSectionOf(e)));
       break;
     case aeCSV:
       e.SetExportType(etCSV);
-      e.CSVQuoteStrings = K::CSVQuoteStrings.ReadBool(ini, e.CSVQuoteStrings);
-      e.CSVComma = TextToChar(K::CSVComma.ReadString(ini, CharToText(e.CSVComma)));
-      e.CSVQuote = TextToChar(K::CSVQuote.ReadString(ini, CharToText(e.CSVQuote)));
+      PutCSVSection(e, ReadCSVSection(ini, CSVSectionOf(e)));
       break;
     case aeDIFF:
       e.SetExportType(etDIF);
@@ -60,14 +58,10 @@ void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   // A template's table name is written as given; without one the statements name the item's own
   // table, quoted as needed.
-  e.TableName = K::SQLTableName.ReadString(ini, std::string());
+  TSQLSection current = SQLSectionOf(e);
+  current.TableName.clear();
+  PutSQLSection(e, ReadSQLSection(ini, current));
   e.SourceTableName = c.ItemName;
-  e.CreateTable = K::SQLCreateTable.ReadBool(ini, e.CreateTable);
-  e.CommitRecCount = K::SQLCommitRecCount.ReadInteger(ini, e.CommitRecCount);
-  e.CommitAfterScript = K::SQLCommitAfterScript.ReadBool(ini, e.CommitAfterScript);
-  e.CommitStatement = K::SQLCommitStatement.ReadString(ini, e.CommitStatement);
-  std::string term = K::SQLStatementTerm.ReadString(ini, std::string(1, e.StatementTerm));
-  e.StatementTerm = term.empty() ? '\0' : term[0];
 }
 
 void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c) {
@@ -203,13 +197,8 @@ namespace {
 // The PDF layout adds and multiplies these values in whole points: values that no page can use
 // keep the current value, so that no template can overflow the layout's arithmetic. A page is 3 to
 // 14400 points long on each side (the limits of PDF readers).
-constexpr int kMinPageSize = 3, kMaxPageSize = 14400, kMaxFontSize = 1000;
+constexpr int kMinPageSize = 3, kMaxPageSize = 14400;
 constexpr double kMaxSpacing = 1000;
-
-int ReadBounded(const TIniFile& ini, const TTemplateKey& key, int current, int lo, int hi) {
-  int v = key.ReadInteger(ini, current);
-  return v >= lo && v <= hi ? v : current;
-}
 
 double ReadBounded(const TIniFile& ini, const TTemplateKey& key, double current, double hi) {
   double v = key.ReadFloat(ini, current);
@@ -221,13 +210,6 @@ void ReadListText(const TIniFile& ini, const TTemplateKey& key, const TStringLis
   into.SetText(key.ReadString(ini, current.Text()));
 }
 
-void ReadPDFFont(const TIniFile& ini, const char* section, TPDFFont& f) {
-  f.BaseFont = static_cast<TPDFFontName>(K::PDFFontName.In(section).ReadOrdinal(ini, f.BaseFont, PDFFontNameCount));
-  f.FontEncoding = static_cast<TPDFFontEncoding>(
-      K::PDFFontEncoding.In(section).ReadOrdinal(ini, f.FontEncoding, PDFFontEncodingCount));
-  f.FontSize = ReadBounded(ini, K::PDFFontSize.In(section), f.FontSize, 1, kMaxFontSize);
-  f.FontColor = K::PDFFontColor.In(section).ReadColor(ini, f.FontColor);
-}
 
 }  // namespace
 
@@ -247,22 +229,8 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
 
-  e.Title = K::HTMLTitle.ReadString(ini, e.Title);
-  e.UsingCSS = static_cast<TUsingCSS>(K::HTMLUsingCSS.ReadOrdinal(ini, e.UsingCSS, usExternal + 1));
-  e.CSSFileName = K::HTMLCSSFileName.ReadString(ini, e.CSSFileName);
-  e.OverwriteCSSFile = K::HTMLOverwriteCSSFile.ReadBool(ini, e.OverwriteCSSFile);
+  PutHTMLNavigationSection(e, ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(e)));
   e.SetMaxRecords(K::HTMLFileRecCount.ReadInteger(ini, e.MaxRecords()));
-  e.GenerateIndex = K::HTMLGenerateIndex.ReadBool(ini, e.GenerateIndex);
-
-  TVortaHTMLNavigation& n = e.Navigation();
-  n.IndexLinkTemplate = K::HTMLIndexLinkTemplate.ReadString(ini, n.IndexLinkTemplate);
-  n.OnTop = K::HTMLNavigationOnTop.ReadBool(ini, n.OnTop);
-  n.OnBottom = K::HTMLNavigationOnBottom.ReadBool(ini, n.OnBottom);
-  n.IndexLinkTitle = K::HTMLIndexLinkTitle.ReadString(ini, n.IndexLinkTitle);
-  n.FirstLinkTitle = K::HTMLFirstLinkTitle.ReadString(ini, n.FirstLinkTitle);
-  n.PriorLinkTitle = K::HTMLPriorLinkTitle.ReadString(ini, n.PriorLinkTitle);
-  n.NextLinkTitle = K::HTMLNextLinkTitle.ReadString(ini, n.NextLinkTitle);
-  n.LastLinkTitle = K::HTMLLastLinkTitle.ReadString(ini, n.LastLinkTitle);
 
   THTMLOptions& h = e.HTMLOptions();
   h.SetFontName(K::HTMLFontName.ReadString(ini, h.TextFont().Name));
@@ -291,8 +259,7 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
 }
 
 void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {
-  e.Options.StandAlone = K::XMLStandalone.ReadBool(c.Ini, e.Options.StandAlone);
-  e.Options.Encoding = K::XMLEncoding.ReadString(c.Ini, e.Options.Encoding);
+  PutXMLSection(e, ReadXMLSection(c.Ini, XMLSectionOf(e)));
 }
 
 void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
@@ -315,8 +282,9 @@ void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
   p.SetMarginTop(points(K::PDFPageMarginTop, p.MarginTop(), 0));
   p.SetMarginBottom(points(K::PDFPageMarginBottom, p.MarginBottom(), 0));
 
-  ReadPDFFont(ini, K::PDFHeaderFontSection, o.HeaderFont());
-  ReadPDFFont(ini, K::PDFCaptionFontSection, o.CaptionFont());
-  ReadPDFFont(ini, K::PDFDataFontSection, o.DataFont());
-  ReadPDFFont(ini, K::PDFFooterFontSection, o.FooterFont());
+  const TTemplateReadRules rules{.BoundedPDF = true};
+  ReadPDFFontSection(ini, K::PDFHeaderFontSection, o.HeaderFont(), rules);
+  ReadPDFFontSection(ini, K::PDFCaptionFontSection, o.CaptionFont(), rules);
+  ReadPDFFontSection(ini, K::PDFDataFontSection, o.DataFont(), rules);
+  ReadPDFFontSection(ini, K::PDFFooterFontSection, o.FooterFont(), rules);
 }

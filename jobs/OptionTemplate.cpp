@@ -5,6 +5,7 @@
 #include "ExcelStyleFile.h"
 #include "PdfDocument.h"
 #include "TemplateKeys.h"
+#include "TemplateSections.h"
 #include "Vorta.h"
 #include "VortaCommon.h"
 #include "VortaGraphics.h"
@@ -502,25 +503,27 @@ void ReadRTF(TExportTable& item, const TIniFile& ini) {
 }
 
 void ReadHTML(TExportTable& item, const TIniFile& ini) {
-  item.SetHTMLTitle(K::HTMLTitle.ReadString(ini, item.HTMLTitle()));
-  item.SetHTMLUsingCSS(static_cast<TUsingCSS>(K::HTMLUsingCSS.ReadOrdinal(ini, item.HTMLUsingCSS(), usExternal + 1)));
-  item.SetHTMLCSSFileName(K::HTMLCSSFileName.ReadString(ini, item.HTMLCSSFileName()));
-  item.SetHTMLOverwriteCSSFile(K::HTMLOverwriteCSSFile.ReadBool(ini, item.HTMLOverwriteCSSFile()));
+  // Set in the options' order, the record count per file among them.
+  const THTMLNavigationSection s = ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(item));
+  item.SetHTMLTitle(s.Title);
+  item.SetHTMLUsingCSS(static_cast<TUsingCSS>(s.UsingCSS));
+  item.SetHTMLCSSFileName(s.CSSFileName);
+  item.SetHTMLOverwriteCSSFile(s.OverwriteCSSFile);
   // Multi-file export is not stored: a record count above 0 turns it on.
   int fileRecCount = 0;
   if (ReadIntKey(ini, K::HTMLFileRecCount.Section, K::HTMLFileRecCount.Key, fileRecCount)) {
     item.SetHTMLUseMultiFileExport(fileRecCount > 0);
     item.SetHTMLFileRecCount(fileRecCount);
   }
-  item.SetHTMLGenerateIndex(K::HTMLGenerateIndex.ReadBool(ini, item.HTMLGenerateIndex()));
-  item.SetHTMLIndexLinkTemplate(K::HTMLIndexLinkTemplate.ReadString(ini, item.HTMLIndexLinkTemplate()));
-  item.SetHTMLNavigationOnTop(K::HTMLNavigationOnTop.ReadBool(ini, item.HTMLNavigationOnTop()));
-  item.SetHTMLNavigationOnBottom(K::HTMLNavigationOnBottom.ReadBool(ini, item.HTMLNavigationOnBottom()));
-  item.SetHTMLIndexLinkTitle(K::HTMLIndexLinkTitle.ReadString(ini, item.HTMLIndexLinkTitle()));
-  item.SetHTMLFirstLinkTitle(K::HTMLFirstLinkTitle.ReadString(ini, item.HTMLFirstLinkTitle()));
-  item.SetHTMLPriorLinkTitle(K::HTMLPriorLinkTitle.ReadString(ini, item.HTMLPriorLinkTitle()));
-  item.SetHTMLNextLinkTitle(K::HTMLNextLinkTitle.ReadString(ini, item.HTMLNextLinkTitle()));
-  item.SetHTMLLastLinkTitle(K::HTMLLastLinkTitle.ReadString(ini, item.HTMLLastLinkTitle()));
+  item.SetHTMLGenerateIndex(s.GenerateIndex);
+  item.SetHTMLIndexLinkTemplate(s.IndexLinkTemplate);
+  item.SetHTMLNavigationOnTop(s.OnTop);
+  item.SetHTMLNavigationOnBottom(s.OnBottom);
+  item.SetHTMLIndexLinkTitle(s.IndexLinkTitle);
+  item.SetHTMLFirstLinkTitle(s.FirstLinkTitle);
+  item.SetHTMLPriorLinkTitle(s.PriorLinkTitle);
+  item.SetHTMLNextLinkTitle(s.NextLinkTitle);
+  item.SetHTMLLastLinkTitle(s.LastLinkTitle);
 
   // The body and table keys default to fixed values (the classic template's colours), not to the
   // item's; each part is read whole before the item takes it.
@@ -571,14 +574,6 @@ void ReadHTML(TExportTable& item, const TIniFile& ini) {
   item.SetHTMLTemplate(htCustom);
 }
 
-void ReadPDFFont(TPDFFont& font, const TIniFile& ini, const char* section) {
-  font.BaseFont = static_cast<TPDFFontName>(K::PDFFontName.In(section).ReadOrdinal(ini, font.BaseFont, PDFFontNameCount));
-  font.FontEncoding = static_cast<TPDFFontEncoding>(
-      K::PDFFontEncoding.In(section).ReadOrdinal(ini, font.FontEncoding, PDFFontEncodingCount));
-  font.FontSize = K::PDFFontSize.In(section).ReadInteger(ini, font.FontSize);
-  font.FontColor = K::PDFFontColor.In(section).ReadColor(ini, font.FontColor);
-}
-
 void ReadPDF(TExportTable& item, const TIniFile& ini) {
   item.SetPDFColSpacing(K::PDFColSpacing.ReadFloat(ini, item.PDFColSpacing()));
   item.SetPDFRowSpacing(K::PDFRowSpacing.ReadFloat(ini, item.PDFRowSpacing()));
@@ -608,21 +603,15 @@ void ReadPDF(TExportTable& item, const TIniFile& ini) {
   item.PDFMarginTopDots = K::PDFPageMarginTop.ReadInteger(ini, item.PDFMarginTopDots);
   item.PDFMarginBottomDots = K::PDFPageMarginBottom.ReadInteger(ini, item.PDFMarginBottomDots);
 
-  ReadPDFFont(item.PDFHeaderFont(), ini, K::PDFHeaderFontSection);
-  ReadPDFFont(item.PDFCaptionFont(), ini, K::PDFCaptionFontSection);
-  ReadPDFFont(item.PDFDataFont(), ini, K::PDFDataFontSection);
-  ReadPDFFont(item.PDFFooterFont(), ini, K::PDFFooterFontSection);
+  const TTemplateReadRules rules;  // the item keeps what the template gives
+  ReadPDFFontSection(ini, K::PDFHeaderFontSection, item.PDFHeaderFont(), rules);
+  ReadPDFFontSection(ini, K::PDFCaptionFontSection, item.PDFCaptionFont(), rules);
+  ReadPDFFontSection(ini, K::PDFDataFontSection, item.PDFDataFont(), rules);
+  ReadPDFFontSection(ini, K::PDFFooterFontSection, item.PDFFooterFont(), rules);
 }
 
 void ReadSQL(TExportTable& item, const TIniFile& ini) {
-  item.SetSQLTableName(K::SQLTableName.ReadString(ini, item.SQLTableName()));
-  item.SetSQLCreateTable(K::SQLCreateTable.ReadBool(ini, item.SQLCreateTable()));
-  item.SetSQLCommitRecCount(K::SQLCommitRecCount.ReadInteger(ini, item.SQLCommitRecCount()));
-  item.SetSQLCommitAfterScript(K::SQLCommitAfterScript.ReadBool(ini, item.SQLCommitAfterScript()));
-  item.SetSQLCommitStatement(K::SQLCommitStatement.ReadString(ini, item.SQLCommitStatement()));
-  // The item keeps the first character of the term only.
-  const std::string term = K::SQLStatementTerm.ReadString(ini, item.SQLStatementTerm());
-  item.SetSQLStatementTerm(term.substr(0, 1));
+  PutSQLSection(item, ReadSQLSection(ini, SQLSectionOf(item)));
 }
 
 }  // namespace
@@ -642,18 +631,14 @@ void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIn
     case aeRTF: ReadRTF(item, ini); break;
     case aeHTML: ReadHTML(item, ini); break;
     case aeTXT:
-      item.SetTXTAutoCalcColWidth(K::TXTAutoCalcColWidth.ReadBool(ini, item.TXTAutoCalcColWidth()));
-      item.SetTXTSpacing(K::TXTSpacing.ReadInteger(ini, item.TXTSpacing()));
+      PutTXTSection(item, ReadTXTSection(ini, TXTSectionOf(item)));
       break;
     case aeXML:
-      item.SetXMLStandalone(K::XMLStandalone.ReadBool(ini, item.XMLStandalone()));
-      item.SetXMLEncoding(K::XMLEncoding.ReadString(ini, item.XMLEncoding()));
+      PutXMLSection(item, ReadXMLSection(ini, XMLSectionOf(item)));
       break;
     case aeSQL: ReadSQL(item, ini); break;
     case aeCSV:
-      item.SetCSVQuoteStrings(K::CSVQuoteStrings.ReadBool(ini, item.CSVQuoteStrings()));
-      item.SetCSVComma(TextToChar(K::CSVComma.ReadString(ini, CharToText(item.CSVComma()))));
-      item.SetCSVQuote(TextToChar(K::CSVQuote.ReadString(ini, CharToText(item.CSVQuote()))));
+      PutCSVSection(item, ReadCSVSection(ini, CSVSectionOf(item)));
       break;
     case aePDF: ReadPDF(item, ini); break;
     default: break;
