@@ -43,7 +43,7 @@ TPropInfo EventProp(const char* name, E C::*member) {
 }
 
 // Converts a data cell's number text; false for texts that are no finite number.
-bool NumberOf(const std::string& text, double& value) {
+bool NumberOf(std::string_view text, double& value) {
   if (!TryStrToFloat(text, value) || !std::isfinite(value)) return false;
   if (value == 0) value = 0;  // no negative zero
   return true;
@@ -328,13 +328,13 @@ void TxlsSheet::Prepare() {
   }
 }
 
-void TxlsSheet::WriteText(int row, int col, int xf, const std::string& text) {
+void TxlsSheet::WriteText(int row, int col, int xf, std::string_view text) {
   if (!TXlsSharedStrings::IsTooLong(text)) {
     Writer().WriteLabel(row, col, xf, text);
     return;
   }
   if (col >= 0 && static_cast<std::size_t>(col) < cutTexts_.size()) ++cutTexts_[static_cast<std::size_t>(col)];
-  Writer().WriteLabel(row, col, xf, std::string_view(text).substr(0, XlsUtf16Prefix(text, XlsMaxStringChars)));
+  Writer().WriteLabel(row, col, xf, text.substr(0, XlsUtf16Prefix(text, XlsMaxStringChars)));
 }
 
 void TxlsSheet::ReportCutTexts() {
@@ -353,7 +353,7 @@ void TxlsSheet::ReportCutTexts() {
   cutTexts_.assign(cutTexts_.size(), 0);
 }
 
-void TxlsSheet::FitColumn(int q, int xf, const std::string& text, double v) {
+void TxlsSheet::FitColumn(int q, int xf, std::string_view text, double v) {
   const TVortaColumn& c = columns_->Items(q);
   const bool date = c.ColType == ectDate || c.ColType == ectTime || c.ColType == ectDateTime;
   const int key = date ? DateWidthKey(v) : NumberWidthKey(text, FormatSettings().DecimalSeparator);
@@ -368,7 +368,10 @@ void TxlsSheet::FitColumn(int q, int xf, const std::string& text, double v) {
   TVXLSWriter& w = Writer();
   const TxlsXFormat* x = xf > XlsDefaultXF ? w.Registry().XFormat(xf) : nullptr;
   formatted_.clear();
-  if (!x || !x->TextFormat || x->TextFormat->Text == "General") formatted_ = date ? FloatToStr(v) : text;
+  if (!x || !x->TextFormat || x->TextFormat->Text == "General") {
+    if (date) formatted_ = FloatToStr(v);
+    else formatted_.assign(text);
+  }
   else if (date) AppendFormatDateTime(formatted_, x->TextFormat->Text, v);
   else AppendFormattedValue(text, x->TextFormat->Text, c.ColType, formatted_);
   FitText(q, xf, formatted_);
@@ -430,8 +433,17 @@ void TxlsSheet::WriteCaptions() {
   ++rowCounter_;
 }
 
-void TxlsSheet::FetchSheetRow() {
-  for (int i = 0; i < columns_->Count() && i < row_->Count(); ++i) columns_->ReadSourceValue(i, row_->Items(i).Value);
+void TxlsSheet::FetchSheetRow(bool asView) {
+  const int n = std::min(columns_->Count(), row_->Count());
+  if (TDataSet* ds = columns_->DataSet()) {
+    for (int i = 0; i < n; ++i) row_->Items(i).Fetch(*ds, columns_->Items(i).Index, asView);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    TVortaCol& cell = row_->Items(i);
+    columns_->ReadSourceValue(i, cell.Value);
+    cell.TakeValue();
+  }
 }
 
 int TxlsSheet::DataXF(int q) {
@@ -476,14 +488,13 @@ void TxlsSheet::WriteSheetRow() {
   for (int q = 0; q < columns_->Count() && q < row_->Count(); ++q) {
     const TVortaColumn& c = columns_->Items(q);
     // The cell's text is read in place; only handlers that may change it get a copy.
-    const std::string* value = &row_->Items(q).Value;
+    std::string_view text = row_->Items(q).Text();
     if (e.OnGetExportText || e.OnAdvancedGetExportText) {
-      eventText_ = *value;
+      eventText_.assign(text);
       if (e.OnGetExportText) e.OnGetExportText(this, q, eventText_);
       if (e.OnAdvancedGetExportText) e.OnAdvancedGetExportText(this, sheet, q, eventText_);
-      value = &eventText_;
+      text = eventText_;
     }
-    const std::string& text = *value;
     const int xf = DataXF(q);
     const int col = StartDataCol + q;
     if (text.empty()) {
@@ -873,7 +884,8 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
   for (;;) {
     if (atEnd()) break;
     if (Aborted && !CanContinue()) break;
-    sheet.FetchSheetRow();
+    // Cells are read in place unless a handler may change the row.
+    sheet.FetchSheetRow(!OnBeforeExportRow && !OnAdvancedBeforeExportRow);
     bool accept = true;
     if (OnBeforeExportRow) OnBeforeExportRow(this, sheet.Row(), accept);
     if (accept && OnAdvancedBeforeExportRow) OnAdvancedBeforeExportRow(this, sheetIndex, sheet.Row(), accept);

@@ -125,7 +125,8 @@ public:
   void Prepare();
   void WriteHeader();
   void WriteCaptions();
-  void FetchSheetRow();
+  // Reads the source's current row into the sheet's cells; asView: as views of a data set's texts.
+  void FetchSheetRow(bool asView);
   void WriteSheetRow();
   void WriteAggregates();
   void WriteFooter();
@@ -148,11 +149,11 @@ private:
   int DataXF(int col);
   // A string cell; a text beyond what a cell holds is cut to its first 32767 UTF-16 units and
   // counted for the warning of its column.
-  void WriteText(int row, int col, int xf, const std::string& text);
+  void WriteText(int row, int col, int xf, std::string_view text);
   // Data column q grows to the formatted text of the number or day count v written from text with
   // XF xf. Only a value whose width can differ from those seen before is formatted. Number and
   // date columns grow; text columns keep their width.
-  void FitColumn(int q, int xf, const std::string& text, double v);
+  void FitColumn(int q, int xf, std::string_view text, double v);
   // Data column q grows to a text shown in it with XF xf.
   void FitText(int q, int xf, std::string_view text);
   // The warnings of the sheet's cut texts, one per column.
