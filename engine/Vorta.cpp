@@ -193,21 +193,7 @@ std::string TVorta::GetCaptionRow() {
   return r;
 }
 
-void TVorta::FetchRow() {
-  // Cells are filled by position, so columns of equal names keep their own values. Values are
-  // kept as the source gives them, blanks and control characters included.
-  const int n = std::min(columns_->Count(), row_->Count());
-  if (TDataSet* ds = columns_->DataSet()) {
-    const bool asView = FetchesViews && !OnBeforeExportRow;
-    for (int i = 0; i < n; ++i) row_->Items(i).Fetch(*ds, columns_->Items(i).Index, asView);
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    TVortaCol& cell = row_->Items(i);
-    columns_->ReadSourceValue(i, cell.Value);
-    cell.TakeValue();
-  }
-}
+void TVorta::FetchRow() { columns_->ReadRow(*row_, FetchesViews && !OnBeforeExportRow); }
 
 std::string TVorta::GetDataRow(bool formatted) {
   std::string r;

@@ -213,6 +213,10 @@ public:
     }
     ReadOtherSourceValue(i, out);
   }
+  // Fills the row's cells by position from the source's current row (so columns of equal names
+  // keep their own values), as given, blanks and control characters included; asView: a data
+  // set's texts are read in place.
+  void ReadRow(TVortaRow& row, bool asView) const;
   // The same as a view: of the data set's own text where it can, else of scratch (filled then).
   std::string_view SourceText(int i, std::string& scratch) const {
     if (dataSet_) {

@@ -369,6 +369,19 @@ std::string TVortaColumns::GetSourceValue(int i) const {
   return out;
 }
 
+void TVortaColumns::ReadRow(TVortaRow& row, bool asView) const {
+  const int n = std::min(Count(), row.Count());
+  if (dataSet_) {
+    for (int i = 0; i < n; ++i) row.Items(i).Fetch(*dataSet_, Items(i).Index, asView);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    TVortaCol& cell = row.Items(i);
+    ReadSourceValue(i, cell.Value);
+    cell.TakeValue();
+  }
+}
+
 void TVortaColumns::CalcColWidths() {
   for (auto& c : items_) {
     int len = static_cast<int>(Utf8Length(c->Caption));

@@ -433,18 +433,7 @@ void TxlsSheet::WriteCaptions() {
   ++rowCounter_;
 }
 
-void TxlsSheet::FetchSheetRow(bool asView) {
-  const int n = std::min(columns_->Count(), row_->Count());
-  if (TDataSet* ds = columns_->DataSet()) {
-    for (int i = 0; i < n; ++i) row_->Items(i).Fetch(*ds, columns_->Items(i).Index, asView);
-    return;
-  }
-  for (int i = 0; i < n; ++i) {
-    TVortaCol& cell = row_->Items(i);
-    columns_->ReadSourceValue(i, cell.Value);
-    cell.TakeValue();
-  }
-}
+void TxlsSheet::FetchSheetRow(bool asView) { columns_->ReadRow(*row_, asView); }
 
 int TxlsSheet::DataXF(int q) {
   const auto col = static_cast<std::size_t>(q);
