@@ -25,6 +25,19 @@
 
 namespace K = TemplateKeys;
 
+namespace {
+
+// How the console reads what the wizard reads otherwise.
+constexpr TTemplateReadRules kConsoleRules{.BoundedPDF = true, .ExactFieldNames = true};
+
+std::vector<std::string> FieldNamesOf(TDataSet& dataSet) {
+  std::vector<std::string> names;
+  for (int f = 0; f < dataSet.FieldCount(); ++f) names.push_back(dataSet.Fields(f).FieldName);
+  return names;
+}
+
+}  // namespace
+
 // ----------------------------------------------------------------------------------------------
 // Export type and exporter class
 
@@ -134,13 +147,8 @@ const TExporterClass* ExporterClassOf(int exportType) {
 
 void ReadFieldLines(const TIniFile& ini, std::string_view section, TDataSet& dataSet, TStringList& list) {
   list.Clear();
-  TStringList lines;
-  ini.ReadSectionValues(section, lines);
-  for (int i = 0; i < lines.Count(); ++i) {
-    std::string key = lines.Names(i);
-    for (int f = 0; f < dataSet.FieldCount(); ++f)
-      if (dataSet.Fields(f).FieldName == key) list.Add(lines[i]);
-  }
+  for (const TFieldLine& line : ReadFieldLines(ini, section, FieldNamesOf(dataSet), kConsoleRules))
+    for (std::size_t n = 0; n < line.Fields.size(); ++n) list.Add(line.Line);
 }
 
 void ReadGeneralOptions(TVorta& e, const TTemplateContext& c) {
@@ -166,18 +174,12 @@ void ReadGeneralOptions(TVorta& e, const TTemplateContext& c) {
   ReadFieldLines(ini, K::UserFormatsSection, c.DataSet, e.UserFormats);
 
   e.ExportedFields.Clear();
-  TStringList lines;
-  ini.ReadSectionValues(K::FieldsSection, lines);
-  for (int i = 0; i < lines.Count(); ++i) {
-    std::string name = lines.ValueFromIndex(i);
-    for (int f2 = 0; f2 < c.DataSet.FieldCount(); ++f2)
-      if (c.DataSet.Fields(f2).FieldName == name) e.ExportedFields.Add(name);
-  }
+  for (const TFieldLine& line : ReadFieldList(ini, K::FieldsSection, FieldNamesOf(c.DataSet), kConsoleRules))
+    for (std::size_t n = 0; n < line.Fields.size(); ++n) e.ExportedFields.Add(line.Value);
 
   for (auto [section, list] : {std::pair<const char*, TStringList*>{K::HeaderSection, &e.Header}, {K::FooterSection, &e.Footer}}) {
     list->Clear();
-    ini.ReadSectionValues(section, lines);
-    for (int i = 0; i < lines.Count(); ++i) list->Add(lines.ValueFromIndex(i));
+    for (const std::string& value : SectionValues(ini, section)) list->Add(value);
   }
 
   ReadFieldLines(ini, K::CaptionsSection, c.DataSet, e.Captions);
@@ -282,9 +284,8 @@ void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
   p.SetMarginTop(points(K::PDFPageMarginTop, p.MarginTop(), 0));
   p.SetMarginBottom(points(K::PDFPageMarginBottom, p.MarginBottom(), 0));
 
-  const TTemplateReadRules rules{.BoundedPDF = true};
-  ReadPDFFontSection(ini, K::PDFHeaderFontSection, o.HeaderFont(), rules);
-  ReadPDFFontSection(ini, K::PDFCaptionFontSection, o.CaptionFont(), rules);
-  ReadPDFFontSection(ini, K::PDFDataFontSection, o.DataFont(), rules);
-  ReadPDFFontSection(ini, K::PDFFooterFontSection, o.FooterFont(), rules);
+  ReadPDFFontSection(ini, K::PDFHeaderFontSection, o.HeaderFont(), kConsoleRules);
+  ReadPDFFontSection(ini, K::PDFCaptionFontSection, o.CaptionFont(), kConsoleRules);
+  ReadPDFFontSection(ini, K::PDFDataFontSection, o.DataFont(), kConsoleRules);
+  ReadPDFFontSection(ini, K::PDFFooterFontSection, o.FooterFont(), kConsoleRules);
 }

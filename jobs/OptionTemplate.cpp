@@ -297,13 +297,13 @@ bool ReadIntKey(const TIniFile& ini, std::string_view section, std::string_view 
   return TryStrToInt(ini.ReadString(section, key, ""), value);
 }
 
-// The values of a section's keys, in file order, whatever the key names.
-std::vector<std::string> SectionValues(const TIniFile& ini, std::string_view section) {
-  TStringList lines;
-  ini.ReadSectionValues(section, lines);
-  std::vector<std::string> values;
-  for (int i = 0; i < lines.Count(); ++i) values.push_back(lines.ValueFromIndex(i));
-  return values;
+// The wizard's reading rules: field names without regard to case.
+constexpr TTemplateReadRules kWizardRules{};
+
+std::vector<std::string> FieldNamesOf(const TExportTable& item) {
+  std::vector<std::string> names;
+  for (int i = 0; i < item.Fields.Count(); ++i) names.push_back(item.Fields[i].FieldName);
+  return names;
 }
 
 // A display format as the options frame takes it: an empty text becomes the built-in default.
@@ -363,35 +363,27 @@ void ReadUserFormats(TExportTable& item, TOptionTemplateView& view, const TIniFi
     f.CustomFormat = false;
     f.UserFormat = ItemFormatFor(item, f.ColType, f.UserFormat);
   }
-  TStringList lines;
-  ini.ReadSectionValues(K::UserFormatsSection, lines);
-  for (int k = 0; k < lines.Count(); ++k) {
-    const std::string key = lines.Names(k), value = lines.ValueFromIndex(k);
-    for (int i = 0; i < item.Fields.Count(); ++i) {
+  for (const TFieldLine& line : ReadFieldLines(ini, K::UserFormatsSection, FieldNamesOf(item), kWizardRules))
+    for (int i : line.Fields) {
       TExportField& f = item.Fields[i];
-      if (!SameText(f.FieldName, key)) continue;
-      view.UserFormats.emplace_back(key, value);
-      f.UserFormat = value;
+      view.UserFormats.emplace_back(line.Key, line.Value);
+      f.UserFormat = line.Value;
       f.CustomFormat = true;
     }
-  }
 }
 
 void ReadFields(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini) {
-  // Every field goes back to the available list first, which then holds the fields in field order.
-  std::vector<TExportField*> available;
-  for (int i = 0; i < item.Fields.Count(); ++i) {
-    item.Fields[i].NotExported = true;
-    available.push_back(&item.Fields[i]);
-  }
+  // Every field goes back to the available list first; a line takes the first field of its name
+  // that is still available.
+  std::vector<bool> taken(item.Fields.Count(), false);
+  for (int i = 0; i < item.Fields.Count(); ++i) item.Fields[i].NotExported = true;
   view.ExportedFields.clear();
-  for (const std::string& name : SectionValues(ini, K::FieldsSection)) {
-    auto it = std::find_if(available.begin(), available.end(),
-                           [&](const TExportField* f) { return SameText(f->FieldName, name); });
-    if (it == available.end()) continue;
-    (*it)->NotExported = false;
-    view.ExportedFields.push_back(*it);
-    available.erase(it);
+  for (const TFieldLine& line : ReadFieldList(ini, K::FieldsSection, FieldNamesOf(item), kWizardRules)) {
+    auto it = std::find_if(line.Fields.begin(), line.Fields.end(), [&](int i) { return !taken[i]; });
+    if (it == line.Fields.end()) continue;
+    taken[*it] = true;
+    item.Fields[*it].NotExported = false;
+    view.ExportedFields.push_back(&item.Fields[*it]);
   }
 }
 
@@ -405,55 +397,41 @@ void ReadHeaderFooter(TExportTable& item, const TIniFile& ini) {
   item.SetFooter(joined(K::FooterSection));
 }
 
-// The row of the captions grid whose field name equals the key without regard to case.
-TCaptionRow* FindRow(std::vector<TCaptionRow>& rows, std::string_view key) {
-  for (TCaptionRow& row : rows)
-    if (SameText(row.FieldName, key)) return &row;
-  return nullptr;
-}
-
-TExportField* FieldOfRow(TExportTable& item, const TCaptionRow& row) {
-  const int i = item.Fields.IndexOf(row.FieldName);
-  return i >= 0 ? &item.Fields[i] : nullptr;
-}
-
 void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini) {
   const TAllowedExport type = item.ExportType();
   view.Captions = CaptionRowsOf(item);
-  TStringList lines;
+  const std::vector<std::string> names = FieldNamesOf(item);
+  // A line sets the row of the captions grid, and the field, of the first field of its name.
+  auto read = [&](const char* section, auto&& put) {
+    for (const TFieldLine& line : ReadFieldLines(ini, section, names, kWizardRules))
+      put(view.Captions[line.Fields.front()], item.Fields[line.Fields.front()], line.Value);
+  };
 
   for (TCaptionRow& row : view.Captions) row.Caption.clear();
   for (int i = 0; i < item.Fields.Count(); ++i) item.Fields[i].Caption.clear();
-  ini.ReadSectionValues(K::CaptionsSection, lines);
-  for (int k = 0; k < lines.Count(); ++k)
-    if (TCaptionRow* row = FindRow(view.Captions, lines.Names(k))) {
-      row->Caption = lines.ValueFromIndex(k);
-      if (TExportField* f = FieldOfRow(item, *row)) f->Caption = row->Caption;
-    }
+  read(K::CaptionsSection, [](TCaptionRow& row, TExportField& f, const std::string& value) {
+    row.Caption = value;
+    f.Caption = value;
+  });
 
   if (TemplateStoresWidth(type)) {
     for (TCaptionRow& row : view.Captions) row.Width = "0";
     for (int i = 0; i < item.Fields.Count(); ++i) item.Fields[i].Width = 0;
-    ini.ReadSectionValues(K::WidthSection, lines);
-    for (int k = 0; k < lines.Count(); ++k)
-      if (TCaptionRow* row = FindRow(view.Captions, lines.Names(k))) {
-        row->Width = lines.ValueFromIndex(k);
-        if (TExportField* f = FieldOfRow(item, *row)) f->Width = StrToIntDef(row->Width, 0);
-      }
+    read(K::WidthSection, [](TCaptionRow& row, TExportField& f, const std::string& value) {
+      row.Width = value;
+      f.Width = StrToIntDef(value, 0);
+    });
   }
 
   if (TemplateStoresAlign(type)) {
     for (TCaptionRow& row : view.Captions) row.Align = "Left";
     for (int i = 0; i < item.Fields.Count(); ++i) item.Fields[i].Align = ecaLeft;
-    ini.ReadSectionValues(K::AlignSection, lines);
-    for (int k = 0; k < lines.Count(); ++k)
-      if (TCaptionRow* row = FindRow(view.Captions, lines.Names(k))) {
-        row->Align = lines.ValueFromIndex(k);
-        // The first letter decides, compared with case.
-        const char first = row->Align.empty() ? '\0' : row->Align[0];
-        if (TExportField* f = FieldOfRow(item, *row))
-          f->Align = first == 'C' ? ecaCenter : first == 'R' ? ecaRight : ecaLeft;
-      }
+    read(K::AlignSection, [](TCaptionRow& row, TExportField& f, const std::string& value) {
+      row.Align = value;
+      // The first letter decides, compared with case.
+      const char first = value.empty() ? '\0' : value[0];
+      f.Align = first == 'C' ? ecaCenter : first == 'R' ? ecaRight : ecaLeft;
+    });
   }
 }
 

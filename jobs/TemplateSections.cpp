@@ -9,12 +9,47 @@
 #include "VortaXML.h"
 #include "inifile.h"
 #include "tbClasses.h"
+#include "text.h"
 
 namespace K = TemplateKeys;
 
 namespace {
 constexpr int kMaxPDFFontSize = 1000;
+
+std::vector<TFieldLine> ReadNamingLines(const TIniFile& ini, std::string_view section,
+                                        const std::vector<std::string>& fieldNames, const TTemplateReadRules& rules,
+                                        bool byValue) {
+  TStringList lines;
+  ini.ReadSectionValues(section, lines);
+  std::vector<TFieldLine> result;
+  for (int i = 0; i < lines.Count(); ++i) {
+    TFieldLine line{lines[i], lines.Names(i), lines.ValueFromIndex(i), {}};
+    const std::string& name = byValue ? line.Value : line.Key;
+    for (int f = 0; f < static_cast<int>(fieldNames.size()); ++f)
+      if (rules.ExactFieldNames ? fieldNames[f] == name : SameText(fieldNames[f], name)) line.Fields.push_back(f);
+    if (!line.Fields.empty()) result.push_back(std::move(line));
+  }
+  return result;
+}
 }  // namespace
+
+std::vector<TFieldLine> ReadFieldLines(const TIniFile& ini, std::string_view section,
+                                       const std::vector<std::string>& fieldNames, const TTemplateReadRules& rules) {
+  return ReadNamingLines(ini, section, fieldNames, rules, false);
+}
+
+std::vector<TFieldLine> ReadFieldList(const TIniFile& ini, std::string_view section,
+                                      const std::vector<std::string>& fieldNames, const TTemplateReadRules& rules) {
+  return ReadNamingLines(ini, section, fieldNames, rules, true);
+}
+
+std::vector<std::string> SectionValues(const TIniFile& ini, std::string_view section) {
+  TStringList lines;
+  ini.ReadSectionValues(section, lines);
+  std::vector<std::string> values;
+  for (int i = 0; i < lines.Count(); ++i) values.push_back(lines.ValueFromIndex(i));
+  return values;
+}
 
 int ReadBounded(const TIniFile& ini, const TTemplateKey& key, int current, int lo, int hi) {
   const int v = key.ReadInteger(ini, current);

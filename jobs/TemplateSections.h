@@ -8,6 +8,8 @@
 // of adapters (...SectionOf / Put...Section), which the item-to-exporter copy uses as well.
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 class TIniFile;
 class TPDFFont;
@@ -22,7 +24,26 @@ struct TTemplateReadRules {
   // PDF values that no page can use keep the current value (the console: its layout adds and
   // multiplies them in whole points).
   bool BoundedPDF = false;
+  // A field name in the template names the fields of exactly that name (the console), not those
+  // whose name differs only in case (the wizard).
+  bool ExactFieldNames = false;
 };
+
+// One line of a section that names fields: by its key ("CAPTIONS", "ALIGN", "WIDTH",
+// "USER_FORMATS") or by its value ("FIELDS").
+struct TFieldLine {
+  std::string Line;  // the whole line, "key=value"
+  std::string Key, Value;
+  std::vector<int> Fields;  // every field the line names, in field order
+};
+// The lines of the section whose key names at least one of the fields, in file order.
+std::vector<TFieldLine> ReadFieldLines(const TIniFile& ini, std::string_view section,
+                                       const std::vector<std::string>& fieldNames, const TTemplateReadRules& rules);
+// The lines of the section whose value names at least one of the fields, in file order.
+std::vector<TFieldLine> ReadFieldList(const TIniFile& ini, std::string_view section,
+                                      const std::vector<std::string>& fieldNames, const TTemplateReadRules& rules);
+// The values of a section's keys, in file order, whatever the key names ("HEADER", "FOOTER").
+std::vector<std::string> SectionValues(const TIniFile& ini, std::string_view section);
 
 // An integer key whose value outside lo .. hi keeps the current value.
 int ReadBounded(const TIniFile& ini, const TTemplateKey& key, int current, int lo, int hi);

@@ -1,0 +1,95 @@
+// The sections that name fields, read by both programs through one reader: the console takes a
+// field name exactly and a line for every field of that name; the wizard takes it without regard
+// to case, a caption, width or alignment line for the first field of that name, a user format for
+// every one, and an exported-field line for the first one not yet taken.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "ExporterTemplate.h"
+#include "OptionTemplate.h"
+#include "VortaRTF.h"
+#include "dataset.h"
+#include "inifile.h"
+#include "tbClasses.h"
+#include "template_test_util.h"
+
+using namespace template_test;
+
+namespace {
+
+// Two fields named "name", one "NAME", and "id".
+void DefineSameNameFields(TMemDataSet& ds) {
+  ds.AddFieldDef("id", ftInteger);
+  ds.AddFieldDef("name", ftString, 20);
+  ds.AddFieldDef("NAME", ftString, 20);
+  ds.AddFieldDef("name", ftString, 10);
+}
+
+// What each program made of the section: the console's exporter list, and the wizard's fields.
+struct TFieldSectionCase {
+  const char* Name;
+  const char* Template;
+  std::function<std::string(const TVorta&)> ConsoleList;
+  std::string Console;
+  std::function<std::string(const TExportField&)> WizardField;  // one value per field, joined by "|"
+  std::string Wizard;
+};
+
+void PrintTo(const TFieldSectionCase& c, std::ostream* os) { *os << c.Name; }
+
+class FieldSections : public ::testing::TestWithParam<TFieldSectionCase> {};
+
+TEST_P(FieldSections, EachProgramMatchesFieldNamesByItsOwnRule) {
+  const TFieldSectionCase& c = GetParam();
+  TIniFile ini;
+  ini.LoadFromText(c.Template);
+
+  TMemDataSet ds;
+  DefineSameNameFields(ds);
+  const TExporterClass* cls = ExporterClassOf(aeRTF);
+  ASSERT_TRUE(cls);
+  std::unique_ptr<TVorta> e = cls->Create();
+  ReadTemplate(*e, *cls, TTemplateContext{ini, ds, aeRTF, "t"});
+  EXPECT_EQ(c.ConsoleList(*e), c.Console);
+
+  TExportTable item(false);
+  AddFields(item, ds);
+  item.SetExportType(aeRTF);
+  TOptionTemplateView view = TemplateViewOf(item);
+  ReadOptionTemplate(item, view, ini);
+  std::string wizard;
+  for (int i = 0; i < item.Fields.Count(); ++i) wizard += (i ? "|" : "") + c.WizardField(item.Fields[i]);
+  EXPECT_EQ(wizard, c.Wizard);
+}
+
+std::string Captions(const TVorta& e) { return e.Captions.Text(); }
+std::string UserFormats(const TVorta& e) { return e.UserFormats.Text(); }
+std::string Exported(const TVorta& e) { return e.ExportedFields.Text(); }
+std::string Widths(const TVorta& e) { return static_cast<const TVortaRTF&>(e).ColumnsWidth.Text(); }
+std::string Aligns(const TVorta& e) { return static_cast<const TVortaRTF&>(e).ColumnsAlign.Text(); }
+
+std::string Caption(const TExportField& f) { return f.Caption; }
+std::string Format(const TExportField& f) { return f.CustomFormat ? f.UserFormat : "-"; }
+std::string IsExported(const TExportField& f) { return f.NotExported ? "-" : "x"; }
+std::string Width(const TExportField& f) { return std::to_string(f.Width); }
+std::string Align(const TExportField& f) { return f.Align == ecaCenter ? "C" : f.Align == ecaRight ? "R" : "L"; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldSections,
+    ::testing::Values(
+        TFieldSectionCase{"UpperCaseCaption", "[CAPTIONS]\nNAME=Big\n", Captions, "NAME=Big\n", Caption, "|Big||"},
+        TFieldSectionCase{"CaptionOfTwoFields", "[CAPTIONS]\nname=low\n", Captions, "name=low\nname=low\n", Caption,
+                          "|low||"},
+        TFieldSectionCase{"CaptionOfNoExactField", "[CAPTIONS]\nID=x\nzz=y\n", Captions, "", Caption, "x|||"},
+        TFieldSectionCase{"UserFormatOfEveryField", "[USER_FORMATS]\nNAME=@\n", UserFormats, "NAME=@\n", Format,
+                          "-|@|@|@"},
+        TFieldSectionCase{"ExportedFields", "[FIELDS]\na=NAME\nb=name\nc=name\nd=Name\n", Exported,
+                          "NAME\nname\nname\nname\nname\n", IsExported, "-|x|x|x"},
+        TFieldSectionCase{"WidthInOtherCase", "[WIDTH]\nName=7\nid=abc\n", Widths, "id=abc\n", Width, "0|7|0|0"},
+        TFieldSectionCase{"AlignmentByItsFirstLetter", "[ALIGN]\nNAME=center\nid=Right\n", Aligns,
+                          "NAME=center\nid=Right\n", Align, "R|L|L|L"}),
+    [](const ::testing::TestParamInfo<TFieldSectionCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
