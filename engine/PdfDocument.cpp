@@ -467,8 +467,38 @@ inline TPDFDocument::TStep TPDFDocument::NextStep(std::string_view utf8, std::si
   return TStep{g.Font, g.Code, static_cast<double>(font_.FontSize) * g.Width / 1000.0, g.Missing};
 }
 
+namespace {
+
+// Printable ASCII but the three bytes a literal string escapes: the bytes a text object takes as
+// they stand.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(c)] = c != '\\' && c != '(' && c != ')';
+  return t;
+}();
+
+}  // namespace
+
 int TPDFDocument::TextWidth(std::string_view utf8) {
   if (byteWidthsSize_ != font_.FontSize) UpdateByteWidths();
+  // Printable ASCII at a usual size: the widths are summed in whole thousandths. Off a whole
+  // point the truncated sum is the same as that of the widths in points below (whose rounding
+  // errors stay far below a thousandth for these lengths and sizes); on a whole point those
+  // decide, as their sum may lie just below it.
+  const int size = font_.FontSize;
+  if (utf8.size() <= 4096 && size > 0 && size <= 1000) {
+    std::int64_t units = 0;
+    std::size_t i = 0;
+    for (; i < utf8.size(); ++i) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      if (c < 0x20 || c >= 0x7F) break;
+      units += PDFCharWidths[c];
+    }
+    if (i == utf8.size()) {
+      const std::int64_t thousandths = units * size;
+      if (thousandths % 1000 != 0) return static_cast<int>(thousandths / 1000);
+    }
+  }
   double width = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
@@ -482,31 +512,53 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
   return static_cast<int>(std::trunc(width));
 }
 
+std::string_view TPDFDocument::PlainRunBegin() {
+  if (plainRun_.empty() || plainRunSize_ != font_.FontSize || plainRunName_ != font_.ResourceName) {
+    plainRunName_ = font_.ResourceName;
+    plainRunSize_ = font_.FontSize;
+    plainRun_ = "BT\r/";
+    plainRun_ += plainRunName_;
+    plainRun_ += ' ';
+    AppendInt(plainRun_, plainRunSize_);
+    plainRun_ += " Tf\r";
+  }
+  return plainRun_;
+}
+
 void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color) {
+  using namespace std::string_view_literals;
   if (byteWidthsSize_ != font_.FontSize) UpdateByteWidths();
   if (color != fillColor_) SetFillColor(color);
   // One run per stretch of characters in the same font; a text in Font alone (or an empty one) is
   // one run, which gives exactly TextOut's bytes. Long texts go out in pieces.
   constexpr std::size_t kPiece = 1 << 16;
   static const char hex[] = "0123456789ABCDEF";
+  // "BT", Font's selection and the position, as the first run writes them.
+  const std::string_view begin = PlainRunBegin();
+  const std::string_view select = begin.substr(3);
+  char where[48];
+  char* e = std::to_chars(where, where + 12, x).ptr;
+  *e++ = ' ';
+  e = std::to_chars(e, e + 12, y).ptr;
+  for (const char c : " Td "sv) *e++ = c;
+  const std::string_view position(where, static_cast<std::size_t>(e - where));
   std::string& s = text_;
   s.clear();
-  s += "BT\r";
   bool open = false;
   int current = -1;
   auto openRun = [&](int font) {
-    if (open) s += current < 0 ? ") Tj\r" : "> Tj\r";
-    s += '/';
-    s += font < 0 ? font_.ResourceName : TPDFFontSet::ResourceName(font);
-    s += ' ';
-    AppendInt(s, font_.FontSize);
-    s += " Tf\r";
-    if (!open) {
-      AppendInt(s, x);
+    if (open) s.append(current < 0 ? ") Tj\r"sv : "> Tj\r"sv);
+    if (font < 0) {
+      s.append(open ? select : begin);
+    } else {
+      if (!open) s.append("BT\r"sv);
+      s += '/';
+      s += TPDFFontSet::ResourceName(font);
       s += ' ';
-      AppendInt(s, y);
-      s += " Td ";
+      AppendInt(s, font_.FontSize);
+      s.append(" Tf\r"sv);
     }
+    if (!open) s.append(position);
     s += font < 0 ? '(' : '<';
     open = true;
     current = font;
@@ -520,11 +572,7 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
     // A stretch of printable ASCII that needs no escape goes in as it stands.
     std::size_t j = i;
     const std::size_t end = std::min(n, i + kPiece);
-    while (j < end) {
-      const auto c = static_cast<unsigned char>(utf8[j]);
-      if (c < 0x20 || c >= 0x7F || c == '\\' || c == '(' || c == ')') break;
-      ++j;
-    }
+    while (j < end && kPlainBytes[static_cast<unsigned char>(utf8[j])]) ++j;
     if (j > i) {
       if (!open || current != -1) openRun(-1);
       s.append(utf8.data() + i, j - i);
@@ -545,7 +593,7 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
     }
   }
   if (!open) openRun(-1);
-  s += current < 0 ? ") Tj\rET\r" : "> Tj\rET\r";
+  s.append(current < 0 ? ") Tj\rET\r"sv : "> Tj\rET\r"sv);
   WriteString(s);
   if (s.capacity() > 2 * kPiece) std::string().swap(s);
 }

@@ -185,6 +185,8 @@ private:
   // The width of the byte b of Font's encoding at Font's size (a table kept per size).
   double ByteWidth(unsigned char b) const { return byteWidths_[b]; }
   void UpdateByteWidths();
+  // "BT", then the selection of Font ("/Name size Tf"), kept while Font's name and size stay.
+  std::string_view PlainRunBegin();
   TPDFFontSet& FontSet();
 
   TStream* stream_;
@@ -204,6 +206,9 @@ private:
   std::array<double, 256> byteWidths_{};
   int byteWidthsSize_ = -1;  // the font size byteWidths_ holds; -1: none yet
   std::string text_;         // a text object being written, reused
+  std::string plainRun_;     // PlainRunBegin's bytes for plainRunName_ at plainRunSize_
+  std::string plainRunName_;
+  int plainRunSize_ = 0;
   char savedDecimal_;
   std::string savedThousand_;
 };

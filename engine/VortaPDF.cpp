@@ -271,7 +271,7 @@ void TVortaPDF::WriteDataRow() {
   const TPDFFont& font = options_.DataFont();
   const TPDFBox margin = options_.PageOptions().MarginBox();
   const double rs = options_.RowSpacing;
-  doc.SetFont(font);
+  if (!(doc.Font() == font)) doc.SetFont(font);
   if (currentY_ - Trunc((rs + 1) * font.FontSize) < margin.Bottom) {
     DrawColumnLines(tableTop_, currentY_);
     currentY_ = tableTop_ = margin.Top;

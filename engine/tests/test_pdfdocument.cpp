@@ -77,6 +77,74 @@ TEST_F(PdfDocumentTest, TextWidthSumsTheTableAndTruncates) {
   EXPECT_EQ(PDFTextWidth(std::string("\xFF\x00", 2), 10), 5);  // bytes above 127 and zero are measured too
 }
 
+// A text of printable ASCII measures as the sum of its bytes' widths in points, truncated: also
+// where that sum lands on a whole point or just below one, for short and long texts and any size.
+TEST_F(PdfDocumentTest, TextWidthOfPlainTextIsTheTruncatedSumOfItsWidths) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  std::vector<std::string> texts = {"",
+                                    "Ab",
+                                    std::string(10, '#'),  // 5.999... at size 1
+                                    std::string(80, ' '),
+                                    std::string(100, 'm'),
+                                    "Customer 12345 Zo, \"quoted\"",
+                                    "-1234.56",
+                                    "a(b)c\\d~",
+                                    std::string(4096, 'W'),
+                                    std::string(4097, 'W'),
+                                    std::string(5000, 'i')};
+  for (char c = 0x20; c < 0x7F; ++c)
+    for (std::size_t n : {1, 2, 3, 5, 10, 20, 25, 40, 50, 80, 100, 125, 200, 250})
+      texts.emplace_back(n, c);
+  std::uint32_t seed = 12345;
+  for (int k = 0; k < 300; ++k) {
+    std::string t;
+    for (std::size_t n = (seed >> 8) % 40; n > 0; --n) {
+      seed = seed * 1103515245u + 12345u;
+      t += static_cast<char>(0x20 + (seed >> 16) % 95);
+    }
+    seed = seed * 1103515245u + 12345u;
+    texts.push_back(t);
+  }
+  for (int size : {1, 2, 6, 9, 10, 11, 12, 24, 72, 999, 1000, 1001, 0, -7}) {
+    TPDFFont f("DataFont");
+    f.FontSize = size;
+    doc.SetFont(f);
+    for (const std::string& t : texts)
+      EXPECT_EQ(doc.TextWidth(t), PDFTextWidth(t, size)) << "size " << size << ": " << t.substr(0, 30);
+  }
+}
+
+// Each text object selects the document's font as it is when drawn, however it was changed.
+TEST_F(PdfDocumentTest, TextObjectsSelectTheCurrentFont) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  TPDFFont f("DataFont");
+  f.FontSize = 9;
+  doc.SetFont(f);
+  Recorder r(m);
+  doc.TextOutText(1, 2, "a", 0);
+  EXPECT_EQ(r.Take(), "BT\r/DataFont 9 Tf\r1 2 Td (a) Tj\rET\r");
+  doc.Font().FontSize = 11;
+  doc.TextOutText(-30, 2147483647, "b", 0);
+  EXPECT_EQ(r.Take(), "BT\r/DataFont 11 Tf\r-30 2147483647 Td (b) Tj\rET\r");
+  doc.Font().ResourceName = "DataFon";
+  doc.TextOutText(-2147483647 - 1, 0, "c", 0);
+  EXPECT_EQ(r.Take(), "BT\r/DataFon 11 Tf\r-2147483648 0 Td (c) Tj\rET\r");
+  TPDFFont caption("CaptionFont");
+  caption.FontSize = 11;
+  doc.SetFont(caption);
+  doc.TextOutText(7, 8, "", 0);
+  EXPECT_EQ(r.Take(), "BT\r/CaptionFont 11 Tf\r7 8 Td () Tj\rET\r");
+  doc.SetFont(f);
+  doc.TextOutText(7, 8, "\xD0\x96x", 0);
+  EXPECT_EQ(r.Take(), "BT\r/UF1 9 Tf\r7 8 Td <0001> Tj\r/DataFont 9 Tf\r(x) Tj\rET\r");
+}
+
 TEST_F(PdfDocumentTest, AverageWidthUsesTheMeanOfAllWidths) {
   struct Case { int size; double chars; int expected; };
   for (const Case& c : std::vector<Case>{{10, 3, 14}, {10, 13, 62}, {10, 1.5, 7}, {10, 0, 0}, {12, 10, 58}})
