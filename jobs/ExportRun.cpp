@@ -128,26 +128,8 @@ void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E) {
   PutHTMLNavigationSection(E, HTMLNavigationSectionOf(T));
   E.SetMaxRecords(T.HTMLUseMultiFileExport() ? T.HTMLFileRecCount() : 0);
   // The colours themselves are copied, not the colour template they may have come from.
-  THTMLOptions& page = E.HTMLOptions();
-  page.SetBackgroundColor(T.HTMLBackgroundColor());
-  page.SetBackgroundFileName(T.HTMLBackgroundFileName());
-  page.SetVLinkColor(T.HTMLVLinkColor());
-  page.SetLinkColor(T.HTMLLinkColor());
-  page.SetALinkColor(T.HTMLALinkColor());
-  page.SetFontName(T.HTMLFontName());
-  page.SetFontColor(T.HTMLFontColor());
-  page.AdvancedAttributes().SetText(T.HTMLAdvancedAttributes());
-  TTableOptions& table = E.TableOptions();
-  table.SetCellPadding(T.HTMLCellPadding());
-  table.SetCellSpacing(T.HTMLCellSpacing());
-  table.SetBorder(T.HTMLBorder());
-  table.SetBackgroundFileName(T.HTMLTableBackgroundFileName());
-  table.AdvancedAttributes().SetText(T.HTMLTableAdvancedAttributes());
-  table.SetOddRowBgColor(T.HTMLOddRowBgColor());
-  table.SetHeadersRowFontColor(T.HTMLHeadersRowFontColor());
-  table.SetTableFontColor(T.HTMLTableFontColor());
-  table.SetTableBgColor(T.HTMLTableBgColor());
-  table.SetHeadersRowBgColor(T.HTMLHeadersRowBgColor());
+  PutHTMLBodySection(E, HTMLBodySectionOf(T));
+  PutHTMLTableSection(E, HTMLTableSectionOf(T));
 }
 
 void CopyXMLSettings(const TExportTable& T, TVortaXML& E) {
@@ -155,10 +137,8 @@ void CopyXMLSettings(const TExportTable& T, TVortaXML& E) {
 }
 
 void CopyPDFSettings(const TExportTable& T, TVortaPDF& E) {
+  PutPDFSpacingSection(E, PDFSpacingSectionOf(T));
   TPDFOptions& o = E.Options();
-  o.ColSpacing = T.PDFColSpacing();
-  o.RowSpacing = T.PDFRowSpacing();
-  o.GridLineWidth = T.PDFGridLineWidth();
   o.SetHeaderFont(T.PDFHeaderFont());
   o.SetCaptionFont(T.PDFCaptionFont());
   o.SetDataFont(T.PDFDataFont());
@@ -219,9 +199,7 @@ const char* AlignText(TVortaColAlign align) {
 }  // namespace
 
 void CopyGeneralSettings(const TExportTable& T, TVorta& E) {
-  E.GoToFirstRecord = T.GoToFirstRecord();
-  E.SkipRecCount = T.SkipRecCount();
-  E.ExportRecCount = T.ExportRecCount();
+  PutRecordsSection(E, RecordsSectionOf(T));
 
   if (E.ClassInfo().InheritsFrom(TVortaText::StaticClassInfo())) {
     E.FileName = T.FileName;
@@ -230,7 +208,6 @@ void CopyGeneralSettings(const TExportTable& T, TVorta& E) {
     std::string dir = ExtractFileDir(T.FileName);
     if (!dir.empty() && !DirectoryExists(dir)) ::mkdir(dir.c_str(), 0777);
   }
-  if (E.ClassInfo().InheritsFrom(TVortaFormatText::StaticClassInfo())) E.AllowCaptions = T.AllowCaptions();
 
   const TAllowedExport type = T.ExportType();
   const bool widths = type == aeXLS || type == aeWord || type == aeRTF || type == aeTXT;
@@ -248,16 +225,7 @@ void CopyGeneralSettings(const TExportTable& T, TVorta& E) {
     if (aligns) E.ColumnsAlign.SetValue(F.FieldName, AlignText(F.Align));
   }
 
-  TVortaFormats& f = E.Formats;
-  f.SetIntegerFormat(T.IntegerFormat());
-  f.SetFloatFormat(T.FloatFormat());
-  f.SetDateFormat(T.DateFormat());
-  f.SetTimeFormat(T.TimeFormat());
-  f.SetDateTimeFormat(T.DateTimeFormat());
-  f.SetCurrencyFormat(T.CurrencyFormat());
-  f.SetBooleanTrue(T.BooleanTrue());
-  f.SetBooleanFalse(T.BooleanFalse());
-  f.SetNullString(T.NullString());
+  PutFormatsSection(E.Formats, FormatsSectionOf(T));
   E.Header.SetText(T.Header());
   E.Footer.SetText(T.Footer());
 }

@@ -153,23 +153,9 @@ void ReadFieldLines(const TIniFile& ini, std::string_view section, TDataSet& dat
 
 void ReadGeneralOptions(TVorta& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
-  e.GoToFirstRecord = K::GoToFirstRecord.ReadBool(ini, e.GoToFirstRecord);
-  e.ExportRecCount = K::ExportRecCount.ReadInteger(ini, e.ExportRecCount);
-  e.SkipRecCount = K::SkipRecCount.ReadInteger(ini, e.SkipRecCount);
-  if (e.ClassInfo().InheritsFrom(TVortaFormatText::StaticClassInfo()))
-    e.AllowCaptions = K::AllowCaptions.ReadBool(ini, e.AllowCaptions);
-
-  TVortaFormats& f = e.Formats;
-  f.ResetFormats();
-  f.SetIntegerFormat(K::IntegerFormat.ReadString(ini, f.IntegerFormat()));
-  f.SetFloatFormat(K::FloatFormat.ReadString(ini, f.FloatFormat()));
-  f.SetDateFormat(K::DateFormat.ReadString(ini, f.DateFormat()));
-  f.SetTimeFormat(K::TimeFormat.ReadString(ini, f.TimeFormat()));
-  f.SetDateTimeFormat(K::DateTimeFormat.ReadString(ini, f.DateTimeFormat()));
-  f.SetCurrencyFormat(K::CurrencyFormat.ReadString(ini, f.CurrencyFormat()));
-  f.SetBooleanTrue(K::BooleanTrue.ReadString(ini, f.BooleanTrue()));
-  f.SetBooleanFalse(K::BooleanFalse.ReadString(ini, f.BooleanFalse()));
-  f.SetNullString(K::NullString.ReadString(ini, f.NullString()));
+  PutRecordsSection(e, ReadRecordsSection(ini, RecordsSectionOf(e)));
+  e.Formats.ResetFormats();
+  PutFormatsSection(e.Formats, ReadFormatsSection(ini, FormatsSectionOf(e.Formats)));
 
   ReadFieldLines(ini, K::UserFormatsSection, c.DataSet, e.UserFormats);
 
@@ -193,28 +179,6 @@ void ReadTemplate(TVorta& exporter, const TExporterClass& cls, const TTemplateCo
 // ----------------------------------------------------------------------------------------------
 // The page and document formats
 
-
-namespace {
-
-// The PDF layout adds and multiplies these values in whole points: values that no page can use
-// keep the current value, so that no template can overflow the layout's arithmetic. A page is 3 to
-// 14400 points long on each side (the limits of PDF readers).
-constexpr int kMinPageSize = 3, kMaxPageSize = 14400;
-constexpr double kMaxSpacing = 1000;
-
-double ReadBounded(const TIniFile& ini, const TTemplateKey& key, double current, double hi) {
-  double v = key.ReadFloat(ini, current);
-  return v >= 0 && v <= hi ? v : current;  // also false for NaN
-}
-
-// A list kept in a template as one text (its lines split at line breaks).
-void ReadListText(const TIniFile& ini, const TTemplateKey& key, const TStringList& current, TStringList& into) {
-  into.SetText(key.ReadString(ini, current.Text()));
-}
-
-
-}  // namespace
-
 void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
@@ -234,30 +198,8 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
   PutHTMLNavigationSection(e, ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(e)));
   e.SetMaxRecords(K::HTMLFileRecCount.ReadInteger(ini, e.MaxRecords()));
 
-  THTMLOptions& h = e.HTMLOptions();
-  h.SetFontName(K::HTMLFontName.ReadString(ini, h.TextFont().Name));
-  h.SetFontColor(K::HTMLFontColor.ReadColor(ini, h.TextFont().Color));
-  h.SetBackgroundFileName(K::HTMLBackgroundFile.ReadString(ini, h.BackgroundFileName()));
-  h.SetBackgroundColor(K::HTMLBackgroundColor.ReadColor(ini, h.BackgroundColor()));
-  TStringList lines;
-  ReadListText(ini, K::HTMLBodyAdvanced, h.AdvancedAttributes(), lines);
-  h.SetAdvancedAttributes(&lines);
-  h.SetLinkColor(K::HTMLLinkColor.ReadColor(ini, h.LinkColor()));
-  h.SetVLinkColor(K::HTMLVLinkColor.ReadColor(ini, h.VLinkColor()));
-  h.SetALinkColor(K::HTMLALinkColor.ReadColor(ini, h.ALinkColor()));
-
-  TTableOptions& t = e.TableOptions();
-  t.SetCellPadding(K::HTMLCellPadding.ReadInteger(ini, t.CellPadding()));
-  t.SetCellSpacing(K::HTMLCellSpacing.ReadInteger(ini, t.CellSpacing()));
-  t.SetBorder(K::HTMLBorderWidth.ReadInteger(ini, t.Border()));
-  t.SetBackgroundFileName(K::HTMLTableBackground.ReadString(ini, t.BackgroundFileName()));
-  ReadListText(ini, K::HTMLTableAdvanced, t.AdvancedAttributes(), lines);
-  t.SetAdvancedAttributes(&lines);
-  t.SetHeadersRowBgColor(K::HTMLHeadBackgroundColor.ReadColor(ini, t.HeadersRowBgColor()));
-  t.SetHeadersRowFontColor(K::HTMLHeadFontColor.ReadColor(ini, t.HeadersRowFontColor()));
-  t.SetOddRowBgColor(K::HTMLOddRowBackgroundColor.ReadColor(ini, t.OddRowBgColor()));
-  t.SetTableBgColor(K::HTMLEvenRowBackgroundColor.ReadColor(ini, t.TableBgColor()));
-  t.SetTableFontColor(K::HTMLDataFontColor.ReadColor(ini, t.TableFontColor()));
+  PutHTMLBodySection(e, ReadHTMLBodySection(ini, HTMLBodySectionOf(e)));
+  PutHTMLTableSection(e, ReadHTMLTableSection(ini, HTMLTableSectionOf(e)));
 }
 
 void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {
@@ -267,22 +209,11 @@ void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {
 void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   TPDFOptions& o = e.Options();
-  TVortaPDFPageOptions& p = o.PageOptions();
-  p.Units = unDot;
-  o.ColSpacing = ReadBounded(ini, K::PDFColSpacing, o.ColSpacing, kMaxSpacing);
-  o.RowSpacing = ReadBounded(ini, K::PDFRowSpacing, o.RowSpacing, kMaxSpacing);
-  o.GridLineWidth = ReadBounded(ini, K::PDFGridLineWidth, o.GridLineWidth, 0, kMaxPageSize);
   // Whole points; the wizard writes the size with its orientation applied, so the page is exactly
   // this size and its orientation stays portrait.
-  auto points = [&](const TTemplateKey& key, double current, int lo) {
-    return ReadBounded(ini, key, UnitsToDot(unDot, current), lo, kMaxPageSize);
-  };
-  p.SetWidth(points(K::PDFPageWidth, p.Width(), kMinPageSize));
-  p.SetHeight(points(K::PDFPageHeight, p.Height(), kMinPageSize));
-  p.SetMarginLeft(points(K::PDFPageMarginLeft, p.MarginLeft(), 0));
-  p.SetMarginRight(points(K::PDFPageMarginRight, p.MarginRight(), 0));
-  p.SetMarginTop(points(K::PDFPageMarginTop, p.MarginTop(), 0));
-  p.SetMarginBottom(points(K::PDFPageMarginBottom, p.MarginBottom(), 0));
+  o.PageOptions().Units = unDot;
+  PutPDFSpacingSection(e, ReadPDFSpacingSection(ini, PDFSpacingSectionOf(e), kConsoleRules));
+  PutPDFPageSizeSection(e, ReadPDFPageSizeSection(ini, PDFPageSizeSectionOf(e), kConsoleRules));
 
   ReadPDFFontSection(ini, K::PDFHeaderFontSection, o.HeaderFont(), kConsoleRules);
   ReadPDFFontSection(ini, K::PDFCaptionFontSection, o.CaptionFont(), kConsoleRules);

@@ -108,22 +108,11 @@ void WriteGeneral(const TExportTable& item, TIniFile& ini) {
   K::FileName.WriteString(ini, item.FileName);
   K::ShowFile.WriteBool(ini, item.ShowFile());
   K::PrintFile.WriteBool(ini, item.PrintFile());
-  K::GoToFirstRecord.WriteBool(ini, item.GoToFirstRecord());
-  K::ExportRecCount.WriteInteger(ini, item.ExportRecCount());
-  K::SkipRecCount.WriteInteger(ini, item.SkipRecCount());
-  K::AllowCaptions.WriteBool(ini, item.AllowCaptions());
+  WriteRecordsSection(ini, RecordsSectionOf(item));
 }
 
 void WriteFormats(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) {
-  K::IntegerFormat.WriteString(ini, item.IntegerFormat());
-  K::FloatFormat.WriteString(ini, item.FloatFormat());
-  K::DateFormat.WriteString(ini, item.DateFormat());
-  K::TimeFormat.WriteString(ini, item.TimeFormat());
-  K::DateTimeFormat.WriteString(ini, item.DateTimeFormat());
-  K::CurrencyFormat.WriteString(ini, item.CurrencyFormat());
-  K::BooleanTrue.WriteString(ini, item.BooleanTrue());
-  K::BooleanFalse.WriteString(ini, item.BooleanFalse());
-  K::NullString.WriteString(ini, item.NullString());
+  WriteFormatsSection(ini, FormatsSectionOf(item));
   for (const auto& [name, format] : view.UserFormats) ini.WriteString(K::UserFormatsSection, OneLineName(name), format);
 }
 
@@ -158,13 +147,6 @@ void WriteRTF(const TExportTable& item, TIniFile& ini) {
   K::RTFPageOrientation.WriteInteger(ini, item.RTFPageOrientation());
 }
 
-// A list kept as one text: its lines, each ended by a line break.
-std::string ListText(std::string_view text) {
-  TStringList lines;
-  lines.SetText(text);
-  return lines.Text();
-}
-
 void WriteHTML(const TExportTable& item, TIniFile& ini) {
   K::HTMLTitle.WriteString(ini, item.HTMLTitle());
   K::HTMLUsingCSS.WriteInteger(ini, item.HTMLUsingCSS());
@@ -181,51 +163,20 @@ void WriteHTML(const TExportTable& item, TIniFile& ini) {
   K::HTMLNextLinkTitle.WriteString(ini, item.HTMLNextLinkTitle());
   K::HTMLLastLinkTitle.WriteString(ini, item.HTMLLastLinkTitle());
 
-  K::HTMLBackgroundColor.WriteColor(ini, item.HTMLBackgroundColor());
-  K::HTMLBackgroundFile.WriteString(ini, item.HTMLBackgroundFileName());
-  K::HTMLVLinkColor.WriteColor(ini, item.HTMLVLinkColor());
-  K::HTMLLinkColor.WriteColor(ini, item.HTMLLinkColor());
-  K::HTMLALinkColor.WriteColor(ini, item.HTMLALinkColor());
-  K::HTMLFontName.WriteString(ini, item.HTMLFontName());
-  K::HTMLFontColor.WriteColor(ini, item.HTMLFontColor());
-  K::HTMLBodyAdvanced.WriteString(ini, ListText(item.HTMLAdvancedAttributes()));
-
-  K::HTMLCellPadding.WriteInteger(ini, item.HTMLCellPadding());
-  K::HTMLCellSpacing.WriteInteger(ini, item.HTMLCellSpacing());
-  K::HTMLBorderWidth.WriteInteger(ini, item.HTMLBorder());
-  K::HTMLTableBackground.WriteString(ini, item.HTMLTableBackgroundFileName());
-  K::HTMLTableAdvanced.WriteString(ini, ListText(item.HTMLTableAdvancedAttributes()));
-  K::HTMLOddRowBackgroundColor.WriteColor(ini, item.HTMLOddRowBgColor());
-  K::HTMLHeadFontColor.WriteColor(ini, item.HTMLHeadersRowFontColor());
-  K::HTMLDataFontColor.WriteColor(ini, item.HTMLTableFontColor());
-  K::HTMLEvenRowBackgroundColor.WriteColor(ini, item.HTMLTableBgColor());
-  K::HTMLHeadBackgroundColor.WriteColor(ini, item.HTMLHeadersRowBgColor());
-}
-
-void WritePDFFont(const TPDFFont& font, TIniFile& ini, const char* section) {
-  K::PDFFontName.In(section).WriteInteger(ini, font.BaseFont);
-  K::PDFFontEncoding.In(section).WriteInteger(ini, font.FontEncoding);
-  K::PDFFontSize.In(section).WriteInteger(ini, font.FontSize);
-  K::PDFFontColor.In(section).WriteColor(ini, font.FontColor);
+  WriteHTMLBodySection(ini, HTMLBodySectionOf(item));
+  WriteHTMLTableSection(ini, HTMLTableSectionOf(item));
 }
 
 void WritePDF(const TExportTable& item, TIniFile& ini) {
-  K::PDFColSpacing.WriteString(ini, FormatFloat("0.0", item.PDFColSpacing()));
-  K::PDFRowSpacing.WriteString(ini, FormatFloat("0.0", item.PDFRowSpacing()));
-  K::PDFGridLineWidth.WriteInteger(ini, item.PDFGridLineWidth());
+  WritePDFSpacingSection(ini, PDFSpacingSectionOf(item));
   K::PDFPageFormat.WriteInteger(ini, item.PDFPageFormat());
   K::PDFPageUnits.WriteInteger(ini, item.PDFPageUnits());
   K::PDFPageOrientation.WriteInteger(ini, item.PDFPageOrientation());
-  K::PDFPageWidth.WriteInteger(ini, item.PDFPageWidthDots);
-  K::PDFPageHeight.WriteInteger(ini, item.PDFPageHeightDots);
-  K::PDFPageMarginLeft.WriteInteger(ini, item.PDFMarginLeftDots);
-  K::PDFPageMarginRight.WriteInteger(ini, item.PDFMarginRightDots);
-  K::PDFPageMarginTop.WriteInteger(ini, item.PDFMarginTopDots);
-  K::PDFPageMarginBottom.WriteInteger(ini, item.PDFMarginBottomDots);
-  WritePDFFont(item.PDFHeaderFont(), ini, K::PDFHeaderFontSection);
-  WritePDFFont(item.PDFCaptionFont(), ini, K::PDFCaptionFontSection);
-  WritePDFFont(item.PDFDataFont(), ini, K::PDFDataFontSection);
-  WritePDFFont(item.PDFFooterFont(), ini, K::PDFFooterFontSection);
+  WritePDFPageSizeSection(ini, PDFPageSizeSectionOf(item));
+  WritePDFFontSection(ini, K::PDFHeaderFontSection, item.PDFHeaderFont());
+  WritePDFFontSection(ini, K::PDFCaptionFontSection, item.PDFCaptionFont());
+  WritePDFFontSection(ini, K::PDFDataFontSection, item.PDFDataFont());
+  WritePDFFontSection(ini, K::PDFFooterFontSection, item.PDFFooterFont());
 }
 
 }  // namespace
@@ -306,11 +257,6 @@ std::vector<std::string> FieldNamesOf(const TExportTable& item) {
   return names;
 }
 
-// A display format as the options frame takes it: an empty text becomes the built-in default.
-std::string FormatOrDefault(std::string value, std::string (*defaultFormat)()) {
-  return value.empty() && defaultFormat ? defaultFormat() : value;
-}
-
 const std::string& ItemFormatFor(const TExportTable& item, TVortaColType colType, const std::string& own) {
   switch (colType) {
     case ectInteger: return item.IntegerFormat();
@@ -334,25 +280,11 @@ void ReadGeneral(TExportTable& item, const TIniFile& ini) {
     item.FileName = ChangeFileExt(item.FileName, "." + ExportExtension(type));
   item.SetShowFile(K::ShowFile.ReadBool(ini, item.ShowFile()));
   item.SetPrintFile(K::PrintFile.ReadBool(ini, item.PrintFile()));
-  item.SetGoToFirstRecord(K::GoToFirstRecord.ReadBool(ini, item.GoToFirstRecord()));
-  item.SetExportRecCount(K::ExportRecCount.ReadInteger(ini, item.ExportRecCount()));
-  item.SetSkipRecCount(K::SkipRecCount.ReadInteger(ini, item.SkipRecCount()));
-  item.SetAllowCaptions(K::AllowCaptions.ReadBool(ini, item.AllowCaptions()));
+  PutRecordsSection(item, ReadRecordsSection(ini, RecordsSectionOf(item)));
 }
 
 void ReadFormats(TExportTable& item, const TIniFile& ini) {
-  auto read = [&](const TTemplateKey& key, const std::string& current, std::string (*def)()) {
-    return FormatOrDefault(key.ReadString(ini, current), def);
-  };
-  item.SetIntegerFormat(read(K::IntegerFormat, item.IntegerFormat(), &TVortaFormats::DefaultIntegerFormat));
-  item.SetFloatFormat(read(K::FloatFormat, item.FloatFormat(), &TVortaFormats::DefaultFloatFormat));
-  item.SetDateFormat(read(K::DateFormat, item.DateFormat(), &TVortaFormats::DefaultDateFormat));
-  item.SetTimeFormat(read(K::TimeFormat, item.TimeFormat(), &TVortaFormats::DefaultTimeFormat));
-  item.SetDateTimeFormat(read(K::DateTimeFormat, item.DateTimeFormat(), &TVortaFormats::DefaultDateTimeFormat));
-  item.SetCurrencyFormat(read(K::CurrencyFormat, item.CurrencyFormat(), &TVortaFormats::DefaultCurrencyFormat));
-  item.SetBooleanTrue(read(K::BooleanTrue, item.BooleanTrue(), &TVortaFormats::DefaultBooleanTrue));
-  item.SetBooleanFalse(read(K::BooleanFalse, item.BooleanFalse(), &TVortaFormats::DefaultBooleanFalse));
-  item.SetNullString(read(K::NullString, item.NullString(), nullptr));
+  PutFormatsSection(item, ReadFormatsSection(ini, FormatsSectionOf(item)));
 }
 
 void ReadUserFormats(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini) {
@@ -505,57 +437,14 @@ void ReadHTML(TExportTable& item, const TIniFile& ini) {
 
   // The body and table keys default to fixed values (the classic template's colours), not to the
   // item's; each part is read whole before the item takes it.
-  const RHTMLTemplate& c = *HTMLTemplateRecord(htClassic);
-  auto lines = [&](const TTemplateKey& key) {
-    TStringList l;
-    l.SetText(key.ReadString(ini, ""));
-    return l.Join("\n");
-  };
-  const TColor background = K::HTMLBackgroundColor.ReadColor(ini, c.BackgroundColor);
-  const std::string backgroundFile = K::HTMLBackgroundFile.ReadString(ini, "");
-  const TColor vLink = K::HTMLVLinkColor.ReadColor(ini, c.VLinkColor);
-  const TColor link = K::HTMLLinkColor.ReadColor(ini, c.LinkColor);
-  const TColor aLink = K::HTMLALinkColor.ReadColor(ini, c.ALinkColor);
-  const std::string fontName = K::HTMLFontName.ReadString(ini, "arial");
-  const TColor fontColor = K::HTMLFontColor.ReadColor(ini, c.FontColor);
-  const std::string bodyAdvanced = lines(K::HTMLBodyAdvanced);
-  item.SetHTMLBackgroundColor(background);
-  item.SetHTMLBackgroundFileName(backgroundFile);
-  item.SetHTMLVLinkColor(vLink);
-  item.SetHTMLLinkColor(link);
-  item.SetHTMLALinkColor(aLink);
-  item.SetHTMLFontName(fontName);
-  item.SetHTMLFontColor(fontColor);
-  item.SetHTMLAdvancedAttributes(bodyAdvanced);
-
-  const int cellPadding = K::HTMLCellPadding.ReadInteger(ini, 4);
-  const int cellSpacing = K::HTMLCellSpacing.ReadInteger(ini, 1);
-  const int border = K::HTMLBorderWidth.ReadInteger(ini, 1);
-  const std::string tableBackground = K::HTMLTableBackground.ReadString(ini, "");
-  const std::string tableAdvanced = lines(K::HTMLTableAdvanced);
-  const TColor oddRow = K::HTMLOddRowBackgroundColor.ReadColor(ini, c.OddRowBgColor);
-  const TColor headFont = K::HTMLHeadFontColor.ReadColor(ini, c.HeadersRowFontColor);
-  const TColor dataFont = K::HTMLDataFontColor.ReadColor(ini, c.TableFontColor);
-  const TColor evenRow = K::HTMLEvenRowBackgroundColor.ReadColor(ini, c.TableBgColor);
-  const TColor headBackground = K::HTMLHeadBackgroundColor.ReadColor(ini, c.HeadersRowBgColor);
-  item.SetHTMLCellPadding(cellPadding);
-  item.SetHTMLCellSpacing(cellSpacing);
-  item.SetHTMLBorder(border);
-  item.SetHTMLTableBackgroundFileName(tableBackground);
-  item.SetHTMLTableAdvancedAttributes(tableAdvanced);
-  item.SetHTMLOddRowBgColor(oddRow);
-  item.SetHTMLHeadersRowFontColor(headFont);
-  item.SetHTMLTableFontColor(dataFont);
-  item.SetHTMLTableBgColor(evenRow);
-  item.SetHTMLHeadersRowBgColor(headBackground);
+  PutHTMLBodySection(item, ReadHTMLBodySection(ini, HTMLBodyDefaults()));
+  PutHTMLTableSection(item, ReadHTMLTableSection(ini, HTMLTableDefaults()));
 
   item.SetHTMLTemplate(htCustom);
 }
 
 void ReadPDF(TExportTable& item, const TIniFile& ini) {
-  item.SetPDFColSpacing(K::PDFColSpacing.ReadFloat(ini, item.PDFColSpacing()));
-  item.SetPDFRowSpacing(K::PDFRowSpacing.ReadFloat(ini, item.PDFRowSpacing()));
-  item.SetPDFGridLineWidth(K::PDFGridLineWidth.ReadInteger(ini, item.PDFGridLineWidth()));
+  PutPDFSpacingSection(item, ReadPDFSpacingSection(ini, PDFSpacingSectionOf(item), kWizardRules));
   const auto format =
       static_cast<TVortaPageFormat>(K::PDFPageFormat.ReadOrdinal(ini, item.PDFPageFormat(), pfUser + 1));
   const auto units = static_cast<TVortaUnits>(K::PDFPageUnits.ReadOrdinal(ini, item.PDFPageUnits(), unDot + 1));
@@ -571,21 +460,21 @@ void ReadPDF(TExportTable& item, const TIniFile& ini) {
   item.SetPDFPageOrientation(orientation);
 
   // Size (user format only) and margins in whole points, as written; a missing key keeps the
-  // item's own points.
+  // item's own points (after the format and orientation have set them).
+  const TPDFPageSizeSection page = ReadPDFPageSizeSection(ini, PDFPageSizeSectionOf(item), kWizardRules);
   if (item.PDFPageFormat() == pfUser) {
-    item.PDFPageWidthDots = K::PDFPageWidth.ReadInteger(ini, item.PDFPageWidthDots);
-    item.PDFPageHeightDots = K::PDFPageHeight.ReadInteger(ini, item.PDFPageHeightDots);
+    item.PDFPageWidthDots = page.Width;
+    item.PDFPageHeightDots = page.Height;
   }
-  item.PDFMarginLeftDots = K::PDFPageMarginLeft.ReadInteger(ini, item.PDFMarginLeftDots);
-  item.PDFMarginRightDots = K::PDFPageMarginRight.ReadInteger(ini, item.PDFMarginRightDots);
-  item.PDFMarginTopDots = K::PDFPageMarginTop.ReadInteger(ini, item.PDFMarginTopDots);
-  item.PDFMarginBottomDots = K::PDFPageMarginBottom.ReadInteger(ini, item.PDFMarginBottomDots);
+  item.PDFMarginLeftDots = page.MarginLeft;
+  item.PDFMarginRightDots = page.MarginRight;
+  item.PDFMarginTopDots = page.MarginTop;
+  item.PDFMarginBottomDots = page.MarginBottom;
 
-  const TTemplateReadRules rules;  // the item keeps what the template gives
-  ReadPDFFontSection(ini, K::PDFHeaderFontSection, item.PDFHeaderFont(), rules);
-  ReadPDFFontSection(ini, K::PDFCaptionFontSection, item.PDFCaptionFont(), rules);
-  ReadPDFFontSection(ini, K::PDFDataFontSection, item.PDFDataFont(), rules);
-  ReadPDFFontSection(ini, K::PDFFooterFontSection, item.PDFFooterFont(), rules);
+  ReadPDFFontSection(ini, K::PDFHeaderFontSection, item.PDFHeaderFont(), kWizardRules);
+  ReadPDFFontSection(ini, K::PDFCaptionFontSection, item.PDFCaptionFont(), kWizardRules);
+  ReadPDFFontSection(ini, K::PDFDataFontSection, item.PDFDataFont(), kWizardRules);
+  ReadPDFFontSection(ini, K::PDFFooterFontSection, item.PDFFooterFont(), kWizardRules);
 }
 
 void ReadSQL(TExportTable& item, const TIniFile& ini) {

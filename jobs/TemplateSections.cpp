@@ -3,8 +3,14 @@
 #include "PdfDocument.h"
 #include "TemplateKeys.h"
 #include "VortaASCII.h"
+#include "Vorta.h"
 #include "VortaCommon.h"
 #include "VortaHTML.h"
+#include "VortaHTMLTemplates.h"
+#include "VortaPDF.h"
+#include "VortaPage.h"
+#include "format.h"
+#include "numfmt.h"
 #include "VortaSQL.h"
 #include "VortaXML.h"
 #include "inifile.h"
@@ -15,6 +21,16 @@ namespace K = TemplateKeys;
 
 namespace {
 constexpr int kMaxPDFFontSize = 1000;
+// The PDF layout adds and multiplies these values in whole points: values that no page can use
+// keep the current value, so that no template can overflow the layout's arithmetic. A page is 3 to
+// 14400 points long on each side (the limits of PDF readers).
+constexpr int kMinPageSize = 3, kMaxPageSize = 14400;
+constexpr double kMaxSpacing = 1000;
+
+double ReadBoundedFloat(const TIniFile& ini, const TTemplateKey& key, double current, double hi) {
+  double v = key.ReadFloat(ini, current);
+  return v >= 0 && v <= hi ? v : current;  // also false for NaN
+}
 
 std::vector<TFieldLine> ReadNamingLines(const TIniFile& ini, std::string_view section,
                                         const std::vector<std::string>& fieldNames, const TTemplateReadRules& rules,
@@ -54,6 +70,90 @@ std::vector<std::string> SectionValues(const TIniFile& ini, std::string_view sec
 int ReadBounded(const TIniFile& ini, const TTemplateKey& key, int current, int lo, int hi) {
   const int v = key.ReadInteger(ini, current);
   return v >= lo && v <= hi ? v : current;
+}
+
+TRecordsSection ReadRecordsSection(const TIniFile& ini, const TRecordsSection& current) {
+  TRecordsSection s;
+  s.GoToFirstRecord = K::GoToFirstRecord.ReadBool(ini, current.GoToFirstRecord);
+  s.ExportRecCount = K::ExportRecCount.ReadInteger(ini, current.ExportRecCount);
+  s.SkipRecCount = K::SkipRecCount.ReadInteger(ini, current.SkipRecCount);
+  s.AllowCaptions = K::AllowCaptions.ReadBool(ini, current.AllowCaptions);
+  return s;
+}
+
+void WriteRecordsSection(TIniFile& ini, const TRecordsSection& s) {
+  K::GoToFirstRecord.WriteBool(ini, s.GoToFirstRecord);
+  K::ExportRecCount.WriteInteger(ini, s.ExportRecCount);
+  K::SkipRecCount.WriteInteger(ini, s.SkipRecCount);
+  K::AllowCaptions.WriteBool(ini, s.AllowCaptions);
+}
+
+TFormatsSection ReadFormatsSection(const TIniFile& ini, const TFormatsSection& current) {
+  auto read = [&](const TTemplateKey& key, const std::string& value, std::string (*defaultFormat)()) {
+    std::string v = key.ReadString(ini, value);
+    return v.empty() && defaultFormat ? defaultFormat() : v;
+  };
+  TFormatsSection s;
+  s.Integer = read(K::IntegerFormat, current.Integer, &TVortaFormats::DefaultIntegerFormat);
+  s.Float = read(K::FloatFormat, current.Float, &TVortaFormats::DefaultFloatFormat);
+  s.Date = read(K::DateFormat, current.Date, &TVortaFormats::DefaultDateFormat);
+  s.Time = read(K::TimeFormat, current.Time, &TVortaFormats::DefaultTimeFormat);
+  s.DateTime = read(K::DateTimeFormat, current.DateTime, &TVortaFormats::DefaultDateTimeFormat);
+  s.Currency = read(K::CurrencyFormat, current.Currency, &TVortaFormats::DefaultCurrencyFormat);
+  s.BooleanTrue = read(K::BooleanTrue, current.BooleanTrue, &TVortaFormats::DefaultBooleanTrue);
+  s.BooleanFalse = read(K::BooleanFalse, current.BooleanFalse, &TVortaFormats::DefaultBooleanFalse);
+  s.NullString = read(K::NullString, current.NullString, nullptr);
+  return s;
+}
+
+void WriteFormatsSection(TIniFile& ini, const TFormatsSection& s) {
+  K::IntegerFormat.WriteString(ini, s.Integer);
+  K::FloatFormat.WriteString(ini, s.Float);
+  K::DateFormat.WriteString(ini, s.Date);
+  K::TimeFormat.WriteString(ini, s.Time);
+  K::DateTimeFormat.WriteString(ini, s.DateTime);
+  K::CurrencyFormat.WriteString(ini, s.Currency);
+  K::BooleanTrue.WriteString(ini, s.BooleanTrue);
+  K::BooleanFalse.WriteString(ini, s.BooleanFalse);
+  K::NullString.WriteString(ini, s.NullString);
+}
+
+THTMLBodySection HTMLBodyDefaults() {
+  const RHTMLTemplate& c = *HTMLTemplateRecord(htClassic);
+  return {c.BackgroundColor, "", c.VLinkColor, c.LinkColor, c.ALinkColor, "arial", c.FontColor, ""};
+}
+
+THTMLBodySection ReadHTMLBodySection(const TIniFile& ini, const THTMLBodySection& current) {
+  THTMLBodySection s;
+  s.BackgroundColor = K::HTMLBackgroundColor.ReadColor(ini, current.BackgroundColor);
+  s.BackgroundFile = K::HTMLBackgroundFile.ReadString(ini, current.BackgroundFile);
+  s.VLinkColor = K::HTMLVLinkColor.ReadColor(ini, current.VLinkColor);
+  s.LinkColor = K::HTMLLinkColor.ReadColor(ini, current.LinkColor);
+  s.ALinkColor = K::HTMLALinkColor.ReadColor(ini, current.ALinkColor);
+  s.FontName = K::HTMLFontName.ReadString(ini, current.FontName);
+  s.FontColor = K::HTMLFontColor.ReadColor(ini, current.FontColor);
+  s.Advanced = K::HTMLBodyAdvanced.ReadString(ini, current.Advanced);
+  return s;
+}
+
+THTMLTableSection HTMLTableDefaults() {
+  const RHTMLTemplate& c = *HTMLTemplateRecord(htClassic);
+  return {4, 1, 1, "", "", c.OddRowBgColor, c.HeadersRowFontColor, c.TableFontColor, c.TableBgColor, c.HeadersRowBgColor};
+}
+
+THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSection& current) {
+  THTMLTableSection s;
+  s.CellPadding = K::HTMLCellPadding.ReadInteger(ini, current.CellPadding);
+  s.CellSpacing = K::HTMLCellSpacing.ReadInteger(ini, current.CellSpacing);
+  s.Border = K::HTMLBorderWidth.ReadInteger(ini, current.Border);
+  s.Background = K::HTMLTableBackground.ReadString(ini, current.Background);
+  s.Advanced = K::HTMLTableAdvanced.ReadString(ini, current.Advanced);
+  s.OddRowBgColor = K::HTMLOddRowBackgroundColor.ReadColor(ini, current.OddRowBgColor);
+  s.HeadFontColor = K::HTMLHeadFontColor.ReadColor(ini, current.HeadFontColor);
+  s.DataFontColor = K::HTMLDataFontColor.ReadColor(ini, current.DataFontColor);
+  s.EvenRowBgColor = K::HTMLEvenRowBackgroundColor.ReadColor(ini, current.EvenRowBgColor);
+  s.HeadBgColor = K::HTMLHeadBackgroundColor.ReadColor(ini, current.HeadBgColor);
+  return s;
 }
 
 TTXTSection ReadTXTSection(const TIniFile& ini, const TTXTSection& current) {
@@ -107,6 +207,51 @@ THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTM
   return s;
 }
 
+TPDFSpacingSection ReadPDFSpacingSection(const TIniFile& ini, const TPDFSpacingSection& current,
+                                         const TTemplateReadRules& rules) {
+  TPDFSpacingSection s;
+  if (rules.BoundedPDF) {
+    s.ColSpacing = ReadBoundedFloat(ini, K::PDFColSpacing, current.ColSpacing, kMaxSpacing);
+    s.RowSpacing = ReadBoundedFloat(ini, K::PDFRowSpacing, current.RowSpacing, kMaxSpacing);
+    s.GridLineWidth = ReadBounded(ini, K::PDFGridLineWidth, current.GridLineWidth, 0, kMaxPageSize);
+  } else {
+    s.ColSpacing = K::PDFColSpacing.ReadFloat(ini, current.ColSpacing);
+    s.RowSpacing = K::PDFRowSpacing.ReadFloat(ini, current.RowSpacing);
+    s.GridLineWidth = K::PDFGridLineWidth.ReadInteger(ini, current.GridLineWidth);
+  }
+  return s;
+}
+
+void WritePDFSpacingSection(TIniFile& ini, const TPDFSpacingSection& s) {
+  K::PDFColSpacing.WriteString(ini, FormatFloat("0.0", s.ColSpacing));
+  K::PDFRowSpacing.WriteString(ini, FormatFloat("0.0", s.RowSpacing));
+  K::PDFGridLineWidth.WriteInteger(ini, s.GridLineWidth);
+}
+
+TPDFPageSizeSection ReadPDFPageSizeSection(const TIniFile& ini, const TPDFPageSizeSection& current,
+                                           const TTemplateReadRules& rules) {
+  auto points = [&](const TTemplateKey& key, int value, int lo) {
+    return rules.BoundedPDF ? ReadBounded(ini, key, value, lo, kMaxPageSize) : key.ReadInteger(ini, value);
+  };
+  TPDFPageSizeSection s;
+  s.Width = points(K::PDFPageWidth, current.Width, kMinPageSize);
+  s.Height = points(K::PDFPageHeight, current.Height, kMinPageSize);
+  s.MarginLeft = points(K::PDFPageMarginLeft, current.MarginLeft, 0);
+  s.MarginRight = points(K::PDFPageMarginRight, current.MarginRight, 0);
+  s.MarginTop = points(K::PDFPageMarginTop, current.MarginTop, 0);
+  s.MarginBottom = points(K::PDFPageMarginBottom, current.MarginBottom, 0);
+  return s;
+}
+
+void WritePDFPageSizeSection(TIniFile& ini, const TPDFPageSizeSection& s) {
+  K::PDFPageWidth.WriteInteger(ini, s.Width);
+  K::PDFPageHeight.WriteInteger(ini, s.Height);
+  K::PDFPageMarginLeft.WriteInteger(ini, s.MarginLeft);
+  K::PDFPageMarginRight.WriteInteger(ini, s.MarginRight);
+  K::PDFPageMarginTop.WriteInteger(ini, s.MarginTop);
+  K::PDFPageMarginBottom.WriteInteger(ini, s.MarginBottom);
+}
+
 void ReadPDFFontSection(const TIniFile& ini, const char* section, TPDFFont& font, const TTemplateReadRules& rules) {
   font.BaseFont =
       static_cast<TPDFFontName>(K::PDFFontName.In(section).ReadOrdinal(ini, font.BaseFont, PDFFontNameCount));
@@ -118,8 +263,66 @@ void ReadPDFFontSection(const TIniFile& ini, const char* section, TPDFFont& font
   font.FontColor = K::PDFFontColor.In(section).ReadColor(ini, font.FontColor);
 }
 
+void WritePDFFontSection(TIniFile& ini, const char* section, const TPDFFont& font) {
+  K::PDFFontName.In(section).WriteInteger(ini, font.BaseFont);
+  K::PDFFontEncoding.In(section).WriteInteger(ini, font.FontEncoding);
+  K::PDFFontSize.In(section).WriteInteger(ini, font.FontSize);
+  K::PDFFontColor.In(section).WriteColor(ini, font.FontColor);
+}
+
 // ----------------------------------------------------------------------------------------------
 // Adapters: the export item (through its setters) and the exporter
+
+TRecordsSection RecordsSectionOf(const TExportTable& item) {
+  return {item.GoToFirstRecord(), item.ExportRecCount(), item.SkipRecCount(), item.AllowCaptions()};
+}
+TRecordsSection RecordsSectionOf(const TVorta& e) {
+  return {e.GoToFirstRecord, e.ExportRecCount, e.SkipRecCount, e.AllowCaptions};
+}
+void PutRecordsSection(TExportTable& item, const TRecordsSection& s) {
+  item.SetGoToFirstRecord(s.GoToFirstRecord);
+  item.SetExportRecCount(s.ExportRecCount);
+  item.SetSkipRecCount(s.SkipRecCount);
+  item.SetAllowCaptions(s.AllowCaptions);
+}
+void PutRecordsSection(TVorta& e, const TRecordsSection& s) {
+  e.GoToFirstRecord = s.GoToFirstRecord;
+  e.ExportRecCount = s.ExportRecCount;
+  e.SkipRecCount = s.SkipRecCount;
+  if (e.ClassInfo().InheritsFrom(TVortaFormatText::StaticClassInfo())) e.AllowCaptions = s.AllowCaptions;
+}
+
+TFormatsSection FormatsSectionOf(const TExportTable& item) {
+  return {item.IntegerFormat(),  item.FloatFormat(),    item.DateFormat(),
+          item.TimeFormat(),     item.DateTimeFormat(), item.CurrencyFormat(),
+          item.BooleanTrue(),    item.BooleanFalse(),   item.NullString()};
+}
+TFormatsSection FormatsSectionOf(const TVortaFormats& f) {
+  return {f.IntegerFormat(), f.FloatFormat(),    f.DateFormat(),   f.TimeFormat(), f.DateTimeFormat(),
+          f.CurrencyFormat(), f.BooleanTrue(), f.BooleanFalse(), f.NullString()};
+}
+void PutFormatsSection(TExportTable& item, const TFormatsSection& s) {
+  item.SetIntegerFormat(s.Integer);
+  item.SetFloatFormat(s.Float);
+  item.SetDateFormat(s.Date);
+  item.SetTimeFormat(s.Time);
+  item.SetDateTimeFormat(s.DateTime);
+  item.SetCurrencyFormat(s.Currency);
+  item.SetBooleanTrue(s.BooleanTrue);
+  item.SetBooleanFalse(s.BooleanFalse);
+  item.SetNullString(s.NullString);
+}
+void PutFormatsSection(TVortaFormats& f, const TFormatsSection& s) {
+  f.SetIntegerFormat(s.Integer);
+  f.SetFloatFormat(s.Float);
+  f.SetDateFormat(s.Date);
+  f.SetTimeFormat(s.Time);
+  f.SetDateTimeFormat(s.DateTime);
+  f.SetCurrencyFormat(s.Currency);
+  f.SetBooleanTrue(s.BooleanTrue);
+  f.SetBooleanFalse(s.BooleanFalse);
+  f.SetNullString(s.NullString);
+}
 
 TTXTSection TXTSectionOf(const TExportTable& item) { return {item.TXTAutoCalcColWidth(), item.TXTSpacing()}; }
 TTXTSection TXTSectionOf(const TVortaASCII& e) { return {e.AutoCalcColWidth, e.TXTSpacing}; }
@@ -209,4 +412,156 @@ void PutHTMLNavigationSection(TVortaHTML& e, const THTMLNavigationSection& s) {
   n.PriorLinkTitle = s.PriorLinkTitle;
   n.NextLinkTitle = s.NextLinkTitle;
   n.LastLinkTitle = s.LastLinkTitle;
+}
+
+namespace {
+// A list kept as one text, as the export item holds it: its lines joined by line breaks.
+std::string JoinedLines(std::string_view text) {
+  TStringList lines;
+  lines.SetText(text);
+  return lines.Join("\n");
+}
+// A list kept in a template as one text: its lines, each ended by a line break.
+std::string ListText(std::string_view text) {
+  TStringList lines;
+  lines.SetText(text);
+  return lines.Text();
+}
+void SetLines(TStringList& list, std::string_view text) {
+  TStringList lines;
+  lines.SetText(text);
+  list.Assign(lines);
+}
+}  // namespace
+
+THTMLBodySection HTMLBodySectionOf(const TExportTable& item) {
+  return {item.HTMLBackgroundColor(), item.HTMLBackgroundFileName(), item.HTMLVLinkColor(), item.HTMLLinkColor(),
+          item.HTMLALinkColor(),      item.HTMLFontName(),           item.HTMLFontColor(),  item.HTMLAdvancedAttributes()};
+}
+THTMLBodySection HTMLBodySectionOf(TVortaHTML& e) {
+  const THTMLOptions& h = e.HTMLOptions();
+  return {h.BackgroundColor(), h.BackgroundFileName(), h.VLinkColor(),      h.LinkColor(),
+          h.ALinkColor(),      h.TextFont().Name,      h.TextFont().Color, h.AdvancedAttributes().Text()};
+}
+void PutHTMLBodySection(TExportTable& item, const THTMLBodySection& s) {
+  item.SetHTMLBackgroundColor(s.BackgroundColor);
+  item.SetHTMLBackgroundFileName(s.BackgroundFile);
+  item.SetHTMLVLinkColor(s.VLinkColor);
+  item.SetHTMLLinkColor(s.LinkColor);
+  item.SetHTMLALinkColor(s.ALinkColor);
+  item.SetHTMLFontName(s.FontName);
+  item.SetHTMLFontColor(s.FontColor);
+  item.SetHTMLAdvancedAttributes(JoinedLines(s.Advanced));
+}
+void PutHTMLBodySection(TVortaHTML& e, const THTMLBodySection& s) {
+  THTMLOptions& h = e.HTMLOptions();
+  h.SetBackgroundColor(s.BackgroundColor);
+  h.SetBackgroundFileName(s.BackgroundFile);
+  h.SetVLinkColor(s.VLinkColor);
+  h.SetLinkColor(s.LinkColor);
+  h.SetALinkColor(s.ALinkColor);
+  h.SetFontName(s.FontName);
+  h.SetFontColor(s.FontColor);
+  SetLines(h.AdvancedAttributes(), s.Advanced);
+}
+
+THTMLTableSection HTMLTableSectionOf(const TExportTable& item) {
+  return {item.HTMLCellPadding(),       item.HTMLCellSpacing(),           item.HTMLBorder(),
+          item.HTMLTableBackgroundFileName(), item.HTMLTableAdvancedAttributes(), item.HTMLOddRowBgColor(),
+          item.HTMLHeadersRowFontColor(), item.HTMLTableFontColor(),      item.HTMLTableBgColor(),
+          item.HTMLHeadersRowBgColor()};
+}
+THTMLTableSection HTMLTableSectionOf(TVortaHTML& e) {
+  const TTableOptions& t = e.TableOptions();
+  return {t.CellPadding(),        t.CellSpacing(),          t.Border(),          t.BackgroundFileName(),
+          t.AdvancedAttributes().Text(), t.OddRowBgColor(), t.HeadersRowFontColor(), t.TableFontColor(),
+          t.TableBgColor(),       t.HeadersRowBgColor()};
+}
+void PutHTMLTableSection(TExportTable& item, const THTMLTableSection& s) {
+  item.SetHTMLCellPadding(s.CellPadding);
+  item.SetHTMLCellSpacing(s.CellSpacing);
+  item.SetHTMLBorder(s.Border);
+  item.SetHTMLTableBackgroundFileName(s.Background);
+  item.SetHTMLTableAdvancedAttributes(JoinedLines(s.Advanced));
+  item.SetHTMLOddRowBgColor(s.OddRowBgColor);
+  item.SetHTMLHeadersRowFontColor(s.HeadFontColor);
+  item.SetHTMLTableFontColor(s.DataFontColor);
+  item.SetHTMLTableBgColor(s.EvenRowBgColor);
+  item.SetHTMLHeadersRowBgColor(s.HeadBgColor);
+}
+void PutHTMLTableSection(TVortaHTML& e, const THTMLTableSection& s) {
+  TTableOptions& t = e.TableOptions();
+  t.SetCellPadding(s.CellPadding);
+  t.SetCellSpacing(s.CellSpacing);
+  t.SetBorder(s.Border);
+  t.SetBackgroundFileName(s.Background);
+  SetLines(t.AdvancedAttributes(), s.Advanced);
+  t.SetOddRowBgColor(s.OddRowBgColor);
+  t.SetHeadersRowFontColor(s.HeadFontColor);
+  t.SetTableFontColor(s.DataFontColor);
+  t.SetTableBgColor(s.EvenRowBgColor);
+  t.SetHeadersRowBgColor(s.HeadBgColor);
+}
+
+void WriteHTMLBodySection(TIniFile& ini, const THTMLBodySection& s) {
+  K::HTMLBackgroundColor.WriteColor(ini, s.BackgroundColor);
+  K::HTMLBackgroundFile.WriteString(ini, s.BackgroundFile);
+  K::HTMLVLinkColor.WriteColor(ini, s.VLinkColor);
+  K::HTMLLinkColor.WriteColor(ini, s.LinkColor);
+  K::HTMLALinkColor.WriteColor(ini, s.ALinkColor);
+  K::HTMLFontName.WriteString(ini, s.FontName);
+  K::HTMLFontColor.WriteColor(ini, s.FontColor);
+  K::HTMLBodyAdvanced.WriteString(ini, ListText(s.Advanced));
+}
+
+void WriteHTMLTableSection(TIniFile& ini, const THTMLTableSection& s) {
+  K::HTMLCellPadding.WriteInteger(ini, s.CellPadding);
+  K::HTMLCellSpacing.WriteInteger(ini, s.CellSpacing);
+  K::HTMLBorderWidth.WriteInteger(ini, s.Border);
+  K::HTMLTableBackground.WriteString(ini, s.Background);
+  K::HTMLTableAdvanced.WriteString(ini, ListText(s.Advanced));
+  K::HTMLOddRowBackgroundColor.WriteColor(ini, s.OddRowBgColor);
+  K::HTMLHeadFontColor.WriteColor(ini, s.HeadFontColor);
+  K::HTMLDataFontColor.WriteColor(ini, s.DataFontColor);
+  K::HTMLEvenRowBackgroundColor.WriteColor(ini, s.EvenRowBgColor);
+  K::HTMLHeadBackgroundColor.WriteColor(ini, s.HeadBgColor);
+}
+
+TPDFSpacingSection PDFSpacingSectionOf(const TExportTable& item) {
+  return {item.PDFColSpacing(), item.PDFRowSpacing(), item.PDFGridLineWidth()};
+}
+TPDFSpacingSection PDFSpacingSectionOf(TVortaPDF& e) {
+  const TPDFOptions& o = e.Options();
+  return {o.ColSpacing, o.RowSpacing, o.GridLineWidth};
+}
+void PutPDFSpacingSection(TExportTable& item, const TPDFSpacingSection& s) {
+  item.SetPDFColSpacing(s.ColSpacing);
+  item.SetPDFRowSpacing(s.RowSpacing);
+  item.SetPDFGridLineWidth(s.GridLineWidth);
+}
+void PutPDFSpacingSection(TVortaPDF& e, const TPDFSpacingSection& s) {
+  TPDFOptions& o = e.Options();
+  o.ColSpacing = s.ColSpacing;
+  o.RowSpacing = s.RowSpacing;
+  o.GridLineWidth = s.GridLineWidth;
+}
+
+TPDFPageSizeSection PDFPageSizeSectionOf(const TExportTable& item) {
+  return {item.PDFPageWidthDots,  item.PDFPageHeightDots, item.PDFMarginLeftDots,
+          item.PDFMarginRightDots, item.PDFMarginTopDots, item.PDFMarginBottomDots};
+}
+TPDFPageSizeSection PDFPageSizeSectionOf(TVortaPDF& e) {
+  const TVortaPDFPageOptions& p = e.Options().PageOptions();
+  auto points = [&](double v) { return UnitsToDot(p.Units, v); };
+  return {points(p.Width()),       points(p.Height()),    points(p.MarginLeft()),
+          points(p.MarginRight()), points(p.MarginTop()), points(p.MarginBottom())};
+}
+void PutPDFPageSizeSection(TVortaPDF& e, const TPDFPageSizeSection& s) {
+  TVortaPDFPageOptions& p = e.Options().PageOptions();
+  p.SetWidth(s.Width);
+  p.SetHeight(s.Height);
+  p.SetMarginLeft(s.MarginLeft);
+  p.SetMarginRight(s.MarginRight);
+  p.SetMarginTop(s.MarginTop);
+  p.SetMarginBottom(s.MarginBottom);
 }

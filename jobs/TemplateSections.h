@@ -11,13 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "VortaGraphics.h"  // TColor
+
 class TIniFile;
 class TPDFFont;
 class TExportTable;
+class TVorta;
+class TVortaFormats;
 class TVortaASCII;
 class TVortaXML;
 class TVortaSQL;
 class TVortaHTML;
+class TVortaPDF;
 struct TTemplateKey;
 
 struct TTemplateReadRules {
@@ -47,6 +52,33 @@ std::vector<std::string> SectionValues(const TIniFile& ini, std::string_view sec
 
 // An integer key whose value outside lo .. hi keeps the current value.
 int ReadBounded(const TIniFile& ini, const TTemplateKey& key, int current, int lo, int hi);
+
+// The record limits and captions of "GENERAL" (the export type, file name and what to do with the
+// file are the wizard's own).
+struct TRecordsSection {
+  bool GoToFirstRecord = true;
+  int ExportRecCount = 0;
+  int SkipRecCount = 0;
+  bool AllowCaptions = true;
+};
+TRecordsSection ReadRecordsSection(const TIniFile& ini, const TRecordsSection& current);
+TRecordsSection RecordsSectionOf(const TExportTable& item);
+TRecordsSection RecordsSectionOf(const TVorta& exporter);
+void PutRecordsSection(TExportTable& item, const TRecordsSection& s);
+void PutRecordsSection(TVorta& exporter, const TRecordsSection& s);  // captions only where it has them
+void WriteRecordsSection(TIniFile& ini, const TRecordsSection& s);
+
+// The display formats ("FORMATS"); an empty format reads as the built-in default (the null text has
+// none).
+struct TFormatsSection {
+  std::string Integer, Float, Date, Time, DateTime, Currency, BooleanTrue, BooleanFalse, NullString;
+};
+TFormatsSection ReadFormatsSection(const TIniFile& ini, const TFormatsSection& current);
+TFormatsSection FormatsSectionOf(const TExportTable& item);
+TFormatsSection FormatsSectionOf(const TVortaFormats& formats);
+void PutFormatsSection(TExportTable& item, const TFormatsSection& s);
+void PutFormatsSection(TVortaFormats& formats, const TFormatsSection& s);
+void WriteFormatsSection(TIniFile& ini, const TFormatsSection& s);
 
 struct TTXTSection {
   bool AutoCalcColWidth = false;
@@ -112,6 +144,70 @@ THTMLNavigationSection HTMLNavigationSectionOf(const TExportTable& item);
 THTMLNavigationSection HTMLNavigationSectionOf(TVortaHTML& exporter);
 void PutHTMLNavigationSection(TVortaHTML& exporter, const THTMLNavigationSection& s);
 
+// The HTML page body: background, links, text font and the body's own attributes (a list kept as
+// one text, lines split at line breaks). A colour text that is neither a name nor a number raises
+// EConvertError; the keys are read in file order.
+struct THTMLBodySection {
+  TColor BackgroundColor = 0;
+  std::string BackgroundFile;
+  TColor VLinkColor = 0, LinkColor = 0, ALinkColor = 0;
+  std::string FontName;
+  TColor FontColor = 0;
+  std::string Advanced;
+};
+// The values of a body whose keys are all missing: the classic colour template's, font "arial".
+THTMLBodySection HTMLBodyDefaults();
+THTMLBodySection ReadHTMLBodySection(const TIniFile& ini, const THTMLBodySection& current);
+THTMLBodySection HTMLBodySectionOf(const TExportTable& item);
+THTMLBodySection HTMLBodySectionOf(TVortaHTML& exporter);
+void PutHTMLBodySection(TExportTable& item, const THTMLBodySection& s);
+void PutHTMLBodySection(TVortaHTML& exporter, const THTMLBodySection& s);
+void WriteHTMLBodySection(TIniFile& ini, const THTMLBodySection& s);
+
+// The HTML table: spacing, border, background, attributes and row colours.
+struct THTMLTableSection {
+  int CellPadding = 0, CellSpacing = 0, Border = 0;
+  std::string Background, Advanced;
+  TColor OddRowBgColor = 0, HeadFontColor = 0, DataFontColor = 0, EvenRowBgColor = 0, HeadBgColor = 0;
+};
+// The values of a table whose keys are all missing: the classic colour template's, padding 4,
+// spacing 1, border 1.
+THTMLTableSection HTMLTableDefaults();
+THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSection& current);
+THTMLTableSection HTMLTableSectionOf(const TExportTable& item);
+THTMLTableSection HTMLTableSectionOf(TVortaHTML& exporter);
+void PutHTMLTableSection(TExportTable& item, const THTMLTableSection& s);
+void PutHTMLTableSection(TVortaHTML& exporter, const THTMLTableSection& s);
+void WriteHTMLTableSection(TIniFile& ini, const THTMLTableSection& s);
+
+// The PDF table's spacing and grid line ("PDF"). Values that no page can use keep the current value
+// under TTemplateReadRules::BoundedPDF.
+struct TPDFSpacingSection {
+  double ColSpacing = 0, RowSpacing = 0;
+  int GridLineWidth = 0;
+};
+TPDFSpacingSection ReadPDFSpacingSection(const TIniFile& ini, const TPDFSpacingSection& current,
+                                         const TTemplateReadRules& rules);
+TPDFSpacingSection PDFSpacingSectionOf(const TExportTable& item);
+TPDFSpacingSection PDFSpacingSectionOf(TVortaPDF& exporter);
+void PutPDFSpacingSection(TExportTable& item, const TPDFSpacingSection& s);
+void PutPDFSpacingSection(TVortaPDF& exporter, const TPDFSpacingSection& s);
+void WritePDFSpacingSection(TIniFile& ini, const TPDFSpacingSection& s);
+
+// The PDF page's size and margins in whole points ("PDF"; the page format, units and orientation
+// are the wizard's own, read before these). Under TTemplateReadRules::BoundedPDF a size outside 3 ..
+// 14400 points and a margin outside 0 .. 14400 keep the current value.
+struct TPDFPageSizeSection {
+  int Width = 0, Height = 0, MarginLeft = 0, MarginRight = 0, MarginTop = 0, MarginBottom = 0;
+};
+TPDFPageSizeSection ReadPDFPageSizeSection(const TIniFile& ini, const TPDFPageSizeSection& current,
+                                           const TTemplateReadRules& rules);
+TPDFPageSizeSection PDFPageSizeSectionOf(const TExportTable& item);
+TPDFPageSizeSection PDFPageSizeSectionOf(TVortaPDF& exporter);  // in its units, truncated to whole points
+void PutPDFPageSizeSection(TVortaPDF& exporter, const TPDFPageSizeSection& s);  // its units must be points
+void WritePDFPageSizeSection(TIniFile& ini, const TPDFPageSizeSection& s);
+
 // One PDF font's section, into the font (its values as defaults). Colour text that is neither a
 // name nor a number raises EConvertError, after the name, encoding and size are read.
 void ReadPDFFontSection(const TIniFile& ini, const char* section, TPDFFont& font, const TTemplateReadRules& rules);
+void WritePDFFontSection(TIniFile& ini, const char* section, const TPDFFont& font);

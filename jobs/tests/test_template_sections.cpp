@@ -11,6 +11,7 @@
 #include "OptionTemplate.h"
 #include "VortaRTF.h"
 #include "dataset.h"
+#include "exceptions.h"
 #include "inifile.h"
 #include "tbClasses.h"
 #include "template_test_util.h"
@@ -93,3 +94,62 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TFieldSectionCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+// ----------------------------------------------------------------------------------------------
+// Sections both programs read alike
+
+namespace {
+
+std::unique_ptr<TVorta> ConsoleRead(int type, const TIniFile& ini, TMemDataSet& ds) {
+  const TExporterClass* cls = ExporterClassOf(type);
+  std::unique_ptr<TVorta> e = cls->Create();
+  ReadTemplate(*e, *cls, TTemplateContext{ini, ds, type, "t"});
+  return e;
+}
+
+}  // namespace
+
+TEST(TemplateSectionRules, AnEmptyFormatIsTheBuiltInDefaultForBothPrograms) {
+  TIniFile ini;
+  ini.LoadFromText("[FORMATS]\nInteger=\nFloat=0.0\nBooleanTrue=\nNullString=\n");
+  TMemDataSet ds;
+  DefineSameNameFields(ds);
+  std::unique_ptr<TVorta> e = ConsoleRead(aeCSV, ini, ds);
+  EXPECT_EQ(e->Formats.IntegerFormat(), TVortaFormats::DefaultIntegerFormat());
+  EXPECT_EQ(e->Formats.FloatFormat(), "0.0");
+  EXPECT_EQ(e->Formats.BooleanTrue(), TVortaFormats::DefaultBooleanTrue());
+  EXPECT_EQ(e->Formats.NullString(), "");
+
+  TExportTable item(false);
+  AddFields(item, ds);
+  item.SetExportType(aeCSV);
+  item.SetNullString("<null>");
+  TOptionTemplateView view = TemplateViewOf(item);
+  ReadOptionTemplate(item, view, ini);
+  EXPECT_EQ(item.IntegerFormat(), TVortaFormats::DefaultIntegerFormat());
+  EXPECT_EQ(item.FloatFormat(), "0.0");
+  EXPECT_EQ(item.BooleanTrue(), TVortaFormats::DefaultBooleanTrue());
+  EXPECT_EQ(item.NullString(), "");  // no built-in default
+}
+
+TEST(TemplateSectionRules, EveryBadColourOfTheHTMLPageIsReportedInFileOrderByBothPrograms) {
+  TIniFile ini;
+  ini.LoadFromText(
+      "[GENERAL]\nExportType=3\n[HTML]\nBackgroundColor=first\nFontColor=second\nOddRowBackgroundColor=third\n");
+  TMemDataSet ds;
+  DefineSameNameFields(ds);
+  auto message = [](const std::function<void()>& read) {
+    try {
+      read();
+    } catch (const EConvertError& e) {
+      return std::string(e.what());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(message([&] { ConsoleRead(aeHTML, ini, ds); }), "'first' is not a valid integer value");
+  TExportTable item(false);
+  AddFields(item, ds);
+  item.SetExportType(aeHTML);
+  TOptionTemplateView view = TemplateViewOf(item);
+  EXPECT_EQ(message([&] { ReadOptionTemplate(item, view, ini); }), "'first' is not a valid integer value");
+}
