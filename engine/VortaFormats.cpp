@@ -219,6 +219,7 @@ void AppendFormattedValue(std::string_view text, const std::string& format, TVor
   switch (colType) {
     case ectInteger:
     case ectLargeInt: {
+      if (TryAppendFormatNumberText(out, format, text, true, fs)) return;  // the server's digits
       std::int64_t v = 0;
       if (!TryStrToInt64(text, v)) v = 0;
       AppendFormatFloat(out, format, v, fs);
@@ -226,6 +227,7 @@ void AppendFormattedValue(std::string_view text, const std::string& format, TVor
     }
     case ectFloat:
     case ectCurrency: {
+      if (TryAppendFormatNumberText(out, format, text, false, fs)) return;  // "-123.45"
       // Kept from value to value, so that long digit strings are not allocated for each.
       thread_local TDecimal d;
       if (!TryParseDecimal(text, fs.DecimalSeparator, d))

@@ -287,6 +287,49 @@ int SplitSections(std::string_view pattern, std::string_view (&out)[3]) {
   return count;
 }
 
+// A section of placeholders only ("#,##0.00"): the integer digits (where the section has a place
+// for them), then the separator and the fraction digits; the same result as the walk of
+// ApplySection, written in place. `d` may hold the zeros that follow the decimal point of a
+// value below one (Exp 0), as read from a number text.
+void AppendPlainSection(std::string& out, const Section& s, const DigitSpan& d, const TFormatSettings& fs) {
+  const long long n = static_cast<long long>(d.N);
+  const long long exp = d.Exp;
+  const long long intLen = n == 0 ? 0 : std::max<long long>(exp, 0);
+  const long long fracLen = n == 0 ? 0 : std::max<long long>(n - exp, 0);
+  const long long intDigits = s.IntPlaces > 0 || s.Point ? std::max<long long>(intLen, s.IntMin) : 0;
+  const long long fracDigits = s.Point ? std::max<long long>(fracLen, s.FracMin) : 0;
+  const std::string& group = fs.ThousandSeparator;
+  const bool grouping = s.Grouping && !s.Scientific && !group.empty();
+  const long long groups = grouping && intDigits > 1 ? (intDigits - 1) / 3 : 0;
+  const std::size_t size = static_cast<std::size_t>(intDigits + groups * static_cast<long long>(group.size()) +
+                                                    (fracDigits > 0 ? fracDigits + 1 : 0));
+  // Written in place of the text's end, on the stack for ordinary numbers.
+  Scratch scratch;
+  char* const begin = scratch.Get(size);
+  // The digit at a place of the value (0 the first of the span), a zero outside the span.
+  auto digit = [&](long long idx) { return static_cast<unsigned long long>(idx) < static_cast<unsigned long long>(n) ? d.D[idx] : '0'; };
+  // The integer digits from the units up, with a mark before every three.
+  char* p = begin + intDigits + groups * static_cast<long long>(group.size());
+  int untilGroup = 3;
+  for (long long pos = 0; pos < intDigits; ++pos) {
+    if (groups > 0 && untilGroup-- == 0) {
+      p -= group.size();
+      if (group.size() == 1)
+        *p = group[0];
+      else
+        std::copy(group.begin(), group.end(), p);
+      untilGroup = 2;
+    }
+    *--p = digit(exp - 1 - pos);
+  }
+  p = begin + intDigits + groups * static_cast<long long>(group.size());
+  if (fracDigits > 0) {
+    *p++ = fs.DecimalSeparator;
+    for (long long k = 0; k < fracDigits; ++k) *p++ = digit(exp + k);
+  }
+  out.append(begin, size);
+}
+
 // Writes a value through one section. `d` is already rounded for this section; for a scientific
 // section its exponent is the mantissa's (the number of integer placeholders) and `shownExp` the
 // exponent to print.
@@ -301,33 +344,7 @@ void ApplySection(std::string& out, const Section& s, const DigitSpan& d, long l
   const bool grouping = s.Grouping && !s.Scientific && !fs.ThousandSeparator.empty();
 
   if (s.Plain) {
-    // Placeholders only ("#,##0.00"): the integer digits (where the section has a place for them),
-    // then the separator and the fraction digits. Same result as the walk below, written in place.
-    const long long intDigits = s.IntPlaces > 0 || s.Point ? intShown : 0;
-    const long long fracDigits = s.Point ? fracShown : 0;
-    const std::string& group = fs.ThousandSeparator;
-    const long long groups = grouping && intDigits > 1 ? (intDigits - 1) / 3 : 0;
-    const std::size_t start = out.size();
-    out.resize(start + static_cast<std::size_t>(intDigits + groups * static_cast<long long>(group.size()) +
-                                                (fracDigits > 0 ? fracDigits + 1 : 0)));
-    char* p = out.data() + start;
-    for (long long pos = intDigits - 1; pos >= 0; --pos) {
-      const long long idx = exp - 1 - pos;
-      *p++ = (idx >= 0 && idx < n) ? d.D[idx] : '0';
-      if (grouping && pos > 0 && pos % 3 == 0) {
-        if (group.size() == 1)
-          *p++ = group[0];
-        else
-          p = std::copy(group.begin(), group.end(), p);
-      }
-    }
-    if (fracDigits > 0) {
-      *p++ = fs.DecimalSeparator;
-      for (long long k = 0; k < fracDigits; ++k) {
-        const long long idx = exp + k;
-        *p++ = (idx >= 0 && idx < n) ? d.D[idx] : '0';
-      }
-    }
+    AppendPlainSection(out, s, d, fs);
     return;
   }
 
@@ -438,6 +455,7 @@ struct ParsedPattern {
   int Count = 0;
   std::string_view Parts[3];
   Section Sections[3];
+  bool OnePlainSection = false;  // one section of placeholders only (at least one "0" or "#")
 };
 
 const ParsedPattern& ParsePattern(std::string_view pattern) {
@@ -453,6 +471,7 @@ const ParsedPattern& ParsePattern(std::string_view pattern) {
   for (auto& part : p.Parts) part = std::string_view();
   p.Count = SplitSections(p.Text, p.Parts);
   for (int i = 0; i < 3; ++i) p.Sections[i] = ScanSection(p.Parts[i]);
+  p.OnePlainSection = p.Count == 1 && p.Sections[0].Plain && HasPlaceholders(p.Sections[0]);
   return p;
 }
 
@@ -563,6 +582,73 @@ bool ScanNumber(std::string_view s, char sep, NumberScan& r) {
     r.Exp10 = expNeg ? -x : x;
   }
   return i == s.size();
+}
+
+// Reads a plain number text, "[-]digits[<sep>digits]" with at least one digit and nothing else
+// (wholeOnly: no separator and at most 18 digits, which every 64-bit integer reads), into buf as
+// the integer digits without their leading zeros followed by the fraction's digits, rounded half
+// away from zero to fracPlaces decimals (every digit kept when fracPlaces < 0). The span has no
+// trailing zeros after the point and N == 0 for zero; below one it keeps the zeros after the point
+// (Exp 0). False for any other text or one longer than buf's kSpanDigits.
+constexpr std::size_t kSpanDigits = 62;
+
+bool ReadPlainNumber(std::string_view text, char sep, bool wholeOnly, int fracPlaces, char* buf,
+                     bool& negative, DigitSpan& d) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  negative = p < end && *p == '-';
+  if (negative) ++p;
+  if (p == end) return false;
+  // buf[0] is left free for the digit a carry adds in front.
+  char* const digits = buf + 1;
+  char* const limit = digits + kSpanDigits;
+  while (p < end && *p == '0') ++p;
+  const bool leadingZeros = p != text.data() + (negative ? 1 : 0);
+  char* q = digits;
+  while (p < end && IsDigit(*p)) {
+    if (q == limit) return false;
+    *q++ = *p++;
+  }
+  const long long intLen = q - digits;
+  if (wholeOnly && intLen > 18) return false;
+  bool roundUp = false;
+  bool fracDigit = false;
+  if (p < end) {
+    if (wholeOnly || *p != sep) return false;
+    ++p;
+    const char* const fracBegin = p;
+    const char* const keptEnd = fracPlaces < 0 || end - p <= fracPlaces ? end : p + fracPlaces;
+    while (p < keptEnd && IsDigit(*p)) {
+      if (q == limit) return false;
+      *q++ = *p++;
+    }
+    if (p < end && p == keptEnd) {
+      roundUp = IsDigit(*p) && *p >= '5';
+      while (p < end && IsDigit(*p)) ++p;
+    }
+    if (p != end) return false;
+    fracDigit = p != fracBegin;
+  }
+  if (intLen == 0 && !leadingZeros && !fracDigit) return false;  // no digit at all
+  std::size_t n = static_cast<std::size_t>(q - digits);
+  long long exp = intLen;
+  char* first = digits;
+  if (roundUp) {
+    std::size_t i = n;
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i > 0) {
+      ++digits[i - 1];
+    } else {
+      *--first = '1';
+      ++n;
+      ++exp;
+    }
+  }
+  while (n > static_cast<std::size_t>(exp) && first[n - 1] == '0') --n;
+  d.D = first;
+  d.N = n;
+  d.Exp = n == 0 ? 0 : static_cast<int>(exp);
+  return true;
 }
 
 }  // namespace
@@ -712,6 +798,25 @@ void AppendFormatFloat(std::string& out, std::string_view pattern, std::int64_t 
   bool negative = false;
   DigitSpan d = Int64Digits(value, negative, buf);
   AppendDigits(out, pattern, negative, d, false, fs);
+}
+
+bool TryAppendFormatNumberText(std::string& out, std::string_view pattern, std::string_view text, bool wholeOnly,
+                               const TFormatSettings& fs) {
+  char buf[kSpanDigits + 2];
+  bool negative = false;
+  DigitSpan d;
+  if (pattern.empty()) {
+    if (!ReadPlainNumber(text, fs.DecimalSeparator, wholeOnly, -1, buf, negative, d)) return false;
+    AppendPlain(out, negative && d.N > 0, d, fs.DecimalSeparator);
+    return true;
+  }
+  const ParsedPattern& parsed = ParsePattern(pattern);
+  if (!parsed.OnePlainSection) return false;
+  const Section& s = parsed.Sections[0];
+  if (!ReadPlainNumber(text, fs.DecimalSeparator, wholeOnly, s.FracPlaces, buf, negative, d)) return false;
+  if (negative && d.N > 0) out += '-';  // a value that rounds to zero shows no sign
+  AppendPlainSection(out, s, d, fs);
+  return true;
 }
 
 std::string FloatToStr(double value, const TFormatSettings& fs) {

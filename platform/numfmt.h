@@ -55,6 +55,14 @@ void AppendFormatFloat(std::string& out, std::string_view pattern, const TDecima
 void AppendFormatFloat(std::string& out, std::string_view pattern, std::int64_t value,
                        const TFormatSettings& fs = FormatSettings());
 
+// The common case of the two above, straight from a number text: a text "[-]digits[<sep>digits]"
+// (sep the decimal separator; wholeOnly: an integer text of at most 18 digits) formatted through
+// an empty pattern or one section of "0", "#", "," and "." appends what AppendFormatFloat appends
+// for the text's value and gives true. Any other text or pattern (blanks, "+", exponents, NaN,
+// sections, literal text, long numbers) appends nothing and gives false.
+bool TryAppendFormatNumberText(std::string& out, std::string_view pattern, std::string_view text, bool wholeOnly,
+                               const TFormatSettings& fs = FormatSettings());
+
 // General form with 15 significant digits and the locale's decimal separator; scientific
 // ("1.5E20", "1E-5") outside the plain range, as the run-time library prints it.
 std::string FloatToStr(double value, const TFormatSettings& fs = FormatSettings());

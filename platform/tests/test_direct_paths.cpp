@@ -9,6 +9,7 @@
 
 #include "datetime.h"
 #include "numfmt.h"
+#include "text.h"
 
 namespace {
 
@@ -70,6 +71,105 @@ TEST(DirectPaths, PlainNumberSectionsMatchTheGeneralWalk) {
       }
     }
   }
+}
+
+// A number text in the locale's form: "." of the written text becomes the decimal separator.
+std::string InLocale(std::string text, const TFormatSettings& fs) {
+  for (char& c : text)
+    if (c == '.') c = fs.DecimalSeparator;
+  return text;
+}
+
+TEST(DirectPaths, NumberTextsFormatAsTheirValuesDo) {
+  // Single elements, exact bytes; nullptr where the text or the pattern is left to the general path.
+  const struct {
+    const char* pattern;
+    const char* text;
+    bool whole;
+    const char* expected;
+  } cases[] = {
+      {"#,###,##0", "1234567", true, "1,234,567"},
+      {"#,###,##0", "-9223372036854775", true, "-9,223,372,036,854,775"},
+      {"#,###,##0", "-0", true, "0"},
+      {"#,###,##0", "000042", true, "42"},
+      {"#,###,##0", "9223372036854775807", true, nullptr},  // 19 digits
+      {"#,###,##0", "1.5", true, nullptr},
+      {"#,###,##0", "+5", true, nullptr},
+      {"#,###,##0", " 5", true, nullptr},
+      {"#,###,##0.00", "34456.64", false, "34,456.64"},
+      {"#,###,##0.00", "142.857142857143", false, "142.86"},
+      {"#,###,##0.00", "-999999.995", false, "-1,000,000.00"},
+      {"#,###,##0.00", "-0.004", false, "0.00"},
+      {"#,###,##0.00", ".5", false, "0.50"},
+      {"#,###,##0.00", "5.", false, "5.00"},
+      {"#,###,##0.00", "1e-05", false, nullptr},
+      {"#,###,##0.00", "NaN", false, nullptr},
+      {"#,###,##0.00", "-Infinity", false, nullptr},
+      {"#,###,##0.00", "1,5", false, nullptr},
+      {"#,###,##0.00", "-", false, nullptr},
+      {"#,###,##0.00", "", false, nullptr},
+      {"", "-0012.3400", false, "-12.34"},
+      {"", "0.000", false, "0"},
+      {"#.##", "0.001", false, ""},
+      {"0.00;(0.00)", "-1.5", false, nullptr},
+      {"0.00 'EUR'", "1.5", false, nullptr},
+      {"0.0E+00", "1.5", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string out = "<";
+    const bool fast = TryAppendFormatNumberText(out, c.pattern, c.text, c.whole);
+    EXPECT_EQ(fast, c.expected != nullptr) << c.pattern << " " << c.text;
+    EXPECT_EQ(out, std::string("<") + (c.expected ? c.expected : "")) << c.pattern << " " << c.text;
+  }
+
+  // Every pattern and text in every locale: where the direct path takes the text, it writes what
+  // the value read by the general reader writes through the general formatter and the general walk.
+  const char* patterns[] = {"",         "#,###,##0",   "#,###,##0.00", "0",      "#",         "#,##0",
+                            "0.00",     ".00",         "#.##",         "000,000.0#", "0.0.0",  ",",
+                            ".",        "00000",       "#,#",          ".##,#",  "0,000.000##", "0.000000000000",
+                            "#,##0;(#,##0)", "0.00;;0", "#;#;",        "0.00 'x'", "0.0E+00"};
+  std::vector<std::string> texts = {
+      "0",          "-0",         "00",         "7",           "-7",           "123",          "1000",
+      "999999",     "-999.5",     "0.5",        "-0.5",        ".5",           "5.",           "-.5",
+      "0.004",      "0.005",      "-0.005",     "0.0049",      "0.995",        "9.995",        "99999.995",
+      "1234567.891", "-1234.5678", "12345678901234567.891",    "9223372036854775807",        "-9223372036854775808",
+      "999999999999999999",       "123456789012345678",      "0000123",      "0.000000000000000000000001", "00000000000000000000000000042",
+      "142.857142857143",         "-0.0000000000005",        "0.49999999999999999999",     "1e5",
+      "1E-5",       "+5",         " 5",         "5 ",          "NaN",          "Infinity",     "-Infinity",
+      "1,234",      "",           "-",          ".",           "1.2.3",        "abc",          "0x10",
+      std::string(61, '9') + ".5", std::string(70, '1'), "0." + std::string(70, '9')};
+  int taken = 0;
+  for (const TFormatSettings& fs : NumberLocales()) {
+    for (const char* p : patterns) {
+      for (const std::string& written : texts) {
+        for (const std::string& text : {InLocale(written, fs), written}) {
+          for (bool whole : {false, true}) {
+            std::string fast = "<";
+            if (!TryAppendFormatNumberText(fast, p, text, whole, fs)) {
+              EXPECT_EQ(fast, "<") << p << " " << text;
+              continue;
+            }
+            ++taken;
+            std::string general = "<";
+            if (whole) {
+              std::int64_t v = 0;
+              ASSERT_TRUE(TryStrToInt64(text, v)) << text;
+              AppendFormatFloat(general, p, v, fs);
+            } else {
+              TDecimal d;
+              ASSERT_TRUE(TryParseDecimal(text, fs.DecimalSeparator, d)) << text;
+              AppendFormatFloat(general, p, d, fs);
+              if (*p) {
+                EXPECT_EQ(fast, "<" + FormatFloat(WithEmptyQuotes(p), d, fs)) << p << " " << text;
+              }
+            }
+            EXPECT_EQ(fast, general) << p << " " << text << " " << whole;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(taken, 2000);
 }
 
 TEST(DirectPaths, ADecimalReadAgainHoldsOnlyTheNewValue) {
