@@ -9,6 +9,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "text.h"
 
@@ -78,10 +82,147 @@ std::string TrimMessage(std::string_view message) {
   return std::string(message.substr(0, n));
 }
 
+// The worker thread that reads ahead (see StartAhead). It touches the session only between Start
+// and the moment it stops (running_ false), and hands over whole results under its lock.
+class TPgConnection::TAhead {
+public:
+  TAhead() : thread_([this] { Run(); }) {}
+  ~TAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+  TAhead(const TAhead&) = delete;
+  TAhead& operator=(const TAhead&) = delete;
+
+  // Called while the worker is stopped.
+  void Start(pg_conn* pg, std::string sql, std::int64_t fullRows, int depth) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      pg_ = pg;
+      sql_ = std::move(sql);
+      fullRows_ = fullRows;
+      depth_ = depth > 0 ? depth : 1;
+      running_ = true;
+    }
+    cv_.notify_all();
+  }
+
+  void Stop() noexcept {
+    std::unique_lock<std::mutex> lock(mu_);
+    if (!running_) return;
+    stop_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return !running_; });
+    stop_ = false;
+  }
+
+  // The next result received (false when none waits and the worker has stopped): a result, or the
+  // text of a failure to send the statement.
+  bool Take(PgResultHandle& res, std::string& error) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [this] { return !queue_.empty() || !running_; });
+    if (queue_.empty()) return false;
+    Item& item = queue_.front();
+    bytes_ -= item.Bytes;
+    res = std::move(item.Res);
+    error = std::move(item.Error);
+    queue_.pop_front();
+    lock.unlock();
+    cv_.notify_all();
+    return true;
+  }
+
+  void Clear() noexcept {
+    Stop();
+    std::lock_guard<std::mutex> lock(mu_);
+    queue_.clear();
+    bytes_ = 0;
+  }
+
+private:
+  // Results waiting together take at most this many bytes before the worker waits (it always
+  // reads one when none waits).
+  static constexpr std::size_t kMaxBytes = 16u << 20;
+
+  struct Item {
+    PgResultHandle Res;
+    std::string Error;
+    std::size_t Bytes = 0;
+  };
+
+  bool MaySend() const { return queue_.empty() || (queue_.size() < static_cast<std::size_t>(depth_) && bytes_ < kMaxBytes); }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      cv_.wait(lock, [this] { return quit_ || (running_ && (stop_ || MaySend())); });
+      if (quit_) return;
+      if (stop_) {
+        running_ = false;
+        cv_.notify_all();
+        continue;
+      }
+      pg_conn* pg = pg_;
+      lock.unlock();
+      Item item;
+      if (!PQsendQueryParams(pg, sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+        item.Error = TrimMessage(PQerrorMessage(pg));
+        if (item.Error.empty()) item.Error = "the statement could not be sent to the server";
+      } else {
+        // One statement gives one result; read on to the end so the session is free again.
+        while (PGresult* r = PQgetResult(pg)) {
+          if (!item.Res) item.Res.reset(r);
+          else PQclear(r);
+        }
+        if (item.Res) item.Bytes = PQresultMemorySize(item.Res.get());
+      }
+      const bool again = item.Res && PQresultStatus(item.Res.get()) == PGRES_TUPLES_OK &&
+                         PQntuples(item.Res.get()) == fullRows_;
+      lock.lock();
+      bytes_ += item.Bytes;
+      queue_.push_back(std::move(item));
+      if (!again) running_ = false;
+      cv_.notify_all();
+    }
+  }
+
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<Item> queue_;
+  std::size_t bytes_ = 0;
+  pg_conn* pg_ = nullptr;
+  std::string sql_;
+  std::int64_t fullRows_ = 0;
+  int depth_ = 1;
+  bool running_ = false;
+  bool stop_ = false;
+  bool quit_ = false;
+  std::thread thread_;  // last: it starts once everything above is in place
+};
+
 TPgConnection::TPgConnection() = default;
-TPgConnection::~TPgConnection() = default;
+TPgConnection::~TPgConnection() { DiscardAsync(); }
 TPgConnection::TPgConnection(TPgConnection&&) noexcept = default;
-TPgConnection& TPgConnection::operator=(TPgConnection&&) noexcept = default;
+TPgConnection& TPgConnection::operator=(TPgConnection&& other) noexcept {
+  if (this != &other) {
+    // The worker stops before the session it reads from goes.
+    ahead_.reset();
+    host_ = std::move(other.host_);
+    port_ = std::move(other.port_);
+    login_ = std::move(other.login_);
+    password_ = std::move(other.password_);
+    database_ = std::move(other.database_);
+    ServerVersionCode = other.ServerVersionCode;
+    conn_ = std::move(other.conn_);
+    lostMessage_ = std::move(other.lostMessage_);
+    ahead_ = std::move(other.ahead_);
+  }
+  return *this;
+}
 
 void TPgConnection::CloseIfChanged(const std::string& cur, const std::string& v) {
   if (cur != v) Close();
@@ -109,49 +250,32 @@ void TPgConnection::RequireSession() {
 }
 
 void TPgConnection::FinishAsync() const noexcept {
-  if (!asyncSent_) return;
-  asyncSent_ = false;
-  asyncReady_ = true;
-  asyncResult_.reset();
-  if (!conn_) return;
-  // One statement gives one result; read on to the end so the session is free again.
-  while (PGresult* r = PQgetResult(conn_.get())) {
-    if (!asyncResult_) asyncResult_.reset(r);
-    else PQclear(r);
-  }
+  if (ahead_) ahead_->Stop();
 }
 
-void TPgConnection::SendInTransaction(std::string_view sql) {
-  FinishAsync();
+void TPgConnection::StartAhead(std::string_view sql, std::int64_t fullRows, int depth) {
   DiscardAsync();
   RequireSession();
-  std::string text(sql);
-  if (!PQsendQueryParams(conn_.get(), text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
-    throw EPgError(TrimMessage(PQerrorMessage(conn_.get())));
-  asyncSent_ = true;
+  if (!ahead_) ahead_ = std::make_unique<TAhead>();
+  ahead_->Start(conn_.get(), std::string(sql), fullRows, depth);
 }
 
-PgResultHandle TPgConnection::TakeAsyncResult() {
-  FinishAsync();
-  if (!asyncReady_) throw EPgError("No statement was sent ahead");
-  asyncReady_ = false;
-  PgResultHandle res = std::move(asyncResult_);
+PgResultHandle TPgConnection::TakeAhead() {
+  PgResultHandle res;
+  std::string error;
+  if (!ahead_ || !ahead_->Take(res, error)) return res;
+  if (!error.empty()) throw EPgError(std::move(error));
+  // A failed result ends the reading ahead, so the worker no longer uses the session here.
   CheckResult(res);
   return res;
 }
 
-void TPgConnection::PollAsync() noexcept {
-  if (!asyncSent_ || !conn_) return;
-  if (PQconsumeInput(conn_.get())) PQisBusy(conn_.get());
-}
-
 void TPgConnection::DiscardAsync() noexcept {
-  FinishAsync();
-  asyncReady_ = false;
-  asyncResult_.reset();
+  if (ahead_) ahead_->Clear();
 }
 
 void TPgConnection::Open() {
+  FinishAsync();
   if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) return;
   conn_.reset();
   lostMessage_.clear();

@@ -87,7 +87,7 @@ public:
   // As Exec, inside the caller's own transaction: nothing is rolled back first (a savepoint's
   // recovery runs in the aborted transaction it repairs), and a session that broke is reported with
   // the library's text, never replaced (a cursor or a transaction does not survive a new session).
-  // The same holds for ExecScript and SendInTransaction.
+  // The same holds for ExecScript and StartAhead.
   PgResultHandle ExecInTransaction(std::string_view sql,
                                    const std::vector<std::optional<std::string>>& params = {});
   // Runs a text as written (any number of statements) and returns the last result. EPgError on failure.
@@ -102,18 +102,20 @@ public:
   // Rolls back whatever transaction is open; never throws (a failure closes the session).
   void RollbackQuietly() noexcept;
 
-  // Read-ahead: sends one internal statement without waiting for its result, so the server works
-  // while the caller goes on. Every other use of the session first collects that result and keeps
-  // it for TakeAsyncResult, so statements never interleave.
-  void SendInTransaction(std::string_view sql);
-  bool AsyncPending() const { return asyncSent_ || asyncReady_; }
-  // The result of the statement sent last (waits for it); EPgError when it failed.
-  PgResultHandle TakeAsyncResult();
-  // Takes in and reads what has arrived of the statement sent ahead, without waiting, so that the
-  // server is not held up by a full connection while the caller works. Never throws: a failure
-  // shows when the result is taken.
-  void PollAsync() noexcept;
-  // Forgets a statement sent ahead (its result is collected and dropped).
+  // Reading ahead on a worker thread: StartAhead sends one internal statement (without parameters)
+  // and a worker thread receives its result (the client library's parse included) while the caller
+  // goes on. As long as a result has exactly fullRows rows, the worker runs the statement again,
+  // whenever fewer than `depth` results (and not too many bytes of them) wait to be taken. The worker
+  // has the session to itself while it runs: every other use of the session first stops it after the
+  // statement it is running, and the results received stay for TakeAhead, so statements never
+  // interleave.
+  void StartAhead(std::string_view sql, std::int64_t fullRows, int depth);
+  // The next result read ahead, in order (waits for it while the worker runs); null when none waits
+  // and the worker has stopped. EPgError when that statement failed.
+  PgResultHandle TakeAhead();
+  // Stops the worker after the statement it is running; the results received stay for TakeAhead.
+  void StopAhead() const noexcept { FinishAsync(); }
+  // Stops the worker and drops the results waiting.
   void DiscardAsync() noexcept;
 
   pg_conn* Handle() const {
@@ -129,15 +131,15 @@ private:
   // The session for a statement inside a transaction: opened when none was ever opened; a lost one
   // raises EPgError with the text of the loss.
   void RequireSession();
-  // Collects the result of a statement sent ahead into asyncResult_.
+  // Stops the worker reading ahead (see StartAhead).
   void FinishAsync() const noexcept;
+  class TAhead;
 
   std::string host_, port_, login_, password_, database_;
   PgConnHandle conn_;
   std::string lostMessage_;  // why the session of a running transaction was lost (until the next Open or Exec)
-  mutable bool asyncSent_ = false;
-  mutable bool asyncReady_ = false;
-  mutable PgResultHandle asyncResult_;
+  // Declared after conn_, so that the worker has stopped before the session ends.
+  std::unique_ptr<TAhead> ahead_;
 };
 
 // A transaction on a connection. Start opens it (read-only when asked); Commit and Rollback end it.

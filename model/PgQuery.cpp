@@ -25,8 +25,8 @@ std::string Num(std::int64_t v) { return std::to_string(v); }
 
 int Positive(int blockSize) { return blockSize > 0 ? blockSize : 1; }
 
-// Rows between two looks at the connection while a block is read ahead.
-constexpr std::int64_t kPollRows = 64;
+// Blocks the worker fetches ahead of the one being read.
+constexpr int kAheadBlocks = 2;
 
 }  // namespace
 
@@ -444,46 +444,58 @@ void TPgQuery::ApplyFetch(std::int64_t first, std::int64_t m, bool moved) {
 }
 
 void TPgQuery::StartReadAhead() {
-  if (!streaming_ || sentAhead_ || total_ >= 0) return;
-  if (cursorAt_ != blockStart_ + blockRows_ - 1) return;
-  Conn().SendInTransaction(std::string("FETCH FORWARD ") + Num(Positive(FetchBlockSize)) + " FROM " + kCursor);
-  sentAhead_ = cursorAt_ + 1;
-}
-
-void TPgQuery::SettleReadAhead() {
-  if (!sentAhead_) return;
-  std::int64_t first = sentAhead_;
-  sentAhead_ = 0;
-  PgResultHandle res = Conn().TakeAsyncResult();
-  ApplyFetch(first, PQntuples(res.get()), false);
-  ahead_ = std::move(res);
-  aheadFirst_ = first;
+  if (!streaming_ || aheadFirst_) return;
+  // From the end of the current block on, while rows remain (also when going through them again).
+  if (cursorAt_ != blockStart_ + blockRows_ - 1 || (total_ >= 0 && cursorAt_ >= total_)) return;
+  const int block = Positive(FetchBlockSize);
+  Conn().StartAhead(std::string("FETCH FORWARD ") + Num(block) + " FROM " + kCursor, block, kAheadBlocks);
+  aheadFirst_ = cursorAt_ + 1;
 }
 
 void TPgQuery::DropReadAhead() noexcept {
-  if (sentAhead_ && transaction_ && transaction_->Connection()) transaction_->Connection()->DiscardAsync();
-  sentAhead_ = 0;
-  ahead_.reset();
+  if (!aheadFirst_) return;
+  if (TPgConnection* conn = transaction_ ? transaction_->Connection() : nullptr) {
+    conn->StopAhead();
+    // The blocks fetched ahead moved the cursor: its place follows from their rows.
+    try {
+      while (PgResultHandle res = conn->TakeAhead()) {
+        const std::int64_t m = PQntuples(res.get());
+        ApplyFetch(aheadFirst_, m, false);
+        aheadFirst_ += m;
+      }
+    } catch (...) {
+      cursorAt_ = -1;  // unknown: the next fetch repositions
+      conn->DiscardAsync();
+    }
+  }
   aheadFirst_ = 0;
 }
 
 bool TPgQuery::FetchBlock(std::int64_t first) {
   if (!streaming_) return false;
   TPgConnection& conn = Conn();
+  const int block = Positive(FetchBlockSize);
   try {
-    SettleReadAhead();
     PgResultHandle res;
-    if (ahead_ && aheadFirst_ == first) {
-      res = std::move(ahead_);
-    } else {
-      ahead_.reset();
+    if (aheadFirst_ == first) {
+      res = conn.TakeAhead();
+      if (res) {
+        const std::int64_t m = PQntuples(res.get());
+        ApplyFetch(first, m, false);
+        aheadFirst_ = m == block ? first + m : 0;
+      } else {
+        aheadFirst_ = 0;
+      }
+    }
+    if (!res) {
+      DropReadAhead();
       bool moved = false;
       if (cursorAt_ != first - 1) {
         conn.ExecInTransaction(std::string("MOVE ABSOLUTE ") + Num(first - 1) + " IN " + kCursor);
         cursorAt_ = first - 1;
         moved = true;
       }
-      res = conn.ExecInTransaction(std::string("FETCH FORWARD ") + Num(Positive(FetchBlockSize)) + " FROM " + kCursor);
+      res = conn.ExecInTransaction(std::string("FETCH FORWARD ") + Num(block) + " FROM " + kCursor);
       ApplyFetch(first, PQntuples(res.get()), moved);
     }
     std::int64_t m = PQntuples(res.get());
@@ -573,8 +585,6 @@ void TPgQuery::Next() {
   }
   if (pos_ < blockStart_ + blockRows_ - 1) {
     ++pos_;
-    // Every so many rows, what has arrived of the block read ahead is taken in.
-    if (sentAhead_ && pos_ % kPollRows == 0 && transaction_->Connection()) transaction_->Connection()->PollAsync();
     return;
   }
   if (total_ >= 0 && pos_ >= total_) {
@@ -637,7 +647,7 @@ std::int64_t TPgQuery::RecordCount() {
   }
   TPgConnection& conn = Conn();
   try {
-    SettleReadAhead();
+    DropReadAhead();
     if (total_ >= 0) return total_;
     if (cursorAt_ < 0) {
       conn.ExecInTransaction(std::string("MOVE ABSOLUTE 0 IN ") + kCursor);

@@ -106,10 +106,10 @@ private:
   // Cursor bookkeeping after a FETCH of m rows that began at row `first`; moved tells whether the
   // cursor was repositioned for it.
   void ApplyFetch(std::int64_t first, std::int64_t m, bool moved);
-  // Reading ahead: while rows of the current block are exported, the server already runs the FETCH
-  // of the next one. StartReadAhead sends it; SettleReadAhead collects its result into ahead_.
+  // Reading ahead: while rows of the current block are exported, a worker thread fetches the next
+  // blocks (TPgConnection::StartAhead). StartReadAhead starts it after the current block;
+  // DropReadAhead stops it and takes the cursor's place from the blocks it fetched.
   void StartReadAhead();
-  void SettleReadAhead();
   void DropReadAhead() noexcept;
   void Fail() noexcept;
   void EndTransaction();
@@ -126,9 +126,7 @@ private:
   bool eof_ = true;
   std::int64_t total_ = -1;       // number of rows when known
   std::int64_t cursorAt_ = 0;     // row the cursor stands on (0 before the first)
-  std::int64_t sentAhead_ = 0;    // first row of the FETCH sent ahead, 0 when none
-  PgResultHandle ahead_;          // a block read ahead, starting at row aheadFirst_
-  std::int64_t aheadFirst_ = 0;
+  std::int64_t aheadFirst_ = 0;   // first row of the next block read ahead, 0 when none
   std::vector<TPgTextKind> kinds_;
 
   // Row by row: rows received so far (the last of them is the live row, held in block_), whether

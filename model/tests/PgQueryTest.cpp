@@ -452,4 +452,104 @@ TEST_F(QueryDataSetTest, AStreamedStatementFailingOnTheWayRaisesTheServersError)
   ExportQuery->Close();
 }
 
+// Reading a cursor while the next blocks are fetched on another thread, for several block sizes:
+// every row arrives in order with its NULLs, and going back, counting, another statement on the
+// session and closing in the middle of the reading wait for the fetch under way.
+class CursorReadAheadTest : public QueryDataSetTest, public ::testing::WithParamInterface<int> {
+protected:
+  static constexpr int kRows = 1000;
+  void SetUp() override {
+    QueryDataSetTest::SetUp();
+    if (HasFatalFailure()) return;
+    Db->Admin.ExecScript("CREATE TABLE r AS SELECT i AS id, CASE WHEN i % 3 = 0 THEN NULL ELSE 'v' || i END AS v "
+                         "FROM generate_series(1, " + std::to_string(kRows) + ") i ORDER BY i");
+    PrepareTableQuery("public.r");
+    SelectDatabase(Db->Name);
+    ExportQuery->FetchBlockSize = GetParam();
+    ExportQuery->Open();
+  }
+  // Reads rows from the current one on up to row `last` (or the end), checking each.
+  static void ReadTo(TPgQuery& q, int from, int last) {
+    std::string scratch;
+    std::string_view text;
+    for (int id = from; id <= last; ++id, q.Next()) {
+      ASSERT_FALSE(q.Eof()) << id;
+      ASSERT_TRUE(q.ReadFieldValue(0, text, scratch));
+      ASSERT_EQ(text, std::to_string(id));
+      const bool value = q.ReadFieldValue(1, text, scratch);
+      ASSERT_EQ(value, id % 3 != 0) << id;
+      if (value) ASSERT_EQ(text, "v" + std::to_string(id));
+    }
+  }
+};
+
+TEST_P(CursorReadAheadTest, RowsInOrderThroughGoingBackCountingAndOtherStatements) {
+  TPgQuery& q = *ExportQuery;
+  ReadTo(q, 1, 450);
+  const TBookmark mark = q.GetBookmark();
+  EXPECT_EQ(q.Fields(0).AsString(), "451");
+  ReadTo(q, 451, 620);
+  q.GotoBookmark(3);
+  ReadTo(q, 3, 700);
+  EXPECT_EQ(q.RecordCount(), kRows);
+  ReadTo(q, 701, 800);
+  EXPECT_EQ(ServerDatabase->QueryValue("SELECT 6 * 7"), "42");
+  ReadTo(q, 801, kRows);
+  EXPECT_TRUE(q.Eof());
+  q.GotoBookmark(mark);
+  ReadTo(q, 451, kRows);
+  EXPECT_TRUE(q.Eof());
+  q.First();
+  ReadTo(q, 1, kRows);
+  EXPECT_TRUE(q.Eof());
+  q.Close();
+  EXPECT_FALSE(ServerDatabase->InTransaction());
+}
+
+TEST_P(CursorReadAheadTest, ClosingOrDestroyingWhileBlocksAreFetchedLeavesTheSessionClean) {
+  ReadTo(*ExportQuery, 1, 5);
+  ExportQuery->Close();
+  EXPECT_FALSE(ServerDatabase->InTransaction());
+  EXPECT_EQ(ServerDatabase->QueryValue("SELECT count(*) FROM pg_cursors WHERE name = 'vantory_cursor'"), "0");
+  {
+    TPgQuery q(ServerTransaction);
+    q.SQL().Add("select * from r");
+    q.SetTableQuery(true);
+    q.FetchBlockSize = GetParam();
+    q.Open();
+    ReadTo(q, 1, 5);
+  }
+  EXPECT_FALSE(ServerDatabase->InTransaction());
+  ExportQuery->Open();
+  ReadTo(*ExportQuery, 1, kRows);
+  ExportQuery->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, CursorReadAheadTest, ::testing::Values(1, 7, 100, 2000));
+
+// A FETCH failing in a block read ahead raises the server's error on the first row of that block,
+// after every row before it; the transaction is rolled back and the session is clean.
+TEST_F(QueryDataSetTest, AFetchFailingAheadRaisesTheServersErrorAtItsBlock) {
+  PrepareSqlQuery(TStringList{"select i, 10 / (1950 - i) as d from generate_series(1, 3000) i"});
+  SelectDatabase(Db->Name);
+  ExportQuery->FetchBlockSize = 100;
+  ExportQuery->Open();
+  TPgQuery& q = *ExportQuery;
+  ASSERT_TRUE(q.Streaming());
+  int rows = 0;
+  try {
+    for (; !q.Eof(); q.Next()) ASSERT_EQ(q.Fields(0).AsString(), std::to_string(++rows));
+    FAIL() << "no error";
+  } catch (const EPgError& e) {
+    EXPECT_EQ(e.SqlState(), "22012");
+    EXPECT_EQ(e.Message(), "division by zero");
+  }
+  EXPECT_EQ(rows, 1900);
+  EXPECT_TRUE(q.Eof());
+  q.Close();
+  EXPECT_FALSE(ServerDatabase->InTransaction());
+  EXPECT_EQ(OpenSql("select 1 as one").Fields(0).AsString(), "1");
+  ExportQuery->Close();
+}
+
 }  // namespace
