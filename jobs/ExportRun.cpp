@@ -105,10 +105,7 @@ TVorta* TExportComponents::ExporterFor(TAllowedExport type) {
 // Settings of the formats
 
 void CopyXLSSettings(const TExportTable& T, TVortaXLS& E) {
-  E.Options.PageHeader = T.XLSPageHeader();
-  E.Options.PageFooter = T.XLSPageFooter();
-  E.Options.SetSheetTitle(T.XLSSheetTitle());
-  E.StripType = T.XLSStripType();
+  PutXLSSection(E, XLSSectionOf(T));
   E.FieldFormats.Assign(T.XLSFieldFormats());
   E.Options.HeaderFormat().Assign(T.XLSHeaderFormat());
   E.Options.CaptionsFormat().Assign(T.XLSCaptionFormat());

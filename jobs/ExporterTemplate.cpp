@@ -80,32 +80,25 @@ void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
 void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
-  e.Options.PageHeader = K::XLSPageHeader.ReadString(ini, e.Options.PageHeader);
-  e.Options.PageFooter = K::XLSPageFooter.ReadString(ini, e.Options.PageFooter);
-  e.Options.SetSheetTitle(K::XLSSheetTitle.ReadString(ini, e.Options.SheetTitle()));
-  e.StripType = K::XLSStripType.ReadOrdinal(ini, e.StripType, ssRow + 1);
+  PutXLSSection(e, ReadXLSSection(ini, XLSSectionOf(e)));
 
   e.FieldFormats.Clear();
   e.StripStyles.Clear();
-  TStringList sections;
-  ini.ReadSections(sections);
-  const std::string_view field = K::XLSFieldSectionPrefix, style = K::XLSStyleSectionPrefix;
-  for (const auto& item : sections) {
-    const std::string& name = item.text;
-    if (StartsText(field, name)) {
-      TxlsFieldFormat& f = e.FieldFormats.Add();
-      f.FieldName = name.substr(field.size());
-      f.LoadFromIni(ini, name);
-    } else if (SameText(name, K::XLSHeaderFormatSection)) {
-      e.Options.HeaderFormat().LoadFromIni(ini, name);
-    } else if (SameText(name, K::XLSCaptionFormatSection)) {
-      e.Options.CaptionsFormat().LoadFromIni(ini, name);
-    } else if (SameText(name, K::XLSAggregateFormatSection)) {
-      e.Options.AggregateFormat().LoadFromIni(ini, name);
-    } else if (SameText(name, K::XLSFooterFormatSection)) {
-      e.Options.FooterFormat().LoadFromIni(ini, name);
-    } else if (StartsText(style, name) && (e.StripType == ssCol || e.StripType == ssRow)) {
-      e.StripStyles.Add().LoadFromIni(ini, name);
+  for (const TXLSFormatSection& f : ReadXLSFormatSections(ini, false)) {
+    switch (f.Kind) {
+      case TXLSFormatKind::Field: {
+        TxlsFieldFormat& format = e.FieldFormats.Add();
+        format.FieldName = f.FieldName;
+        format.LoadFromIni(ini, f.Name);
+        break;
+      }
+      case TXLSFormatKind::Header: e.Options.HeaderFormat().LoadFromIni(ini, f.Name); break;
+      case TXLSFormatKind::Caption: e.Options.CaptionsFormat().LoadFromIni(ini, f.Name); break;
+      case TXLSFormatKind::Aggregate: e.Options.AggregateFormat().LoadFromIni(ini, f.Name); break;
+      case TXLSFormatKind::Footer: e.Options.FooterFormat().LoadFromIni(ini, f.Name); break;
+      case TXLSFormatKind::Style:
+        if (e.StripType == ssCol || e.StripType == ssRow) e.StripStyles.Add().LoadFromIni(ini, f.Name);
+        break;
     }
   }
 }
@@ -183,12 +176,8 @@ void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
   ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
-  const TFont defaultFont = e.Options.DefaultFont();
-  LoadFontFromIni(e.Options.DefaultFont(), defaultFont, ini, K::RTFDefaultFontSection);
-  const TFont headerFont = e.Options.HeaderFont();
-  LoadFontFromIni(e.Options.HeaderFont(), headerFont, ini, K::RTFHeaderFontSection);
   e.Options.PageOrientation = static_cast<TVortaPageOrientation>(
-      K::RTFPageOrientation.ReadOrdinal(ini, e.Options.PageOrientation, poLandscape + 1));
+      ReadRTFSection(ini, e.Options.DefaultFont(), e.Options.HeaderFont(), e.Options.PageOrientation));
 }
 
 void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {

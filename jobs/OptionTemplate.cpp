@@ -127,10 +127,7 @@ void WriteCaptions(TAllowedExport type, const TOptionTemplateView& view, TIniFil
 }
 
 void WriteXLS(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) {
-  K::XLSPageHeader.WriteString(ini, item.XLSPageHeader());
-  K::XLSPageFooter.WriteString(ini, item.XLSPageFooter());
-  K::XLSSheetTitle.WriteString(ini, item.XLSSheetTitle());
-  K::XLSStripType.WriteInteger(ini, item.XLSStripType());
+  WriteXLSSection(ini, XLSSectionOf(item));
   for (const TExportField* f : XLSFieldListOf(item, view.ExportedFields))
     if (f->XLSFieldFormat) f->XLSFieldFormat->SaveToIni(ini, FieldSectionName(f->FieldName));
   item.XLSHeaderFormat().SaveToIni(ini, K::XLSHeaderFormatSection);
@@ -142,9 +139,7 @@ void WriteXLS(const TExportTable& item, const TOptionTemplateView& view, TIniFil
 }
 
 void WriteRTF(const TExportTable& item, TIniFile& ini) {
-  SaveFontToIni(item.RTFDefaultFont(), ini, K::RTFDefaultFontSection);
-  SaveFontToIni(item.RTFHeaderFont(), ini, K::RTFHeaderFontSection);
-  K::RTFPageOrientation.WriteInteger(ini, item.RTFPageOrientation());
+  WriteRTFSection(ini, item.RTFDefaultFont(), item.RTFHeaderFont(), item.RTFPageOrientation());
 }
 
 void WriteHTML(const TExportTable& item, TIniFile& ini) {
@@ -368,48 +363,32 @@ void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile&
 }
 
 void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile& ini) {
-  item.SetXLSPageHeader(K::XLSPageHeader.ReadString(ini, item.XLSPageHeader()));
-  item.SetXLSPageFooter(K::XLSPageFooter.ReadString(ini, item.XLSPageFooter()));
-  item.SetXLSSheetTitle(K::XLSSheetTitle.ReadString(ini, item.XLSSheetTitle()));
-  item.SetXLSStripType(
-      static_cast<TxlsStripType>(K::XLSStripType.ReadOrdinal(ini, item.XLSStripType(), XlsStripTypeCount)));
+  PutXLSSection(item, ReadXLSSection(ini, XLSSectionOf(item)));
   DeleteXLSStyles(item);
 
   const std::vector<TExportField*> xlsFields = XLSFieldListOf(item, view.ExportedFields);
-  TStringList sections;
-  ini.ReadSections(sections);
-  // Sorted by name: "XLS_STYLE_000" ... "XLS_STYLE_999" come in their written order.
-  sections.Sort();
-  const std::string_view fieldPrefix = K::XLSFieldSectionPrefix, stylePrefix = K::XLSStyleSectionPrefix;
-  for (const auto& s : sections) {
-    const std::string& name = s.text;
-    if (StartsText(fieldPrefix, name) && !view.SeveralItems) {
-      const std::string_view rest = std::string_view(name).substr(fieldPrefix.size());
-      for (TExportField* f : xlsFields)
-        if (SameText(f->FieldName, rest)) {
-          if (f->XLSFieldFormat) f->XLSFieldFormat->LoadFromIni(ini, name);
-          break;
-        }
-    } else if (SameText(name, K::XLSHeaderFormatSection)) {
-      item.XLSHeaderFormat().LoadFromIni(ini, name);
-    } else if (SameText(name, K::XLSCaptionFormatSection)) {
-      item.XLSCaptionFormat().LoadFromIni(ini, name);
-    } else if (SameText(name, K::XLSAggregateFormatSection)) {
-      item.XLSAggregateFormat().LoadFromIni(ini, name);
-    } else if (SameText(name, K::XLSFooterFormatSection)) {
-      item.XLSFooterFormat().LoadFromIni(ini, name);
-    } else if (StartsText(stylePrefix, name)) {
-      AppendXLSStyle(item, ini, name);
+  for (const TXLSFormatSection& f : ReadXLSFormatSections(ini, true)) {
+    switch (f.Kind) {
+      case TXLSFormatKind::Field:
+        if (view.SeveralItems) break;
+        for (TExportField* field : xlsFields)
+          if (SameText(field->FieldName, f.FieldName)) {
+            if (field->XLSFieldFormat) field->XLSFieldFormat->LoadFromIni(ini, f.Name);
+            break;
+          }
+        break;
+      case TXLSFormatKind::Header: item.XLSHeaderFormat().LoadFromIni(ini, f.Name); break;
+      case TXLSFormatKind::Caption: item.XLSCaptionFormat().LoadFromIni(ini, f.Name); break;
+      case TXLSFormatKind::Aggregate: item.XLSAggregateFormat().LoadFromIni(ini, f.Name); break;
+      case TXLSFormatKind::Footer: item.XLSFooterFormat().LoadFromIni(ini, f.Name); break;
+      case TXLSFormatKind::Style: AppendXLSStyle(item, ini, f.Name); break;
     }
   }
 }
 
 void ReadRTF(TExportTable& item, const TIniFile& ini) {
-  const TFont defaultFont = item.RTFDefaultFont(), headerFont = item.RTFHeaderFont();
-  LoadFontFromIni(item.RTFDefaultFont(), defaultFont, ini, K::RTFDefaultFontSection);
-  LoadFontFromIni(item.RTFHeaderFont(), headerFont, ini, K::RTFHeaderFontSection);
-  item.SetRTFPageOrientation(
-      static_cast<TVortaPageOrientation>(K::RTFPageOrientation.ReadOrdinal(ini, item.RTFPageOrientation(), 2)));
+  item.SetRTFPageOrientation(static_cast<TVortaPageOrientation>(
+      ReadRTFSection(ini, item.RTFDefaultFont(), item.RTFHeaderFont(), item.RTFPageOrientation())));
 }
 
 void ReadHTML(TExportTable& item, const TIniFile& ini) {

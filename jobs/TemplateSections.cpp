@@ -9,6 +9,9 @@
 #include "VortaHTMLTemplates.h"
 #include "VortaPDF.h"
 #include "VortaPage.h"
+#include "VortaRTF.h"
+#include "VortaXLS.h"
+#include "VortaXLSFormats.h"
 #include "format.h"
 #include "numfmt.h"
 #include "VortaSQL.h"
@@ -154,6 +157,59 @@ THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSect
   s.EvenRowBgColor = K::HTMLEvenRowBackgroundColor.ReadColor(ini, current.EvenRowBgColor);
   s.HeadBgColor = K::HTMLHeadBackgroundColor.ReadColor(ini, current.HeadBgColor);
   return s;
+}
+
+TXLSSection ReadXLSSection(const TIniFile& ini, const TXLSSection& current) {
+  TXLSSection s;
+  s.PageHeader = K::XLSPageHeader.ReadString(ini, current.PageHeader);
+  s.PageFooter = K::XLSPageFooter.ReadString(ini, current.PageFooter);
+  s.SheetTitle = K::XLSSheetTitle.ReadString(ini, current.SheetTitle);
+  s.StripType = K::XLSStripType.ReadOrdinal(ini, current.StripType, XlsStripTypeCount);
+  return s;
+}
+
+void WriteXLSSection(TIniFile& ini, const TXLSSection& s) {
+  K::XLSPageHeader.WriteString(ini, s.PageHeader);
+  K::XLSPageFooter.WriteString(ini, s.PageFooter);
+  K::XLSSheetTitle.WriteString(ini, s.SheetTitle);
+  K::XLSStripType.WriteInteger(ini, s.StripType);
+}
+
+std::vector<TXLSFormatSection> ReadXLSFormatSections(const TIniFile& ini, bool sorted) {
+  TStringList names;
+  ini.ReadSections(names);
+  if (sorted) names.Sort();
+  const std::string_view field = K::XLSFieldSectionPrefix, style = K::XLSStyleSectionPrefix;
+  std::vector<TXLSFormatSection> sections;
+  for (const auto& item : names) {
+    const std::string& name = item.text;
+    if (StartsText(field, name))
+      sections.push_back({TXLSFormatKind::Field, name, name.substr(field.size())});
+    else if (SameText(name, K::XLSHeaderFormatSection))
+      sections.push_back({TXLSFormatKind::Header, name, {}});
+    else if (SameText(name, K::XLSCaptionFormatSection))
+      sections.push_back({TXLSFormatKind::Caption, name, {}});
+    else if (SameText(name, K::XLSAggregateFormatSection))
+      sections.push_back({TXLSFormatKind::Aggregate, name, {}});
+    else if (SameText(name, K::XLSFooterFormatSection))
+      sections.push_back({TXLSFormatKind::Footer, name, {}});
+    else if (StartsText(style, name))
+      sections.push_back({TXLSFormatKind::Style, name, {}});
+  }
+  return sections;
+}
+
+int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, int pageOrientation) {
+  const TFont defaultFontBefore = defaultFont, headerFontBefore = headerFont;
+  LoadFontFromIni(defaultFont, defaultFontBefore, ini, K::RTFDefaultFontSection);
+  LoadFontFromIni(headerFont, headerFontBefore, ini, K::RTFHeaderFontSection);
+  return K::RTFPageOrientation.ReadOrdinal(ini, pageOrientation, poLandscape + 1);
+}
+
+void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont, int pageOrientation) {
+  SaveFontToIni(defaultFont, ini, K::RTFDefaultFontSection);
+  SaveFontToIni(headerFont, ini, K::RTFHeaderFontSection);
+  K::RTFPageOrientation.WriteInteger(ini, pageOrientation);
 }
 
 TTXTSection ReadTXTSection(const TIniFile& ini, const TTXTSection& current) {
@@ -322,6 +378,25 @@ void PutFormatsSection(TVortaFormats& f, const TFormatsSection& s) {
   f.SetBooleanTrue(s.BooleanTrue);
   f.SetBooleanFalse(s.BooleanFalse);
   f.SetNullString(s.NullString);
+}
+
+TXLSSection XLSSectionOf(const TExportTable& item) {
+  return {item.XLSPageHeader(), item.XLSPageFooter(), item.XLSSheetTitle(), item.XLSStripType()};
+}
+TXLSSection XLSSectionOf(const TVortaXLS& e) {
+  return {e.Options.PageHeader, e.Options.PageFooter, e.Options.SheetTitle(), e.StripType};
+}
+void PutXLSSection(TExportTable& item, const TXLSSection& s) {
+  item.SetXLSPageHeader(s.PageHeader);
+  item.SetXLSPageFooter(s.PageFooter);
+  item.SetXLSSheetTitle(s.SheetTitle);
+  item.SetXLSStripType(static_cast<TxlsStripType>(s.StripType));
+}
+void PutXLSSection(TVortaXLS& e, const TXLSSection& s) {
+  e.Options.PageHeader = s.PageHeader;
+  e.Options.PageFooter = s.PageFooter;
+  e.Options.SetSheetTitle(s.SheetTitle);
+  e.StripType = s.StripType;
 }
 
 TTXTSection TXTSectionOf(const TExportTable& item) { return {item.TXTAutoCalcColWidth(), item.TXTSpacing()}; }

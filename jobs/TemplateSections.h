@@ -23,6 +23,8 @@ class TVortaXML;
 class TVortaSQL;
 class TVortaHTML;
 class TVortaPDF;
+class TVortaXLS;
+class TFont;
 struct TTemplateKey;
 
 struct TTemplateReadRules {
@@ -79,6 +81,36 @@ TFormatsSection FormatsSectionOf(const TVortaFormats& formats);
 void PutFormatsSection(TExportTable& item, const TFormatsSection& s);
 void PutFormatsSection(TVortaFormats& formats, const TFormatsSection& s);
 void WriteFormatsSection(TIniFile& ini, const TFormatsSection& s);
+
+// The Excel page and sheet ("XLS").
+struct TXLSSection {
+  std::string PageHeader, PageFooter, SheetTitle;
+  int StripType = 0;  // TxlsStripType
+};
+TXLSSection ReadXLSSection(const TIniFile& ini, const TXLSSection& current);
+TXLSSection XLSSectionOf(const TExportTable& item);
+TXLSSection XLSSectionOf(const TVortaXLS& exporter);
+void PutXLSSection(TExportTable& item, const TXLSSection& s);
+void PutXLSSection(TVortaXLS& exporter, const TXLSSection& s);
+void WriteXLSSection(TIniFile& ini, const TXLSSection& s);
+
+// The sections of Excel cell formats: a field's ("XLS_FIELD_" and the field name), the four of the
+// sheet's parts and the strip styles ("XLS_STYLE_..."); names compared without regard to case.
+enum class TXLSFormatKind { Field, Header, Caption, Aggregate, Footer, Style };
+struct TXLSFormatSection {
+  TXLSFormatKind Kind;
+  std::string Name;       // the section's name as the file has it
+  std::string FieldName;  // a field's section: the name after the prefix
+};
+// The format sections of the template, in file order, or sorted by name without regard to case
+// (the wizard: "XLS_STYLE_000" ... "XLS_STYLE_999" come in their written order).
+std::vector<TXLSFormatSection> ReadXLSFormatSections(const TIniFile& ini, bool sorted);
+
+// The RTF fonts ("RTF_DefaultFont", "RTF_HeaderFont") read in place, each key defaulting to the
+// font's own value (a colour text that is neither a name nor a number raises EConvertError; what
+// was read before stays), and the page orientation ("RTF"), returned.
+int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, int pageOrientation);
+void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont, int pageOrientation);
 
 struct TTXTSection {
   bool AutoCalcColWidth = false;

@@ -10,6 +10,8 @@
 #include "ExporterTemplate.h"
 #include "OptionTemplate.h"
 #include "VortaRTF.h"
+#include "VortaXLS.h"
+#include "VortaXLSFormats.h"
 #include "dataset.h"
 #include "exceptions.h"
 #include "inifile.h"
@@ -26,6 +28,23 @@ void DefineSameNameFields(TMemDataSet& ds) {
   ds.AddFieldDef("name", ftString, 20);
   ds.AddFieldDef("NAME", ftString, 20);
   ds.AddFieldDef("name", ftString, 10);
+}
+
+std::unique_ptr<TVorta> ConsoleRead(int type, const TIniFile& ini, TMemDataSet& ds) {
+  const TExporterClass* cls = ExporterClassOf(type);
+  std::unique_ptr<TVorta> e = cls->Create();
+  ReadTemplate(*e, *cls, TTemplateContext{ini, ds, type, "t"});
+  return e;
+}
+
+// An item of the type with the data set's fields, the template read into it as the wizard reads it.
+std::unique_ptr<TExportTable> WizardRead(TAllowedExport type, const TIniFile& ini, TMemDataSet& ds) {
+  auto item = std::make_unique<TExportTable>(false);
+  AddFields(*item, ds);
+  item->SetExportType(type);
+  TOptionTemplateView view = TemplateViewOf(*item);
+  ReadOptionTemplate(*item, view, ini);
+  return item;
 }
 
 // What each program made of the section: the console's exporter list, and the wizard's fields.
@@ -49,19 +68,11 @@ TEST_P(FieldSections, EachProgramMatchesFieldNamesByItsOwnRule) {
 
   TMemDataSet ds;
   DefineSameNameFields(ds);
-  const TExporterClass* cls = ExporterClassOf(aeRTF);
-  ASSERT_TRUE(cls);
-  std::unique_ptr<TVorta> e = cls->Create();
-  ReadTemplate(*e, *cls, TTemplateContext{ini, ds, aeRTF, "t"});
-  EXPECT_EQ(c.ConsoleList(*e), c.Console);
+  EXPECT_EQ(c.ConsoleList(*ConsoleRead(aeRTF, ini, ds)), c.Console);
 
-  TExportTable item(false);
-  AddFields(item, ds);
-  item.SetExportType(aeRTF);
-  TOptionTemplateView view = TemplateViewOf(item);
-  ReadOptionTemplate(item, view, ini);
+  const std::unique_ptr<TExportTable> item = WizardRead(aeRTF, ini, ds);
   std::string wizard;
-  for (int i = 0; i < item.Fields.Count(); ++i) wizard += (i ? "|" : "") + c.WizardField(item.Fields[i]);
+  for (int i = 0; i < item->Fields.Count(); ++i) wizard += (i ? "|" : "") + c.WizardField(item->Fields[i]);
   EXPECT_EQ(wizard, c.Wizard);
 }
 
@@ -98,17 +109,6 @@ INSTANTIATE_TEST_SUITE_P(
 // ----------------------------------------------------------------------------------------------
 // Sections both programs read alike
 
-namespace {
-
-std::unique_ptr<TVorta> ConsoleRead(int type, const TIniFile& ini, TMemDataSet& ds) {
-  const TExporterClass* cls = ExporterClassOf(type);
-  std::unique_ptr<TVorta> e = cls->Create();
-  ReadTemplate(*e, *cls, TTemplateContext{ini, ds, type, "t"});
-  return e;
-}
-
-}  // namespace
-
 TEST(TemplateSectionRules, AnEmptyFormatIsTheBuiltInDefaultForBothPrograms) {
   TIniFile ini;
   ini.LoadFromText("[FORMATS]\nInteger=\nFloat=0.0\nBooleanTrue=\nNullString=\n");
@@ -120,16 +120,11 @@ TEST(TemplateSectionRules, AnEmptyFormatIsTheBuiltInDefaultForBothPrograms) {
   EXPECT_EQ(e->Formats.BooleanTrue(), TVortaFormats::DefaultBooleanTrue());
   EXPECT_EQ(e->Formats.NullString(), "");
 
-  TExportTable item(false);
-  AddFields(item, ds);
-  item.SetExportType(aeCSV);
-  item.SetNullString("<null>");
-  TOptionTemplateView view = TemplateViewOf(item);
-  ReadOptionTemplate(item, view, ini);
-  EXPECT_EQ(item.IntegerFormat(), TVortaFormats::DefaultIntegerFormat());
-  EXPECT_EQ(item.FloatFormat(), "0.0");
-  EXPECT_EQ(item.BooleanTrue(), TVortaFormats::DefaultBooleanTrue());
-  EXPECT_EQ(item.NullString(), "");  // no built-in default
+  const std::unique_ptr<TExportTable> item = WizardRead(aeCSV, ini, ds);
+  EXPECT_EQ(item->IntegerFormat(), TVortaFormats::DefaultIntegerFormat());
+  EXPECT_EQ(item->FloatFormat(), "0.0");
+  EXPECT_EQ(item->BooleanTrue(), TVortaFormats::DefaultBooleanTrue());
+  EXPECT_EQ(item->NullString(), "");  // no built-in default
 }
 
 TEST(TemplateSectionRules, EveryBadColourOfTheHTMLPageIsReportedInFileOrderByBothPrograms) {
@@ -147,9 +142,50 @@ TEST(TemplateSectionRules, EveryBadColourOfTheHTMLPageIsReportedInFileOrderByBot
     return std::string("no error");
   };
   EXPECT_EQ(message([&] { ConsoleRead(aeHTML, ini, ds); }), "'first' is not a valid integer value");
-  TExportTable item(false);
-  AddFields(item, ds);
-  item.SetExportType(aeHTML);
-  TOptionTemplateView view = TemplateViewOf(item);
-  EXPECT_EQ(message([&] { ReadOptionTemplate(item, view, ini); }), "'first' is not a valid integer value");
+  EXPECT_EQ(message([&] { WizardRead(aeHTML, ini, ds); }), "'first' is not a valid integer value");
 }
+
+// The Excel format sections: the console takes them in file order, a field's section whatever
+// field it names and the strip styles only for a striped sheet; the wizard sorts them by name,
+// takes a field's section only for a field of the item and every strip style.
+struct TXLSSectionsCase {
+  const char* Name;
+  int StripType;
+  std::string ConsoleStyles, WizardStyles;  // the styles' font sizes
+};
+
+void PrintTo(const TXLSSectionsCase& c, std::ostream* os) { *os << c.Name; }
+
+class XLSFormatSections : public ::testing::TestWithParam<TXLSSectionsCase> {};
+
+TEST_P(XLSFormatSections, EachProgramTakesItsOwnSections) {
+  const TXLSSectionsCase& c = GetParam();
+  TIniFile ini;
+  ini.LoadFromText("[GENERAL]\nExportType=0\n[XLS]\nStripType=" + std::to_string(c.StripType) +
+                   "\n[XLS_STYLE_2]\nFontSize=2\n[XLS_FIELD_nosuch]\nFontSize=30\n[xls_style_010]\nFontSize=10\n"
+                   "[XLS_FIELD_ID]\nFontSize=40\n");
+  TMemDataSet ds;
+  DefineSameNameFields(ds);
+  std::unique_ptr<TVorta> e = ConsoleRead(aeXLS, ini, ds);
+  const auto& x = static_cast<const TVortaXLS&>(*e);
+  std::string console, fields;
+  for (int i = 0; i < x.StripStyles.Count(); ++i) console += std::to_string(x.StripStyles[i].Font().Size) + " ";
+  for (int i = 0; i < x.FieldFormats.Count(); ++i)
+    fields += x.FieldFormats[i].FieldName + "=" + std::to_string(x.FieldFormats[i].Font().Size) + " ";
+  EXPECT_EQ(console, c.ConsoleStyles);
+  EXPECT_EQ(fields, "nosuch=30 ID=40 ");
+
+  const std::unique_ptr<TExportTable> item = WizardRead(aeXLS, ini, ds);
+  std::string wizard;
+  for (int i = 0; i < item->XLSStripFormats().Count(); ++i)
+    wizard += std::to_string(item->XLSStripFormats()[i].Font().Size) + " ";
+  EXPECT_EQ(wizard, c.WizardStyles);
+  EXPECT_EQ(item->Fields[0].XLSFieldFormat->Font().Size, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, XLSFormatSections,
+                         ::testing::Values(TXLSSectionsCase{"Striped", ssRow, "2 10 ", "10 2 "},
+                                           TXLSSectionsCase{"NotStriped", ssNone, "", "10 2 "}),
+                         [](const ::testing::TestParamInfo<TXLSSectionsCase>& info) {
+                           return std::string(info.param.Name);
+                         });
