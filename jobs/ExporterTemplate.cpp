@@ -204,8 +204,5 @@ void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
   PutPDFSpacingSection(e, ReadPDFSpacingSection(ini, PDFSpacingSectionOf(e), kConsoleRules));
   PutPDFPageSizeSection(e, ReadPDFPageSizeSection(ini, PDFPageSizeSectionOf(e), kConsoleRules));
 
-  ReadPDFFontSection(ini, K::PDFHeaderFontSection, o.HeaderFont(), kConsoleRules);
-  ReadPDFFontSection(ini, K::PDFCaptionFontSection, o.CaptionFont(), kConsoleRules);
-  ReadPDFFontSection(ini, K::PDFDataFontSection, o.DataFont(), kConsoleRules);
-  ReadPDFFontSection(ini, K::PDFFooterFontSection, o.FooterFont(), kConsoleRules);
+  ReadPDFFontSections(ini, o.HeaderFont(), o.CaptionFont(), o.DataFont(), o.FooterFont(), kConsoleRules);
 }

@@ -143,21 +143,8 @@ void WriteRTF(const TExportTable& item, TIniFile& ini) {
 }
 
 void WriteHTML(const TExportTable& item, TIniFile& ini) {
-  K::HTMLTitle.WriteString(ini, item.HTMLTitle());
-  K::HTMLUsingCSS.WriteInteger(ini, item.HTMLUsingCSS());
-  K::HTMLCSSFileName.WriteString(ini, item.HTMLCSSFileName());
-  K::HTMLOverwriteCSSFile.WriteBool(ini, item.HTMLOverwriteCSSFile());
-  K::HTMLFileRecCount.WriteInteger(ini, item.HTMLUseMultiFileExport() ? item.HTMLFileRecCount() : 0);
-  K::HTMLGenerateIndex.WriteBool(ini, item.HTMLGenerateIndex());
-  K::HTMLIndexLinkTemplate.WriteString(ini, item.HTMLIndexLinkTemplate());
-  K::HTMLNavigationOnTop.WriteBool(ini, item.HTMLNavigationOnTop());
-  K::HTMLNavigationOnBottom.WriteBool(ini, item.HTMLNavigationOnBottom());
-  K::HTMLIndexLinkTitle.WriteString(ini, item.HTMLIndexLinkTitle());
-  K::HTMLFirstLinkTitle.WriteString(ini, item.HTMLFirstLinkTitle());
-  K::HTMLPriorLinkTitle.WriteString(ini, item.HTMLPriorLinkTitle());
-  K::HTMLNextLinkTitle.WriteString(ini, item.HTMLNextLinkTitle());
-  K::HTMLLastLinkTitle.WriteString(ini, item.HTMLLastLinkTitle());
-
+  WriteHTMLNavigationSection(ini, HTMLNavigationSectionOf(item),
+                             item.HTMLUseMultiFileExport() ? item.HTMLFileRecCount() : 0);
   WriteHTMLBodySection(ini, HTMLBodySectionOf(item));
   WriteHTMLTableSection(ini, HTMLTableSectionOf(item));
 }
@@ -168,10 +155,7 @@ void WritePDF(const TExportTable& item, TIniFile& ini) {
   K::PDFPageUnits.WriteInteger(ini, item.PDFPageUnits());
   K::PDFPageOrientation.WriteInteger(ini, item.PDFPageOrientation());
   WritePDFPageSizeSection(ini, PDFPageSizeSectionOf(item));
-  WritePDFFontSection(ini, K::PDFHeaderFontSection, item.PDFHeaderFont());
-  WritePDFFontSection(ini, K::PDFCaptionFontSection, item.PDFCaptionFont());
-  WritePDFFontSection(ini, K::PDFDataFontSection, item.PDFDataFont());
-  WritePDFFontSection(ini, K::PDFFooterFontSection, item.PDFFooterFont());
+  WritePDFFontSections(ini, item.PDFHeaderFont(), item.PDFCaptionFont(), item.PDFDataFont(), item.PDFFooterFont());
 }
 
 }  // namespace
@@ -195,28 +179,11 @@ void WriteOptionTemplate(const TExportTable& item, const TOptionTemplateView& vi
     case aeWord:
     case aeRTF: WriteRTF(item, ini); break;
     case aeHTML: WriteHTML(item, ini); break;
-    case aeTXT:
-      K::TXTAutoCalcColWidth.WriteBool(ini, item.TXTAutoCalcColWidth());
-      K::TXTSpacing.WriteInteger(ini, item.TXTSpacing());
-      break;
-    case aeXML:
-      K::XMLStandalone.WriteBool(ini, item.XMLStandalone());
-      K::XMLEncoding.WriteString(ini, item.XMLEncoding());
-      break;
+    case aeTXT: WriteTXTSection(ini, TXTSectionOf(item)); break;
+    case aeXML: WriteXMLSection(ini, XMLSectionOf(item)); break;
     case aePDF: WritePDF(item, ini); break;
-    case aeCSV:
-      K::CSVQuoteStrings.WriteBool(ini, item.CSVQuoteStrings());
-      K::CSVComma.WriteString(ini, CharToText(item.CSVComma()));
-      K::CSVQuote.WriteString(ini, CharToText(item.CSVQuote()));
-      break;
-    case aeSQL:
-      K::SQLTableName.WriteString(ini, item.SQLTableName());
-      K::SQLCreateTable.WriteBool(ini, item.SQLCreateTable());
-      K::SQLCommitRecCount.WriteInteger(ini, item.SQLCommitRecCount());
-      K::SQLCommitAfterScript.WriteBool(ini, item.SQLCommitAfterScript());
-      K::SQLCommitStatement.WriteString(ini, item.SQLCommitStatement());
-      K::SQLStatementTerm.WriteString(ini, item.SQLStatementTerm());
-      break;
+    case aeCSV: WriteCSVSection(ini, CSVSectionOf(item)); break;
+    case aeSQL: WriteSQLSection(ini, SQLSectionOf(item)); break;
     default: break;  // DBF, DIF, SYLK, LaTeX, clipboard and none have no section of their own
   }
 }
@@ -450,10 +417,8 @@ void ReadPDF(TExportTable& item, const TIniFile& ini) {
   item.PDFMarginTopDots = page.MarginTop;
   item.PDFMarginBottomDots = page.MarginBottom;
 
-  ReadPDFFontSection(ini, K::PDFHeaderFontSection, item.PDFHeaderFont(), kWizardRules);
-  ReadPDFFontSection(ini, K::PDFCaptionFontSection, item.PDFCaptionFont(), kWizardRules);
-  ReadPDFFontSection(ini, K::PDFDataFontSection, item.PDFDataFont(), kWizardRules);
-  ReadPDFFontSection(ini, K::PDFFooterFontSection, item.PDFFooterFont(), kWizardRules);
+  ReadPDFFontSections(ini, item.PDFHeaderFont(), item.PDFCaptionFont(), item.PDFDataFont(), item.PDFFooterFont(),
+                      kWizardRules);
 }
 
 void ReadSQL(TExportTable& item, const TIniFile& ini) {

@@ -245,6 +245,48 @@ TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current) {
   return s;
 }
 
+void WriteTXTSection(TIniFile& ini, const TTXTSection& s) {
+  K::TXTAutoCalcColWidth.WriteBool(ini, s.AutoCalcColWidth);
+  K::TXTSpacing.WriteInteger(ini, s.Spacing);
+}
+
+void WriteXMLSection(TIniFile& ini, const TXMLSection& s) {
+  K::XMLStandalone.WriteBool(ini, s.Standalone);
+  K::XMLEncoding.WriteString(ini, s.Encoding);
+}
+
+void WriteCSVSection(TIniFile& ini, const TCSVSection& s) {
+  K::CSVQuoteStrings.WriteBool(ini, s.QuoteStrings);
+  K::CSVComma.WriteString(ini, CharToText(s.Comma));
+  K::CSVQuote.WriteString(ini, CharToText(s.Quote));
+}
+
+void WriteSQLSection(TIniFile& ini, const TSQLSection& s) {
+  K::SQLTableName.WriteString(ini, s.TableName);
+  K::SQLCreateTable.WriteBool(ini, s.CreateTable);
+  K::SQLCommitRecCount.WriteInteger(ini, s.CommitRecCount);
+  K::SQLCommitAfterScript.WriteBool(ini, s.CommitAfterScript);
+  K::SQLCommitStatement.WriteString(ini, s.CommitStatement);
+  K::SQLStatementTerm.WriteString(ini, s.StatementTerm);
+}
+
+void WriteHTMLNavigationSection(TIniFile& ini, const THTMLNavigationSection& s, int fileRecCount) {
+  K::HTMLTitle.WriteString(ini, s.Title);
+  K::HTMLUsingCSS.WriteInteger(ini, s.UsingCSS);
+  K::HTMLCSSFileName.WriteString(ini, s.CSSFileName);
+  K::HTMLOverwriteCSSFile.WriteBool(ini, s.OverwriteCSSFile);
+  K::HTMLFileRecCount.WriteInteger(ini, fileRecCount);
+  K::HTMLGenerateIndex.WriteBool(ini, s.GenerateIndex);
+  K::HTMLIndexLinkTemplate.WriteString(ini, s.IndexLinkTemplate);
+  K::HTMLNavigationOnTop.WriteBool(ini, s.OnTop);
+  K::HTMLNavigationOnBottom.WriteBool(ini, s.OnBottom);
+  K::HTMLIndexLinkTitle.WriteString(ini, s.IndexLinkTitle);
+  K::HTMLFirstLinkTitle.WriteString(ini, s.FirstLinkTitle);
+  K::HTMLPriorLinkTitle.WriteString(ini, s.PriorLinkTitle);
+  K::HTMLNextLinkTitle.WriteString(ini, s.NextLinkTitle);
+  K::HTMLLastLinkTitle.WriteString(ini, s.LastLinkTitle);
+}
+
 THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTMLNavigationSection& current) {
   THTMLNavigationSection s;
   s.Title = K::HTMLTitle.ReadString(ini, current.Title);
@@ -308,6 +350,8 @@ void WritePDFPageSizeSection(TIniFile& ini, const TPDFPageSizeSection& s) {
   K::PDFPageMarginBottom.WriteInteger(ini, s.MarginBottom);
 }
 
+namespace {
+
 void ReadPDFFontSection(const TIniFile& ini, const char* section, TPDFFont& font, const TTemplateReadRules& rules) {
   font.BaseFont =
       static_cast<TPDFFontName>(K::PDFFontName.In(section).ReadOrdinal(ini, font.BaseFont, PDFFontNameCount));
@@ -324,6 +368,24 @@ void WritePDFFontSection(TIniFile& ini, const char* section, const TPDFFont& fon
   K::PDFFontEncoding.In(section).WriteInteger(ini, font.FontEncoding);
   K::PDFFontSize.In(section).WriteInteger(ini, font.FontSize);
   K::PDFFontColor.In(section).WriteColor(ini, font.FontColor);
+}
+
+}  // namespace
+
+void ReadPDFFontSections(const TIniFile& ini, TPDFFont& header, TPDFFont& caption, TPDFFont& data, TPDFFont& footer,
+                         const TTemplateReadRules& rules) {
+  ReadPDFFontSection(ini, K::PDFHeaderFontSection, header, rules);
+  ReadPDFFontSection(ini, K::PDFCaptionFontSection, caption, rules);
+  ReadPDFFontSection(ini, K::PDFDataFontSection, data, rules);
+  ReadPDFFontSection(ini, K::PDFFooterFontSection, footer, rules);
+}
+
+void WritePDFFontSections(TIniFile& ini, const TPDFFont& header, const TPDFFont& caption, const TPDFFont& data,
+                          const TPDFFont& footer) {
+  WritePDFFontSection(ini, K::PDFHeaderFontSection, header);
+  WritePDFFontSection(ini, K::PDFCaptionFontSection, caption);
+  WritePDFFontSection(ini, K::PDFDataFontSection, data);
+  WritePDFFontSection(ini, K::PDFFooterFontSection, footer);
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -120,6 +120,7 @@ TTXTSection ReadTXTSection(const TIniFile& ini, const TTXTSection& current);
 TTXTSection TXTSectionOf(const TExportTable& item);
 TTXTSection TXTSectionOf(const TVortaASCII& exporter);
 void PutTXTSection(TExportTable& item, const TTXTSection& s);
+void WriteTXTSection(TIniFile& ini, const TTXTSection& s);
 void PutTXTSection(TVortaASCII& exporter, const TTXTSection& s);
 
 struct TXMLSection {
@@ -130,6 +131,7 @@ TXMLSection ReadXMLSection(const TIniFile& ini, const TXMLSection& current);
 TXMLSection XMLSectionOf(const TExportTable& item);
 TXMLSection XMLSectionOf(const TVortaXML& exporter);
 void PutXMLSection(TExportTable& item, const TXMLSection& s);
+void WriteXMLSection(TIniFile& ini, const TXMLSection& s);
 void PutXMLSection(TVortaXML& exporter, const TXMLSection& s);
 
 struct TCSVSection {
@@ -141,6 +143,7 @@ TCSVSection ReadCSVSection(const TIniFile& ini, const TCSVSection& current);
 TCSVSection CSVSectionOf(const TExportTable& item);
 TCSVSection CSVSectionOf(const TVortaASCII& exporter);
 void PutCSVSection(TExportTable& item, const TCSVSection& s);
+void WriteCSVSection(TIniFile& ini, const TCSVSection& s);
 void PutCSVSection(TVortaASCII& exporter, const TCSVSection& s);
 
 // The statement term as the template holds it; the caller keeps its first character.
@@ -155,7 +158,8 @@ struct TSQLSection {
 TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current);
 TSQLSection SQLSectionOf(const TExportTable& item);
 TSQLSection SQLSectionOf(const TVortaSQL& exporter);  // the term as one character, none for code 0 too
-void PutSQLSection(TExportTable& item, const TSQLSection& s);  // the term's first character
+void PutSQLSection(TExportTable& item, const TSQLSection& s);
+void WriteSQLSection(TIniFile& ini, const TSQLSection& s);  // the term's first character
 void PutSQLSection(TVortaSQL& exporter, const TSQLSection& s);  // the term's first character, code 0 when empty
 
 // The HTML page's title, style sheet and navigation (the record count per file is read by each
@@ -175,6 +179,8 @@ THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTM
 THTMLNavigationSection HTMLNavigationSectionOf(const TExportTable& item);
 THTMLNavigationSection HTMLNavigationSectionOf(TVortaHTML& exporter);
 void PutHTMLNavigationSection(TVortaHTML& exporter, const THTMLNavigationSection& s);
+// With the record count per file among the keys, in their written order.
+void WriteHTMLNavigationSection(TIniFile& ini, const THTMLNavigationSection& s, int fileRecCount);
 
 // The HTML page body: background, links, text font and the body's own attributes (a list kept as
 // one text, lines split at line breaks). A colour text that is neither a name nor a number raises
@@ -239,7 +245,10 @@ TPDFPageSizeSection PDFPageSizeSectionOf(TVortaPDF& exporter);  // in its units,
 void PutPDFPageSizeSection(TVortaPDF& exporter, const TPDFPageSizeSection& s);  // its units must be points
 void WritePDFPageSizeSection(TIniFile& ini, const TPDFPageSizeSection& s);
 
-// One PDF font's section, into the font (its values as defaults). Colour text that is neither a
-// name nor a number raises EConvertError, after the name, encoding and size are read.
-void ReadPDFFontSection(const TIniFile& ini, const char* section, TPDFFont& font, const TTemplateReadRules& rules);
-void WritePDFFontSection(TIniFile& ini, const char* section, const TPDFFont& font);
+// The four fonts of the PDF table (header, captions, data, footer), each in its section, into the
+// font (its values as defaults). Colour text that is neither a name nor a number raises
+// EConvertError, after the name, encoding and size are read.
+void ReadPDFFontSections(const TIniFile& ini, TPDFFont& header, TPDFFont& caption, TPDFFont& data, TPDFFont& footer,
+                         const TTemplateReadRules& rules);
+void WritePDFFontSections(TIniFile& ini, const TPDFFont& header, const TPDFFont& caption, const TPDFFont& data,
+                          const TPDFFont& footer);
