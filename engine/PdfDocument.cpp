@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "PdfFonts.h"
 #include "exceptions.h"
@@ -513,7 +514,11 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
 }
 
 std::string_view TPDFDocument::PlainRunBegin() {
-  if (plainRun_.empty() || plainRunSize_ != font_.FontSize || plainRunName_ != font_.ResourceName) {
+  // Compared byte by byte: the name is short, and this runs for every text object.
+  const std::string& name = font_.ResourceName;
+  bool same = !plainRun_.empty() && plainRunSize_ == font_.FontSize && plainRunName_.size() == name.size();
+  for (std::size_t i = 0; same && i < name.size(); ++i) same = plainRunName_[i] == name[i];
+  if (!same) {
     plainRunName_ = font_.ResourceName;
     plainRunSize_ = font_.FontSize;
     plainRun_ = "BT\r/";
@@ -542,6 +547,23 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   e = std::to_chars(e, e + 12, y).ptr;
   for (const char c : " Td "sv) *e++ = c;
   const std::string_view position(where, static_cast<std::size_t>(e - where));
+  // A short text of bytes that go in as they stand (the usual cell) is composed in one piece.
+  constexpr std::size_t kShort = 512;
+  if (utf8.size() <= kShort && begin.size() <= 64 &&
+      std::all_of(utf8.begin(), utf8.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; })) {
+    char object[64 + sizeof where + kShort + 16];
+    char* p = object;
+    std::memcpy(p, begin.data(), begin.size());
+    p += begin.size();
+    std::memcpy(p, position.data(), position.size());
+    p += position.size();
+    *p++ = '(';
+    std::memcpy(p, utf8.data(), utf8.size());
+    p += utf8.size();
+    for (const char c : ") Tj\rET\r"sv) *p++ = c;
+    WriteString(std::string_view(object, static_cast<std::size_t>(p - object)));
+    return;
+  }
   std::string& s = text_;
   s.clear();
   bool open = false;

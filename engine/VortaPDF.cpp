@@ -291,21 +291,25 @@ void TVortaPDF::WriteDataRow() {
     const std::string_view plain = cell.Text();
     const int colIndex = cell.ColIndex;
     const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
-    TFont cellFont;
-    cellFont.Color = font.FontColor;
+    TColor color = font.FontColor;
     TVortaColAlign align = column ? column->Align : ecaLeft;
-    TColor background = clWhite;
-    if (OnGetCellParams) DoGetCellParams(RowCounter, i, NormalizeText(std::string(plain)), align, cellFont, background);
-    const TColor fill = ColorToRGB(background, clWhite);
-    if (fill != clWhite)
-      doc.FillRect(fill, columnX_[k], currentY_ - font.FontSize * rs / 2, columnX_[k + 1] - columnX_[k],
-                   (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0);
+    if (OnGetCellParams) {
+      TFont cellFont;
+      cellFont.Color = color;
+      TColor background = clWhite;
+      DoGetCellParams(RowCounter, i, NormalizeText(std::string(plain)), align, cellFont, background);
+      color = cellFont.Color;
+      const TColor fill = ColorToRGB(background, clWhite);
+      if (fill != clWhite)
+        doc.FillRect(fill, columnX_[k], currentY_ - font.FontSize * rs / 2, columnX_[k + 1] - columnX_[k],
+                     (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0);
+    }
     int x = columnX_[k] + indent;
     if (align == ecaCenter)
       x += (PDFAverageWidth(font.FontSize, column ? column->Width : 0) - doc.TextWidth(plain)) / 2;
     else if (align == ecaRight)
       x = columnX_[k + 1] - indent - doc.TextWidth(plain);
-    doc.TextOutText(x, currentY_, plain, ColorToRGB(cellFont.Color, clBlack));
+    doc.TextOutText(x, currentY_, plain, ColorToRGB(color, clBlack));
   }
   currentY_ -= Half(font);
   TableRule(currentY_);

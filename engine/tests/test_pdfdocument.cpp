@@ -117,6 +117,38 @@ TEST_F(PdfDocumentTest, TextWidthOfPlainTextIsTheTruncatedSumOfItsWidths) {
   }
 }
 
+// Short texts of bytes that need no escape and all other texts give the same bytes as TextOut,
+// at any position and with font names of any length.
+TEST_F(PdfDocumentTest, PlainAndOtherTextsGiveTextOutBytes) {
+  const std::vector<std::string> texts = {"", "1", "Customer 12345", "a b~c", std::string(511, 'x'),
+                                          std::string(512, 'x'), std::string(513, 'x'), std::string(512, 'x') + "(",
+                                          "(" + std::string(511, 'x'), "x\\y", "tab\there", "caf\xC3\xA9",
+                                          std::string(70000, 'y')};
+  const std::vector<std::pair<int, int>> positions = {{0, 0}, {84, 769}, {-3, -2147483647 - 1}, {2147483647, 5}};
+  for (const std::string& name : std::vector<std::string>{"F", "DataFont", std::string(61, 'N'), std::string(70, 'N')}) {
+    TMemoryStream m;
+    TPDFDocument doc(m);
+    doc.BeginDoc();
+    doc.NewPage();
+    TPDFFont f(name);
+    f.FontSize = 123;
+    doc.SetFont(f);
+    Recorder r(m);
+    for (const std::string& t : texts) {
+      std::string bytes = t;
+      for (char& c : bytes)
+        if (c == '\t') c = ' ';
+      if (bytes == "caf\xC3\xA9") bytes = "caf\xE9";
+      for (const auto& [x, y] : positions) {
+        doc.TextOutText(x, y, t, 0);
+        const std::string drawn = r.Take();
+        doc.TextOut(x, y, PDFEscapeString(bytes), 0);
+        EXPECT_EQ(drawn, r.Take()) << name.size() << " " << t.substr(0, 20) << " " << x << " " << y;
+      }
+    }
+  }
+}
+
 // Each text object selects the document's font as it is when drawn, however it was changed.
 TEST_F(PdfDocumentTest, TextObjectsSelectTheCurrentFont) {
   TMemoryStream m;
