@@ -1,6 +1,7 @@
 #include "VortaDBF.h"
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <set>
@@ -158,6 +159,73 @@ void AppendDBFDate(std::string& out, TDateTime value) {
   out.append(buf, 8);
 }
 
+bool DBFServerDate(std::string_view t, bool stamps, std::string& out) {
+  auto digits = [&t](std::size_t pos, std::size_t n, int& v) {
+    if (pos + n > t.size()) return false;
+    v = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      v = v * 10 + (t[i] - '0');
+    }
+    return true;
+  };
+  int y = 0, m = 0, d = 0;
+  if (t.size() < 10 || !digits(0, 4, y) || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' || !digits(8, 2, d) ||
+      !IsValidDate(y, m, d))
+    return false;
+  if (t.size() > 10) {
+    int h = 0, n = 0, s = 0;
+    if (!stamps || t[10] != ' ' || !digits(11, 2, h) || t.size() < 16 || t[13] != ':' || !digits(14, 2, n))
+      return false;
+    std::size_t i = 16;
+    if (i < t.size()) {
+      if (t[i] != ':' || !digits(i + 1, 2, s)) return false;
+      i += 3;
+      if (i < t.size()) {
+        if (t[i] != '.' || i + 1 == t.size()) return false;
+        for (++i; i < t.size(); ++i)
+          if (t[i] < '0' || t[i] > '9') return false;
+      }
+    }
+    if (h > 23 || n > 59 || s > 59) return false;
+  }
+  // A time of day never carries the value over to the next day: the date is the text's.
+  out.append(t.data(), 4);
+  out.append(t.data() + 5, 2);
+  out.append(t.data() + 8, 2);
+  return true;
+}
+
+bool DBFServerStampsDirect(const TFormatSettings& fs) {
+  std::string scratch;
+  return AppendFormatDateTimeText(scratch, "yyyy", "2000-01-01 00:00", fs);
+}
+
+bool DBFPlainNumberSize(std::string_view text, char separator, int& whole, int& decimals) {
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  const std::size_t wholeStart = i;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+  const std::size_t wholeEnd = i;
+  if (wholeEnd == wholeStart || wholeEnd - wholeStart > 1000) return false;
+  std::size_t fracStart = i, fracEnd = i;
+  if (i < text.size()) {
+    if (text[i] != separator) return false;
+    fracStart = ++i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    fracEnd = i;
+    if (i != text.size() || fracEnd == fracStart || fracEnd - fracStart > 1000) return false;
+  }
+  std::size_t first = wholeStart;
+  while (first < wholeEnd && text[first] == '0') ++first;
+  while (fracEnd > fracStart && text[fracEnd - 1] == '0') --fracEnd;
+  const bool zero = first == wholeEnd && fracEnd == fracStart;
+  whole = (negative && !zero ? 1 : 0) + std::max(static_cast<int>(wholeEnd - first), 1);
+  decimals = static_cast<int>(fracEnd - fracStart);
+  return true;
+}
+
 // ------------------------------------------------------------------------------------------------
 // Descriptors and writer
 
@@ -223,10 +291,14 @@ void TVDBFWriter::BeginRecord() { record_.assign(static_cast<std::size_t>(Record
 void TVDBFWriter::WriteFieldValue(int pos, std::string_view text) {
   const TDBFFieldDescriptor& d = Descriptors.at(static_cast<std::size_t>(pos));
   const std::size_t len = static_cast<std::size_t>(d.Length);
-  const std::string_view value = text.substr(0, d.Type == 'C' ? Utf8CutLength(text, len) : len);
+  // A text within the field's length is whole (every character of it fits).
+  std::size_t n = text.size();
+  if (n > len) n = d.Type == 'C' ? Utf8CutLength(text, len) : len;
   const std::size_t start = 1 + d.Offset;
-  const std::size_t at = (d.Type == 'N' || d.Type == 'M') ? start + len - value.size() : start;
-  record_.replace(at, value.size(), value);
+  const std::size_t at = (d.Type == 'N' || d.Type == 'M') ? start + len - n : start;
+  if (n == 0 && at <= record_.size()) return;
+  if (n > 0 && at + n <= record_.size()) std::memcpy(record_.data() + at, text.data(), n);
+  else record_.replace(at, n, text.substr(0, n));
 }
 
 std::uint32_t TVDBFWriter::WriteMemo(std::string_view bytes) {
@@ -390,6 +462,7 @@ void TVortaDBF::SizeFields() {
   // Number texts follow the decimal separator in force while they are read.
   const char separator = FormatSettings().DecimalSeparator;
   std::string scratch;  // a text the data set cannot give as a view
+  std::string date;
   TDecimal number;
   TDataSet* ds = src.RowDataSet();
   const TBookmark mark = src.GetBookmark();
@@ -419,20 +492,26 @@ void TVortaDBF::SizeFields() {
         if (text.empty() || IsNullText(text)) continue;
         z.Bytes = std::max(z.Bytes, text.size());
         if (f.Kind == dkDate) {
+          date.clear();
           TDateTime value = 0;
-          if (!TryStrToDateTime(text, value)) ++z.NoForm;
+          if (!DBFServerDate(text, text.size() > 10 && StampsDirect(), date) && !TryStrToDateTime(text, value))
+            ++z.NoForm;
           continue;
         }
-        // A text that is no number at all is left to the row, which reports it.
-        if (!TryParseDecimal(text, separator, number)) continue;
-        if (number.Kind != TDecimal::dkFinite) {
-          ++z.NoForm;
-          continue;
+        int whole = 0, decimals = 0;
+        if (!DBFPlainNumberSize(text, separator, whole, decimals)) {
+          // A text that is no number at all is left to the row, which reports it.
+          if (!TryParseDecimal(text, separator, number)) continue;
+          if (number.Kind != TDecimal::dkFinite) {
+            ++z.NoForm;
+            continue;
+          }
+          const int digits = static_cast<int>(number.Digits.size());
+          whole = (number.Negative && !number.IsZero() ? 1 : 0) + std::max(number.Exponent, 1);
+          decimals = std::max(0, digits - number.Exponent);
         }
-        const int digits = static_cast<int>(number.Digits.size());
-        const int whole = (number.Negative && !number.IsZero() ? 1 : 0) + std::max(number.Exponent, 1);
         z.Whole = std::max(z.Whole, whole);
-        z.Decimals = std::max(z.Decimals, std::max(0, digits - number.Exponent));
+        z.Decimals = std::max(z.Decimals, decimals);
       }
       if (CurrentRecordOnly) break;
       src.Next();
@@ -560,6 +639,7 @@ void TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, 
     }
     case dkDate: {
       if (text.empty() || IsNullText(text)) return;
+      if (DBFServerDate(text, text.size() > 10 && StampsDirect(), out)) return;
       TDateTime value = 0;
       if (!TryStrToDateTime(text, value))
         throw EConvertError(Format("'%s' is not a valid date and time", {std::string(text)}));
@@ -574,6 +654,20 @@ void TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, 
     }
     default: return;
   }
+}
+
+bool TVortaDBF::StampsDirect() {
+  const TFormatSettings& fs = FormatSettings();
+  TStampsProbe& p = stampsProbe_;
+  if (!p.Valid || p.TimeSeparator != fs.TimeSeparator || p.DateSeparator != fs.DateSeparator ||
+      p.LongTimeFormat != fs.LongTimeFormat) {
+    p.Direct = DBFServerStampsDirect(fs);
+    p.LongTimeFormat = fs.LongTimeFormat;
+    p.TimeSeparator = fs.TimeSeparator;
+    p.DateSeparator = fs.DateSeparator;
+    p.Valid = true;
+  }
+  return p.Direct;
 }
 
 void TVortaDBF::WriteDataRow() {

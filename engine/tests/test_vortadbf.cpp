@@ -256,6 +256,77 @@ TEST(DBFNumbers, DatesAreTheirEightDigits) {
   }
 }
 
+// Dates in the server's form take their digits from the text: the same as reading the value and
+// writing its date, and only where that reading accepts the text; every other text takes the
+// general way. A time format that reads its fields with other text than ":" leaves time stamps
+// to the general way.
+TEST(DBFNumbers, ServerDatesGiveTheGeneralWaysDigits) {
+  const std::vector<std::string> texts = {
+      "2024-01-18", "2024-01-18 08:20:01.5", "2024-01-18 08:20:01", "2024-01-18 08:20", "0001-01-01",
+      "9999-12-31", "9999-12-31 23:59:59.999999", "9999-12-31 23:59:59.9999999999", "2000-02-29", "1900-02-29",
+      "2023-02-29", "2024-00-10", "2024-13-01", "2024-04-31", "0000-01-01", "2024-01-18 24:00", "2024-01-18 23:60",
+      "2024-01-18 23:59:60", "2024-01-18 23:59:59.", "2024-01-18 23:59:59.5x", "2024-01-18T08:20", "2024-01-18 8:20",
+      "2024-01-18  08:20", "2024-01-18 08:20:1", "2024-1-18", " 2024-01-18", "2024-01-18 ", "2024-01-18 BC",
+      "0044-03-15 BC", "infinity", "-infinity", "2024-01-18 08:20:01+01", "2024/01/18", "18.01.2024", "",
+      "2024-01-18 08:20:01.123456", "1970-01-01 00:00:00"};
+  TFormatSettings stamps;
+  TFormatSettings unitWords;
+  unitWords.LongTimeFormat = "hh\xE6\x99\x82nn\xE5\x88\x86ss\xE7\xA7\x92";
+  for (const TFormatSettings* fs : {&stamps, &unitWords}) {
+    ScopedFormatSettings locale(*fs);
+    const bool direct = DBFServerStampsDirect(*fs);
+    EXPECT_EQ(direct, fs == &stamps);
+    for (const std::string& text : texts) {
+      std::string fast = "x";
+      const bool read = DBFServerDate(text, direct, fast);
+      TDateTime value = 0;
+      const bool general = TryStrToDateTime(text, value);
+      std::string digits = "x";
+      if (general) AppendDBFDate(digits, value);
+      if (read) {
+        EXPECT_TRUE(general) << text;
+        EXPECT_EQ(fast, digits) << text;
+      } else {
+        EXPECT_EQ(fast, "x") << text;
+      }
+    }
+    std::string out;
+    EXPECT_TRUE(DBFServerDate("2024-01-18", direct, out));
+    EXPECT_EQ(DBFServerDate("2024-01-18 08:20:01.5", direct, out), direct);
+    EXPECT_EQ(out.substr(0, 8), "20240118");
+  }
+}
+
+// The sizing pass measures plain number texts without reading them into a value: the same length
+// and decimals as the value gives.
+TEST(DBFNumbers, PlainNumberSizesAreTheValuesSizes) {
+  const std::vector<std::string> texts = {
+      "0", "-0", "-0.000", "0.000", "7", "-7", "007", "-007.50", "12.5", "123.4567", "-123.4567", "1200", "1200.00",
+      "0.05", "-0.05", "0.0001000", "00.5", "99999999999999999999999999.5", "-9223372036854775808",
+      "142.857142857143", "1e5", "+5", " 5", "5 ", "-", ".5", "5.", "1,5", "1.2.3", "NaN", "Infinity", "-Infinity",
+      "", "--5", "5-", std::string(300, '9') + "." + std::string(300, '1')};
+  for (const char separator : {'.', ','}) {
+    for (std::string text : texts) {
+      if (separator == ',')
+        for (char& c : text)
+          if (c == '.') c = ',';
+      int whole = -1, decimals = -1;
+      const bool fast = DBFPlainNumberSize(text, separator, whole, decimals);
+      TDecimal d;
+      if (!fast) continue;
+      ASSERT_TRUE(TryParseDecimal(text, separator, d)) << text;
+      ASSERT_EQ(d.Kind, TDecimal::dkFinite) << text;
+      EXPECT_EQ(whole, (d.Negative && !d.IsZero() ? 1 : 0) + std::max(d.Exponent, 1)) << text;
+      EXPECT_EQ(decimals, std::max(0, static_cast<int>(d.Digits.size()) - d.Exponent)) << text;
+    }
+    int whole = 0, decimals = 0;
+    EXPECT_TRUE(DBFPlainNumberSize(separator == '.' ? "-007.50" : "-007,50", separator, whole, decimals));
+    EXPECT_EQ(whole, 2);
+    EXPECT_EQ(decimals, 1);
+    EXPECT_FALSE(DBFPlainNumberSize("1e5", separator, whole, decimals));
+  }
+}
+
 // A memo takes whole blocks: its bytes, two end marks, zeros up to the block's end.
 TEST(DBFMemo, MemoBlocksAtEveryLengthAroundABlock) {
   for (std::size_t n : {0, 1, 509, 510, 511, 512, 513, 1021, 1022, 1024, 1500}) {
