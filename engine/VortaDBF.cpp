@@ -147,9 +147,9 @@ bool DBFPlainNumberText(std::string_view text, char separator, int length, int d
   return true;
 }
 
-void AppendDBFDate(std::string& out, TDateTime value) {
-  int y = 0, m = 0, d = 0;
-  DecodeDate(value, y, m, d);
+namespace {
+
+void AppendDateDigits(std::string& out, int y, int m, int d) {
   char buf[8];
   for (int k = 3; k >= 0; --k, y /= 10) buf[k] = static_cast<char>('0' + y % 10);
   buf[4] = static_cast<char>('0' + m / 10);
@@ -159,46 +159,19 @@ void AppendDBFDate(std::string& out, TDateTime value) {
   out.append(buf, 8);
 }
 
-bool DBFServerDate(std::string_view t, bool stamps, std::string& out) {
-  auto digits = [&t](std::size_t pos, std::size_t n, int& v) {
-    if (pos + n > t.size()) return false;
-    v = 0;
-    for (std::size_t i = pos; i < pos + n; ++i) {
-      if (t[i] < '0' || t[i] > '9') return false;
-      v = v * 10 + (t[i] - '0');
-    }
-    return true;
-  };
+}  // namespace
+
+void AppendDBFDate(std::string& out, TDateTime value) {
   int y = 0, m = 0, d = 0;
-  if (t.size() < 10 || !digits(0, 4, y) || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' || !digits(8, 2, d) ||
-      !IsValidDate(y, m, d))
-    return false;
-  if (t.size() > 10) {
-    int h = 0, n = 0, s = 0;
-    if (!stamps || t[10] != ' ' || !digits(11, 2, h) || t.size() < 16 || t[13] != ':' || !digits(14, 2, n))
-      return false;
-    std::size_t i = 16;
-    if (i < t.size()) {
-      if (t[i] != ':' || !digits(i + 1, 2, s)) return false;
-      i += 3;
-      if (i < t.size()) {
-        if (t[i] != '.' || i + 1 == t.size()) return false;
-        for (++i; i < t.size(); ++i)
-          if (t[i] < '0' || t[i] > '9') return false;
-      }
-    }
-    if (h > 23 || n > 59 || s > 59) return false;
-  }
-  // A time of day never carries the value over to the next day: the date is the text's.
-  out.append(t.data(), 4);
-  out.append(t.data() + 5, 2);
-  out.append(t.data() + 8, 2);
-  return true;
+  DecodeDate(value, y, m, d);
+  AppendDateDigits(out, y, m, d);
 }
 
-bool DBFServerStampsDirect(const TFormatSettings& fs) {
-  std::string scratch;
-  return AppendFormatDateTimeText(scratch, "yyyy", "2000-01-01 00:00", fs);
+bool DBFServerDate(std::string_view text, std::string& out) {
+  int y = 0, m = 0, d = 0;
+  if (!TryReadServerDate(text, y, m, d)) return false;
+  AppendDateDigits(out, y, m, d);
+  return true;
 }
 
 bool DBFPlainNumberSize(std::string_view text, char separator, int& whole, int& decimals) {
@@ -494,7 +467,7 @@ void TVortaDBF::SizeFields() {
         if (f.Kind == dkDate) {
           date.clear();
           TDateTime value = 0;
-          if (!DBFServerDate(text, text.size() > 10 && StampsDirect(), date) && !TryStrToDateTime(text, value))
+          if (!DBFServerDate(text, date) && !TryStrToDateTime(text, value))
             ++z.NoForm;
           continue;
         }
@@ -639,7 +612,7 @@ void TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, 
     }
     case dkDate: {
       if (text.empty() || IsNullText(text)) return;
-      if (DBFServerDate(text, text.size() > 10 && StampsDirect(), out)) return;
+      if (DBFServerDate(text, out)) return;
       TDateTime value = 0;
       if (!TryStrToDateTime(text, value))
         throw EConvertError(Format("'%s' is not a valid date and time", {std::string(text)}));
@@ -654,20 +627,6 @@ void TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, 
     }
     default: return;
   }
-}
-
-bool TVortaDBF::StampsDirect() {
-  const TFormatSettings& fs = FormatSettings();
-  TStampsProbe& p = stampsProbe_;
-  if (!p.Valid || p.TimeSeparator != fs.TimeSeparator || p.DateSeparator != fs.DateSeparator ||
-      p.LongTimeFormat != fs.LongTimeFormat) {
-    p.Direct = DBFServerStampsDirect(fs);
-    p.LongTimeFormat = fs.LongTimeFormat;
-    p.TimeSeparator = fs.TimeSeparator;
-    p.DateSeparator = fs.DateSeparator;
-    p.Valid = true;
-  }
-  return p.Direct;
 }
 
 void TVortaDBF::WriteDataRow() {

@@ -130,14 +130,6 @@ private:
   // already cut near the field's length.
   void FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, std::string& out);
   std::vector<std::string> texts_;  // the record's field texts, reused from row to row
-  // Whether time stamps in the server's form are read directly, for the locale's time format
-  // and separators noted beside it.
-  bool StampsDirect();
-  struct TStampsProbe {
-    bool Valid = false, Direct = false;
-    std::string LongTimeFormat;
-    char TimeSeparator = 0, DateSeparator = 0;
-  } stampsProbe_;
 
   std::vector<TPlannedField> plan_;
   std::vector<TDBFFieldDescriptor> pending_;  // the descriptors before the header is written
@@ -161,14 +153,10 @@ std::string DBFNumberText(const TDecimal& value, int length, int decimals);
 bool DBFPlainNumberText(std::string_view text, char separator, int length, int decimals, std::string& out);
 // The eight digits yyyymmdd of a date, as FormatDateTime("yyyymmdd", value) writes them.
 void AppendDBFDate(std::string& out, TDateTime value);
-// The eight digits of a date in the server's form, "yyyy-mm-dd" or (when stamps) "yyyy-mm-dd
-// hh:nn[:ss[.fraction]]", appended to out from the text's own digits: what TryStrToDateTime and
-// AppendDBFDate give. False, out unchanged, for any other text (or an invalid date or time), which
-// takes the general way.
-bool DBFServerDate(std::string_view text, bool stamps, std::string& out);
-// Whether the locale's long time format reads the server's time stamps directly (its fields are
-// separated by ":" alone), which DBFServerDate's stamps asks.
-bool DBFServerStampsDirect(const TFormatSettings& fs);
+// The eight digits of a date in the server's form, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn[:ss[.fraction]]",
+// appended to out from its fields: what TryStrToDateTime and AppendDBFDate give. False, out
+// unchanged, for any other text, which takes the general way.
+bool DBFServerDate(std::string_view text, std::string& out);
 // The sizing pass's measure of a plain number text (an optional "-", digits, then optionally
 // separator and digits): whole, the sign of a number other than zero and its whole digits without
 // leading zeros (at least 1); decimals, its fraction digits without trailing zeros. As the text's

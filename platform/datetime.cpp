@@ -1023,6 +1023,16 @@ bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::s
   return true;
 }
 
+bool TryReadServerDate(std::string_view text, int& year, int& month, int& day, const TFormatSettings& fs) {
+  Parts parts;
+  long long d = 0, ms = 0;
+  if (!ParseIsoParts(text, fs, parts, d, ms)) return false;
+  year = parts.Year;
+  month = parts.Month;
+  day = parts.Day;
+  return true;
+}
+
 bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& fs) {
   return ParseDateTime(text, fs, value);
 }

@@ -36,6 +36,10 @@ void AppendFormatDateTime(std::string& out, std::string_view pattern, TDateTime 
 // value TryStrToDateTime reads from it. False (nothing appended) for any other text.
 bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::string_view text,
                               const TFormatSettings& fs = FormatSettings());
+// The calendar date of a text in that form, read straight from its fields: the date of the value
+// TryStrToDateTime reads from it. False for any other text.
+bool TryReadServerDate(std::string_view text, int& year, int& month, int& day,
+                       const TFormatSettings& fs = FormatSettings());
 
 // Reads a date and/or time: the locale's short date format (its order of day, month and year,
 // any of the separators "/", "-", "." or the locale's, or the format's own text between the

@@ -274,11 +274,10 @@ TEST(DBFNumbers, ServerDatesGiveTheGeneralWaysDigits) {
   unitWords.LongTimeFormat = "hh\xE6\x99\x82nn\xE5\x88\x86ss\xE7\xA7\x92";
   for (const TFormatSettings* fs : {&stamps, &unitWords}) {
     ScopedFormatSettings locale(*fs);
-    const bool direct = DBFServerStampsDirect(*fs);
-    EXPECT_EQ(direct, fs == &stamps);
+    const bool direct = fs == &stamps;
     for (const std::string& text : texts) {
       std::string fast = "x";
-      const bool read = DBFServerDate(text, direct, fast);
+      const bool read = DBFServerDate(text, fast);
       TDateTime value = 0;
       const bool general = TryStrToDateTime(text, value);
       std::string digits = "x";
@@ -291,8 +290,8 @@ TEST(DBFNumbers, ServerDatesGiveTheGeneralWaysDigits) {
       }
     }
     std::string out;
-    EXPECT_TRUE(DBFServerDate("2024-01-18", direct, out));
-    EXPECT_EQ(DBFServerDate("2024-01-18 08:20:01.5", direct, out), direct);
+    EXPECT_TRUE(DBFServerDate("2024-01-18", out));
+    EXPECT_EQ(DBFServerDate("2024-01-18 08:20:01.5", out), direct);
     EXPECT_EQ(out.substr(0, 8), "20240118");
   }
 }
