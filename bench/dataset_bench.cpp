@@ -7,6 +7,9 @@
 //
 // "dataset_bench DATABASE TABLE" instead times one pass over an existing table (as the export of a
 // table item reads it) and prints the seconds and the row count (bench/tabrun_bench.py uses it).
+// "dataset_bench DATABASE TABLE twice" reads it as an exporter that repeats its pass does: a bookmark
+// on the first row, one pass, back to the bookmark, a second pass; it prints the seconds of each pass
+// and the row count.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +72,45 @@ Run IterateTable(const std::string& database, const std::string& table) {
   return r;
 }
 
+// Reads every field of the rows from the current one to the end; the number of rows.
+long ReadRows(TDataSet& ds) {
+  const int n = ds.FieldCount();
+  std::string scratch;
+  std::string_view text;
+  std::size_t bytes = 0;
+  long rows = 0;
+  for (; !ds.Eof(); ds.Next(), ++rows)
+    for (int i = 0; i < n; ++i)
+      if (ds.ReadFieldValue(i, text, scratch)) bytes += text.size();
+  if (bytes == 0) std::cerr << "no data read\n";
+  return rows;
+}
+
+int TwoPasses(const std::string& database, const std::string& table) {
+  try {
+    InitServerObjects();
+    ConnectServer("", Env("VANTORY_PG_HOST"), Env("VANTORY_PG_PORT"), Env("VANTORY_PG_USER"), "");
+    auto start = std::chrono::steady_clock::now();
+    PrepareTableQuery(table);
+    SelectDatabase(database);
+    ExportQuery->Open();
+    const TBookmark mark = ExportQuery->GetBookmark();
+    const long rows = ReadRows(*ExportQuery);
+    auto middle = std::chrono::steady_clock::now();
+    ExportQuery->GotoBookmark(mark);
+    if (ReadRows(*ExportQuery) != rows) std::cerr << "the second pass read another number of rows\n";
+    ExportQuery->Close();
+    auto end = std::chrono::steady_clock::now();
+    std::printf("%.4f %.4f %ld\n", std::chrono::duration<double>(middle - start).count(),
+                std::chrono::duration<double>(end - middle).count(), rows);
+    FreeServerObjects();
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "dataset_bench: " << e.what() << "\n";
+    return 2;
+  }
+}
+
 double CopySeconds(const std::string& psql, const std::string& database, const std::string& table) {
   std::string cmd = "'" + psql + "' -X -q -h '" + Env("VANTORY_PG_HOST") + "' -p " + Env("VANTORY_PG_PORT") +
                     " -U '" + Env("VANTORY_PG_USER") + "' -d " + database + " -c 'COPY " + table +
@@ -105,6 +147,7 @@ int OnePass(const std::string& database, const std::string& table) {
 
 int main(int argc, char** argv) {
   if (argc == 3) return OnePass(argv[1], argv[2]);
+  if (argc == 4 && std::string(argv[3]) == "twice") return TwoPasses(argv[1], argv[2]);
   const std::string database = "vantory_bench";
   const long smallRows = 10000, largeRows = 1000000;
   try {

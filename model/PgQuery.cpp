@@ -30,9 +30,9 @@ constexpr int kAheadBlocks = 2;
 
 }  // namespace
 
-// The rows of a row-by-row data set from row First() on, in a temporary file: per row the byte
-// count of its body, then per field its length (-1 for NULL), then the values. Every kIndexStep-th
-// row's place is kept, so that a bookmark is found by skipping at most that many rows.
+// Rows of the data set from row First() on, in a temporary file: per row the byte count of its body,
+// then per field its length (-1 for NULL), then the values. Every kIndexStep-th row's place is kept,
+// so that a bookmark is found by skipping at most that many rows.
 class TPgQuery::TRowSpool {
 public:
   explicit TRowSpool(std::int64_t first) : first_(first) {
@@ -48,24 +48,29 @@ public:
   TRowSpool& operator=(const TRowSpool&) = delete;
 
   std::int64_t First() const { return first_; }
+  // The row after the last one in the spool.
+  std::int64_t End() const { return first_ + rows_; }
   // True when row `row` is in the spool.
   bool Holds(std::int64_t row) const { return row >= first_ && row < first_ + rows_; }
   // True when the current row is the spooled row `row`.
   bool Current(std::int64_t row) const { return loaded_ == row; }
   void Forget() { loaded_ = 0; }
 
-  void Append(const pg_result* res, int nfields) {
+  // Appends row `row` of a result.
+  void Append(const pg_result* res, int row, int nfields) {
     if (rows_ % kIndexStep == 0) index_.push_back(end_ + static_cast<std::uint64_t>(wbuf_.size()));
     std::uint64_t body = 4 * static_cast<std::uint64_t>(nfields);
-    for (int i = 0; i < nfields; ++i)
-      if (!PQgetisnull(res, 0, i)) body += static_cast<std::uint64_t>(PQgetlength(res, 0, i));
-    Put(&body, sizeof body);
+    lensOut_.resize(static_cast<std::size_t>(nfields));
     for (int i = 0; i < nfields; ++i) {
-      std::int32_t len = PQgetisnull(res, 0, i) ? -1 : PQgetlength(res, 0, i);
-      Put(&len, sizeof len);
+      const std::int32_t len = PQgetisnull(res, row, i) ? -1 : PQgetlength(res, row, i);
+      lensOut_[static_cast<std::size_t>(i)] = len;
+      if (len > 0) body += static_cast<std::uint64_t>(len);
     }
+    Put(&body, sizeof body);
+    Put(lensOut_.data(), 4 * static_cast<std::size_t>(nfields));
     for (int i = 0; i < nfields; ++i)
-      if (!PQgetisnull(res, 0, i)) Put(PQgetvalue(res, 0, i), static_cast<std::size_t>(PQgetlength(res, 0, i)));
+      if (lensOut_[static_cast<std::size_t>(i)] > 0)
+        Put(PQgetvalue(res, row, i), static_cast<std::size_t>(lensOut_[static_cast<std::size_t>(i)]));
     ++rows_;
   }
 
@@ -87,13 +92,20 @@ public:
     }
     std::uint64_t body;
     ReadAt(off, &body, sizeof body);
-    data_.resize(static_cast<std::size_t>(body));
-    ReadAt(off + sizeof body, data_.data(), data_.size());
+    const std::uint64_t bodyAt = off + sizeof body;
+    // A row within the read buffer is read where it is; a longer one is read whole.
+    if (bodyAt >= rbufAt_ && bodyAt + body <= rbufAt_ + rbuf_.size()) {
+      row_ = rbuf_.data() + (bodyAt - rbufAt_);
+    } else {
+      data_.resize(static_cast<std::size_t>(body));
+      ReadAt(bodyAt, data_.data(), data_.size());
+      row_ = data_.data();
+    }
     lens_.resize(static_cast<std::size_t>(nfields));
     offs_.resize(static_cast<std::size_t>(nfields));
     std::size_t at = 4 * static_cast<std::size_t>(nfields);
     for (int i = 0; i < nfields; ++i) {
-      std::memcpy(&lens_[static_cast<std::size_t>(i)], data_.data() + 4 * i, 4);
+      std::memcpy(&lens_[static_cast<std::size_t>(i)], row_ + 4 * i, 4);
       offs_[static_cast<std::size_t>(i)] = at;
       if (lens_[static_cast<std::size_t>(i)] > 0) at += static_cast<std::size_t>(lens_[static_cast<std::size_t>(i)]);
     }
@@ -107,7 +119,7 @@ public:
       value = {};
       return false;
     }
-    value = std::string_view(data_.data() + offs_[static_cast<std::size_t>(index)], static_cast<std::size_t>(len));
+    value = std::string_view(row_ + offs_[static_cast<std::size_t>(index)], static_cast<std::size_t>(len));
     return true;
   }
 
@@ -185,9 +197,11 @@ private:
   std::vector<std::uint64_t> index_;
   std::string rbuf_;
   std::uint64_t rbufAt_ = 0;
-  std::int64_t loaded_ = 0;       // the row in data_, 0 when none
+  std::int64_t loaded_ = 0;       // the current row, 0 when none
   std::uint64_t nextOff_ = 0;     // the place of the row after it
-  std::string data_;
+  std::string data_;               // a row longer than the read buffer holds
+  const char* row_ = nullptr;      // the current row's body, in rbuf_ or data_
+  std::vector<std::int32_t> lensOut_;
   std::vector<std::int32_t> lens_;
   std::vector<std::size_t> offs_;
 };
@@ -249,6 +263,7 @@ void TPgQuery::Open() {
   rowsDone_ = false;
   received_ = 0;
   spool_.reset();
+  recording_ = false;
   try {
     if (tableQuery_) {
       transaction_->Start(true);
@@ -350,7 +365,7 @@ bool TPgQuery::OpenRowByRow(const std::string& text) {
   if (st == PGRES_SINGLE_TUPLE) {
     received_ = 1;
     blockRows_ = 1;
-    if (spool_) spool_->Append(first.get(), PQnfields(first.get()));
+    if (spool_) spool_->Append(first.get(), 0, PQnfields(first.get()));
     block_ = std::move(first);
   } else {
     DrainRows(false);
@@ -368,7 +383,7 @@ bool TPgQuery::ReceiveRow() {
   const ExecStatusType st = res ? PQresultStatus(res.get()) : PGRES_TUPLES_OK;
   if (st == PGRES_SINGLE_TUPLE) {
     ++received_;
-    if (spool_) spool_->Append(res.get(), PQnfields(res.get()));
+    if (spool_) spool_->Append(res.get(), 0, PQnfields(res.get()));
     block_ = std::move(res);
     blockStart_ = received_;
     blockRows_ = 1;
@@ -401,7 +416,7 @@ void TPgQuery::DrainRows(bool cancel) noexcept {
 
 void TPgQuery::StartSpool(std::int64_t first) {
   spool_ = std::make_unique<TRowSpool>(first);
-  if (first == received_ && block_) spool_->Append(block_.get(), PQnfields(block_.get()));
+  if (first == received_ && block_) spool_->Append(block_.get(), 0, PQnfields(block_.get()));
 }
 
 bool TPgQuery::SeekRow(std::int64_t row) {
@@ -471,6 +486,56 @@ void TPgQuery::DropReadAhead() noexcept {
   aheadFirst_ = 0;
 }
 
+void TPgQuery::RecordFrom(std::int64_t row) noexcept {
+  recording_ = true;
+  if (spool_ && row >= spool_->First() && row <= spool_->End()) {
+    SpoolBlock();
+    return;
+  }
+  // Not next to the rows spooled so far: the spool starts again at this row of the current block.
+  spool_.reset();
+  if (row < blockStart_ || row >= blockStart_ + blockRows_) {
+    recording_ = false;
+    return;
+  }
+  try {
+    spool_ = std::make_unique<TRowSpool>(row);
+  } catch (const std::exception&) {
+    recording_ = false;  // no spool: going back reads the server again
+    return;
+  }
+  SpoolBlock();
+}
+
+void TPgQuery::SpoolBlock() noexcept {
+  if (!spool_ || !recording_ || !block_) return;
+  const std::int64_t end = spool_->End();
+  const std::int64_t blockEnd = blockStart_ + blockRows_;
+  if (end < blockStart_ || end >= blockEnd) return;
+  const int nfields = static_cast<int>(kinds_.size());
+  try {
+    for (std::int64_t row = end; row < blockEnd; ++row)
+      spool_->Append(block_.get(), static_cast<int>(row - blockStart_), nfields);
+  } catch (const std::exception&) {
+    // The temporary file failed (a full disk): the rows come from the server again.
+    spool_.reset();
+    recording_ = false;
+  }
+}
+
+bool TPgQuery::FromSpool(std::int64_t row) noexcept {
+  if (!streaming_ || !spool_ || !spool_->Holds(row)) return false;
+  try {
+    spool_->Load(row, static_cast<int>(kinds_.size()));
+  } catch (const std::exception&) {
+    spool_.reset();
+    recording_ = false;
+    return false;
+  }
+  pos_ = row;
+  return true;
+}
+
 bool TPgQuery::FetchBlock(std::int64_t first) {
   if (!streaming_) return false;
   TPgConnection& conn = Conn();
@@ -503,6 +568,7 @@ bool TPgQuery::FetchBlock(std::int64_t first) {
     block_ = std::move(res);
     blockStart_ = first;
     blockRows_ = m;
+    SpoolBlock();
     StartReadAhead();
     return true;
   } catch (...) {
@@ -520,6 +586,7 @@ void TPgQuery::Fail() noexcept {
   if (singleRow_ && !rowsDone_) DrainRows(true);
   singleRow_ = false;
   spool_.reset();
+  recording_ = false;
   active_ = false;
   streaming_ = false;
   block_.reset();
@@ -539,6 +606,7 @@ void TPgQuery::Close() {
   if (singleRow_ && !rowsDone_) DrainRows(false);
   singleRow_ = false;
   spool_.reset();
+  recording_ = false;
   active_ = false;
   streaming_ = false;
   block_.reset();
@@ -557,12 +625,13 @@ bool TPgQuery::IsEmpty() {
 
 void TPgQuery::First() {
   CheckActive();
+  recording_ = false;  // going back ends the spool's recording
   if (singleRow_) {
     eof_ = total_ == 0 || !SeekRow(1);
     if (eof_) pos_ = 0;
     return;
   }
-  if (blockStart_ == 1 && blockRows_ > 0) {
+  if ((blockStart_ == 1 && blockRows_ > 0) || FromSpool(1)) {
     pos_ = 1;
     eof_ = false;
     return;
@@ -583,7 +652,7 @@ void TPgQuery::Next() {
     if (!SeekRow(pos_ + 1)) eof_ = true;
     return;
   }
-  if (pos_ < blockStart_ + blockRows_ - 1) {
+  if (pos_ >= blockStart_ && pos_ < blockStart_ + blockRows_ - 1) {
     ++pos_;
     return;
   }
@@ -591,6 +660,7 @@ void TPgQuery::Next() {
     eof_ = true;
     return;
   }
+  if (FromSpool(pos_ + 1)) return;
   if (FetchBlock(pos_ + 1))
     pos_ = blockStart_;
   else
@@ -606,11 +676,14 @@ TBookmark TPgQuery::GetBookmark() {
   CheckActive();
   // A unidirectional data set spools from its first bookmark on, so that it can come back.
   if (singleRow_ && !spool_ && pos_ > 0) StartSpool(pos_);
+  // A cursor's rows are spooled from a bookmark on, until the data set goes back into them.
+  if (streaming_ && pos_ > 0) RecordFrom(pos_);
   return pos_;
 }
 
 void TPgQuery::GotoBookmark(TBookmark bookmark) {
   CheckActive();
+  recording_ = false;
   if (bookmark == 0) {  // the bookmark of an empty data set: no row
     pos_ = 0;
     eof_ = true;
@@ -624,6 +697,10 @@ void TPgQuery::GotoBookmark(TBookmark bookmark) {
   }
   if (bookmark >= blockStart_ && bookmark < blockStart_ + blockRows_) {
     pos_ = bookmark;
+    eof_ = false;
+    return;
+  }
+  if (FromSpool(bookmark)) {
     eof_ = false;
     return;
   }

@@ -2,8 +2,11 @@
 // interface the exporters use.
 //
 // A table query streams its rows from a scrollable server-side cursor inside a read-only transaction,
-// fetched in blocks of FetchBlockSize rows; only one block is held in memory, and going back (First, a
-// bookmark) moves the cursor. A hand-written text runs as written: the data set first tries to open
+// fetched in blocks of FetchBlockSize rows, the next blocks on a worker thread while the current one
+// is read; only those few blocks are held in memory. From a bookmark on, the rows read are also kept
+// in a spool (a temporary file, see below) until the data set goes back, so that a pass that is
+// repeated (going back to the bookmark or to the first row) reads them from there; going back
+// anywhere else moves the cursor. A hand-written text runs as written: the data set first tries to open
 // a scrollable cursor over it (trailing blanks and ";" removed) inside a savepoint, in which the
 // transaction is read-only; when that fails (several statements, FOR UPDATE, a data-modifying WITH,
 // a function that writes such as nextval, anything that is not a query) the savepoint is rolled back
@@ -111,6 +114,13 @@ private:
   // DropReadAhead stops it and takes the cursor's place from the blocks it fetched.
   void StartReadAhead();
   void DropReadAhead() noexcept;
+  // A cursor's spool: from a bookmark on, the rows of every block fetched next to the rows spooled
+  // so far are added (RecordFrom starts or continues it, SpoolBlock adds the current block's rows),
+  // until the data set goes back (First, GotoBookmark). FromSpool makes a spooled row the current
+  // one; where the spool cannot serve (or its file fails), the rows come from the server.
+  void RecordFrom(std::int64_t row) noexcept;
+  void SpoolBlock() noexcept;
+  bool FromSpool(std::int64_t row) noexcept;
   void Fail() noexcept;
   void EndTransaction();
 
@@ -136,4 +146,5 @@ private:
   bool rowsDone_ = false;
   std::int64_t received_ = 0;
   std::unique_ptr<TRowSpool> spool_;
+  bool recording_ = false;  // a cursor's spool takes the rows of the blocks fetched
 };

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "PgTestSupport.h"
 #include "locale.h"
@@ -452,6 +453,42 @@ TEST_F(QueryDataSetTest, AStreamedStatementFailingOnTheWayRaisesTheServersError)
   ExportQuery->Close();
 }
 
+// TMPDIR pointed at a new folder while it lives; the sizes of the data set's spool files open in it,
+// every one of them already unlinked.
+class ScratchTmpDir {
+public:
+  ScratchTmpDir() {
+    char dirTemplate[] = "/tmp/pgquery-spool.XXXXXX";
+    EXPECT_NE(mkdtemp(dirTemplate), nullptr);
+    dir_ = dirTemplate;
+    const char* old = std::getenv("TMPDIR");
+    if (old) saved_ = old;
+    hadOld_ = old != nullptr;
+    setenv("TMPDIR", dir_.c_str(), 1);
+  }
+  ~ScratchTmpDir() {
+    if (hadOld_) setenv("TMPDIR", saved_.c_str(), 1);
+    else unsetenv("TMPDIR");
+    std::filesystem::remove_all(dir_);
+  }
+  std::vector<std::uintmax_t> SpoolFileSizes() const {
+    std::vector<std::uintmax_t> sizes;
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+      if (ec || target.rfind(dir_ + "/", 0) != 0) continue;
+      EXPECT_NE(target.find("(deleted)"), std::string::npos) << target;
+      sizes.push_back(std::filesystem::file_size(e.path()));
+    }
+    return sizes;
+  }
+
+private:
+  std::string dir_, saved_;
+  bool hadOld_ = false;
+};
+
 // Reading a cursor while the next blocks are fetched on another thread, for several block sizes:
 // every row arrives in order with its NULLs, and going back, counting, another statement on the
 // session and closing in the middle of the reading wait for the fetch under way.
@@ -478,7 +515,9 @@ protected:
       ASSERT_EQ(text, std::to_string(id));
       const bool value = q.ReadFieldValue(1, text, scratch);
       ASSERT_EQ(value, id % 3 != 0) << id;
-      if (value) ASSERT_EQ(text, "v" + std::to_string(id));
+      if (value) {
+        ASSERT_EQ(text, "v" + std::to_string(id));
+      }
     }
   }
 };
@@ -523,6 +562,37 @@ TEST_P(CursorReadAheadTest, ClosingOrDestroyingWhileBlocksAreFetchedLeavesTheSes
   ExportQuery->Open();
   ReadTo(*ExportQuery, 1, kRows);
   ExportQuery->Close();
+}
+
+// Going back to a bookmark reads the rows spooled from it on (the server's cursor is not needed for
+// them), then the server again after the spool's last row; the spool is an unlinked file of TMPDIR
+// that stops growing once the data set has gone back, and goes with the data set.
+TEST_P(CursorReadAheadTest, ARepeatedPassReadsTheRowsSpooledFromItsBookmark) {
+  TPgQuery& q = *ExportQuery;
+  ScratchTmpDir tmp;
+  ReadTo(q, 1, 100);
+  const TBookmark mark = q.GetBookmark();
+  ReadTo(q, 101, 400);
+  q.GotoBookmark(mark);
+  std::vector<std::uintmax_t> sizes = tmp.SpoolFileSizes();
+  ASSERT_EQ(sizes.size(), 1u);
+  const std::uintmax_t size = sizes[0];
+  ReadTo(q, 101, kRows);
+  EXPECT_TRUE(q.Eof());
+  q.GotoBookmark(mark);
+  EXPECT_EQ(q.Fields(0).AsString(), "101");
+  EXPECT_EQ(tmp.SpoolFileSizes(), std::vector<std::uintmax_t>{size});
+
+  q.First();
+  const TBookmark first = q.GetBookmark();
+  ReadTo(q, 1, kRows);
+  EXPECT_TRUE(q.Eof());
+  ServerDatabase->ExecInTransaction("CLOSE ALL");
+  q.GotoBookmark(first);
+  ReadTo(q, 1, kRows);
+  EXPECT_TRUE(q.Eof());
+  q.Close();
+  EXPECT_TRUE(tmp.SpoolFileSizes().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, CursorReadAheadTest, ::testing::Values(1, 7, 100, 2000));
