@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -169,6 +170,47 @@ private:
   PgEnv env_;
   std::string name_;
   TPgConnection admin_, conn_;
+};
+
+// The "[Connection]" section of a job on the test server over TCP as the superuser, then `lines`
+// (each ended by a line break).
+inline std::string ConnectionSection(const PgEnv& env, const std::string& lines = "") {
+  return "[Connection]\nHost=" + env.host + "\nPort=" + env.port + "\nLogin=" + env.user + "\n" + lines;
+}
+
+// A test of Tabrun with a database of its own on the test server, filled by the fixture's SQL (if
+// any), and a temporary folder. The database is named by the prefix and the test's name in lower
+// case (at most 40 characters), or by the prefix alone.
+class TabrunDatabaseTest : public ::testing::Test {
+protected:
+  enum TNaming { NamedByTest, NamedByPrefix };
+  explicit TabrunDatabaseTest(std::string prefix, const char* fixture = nullptr, TNaming naming = NamedByTest)
+      : prefix_(std::move(prefix)), fixture_(fixture), naming_(naming) {}
+
+  void SetUp() override {
+    env_ = ServerEnv();
+    ASSERT_FALSE(env_.host.empty());
+    std::string stem = prefix_;
+    if (naming_ == NamedByTest) {
+      stem += ::testing::UnitTest::GetInstance()->current_test_info()->name();
+      for (char& ch : stem) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      stem = stem.substr(0, 40);
+    }
+    db_ = std::make_unique<TestDatabase>(env_, stem);
+    if (fixture_) db_->Exec(fixture_);
+  }
+
+  // The "[Connection]" section for the test's own database.
+  std::string Connection() const { return ConnectionSection(env_, "DBName=" + db_->Name() + "\n"); }
+
+  PgEnv env_;
+  std::unique_ptr<TestDatabase> db_;
+  TempDir dir_;
+
+private:
+  std::string prefix_;
+  const char* fixture_;
+  TNaming naming_;
 };
 
 // psql on the test database; returns the run's result.

@@ -100,21 +100,12 @@ const char* const kCsvTemplate =
 
 const std::string kBanner = "Norvale Vantory, version 1.5.0.1\n\n\n";
 
-class ConsoleEndToEnd : public ::testing::Test {
+class ConsoleEndToEnd : public TabrunDatabaseTest {
 protected:
-  void SetUp() override {
-    env_ = ServerEnv();
-    ASSERT_FALSE(env_.host.empty());
-    std::string stem = std::string("tabrun_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& ch : stem) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    db_ = std::make_unique<TestDatabase>(env_, stem.substr(0, 40));
-    db_->Exec(kFixture);
-  }
+  ConsoleEndToEnd() : TabrunDatabaseTest("tabrun_", kFixture) {}
 
   // [Connection] over TCP as the superuser.
-  std::string Connection(const std::string& extra = "") const {
-    return "[Connection]\nHost=" + env_.host + "\nPort=" + env_.port + "\nLogin=" + env_.user + "\n" + extra + "\n";
-  }
+  std::string Connection(const std::string& extra = "") const { return ConnectionSection(env_, extra + "\n"); }
 
   // The rows of a CSV file read with Python's csv module, as JSON lines.
   std::vector<std::string> CsvRows(const std::string& file) {
@@ -138,9 +129,6 @@ protected:
     return Lines(r.out);
   }
 
-  PgEnv env_;
-  std::unique_ptr<TestDatabase> db_;
-  TempDir dir_;
 };
 
 }  // namespace

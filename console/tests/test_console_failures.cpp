@@ -101,8 +101,8 @@ protected:
   // The job of one item: the view "slow" into the case's file.
   std::string Job(const PgEnv& env, const std::string& db) {
     const FormatCase& f = std::get<0>(GetParam());
-    std::string job = "[Connection]\nHost=" + env.host + "\nPort=" + env.port + "\nLogin=" + env.user +
-                      "\nDBName=" + db + "\n[Views]\nv=public.slow\n[Files]\nv=" + dir_ / f.file + "\n";
+    std::string job =
+        ConnectionSection(env, "DBName=" + db + "\n") + "[Views]\nv=public.slow\n[Files]\nv=" + dir_ / f.file + "\n";
     if (*f.tpl) {
       WriteFile(dir_ / "tpl.exp", f.tpl);
       job += "[Templates]\nv=" + dir_ / "tpl.exp" + "\n";
@@ -191,20 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
              (std::get<1>(info.param) == cutTerminate ? "_backend_terminated" : "_server_stopped");
     });
 
-class TabrunFailureLines : public ::testing::Test {
+class TabrunFailureLines : public TabrunDatabaseTest {
 protected:
-  void SetUp() override {
-    env_ = ServerEnv();
-    db_ = std::make_unique<TestDatabase>(env_, "fail_lines");
-    db_->Exec(kFixture);
-  }
-  std::string Connection() const {
-    return "[Connection]\nHost=" + env_.host + "\nPort=" + env_.port + "\nLogin=" + env_.user + "\nDBName=" +
-           db_->Name() + "\n";
-  }
-  PgEnv env_;
-  std::unique_ptr<TestDatabase> db_;
-  TempDir dir_;
+  TabrunFailureLines() : TabrunDatabaseTest("fail_lines", kFixture, NamedByPrefix) {}
 };
 
 TEST_F(TabrunFailureLines, SigtermMidwayLeavesNoTemporaryFile) {

@@ -52,21 +52,9 @@ std::vector<std::string> JsonRows(const std::vector<std::vector<std::string>>& r
   return out;
 }
 
-class ConsoleFormatsEndToEnd : public ::testing::Test {
+class ConsoleFormatsEndToEnd : public TabrunDatabaseTest {
 protected:
-  void SetUp() override {
-    env_ = ServerEnv();
-    ASSERT_FALSE(env_.host.empty());
-    std::string stem = std::string("tabrun_f_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& ch : stem) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    db_ = std::make_unique<TestDatabase>(env_, stem.substr(0, 40));
-    db_->Exec(kFixture);
-  }
-
-  std::string Connection() const {
-    return "[Connection]\nHost=" + env_.host + "\nPort=" + env_.port + "\nLogin=" + env_.user +
-           "\nDBName=" + db_->Name() + "\n";
-  }
+  ConsoleFormatsEndToEnd() : TabrunDatabaseTest("tabrun_f_", kFixture) {}
 
   // The files under the test's folder, relative to it, sorted.
   std::vector<std::string> Written() const {
@@ -77,9 +65,6 @@ protected:
     return written;
   }
 
-  PgEnv env_;
-  std::unique_ptr<TestDatabase> db_;
-  TempDir dir_;
 };
 
 // xmllint's verdict on a file: its status and messages.

@@ -35,25 +35,17 @@ std::string Literal(const std::string& s) {
   return r + "'";
 }
 
-class ConsoleLaTeX : public ::testing::Test {
+class ConsoleLaTeX : public TabrunDatabaseTest {
 protected:
-  void SetUp() override {
-    env_ = ServerEnv();
-    ASSERT_FALSE(env_.host.empty());
-    std::string stem = std::string("tabrun_tex_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& ch : stem) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    db_ = std::make_unique<TestDatabase>(env_, stem.substr(0, 40));
-  }
+  ConsoleLaTeX() : TabrunDatabaseTest("tabrun_tex_") {}
 
   // Exports the table into <name>.tex under the template text; checks the result line.
   std::string Export(const std::string& table, const std::string& name, const std::string& templateText,
                      int records) {
     const std::string d = dir_.Path();
     WriteFile(dir_ / (name + ".exp"), templateText);
-    WriteFile(dir_ / (name + ".cfg"), "[Connection]\nHost=" + env_.host + "\nPort=" + env_.port +
-                                          "\nLogin=" + env_.user + "\nDBName=" + db_->Name() + "\n[Tables]\nt=" +
-                                          table + "\n[Files]\nt=" + d + "/" + name + ".tex\n[Templates]\nt=" + d +
-                                          "/" + name + ".exp\n");
+    WriteFile(dir_ / (name + ".cfg"), Connection() + "[Tables]\nt=" + table + "\n[Files]\nt=" + d + "/" + name +
+                                          ".tex\n[Templates]\nt=" + d + "/" + name + ".exp\n");
     RunResult r = RunTabrun(d, {name + ".cfg"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find(table + ": " + std::to_string(records) + " records exported to " + d + "/" + name + ".tex"),
@@ -82,10 +74,6 @@ protected:
     EXPECT_EQ(text.status, 0) << text.err;
     return text.out;
   }
-
-  PgEnv env_;
-  std::unique_ptr<TestDatabase> db_;
-  TempDir dir_;
 };
 
 }  // namespace

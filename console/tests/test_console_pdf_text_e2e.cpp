@@ -32,21 +32,9 @@ const std::vector<std::string> kCells = {
     // captions, header and footer
     "Номер", "Ελληνικά", "漢字", "Report Отчёт 報告", "Footer Σελίδα 頁 𝄞"};
 
-class ConsolePdfText : public ::testing::Test {
+class ConsolePdfText : public TabrunDatabaseTest {
 protected:
-  void SetUp() override {
-    env_ = ServerEnv();
-    ASSERT_FALSE(env_.host.empty());
-    db_ = std::make_unique<TestDatabase>(env_, "tabrun_pdf_text");
-    db_->Exec(kFixture);
-  }
-  std::string Connection() const {
-    return "[Connection]\nHost=" + env_.host + "\nPort=" + env_.port + "\nLogin=" + env_.user +
-           "\nDBName=" + db_->Name() + "\n";
-  }
-  PgEnv env_;
-  std::unique_ptr<TestDatabase> db_;
-  TempDir dir_;
+  ConsolePdfText() : TabrunDatabaseTest("tabrun_pdf_text", kFixture, NamedByPrefix) {}
 };
 
 }  // namespace

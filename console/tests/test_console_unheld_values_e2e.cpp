@@ -42,23 +42,15 @@ const char* const kFormats =
     "[FORMATS]\nInteger=0\nFloat=#,##0.00\nCurrency=0.00\nDate=yyyy-mm-dd\nTime=hh:nn:ss.zzz\n"
     "DateTime=yyyy-mm-dd hh:nn:ss.zzz\nNullString=\n";
 
-class ConsoleUnheldValues : public ::testing::Test {
+class ConsoleUnheldValues : public TabrunDatabaseTest {
 protected:
-  void SetUp() override {
-    env_ = ServerEnv();
-    ASSERT_FALSE(env_.host.empty());
-    std::string stem = std::string("tabrun_u_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& ch : stem) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    db_ = std::make_unique<TestDatabase>(env_, stem.substr(0, 40));
-    db_->Exec(kFixture);
-  }
+  ConsoleUnheldValues() : TabrunDatabaseTest("tabrun_u_", kFixture) {}
 
   // Runs Tabrun on a job that exports public.odd (ordered by id) into out/<file> with the template.
   RunResult Export(const std::string& file, const std::string& tmpl) {
     const std::string d = dir_.Path();
     WriteFile(dir_ / "tpl.exp", tmpl);
-    WriteFile(dir_ / "job.cfg", "[Connection]\nHost=" + env_.host + "\nPort=" + env_.port + "\nLogin=" + env_.user +
-                                    "\nDBName=" + db_->Name() + "\n[Queries]\nq=Odd\n"
+    WriteFile(dir_ / "job.cfg", Connection() + "[Queries]\nq=Odd\n"
                                     "[SQL_q]\nitem0=select * from odd order by id\n[Files]\nq=" + d + "/out/" + file +
                                     "\n[Templates]\nq=" + d + "/tpl.exp\n");
     return RunTabrun(d, {"job.cfg"});
@@ -71,10 +63,6 @@ protected:
     if (it == lines.end() || it + 1 == lines.end()) return lines;
     return std::vector<std::string>(it + 2, lines.end());
   }
-
-  PgEnv env_;
-  std::unique_ptr<TestDatabase> db_;
-  TempDir dir_;
 };
 
 // LibreOffice's headless conversion of a file to CSV (UTF-8, comma separated, double quotes), with an

@@ -69,7 +69,7 @@ protected:
   }
 
   std::string Connection() const {
-    return "[Connection]\nHost=" + env_.host + "\nPort=" + env_.port + "\nLogin=" + env_.user + "\n\n";
+    return ConnectionSection(env_, "\n");
   }
 
   // One line per row: the hex of the row's text with the given columns, sorted.
