@@ -518,16 +518,18 @@ std::string_view TPDFDocument::PlainRunBegin() {
   const std::string& name = font_.ResourceName;
   bool same = !plainRun_.empty() && plainRunSize_ == font_.FontSize && plainRunName_.size() == name.size();
   for (std::size_t i = 0; same && i < name.size(); ++i) same = plainRunName_[i] == name[i];
-  if (!same) {
-    plainRunName_ = font_.ResourceName;
-    plainRunSize_ = font_.FontSize;
-    plainRun_ = "BT\r/";
-    plainRun_ += plainRunName_;
-    plainRun_ += ' ';
-    AppendInt(plainRun_, plainRunSize_);
-    plainRun_ += " Tf\r";
-  }
+  if (!same) NotePlainRun();
   return plainRun_;
+}
+
+void TPDFDocument::NotePlainRun() {
+  plainRunName_ = font_.ResourceName;
+  plainRunSize_ = font_.FontSize;
+  plainRun_ = "BT\r/";
+  plainRun_ += plainRunName_;
+  plainRun_ += ' ';
+  AppendInt(plainRun_, plainRunSize_);
+  plainRun_ += " Tf\r";
 }
 
 void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color) {

@@ -187,6 +187,7 @@ private:
   void UpdateByteWidths();
   // "BT", then the selection of Font ("/Name size Tf"), kept while Font's name and size stay.
   std::string_view PlainRunBegin();
+  void NotePlainRun();  // makes those bytes for Font's name and size
   TPDFFontSet& FontSet();
 
   TStream* stream_;

@@ -287,9 +287,10 @@ std::uint32_t TVDBFWriter::WriteMemo(std::string_view bytes) {
   std::size_t at = direct;
   for (std::uint64_t k = direct / kMemoBlockSize; k < blocks; ++k) {
     MemoBuffer.fill(0);
-    std::size_t n = 0;
-    for (; n < kMemoBlockSize && at < bytes.size() + 2; ++n, ++at)
-      MemoBuffer[n] = at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : kEndOfFile;
+    std::size_t n = at < bytes.size() ? std::min<std::size_t>(kMemoBlockSize, bytes.size() - at) : 0;
+    if (n > 0) std::memcpy(MemoBuffer.data(), bytes.data() + at, n);
+    at += n;
+    for (; n < kMemoBlockSize && at < bytes.size() + 2; ++n, ++at) MemoBuffer[n] = kEndOfFile;
     MemoStream->WriteBuffer(MemoBuffer.data(), MemoBuffer.size());
   }
   NextMemoBlock += static_cast<std::uint32_t>(blocks);
