@@ -513,12 +513,33 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
   return static_cast<int>(std::trunc(width));
 }
 
-std::string_view TPDFDocument::PlainRunBegin() {
-  // Compared byte by byte: the name is short, and this runs for every text object.
-  const std::string& name = font_.ResourceName;
-  bool same = !plainRun_.empty() && plainRunSize_ == font_.FontSize && plainRunName_.size() == name.size();
-  for (std::size_t i = 0; same && i < name.size(); ++i) same = plainRunName_[i] == name[i];
-  if (!same) NotePlainRun();
+namespace {
+
+// Whether two texts are the same, compared eight bytes at a time (a font name: this runs for
+// every text object).
+bool SameBytes(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  auto load = [](const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  if (n < 8) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
+  for (std::size_t i = 0; i + 8 <= n; i += 8)
+    if (load(a.data() + i) != load(b.data() + i)) return false;
+  return load(a.data() + n - 8) == load(b.data() + n - 8);
+}
+
+}  // namespace
+
+inline std::string_view TPDFDocument::PlainRunBegin() {
+  if (plainRun_.empty() || plainRunSize_ != font_.FontSize || !SameBytes(plainRunName_, font_.ResourceName))
+    NotePlainRun();
   return plainRun_;
 }
 
