@@ -525,11 +525,17 @@ bool SameBytes(std::string_view a, std::string_view b) {
     std::memcpy(&v, p, sizeof v);
     return v;
   };
-  if (n < 8) {
+  auto load4 = [](const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  };
+  if (n < 4) {
     for (std::size_t i = 0; i < n; ++i)
       if (a[i] != b[i]) return false;
     return true;
   }
+  if (n < 8) return load4(a.data()) == load4(b.data()) && load4(a.data() + n - 4) == load4(b.data() + n - 4);
   for (std::size_t i = 0; i + 8 <= n; i += 8)
     if (load(a.data() + i) != load(b.data() + i)) return false;
   return load(a.data() + n - 8) == load(b.data() + n - 8);

@@ -168,7 +168,7 @@ TEST_F(PdfDocumentTest, TextObjectsSelectTheCurrentFont) {
   doc.TextOutText(-2147483647 - 1, 0, "c", 0);
   EXPECT_EQ(r.Take(), "BT\r/DataFon 11 Tf\r-2147483648 0 Td (c) Tj\rET\r");
   // Names of every length against one of their own length that differs in a single byte.
-  for (const std::size_t n : {1, 7, 8, 9, 15, 16, 17, 24}) {
+  for (const std::size_t n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 24}) {
     for (const std::size_t at : {std::size_t{0}, n / 2, n - 1}) {
       std::string name(n, 'a');
       doc.Font().ResourceName = name;
