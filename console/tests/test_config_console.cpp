@@ -17,14 +17,6 @@ using namespace jobs_test;
 
 namespace {
 
-std::unique_ptr<TExportTable> MakeItem(const std::string& db, const std::string& name, const std::string& file) {
-  auto t = std::make_unique<TExportTable>(false);
-  t->DatabaseName = db;
-  t->TableName = name;
-  t->FileName = file;
-  return t;
-}
-
 class ConfigReaderTest : public ::testing::Test {
 protected:
   TempDir dir;

@@ -10,13 +10,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "PgConnection.h"
+#include "tbClasses.h"
 
 namespace jobs_test {
+
+// An export item of a table of a database, written into the file.
+inline std::unique_ptr<TExportTable> MakeItem(const std::string& db, const std::string& name, const std::string& file) {
+  auto t = std::make_unique<TExportTable>(false);
+  t->DatabaseName = db;
+  t->TableName = name;
+  t->FileName = file;
+  return t;
+}
 
 inline std::string ReadFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);

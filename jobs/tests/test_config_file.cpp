@@ -18,14 +18,6 @@ using namespace jobs_test;
 
 namespace {
 
-std::unique_ptr<TExportTable> MakeItem(const std::string& db, const std::string& name, const std::string& file) {
-  auto t = std::make_unique<TExportTable>(false);
-  t->DatabaseName = db;
-  t->TableName = name;
-  t->FileName = file;
-  return t;
-}
-
 // Records the templates the writer asks for instead of writing them.
 struct RecordingSaver {
   std::vector<std::pair<const TExportTable*, std::string>> calls;
