@@ -164,20 +164,29 @@ void TVortaASCII::BeginExport() {
 }
 
 // Counts the rows the loop will visit: from the same start (the first row only when the loop
-// goes there), past the same skipped rows, up to the same limits.
+// goes there), past the same skipped rows, up to the same limits. From the first row of a data set
+// the number comes from the data set itself, which need not read its rows for it; the pass still
+// checks for a stop and reports each row as if it went through them.
 void TVortaASCII::CountDIFRows() {
   const TBookmark bookmark = GetBookmark();
   try {
     if (GoToFirstRecord) First();
     SkipRecords();
     RowCounter = 0;
+    TDataSet* const dataSet = GoToFirstRecord ? Source().RowDataSet() : nullptr;
+    std::int64_t rows = -1;  // rows left after the skipped ones, when the data set tells
+    if (dataSet) rows = std::max<std::int64_t>(0, dataSet->RowCount() - std::max(0, SkipRecCount));
     bool stopped = false;
-    while (!EndOfFile() && (ExportRecCount == 0 || ExportRecCount > RowCounter)) {
+    while (rows >= 0 ? RowCounter < rows : !EndOfFile()) {
+      if (ExportRecCount != 0 && ExportRecCount <= RowCounter) break;
       if (Aborted && !CanContinue()) {
         stopped = true;
         break;
       }
-      Next();
+      if (rows >= 0)
+        ++RowCounter;
+      else
+        Next();
       FireFetched(RowCounter);
       if (CurrentRecordOnly) break;
     }

@@ -57,6 +57,7 @@ public:
   bool RowByRow() const { return singleRow_; }
   // The number of rows of the open result (moves the cursor to the end and back once when needed).
   std::int64_t RecordCount();
+  std::int64_t RowCount() override { return RecordCount(); }
 
   // Builds the fields of the statement without running it (prepare and describe) and calls onField
   // for each. The data set is closed; the fields stay until the next Open, Close or Describe.

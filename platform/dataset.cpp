@@ -55,6 +55,20 @@ TField& TMemDataSet::AddFieldDef(std::string name, TFieldType type, int size, in
     f.Alignment = taRightJustify;
   return f;
 }
+std::int64_t TDataSet::RowCount() {
+  const TBookmark mark = GetBookmark();
+  std::int64_t count = 0;
+  try {
+    for (First(); !Eof(); Next()) ++count;
+    GotoBookmark(mark);
+  } catch (...) {
+    FreeBookmark(mark);
+    throw;
+  }
+  FreeBookmark(mark);
+  return count;
+}
+
 void TMemDataSet::AppendRow(Row row) {
   row.resize(static_cast<std::size_t>(FieldCount()));
   rows_.push_back(std::move(row));

@@ -72,6 +72,9 @@ public:
   virtual TBookmark GetBookmark() = 0;
   virtual void GotoBookmark(TBookmark bookmark) = 0;
   virtual void FreeBookmark(TBookmark) {}
+  // The number of rows of the open data set; the current row stays. This one goes through the rows
+  // from the first and back to where it stood; data sets that know the number cheaper override it.
+  virtual std::int64_t RowCount();
   // Value access for the current row (called through TField).
   virtual bool FieldIsNull(int index) = 0;
   virtual std::string FieldText(int index) = 0;
@@ -125,6 +128,7 @@ public:
   TField& AddFieldDef(std::string name, TFieldType type, int size = 0, int displayWidth = 0);
   void AppendRow(Row row);
   int RecordCount() const { return static_cast<int>(rows_.size()); }
+  std::int64_t RowCount() override { return RecordCount(); }
   int RecNo() const { return cur_; }  // zero-based current row
   void SetRecNo(int recNo) { cur_ = recNo; }
   void ClearRows() { rows_.clear(); cur_ = 0; }

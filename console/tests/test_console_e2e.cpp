@@ -545,3 +545,60 @@ TEST_F(ConsoleEndToEnd, TwoItemsWritingOneFileGiveAWarning) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(CsvRows(d + "/same.csv"), (std::vector<std::string>{JsonList({"n"}), JsonList({"2"})}));
 }
+
+// A DIF file's tuple count and its strings after the "DATA" item, in order.
+struct DifContent {
+  std::string count;
+  std::vector<std::string> strings;
+};
+DifContent ReadDif(const std::string& file) {
+  const std::vector<std::string> lines = Lines(ReadFile(file));
+  DifContent r;
+  bool data = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line == "TUPLES" && i + 1 < lines.size()) r.count = lines[i + 1].substr(0, lines[i + 1].find('\r'));
+    if (line == "DATA") data = true;
+    if (data && line.size() > 2 && line.front() == '"' && line.back() == '"') r.strings.push_back(line.substr(1, line.size() - 2));
+  }
+  return r;
+}
+
+TEST_F(ConsoleEndToEnd, DifCountsTheRowsItWritesAcrossFetchBlocks) {
+  // More rows than one fetched block: the count comes from the server's cursor (or, for a query that
+  // runs row by row, from its spool), and the rows that follow are every row once, in order.
+  db_->Exec("CREATE TABLE many (name text); INSERT INTO many SELECT 'r' || i FROM generate_series(1, 4500) AS i;"
+            "CREATE SEQUENCE many_seq;");
+  const std::string d = dir_.Path();
+  WriteFile(dir_ / "tpl/all.exp", "[GENERAL]\nExportType=9\nAllowCaptions=0\n");
+  WriteFile(dir_ / "tpl/part.exp", "[GENERAL]\nExportType=9\nAllowCaptions=0\nSkipRecCount=2100\nExportRecCount=2000\n");
+  WriteFile(dir_ / "tpl/tail.exp", "[GENERAL]\nExportType=9\nAllowCaptions=0\nSkipRecCount=4000\n");
+  WriteFile(dir_ / "job.cfg",
+            Connection("DBName=" + db_->Name()) +
+                "[Queries]\nall=All\npart=Part\ntail=Tail\nseq=Row by row\n"
+                "[SQL_all]\nitem0=select name from many order by substr(name, 2)::int\n"
+                "[SQL_part]\nitem0=select name from many order by substr(name, 2)::int\n"
+                "[SQL_tail]\nitem0=select name from many order by substr(name, 2)::int\n"
+                "[SQL_seq]\nitem0=select name, nextval('many_seq') from many order by substr(name, 2)::int\n"
+                "[Files]\nall=" + d + "/all.dif\npart=" + d + "/part.dif\ntail=" + d + "/tail.dif\nseq=" + d +
+                "/seq.dif\n"
+                "[Templates]\nall=" + d + "/tpl/all.exp\npart=" + d + "/tpl/part.exp\ntail=" + d +
+                "/tpl/tail.exp\nseq=" + d + "/tpl/all.exp\n");
+  RunResult r = RunTabrun(d, {"job.cfg"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  auto names = [](int from, int count) {
+    std::vector<std::string> v;
+    for (int i = from; i < from + count; ++i) v.push_back("r" + std::to_string(i));
+    return v;
+  };
+  const struct {
+    const char* file;
+    int from, count;
+  } expected[] = {{"all.dif", 1, 4500}, {"part.dif", 2101, 2000}, {"tail.dif", 4001, 500}, {"seq.dif", 1, 4500}};
+  for (const auto& e : expected) {
+    const DifContent dif = ReadDif(d + "/" + e.file);
+    EXPECT_EQ(dif.count, "0," + std::to_string(e.count)) << e.file;
+    EXPECT_EQ(dif.strings, names(e.from, e.count)) << e.file;
+  }
+}

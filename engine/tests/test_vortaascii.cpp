@@ -431,6 +431,39 @@ TEST_F(ASCIITest, DIFTupleCountIsTheNumberOfRowsTheLoopWrites) {
   }
 }
 
+// Rows that count how often the data set moves to a next row.
+class TCountingMoves : public TMemDataSet {
+public:
+  int Moves = 0;
+  void Next() override {
+    ++Moves;
+    TMemDataSet::Next();
+  }
+};
+
+TEST_F(ASCIITest, DIFCountsFromTheDataSetWithoutGoingThroughItsRows) {
+  // From the first row the data set tells the number; the pass still reports each row and asks for
+  // a stop as it goes. From the current row the pass goes through the rows.
+  for (bool goFirst : {true, false}) {
+    SCOPED_TRACE(goFirst ? "from the first row" : "from the current row");
+    TCountingMoves ds;
+    ds.AddFieldDef("ID", ftInteger);
+    for (int i = 0; i < 6; ++i) ds.AppendRow({std::to_string(i)});
+    ds.Open();
+    TVortaASCII e;
+    e.SetExportType(etDIF);
+    e.GoToFirstRecord = goFirst;
+    e.SkipRecCount = 1;
+    std::vector<int> fetched;
+    e.OnFetchedRecord = [&](TObject*, int n) { fetched.push_back(n); };
+    const std::string out = Export(e, ds);
+    EXPECT_EQ(TupleCountLine(out), "0,5");
+    EXPECT_EQ(fetched, (std::vector<int>{1, 2, 3, 4, 5}));
+    // Skipping moves once in each pass, and every row the loop writes moves once.
+    EXPECT_EQ(ds.Moves, goFirst ? 1 + 1 + 5 : 1 + 5 + 1 + 5);
+  }
+}
+
 TEST_F(ASCIITest, SetTypeToCSVAndBackToTXTTurnsAutoCalcColWidthOn) {
   TVortaASCII e;
   EXPECT_TRUE(e.AutoCalcColWidth);

@@ -29,6 +29,21 @@ TEST(MemDataSet, NavigationNullsAndFields) {
   EXPECT_EQ(ds.Fields(0).AsString(), "1");
 }
 
+TEST(DataSet, RowCountByGoingThroughTheRowsKeepsTheCurrentRow) {
+  // The general count (what a data set without a count of its own gives) against the rows held.
+  for (int rows : {0, 1, 5}) {
+    TMemDataSet ds;
+    ds.AddFieldDef("ID", ftInteger);
+    for (int i = 0; i < rows; ++i) ds.AppendRow({std::to_string(i)});
+    ds.Open();
+    const int at = rows / 2;
+    ds.SetRecNo(at);
+    EXPECT_EQ(ds.TDataSet::RowCount(), rows);
+    EXPECT_EQ(ds.RowCount(), rows);
+    EXPECT_EQ(ds.RecNo(), at);
+  }
+}
+
 namespace {
 class TSample : public TObject {
 public:
