@@ -333,11 +333,42 @@ const TClassInfo& TPDFDocument::StaticClassInfo() {
   return info;
 }
 
-void TPDFDocument::WriteString(std::string_view s) { stream_->WriteBuffer(s.data(), s.size()); }
+void TPDFDocument::WriteString(std::string_view s) {
+  if (!batching_) {
+    stream_->WriteBuffer(s.data(), s.size());
+    return;
+  }
+  batch_.append(s);
+  if (batch_.size() >= kBatchSize) FlushBatch();
+}
+
+void TPDFDocument::FlushBatch() {
+  if (batch_.empty()) return;
+  // Emptied also when the write fails: no byte is written twice.
+  try {
+    stream_->WriteBuffer(batch_.data(), batch_.size());
+  } catch (...) {
+    batch_.clear();
+    throw;
+  }
+  batch_.clear();
+}
+
+void TPDFDocument::BeginBatch() { batching_ = true; }
+
+void TPDFDocument::EndBatch() {
+  batching_ = false;
+  FlushBatch();
+}
+
+std::int64_t TPDFDocument::StreamPosition() {
+  FlushBatch();
+  return stream_->Position();
+}
 
 int TPDFDocument::NewObject() {
   ++objNumber_;
-  objectOffsets_.push_back(stream_->Position());
+  objectOffsets_.push_back(StreamPosition());
   return objNumber_;
 }
 
@@ -354,6 +385,7 @@ void TPDFDocument::BeginDoc() {
   lineColor_ = 0;
   fillColor_ = 0;
   // Every write appends: offsets are positions in the stream.
+  FlushBatch();
   stream_->Seek(0, TSeekOrigin::soEnd);
   WriteString("%PDF-1.3\r");
 }
@@ -365,7 +397,7 @@ void TPDFDocument::NewPage() {
   // The keyword "stream" is the one place where a carriage return alone is not a valid line end:
   // the stream data must follow CR LF (or LF).
   WriteString(Int(n) + " 0 obj\r<< /Length " + Int(n + 1) + " 0 R >>\rstream\r\n");
-  streamStart_ = stream_->Position();
+  streamStart_ = StreamPosition();
   pageOpen_ = true;
 }
 
@@ -373,7 +405,7 @@ void TPDFDocument::EndPage() {
   // Only an open content stream is closed, so closing twice writes nothing the second time.
   if (!pageOpen_) return;
   pageOpen_ = false;
-  const std::int64_t len = stream_->Position() - streamStart_;
+  const std::int64_t len = StreamPosition() - streamStart_;
   WriteString("endstream\rendobj\r");
   const int m = NewObject();
   WriteString(Int(m) + " 0 obj\r" + Int(len) + " \rendobj\r");
@@ -428,7 +460,7 @@ void TPDFDocument::EndDoc() {
   WriteString(Int(c) + " 0 obj\r<< /Type /Catalog \r/Pages " + Int(p) + " 0 R \r/Outlines " + Int(o) +
               " 0 R \r>>\rendobj\r");
 
-  const std::int64_t x = stream_->Position();
+  const std::int64_t x = StreamPosition();
   std::string xref = "xref\r0 " + Int(objNumber_ + 1) + "\r0000000000 65535 f \r";
   for (std::int64_t off : objectOffsets_) xref += Format("%10.10d", {static_cast<long long>(off)}) + " 00000 n \r";
   WriteString(xref);
@@ -580,6 +612,16 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   constexpr std::size_t kShort = 512;
   if (utf8.size() <= kShort && begin.size() <= 64 &&
       std::all_of(utf8.begin(), utf8.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; })) {
+    if (batching_) {
+      // Straight into the batch.
+      batch_.append(begin);
+      batch_.append(position);
+      batch_ += '(';
+      batch_.append(utf8);
+      batch_.append(") Tj\rET\r"sv);
+      if (batch_.size() >= kBatchSize) FlushBatch();
+      return;
+    }
     char object[64 + sizeof where + kShort + 16];
     char* p = object;
     std::memcpy(p, begin.data(), begin.size());

@@ -138,6 +138,11 @@ public:
   // The width of a UTF-8 text in Font in points, truncated toward zero, as TextOutText draws it
   // (PDFTextWidth of its bytes when the font's encoding holds every character).
   int TextWidth(std::string_view utf8);
+  // From BeginBatch to EndBatch the document's bytes collect in memory and go to the stream in
+  // larger pieces (the same bytes in the same order; always before anything that takes the
+  // stream's position, such as a new page). EndBatch writes what is left.
+  void BeginBatch();
+  void EndBatch();
   // Characters drawn since BeginDoc that no installed font has (each occurrence counts).
   std::int64_t MissingGlyphCount() const { return missingGlyphs_; }
   void DrawLine(TColor color, double x1, double y1, double x2, double y2);
@@ -172,6 +177,9 @@ public:
 private:
   int NewObject();
   void WriteString(std::string_view s);
+  void FlushBatch();
+  std::int64_t StreamPosition();  // after the batch's bytes
+  static constexpr std::size_t kBatchSize = 1 << 16;
   // One character of a text in Font: the byte of Font's encoding (Font -1) or the code of an
   // embedded font, and its width in points.
   struct TStep {
@@ -206,6 +214,8 @@ private:
   std::int64_t missingGlyphs_ = 0;
   std::array<double, 256> byteWidths_{};
   int byteWidthsSize_ = -1;  // the font size byteWidths_ holds; -1: none yet
+  bool batching_ = false;
+  std::string batch_;        // the bytes collected since BeginBatch, not yet written
   std::string text_;         // a text object being written, reused
   std::string plainRun_;     // PlainRunBegin's bytes for plainRunName_ at plainRunSize_
   std::string plainRunName_;

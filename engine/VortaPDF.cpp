@@ -266,8 +266,37 @@ void TVortaPDF::WriteCaptionRow() {
   TableRule(currentY_);
 }
 
+namespace {
+
+// A row's bytes go to the file in one piece; what a failed row drew is still written.
+class TRowBatch {
+public:
+  explicit TRowBatch(TPDFDocument& doc) : doc_(doc) { doc_.BeginBatch(); }
+  ~TRowBatch() {
+    if (!ended_) {
+      try {
+        doc_.EndBatch();
+      } catch (...) {
+      }
+    }
+  }
+  TRowBatch(const TRowBatch&) = delete;
+  TRowBatch& operator=(const TRowBatch&) = delete;
+  void End() {
+    ended_ = true;
+    doc_.EndBatch();
+  }
+
+private:
+  TPDFDocument& doc_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
 void TVortaPDF::WriteDataRow() {
   TPDFDocument& doc = Document();
+  TRowBatch batch(doc);
   const TPDFFont& font = options_.DataFont();
   const TPDFBox margin = options_.PageOptions().MarginBox();
   const double rs = options_.RowSpacing;
@@ -313,6 +342,7 @@ void TVortaPDF::WriteDataRow() {
   }
   currentY_ -= Half(font);
   TableRule(currentY_);
+  batch.End();
 }
 
 void TVortaPDF::DrawColumnLines(int top, int bottom) {

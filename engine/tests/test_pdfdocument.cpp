@@ -149,6 +149,40 @@ TEST_F(PdfDocumentTest, PlainAndOtherTextsGiveTextOutBytes) {
   }
 }
 
+// Bytes collected in a batch reach the stream as the same bytes in the same order, also across new
+// pages (whose offsets and lengths count them) and long texts.
+TEST_F(PdfDocumentTest, BatchedDrawingWritesTheSameBytes) {
+  auto draw = [](TPDFDocument& doc, bool batched) {
+    FourFonts fonts;
+    doc.BeginDoc();
+    fonts.AddTo(doc);
+    doc.NewPage();
+    doc.SetFont(fonts.data);
+    for (int row = 0; row < 40; ++row) {
+      if (batched) doc.BeginBatch();
+      doc.TextOutText(10, 700 - row, "cell " + std::to_string(row), 0);
+      doc.TextOutText(60, 700 - row, "(x)\\ caf\xC3\xA9 \xD0\x96", row % 3 == 0 ? clRed : 0);
+      if (row % 7 == 0) doc.FillRect(clYellow, 1, 2, 3, 4.5);
+      if (row == 11) doc.TextOutText(5, 5, std::string(70000, 'a') + "(" + std::string(70000, 'b'), 0);
+      if (row % 13 == 12) doc.NewPage();
+      doc.DrawLine(clBlack, 10, 700 - row, 500, 700 - row);
+      if (batched) doc.EndBatch();
+    }
+    doc.EndDoc();
+  };
+  TMemoryStream plain, batched;
+  {
+    TPDFDocument doc(plain);
+    draw(doc, false);
+  }
+  {
+    TPDFDocument doc(batched);
+    draw(doc, true);
+  }
+  EXPECT_EQ(batched.DataString(), plain.DataString());
+  EXPECT_GT(plain.Size(), 140000);
+}
+
 // Each text object selects the document's font as it is when drawn, however it was changed.
 TEST_F(PdfDocumentTest, TextObjectsSelectTheCurrentFont) {
   TMemoryStream m;
