@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "VortaCommon.h"
 #include "format.h"
@@ -42,19 +43,17 @@ void AppendNumber(std::int64_t v, std::string& out) {
   out.append(buf, r.ptr);
 }
 
-// text padded with blanks to width characters (code points) as the alignment places it.
-void AppendPadded(std::string_view text, TVortaColAlign align, int width, std::string& out) {
+// text padded with blanks to width characters (code points) as the alignment places it, then
+// `spacing` blanks; the blanks are written in one go and the text over them.
+void AppendPadded(std::string_view text, TVortaColAlign align, int width, int spacing, std::string& out) {
   const int total = width - static_cast<int>(Utf8Length(text));
-  if (total <= 0) {
-    out.append(text);
-    return;
-  }
-  int left = 0;
-  if (align == ecaCenter) left = total / 2;
-  else if (align == ecaRight) left = total;
-  out.append(static_cast<std::size_t>(left), ' ');
-  out.append(text);
-  out.append(static_cast<std::size_t>(total - left), ' ');
+  const std::size_t pad = total > 0 ? static_cast<std::size_t>(total) : 0;
+  std::size_t left = 0;
+  if (align == ecaCenter) left = pad / 2;
+  else if (align == ecaRight) left = pad;
+  const std::size_t start = out.size();
+  out.append(pad + text.size() + static_cast<std::size_t>(spacing > 0 ? spacing : 0), ' ');
+  if (!text.empty()) std::memcpy(out.data() + start + left, text.data(), text.size());
 }
 
 }  // namespace
@@ -353,15 +352,15 @@ void TVortaASCII::AppendInPieces(std::string_view text, std::string& out, Append
 void TVortaASCII::AppendTXTField(std::string_view text, int colIndex, std::string& out) {
   const TVortaColumn& col = Columns().Items(colIndex);
   if (!spilling_ || (text.size() <= kPieceSize && col.Width <= static_cast<int>(kPieceSize))) {
-    AppendPadded(text, col.Align, col.Width, out);
-  } else {
-    // A long value or a wide column: the padding and the value in pieces.
-    const int total = col.Width - static_cast<int>(Utf8Length(text));
-    const int left = total <= 0 ? 0 : col.Align == ecaCenter ? total / 2 : col.Align == ecaRight ? total : 0;
-    AppendBlanks(static_cast<std::size_t>(left), out);
-    AppendInPieces(text, out, [](std::string_view piece, std::string& o) { o.append(piece); });
-    if (total > left) AppendBlanks(static_cast<std::size_t>(total - left), out);
+    AppendPadded(text, col.Align, col.Width, TXTSpacing, out);
+    return;
   }
+  // A long value or a wide column: the padding and the value in pieces.
+  const int total = col.Width - static_cast<int>(Utf8Length(text));
+  const int left = total <= 0 ? 0 : col.Align == ecaCenter ? total / 2 : col.Align == ecaRight ? total : 0;
+  AppendBlanks(static_cast<std::size_t>(left), out);
+  AppendInPieces(text, out, [](std::string_view piece, std::string& o) { o.append(piece); });
+  if (total > left) AppendBlanks(static_cast<std::size_t>(total - left), out);
   if (TXTSpacing > 0) out.append(static_cast<std::size_t>(TXTSpacing), ' ');
 }
 

@@ -1,5 +1,8 @@
 #include "text.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "exceptions.h"
@@ -198,7 +201,38 @@ std::size_t Utf8CharLen(std::string_view s, std::size_t pos) {
 }
 std::size_t Utf8Length(std::string_view s) {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) i += U(s[i]) < 0x80 ? 1 : Utf8CharLen(s, i);  // ASCII inline
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: the ASCII bytes before the first other one are a character each.
+    constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+    if (s.size() < 8 && s.size() >= 4) {
+      // A short text: its first and last four bytes cover it.
+      std::uint32_t a, b;
+      std::memcpy(&a, s.data(), 4);
+      std::memcpy(&b, s.data() + s.size() - 4, 4);
+      if (((a | b) & 0x80808080u) == 0) return s.size();
+    }
+    while (i + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      const std::uint64_t high = w & kHigh;
+      if (high == 0) {
+        i += 8;
+        n += 8;
+        continue;
+      }
+      const std::size_t ascii = static_cast<std::size_t>(std::countr_zero(high)) / 8;
+      i += ascii + Utf8CharLen(s, i + ascii);
+      n += ascii + 1;
+    }
+    // The last few bytes, within the text's last eight: when those are all ASCII, one each.
+    if (i < s.size() && s.size() >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + s.size() - 8, 8);
+      if ((w & kHigh) == 0) return n + (s.size() - i);
+    }
+  }
+  for (; i < s.size(); ++n) i += U(s[i]) < 0x80 ? 1 : Utf8CharLen(s, i);  // ASCII inline
   return n;
 }
 std::string Utf8Left(std::string_view s, std::size_t chars) {

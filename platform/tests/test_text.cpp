@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "exceptions.h"
 #include "format.h"
 #include "text.h"
@@ -70,6 +72,27 @@ TEST(Text, Utf8CountsAndCutsAtCharacterBoundaries) {
   // An invalid byte counts as one character and reads as Latin-1.
   EXPECT_EQ(Utf8Length("\xE9t\xE9"), 3u);
   EXPECT_EQ(Utf8Decode("\xE9")[0], 0xE9u);
+}
+
+TEST(Text, Utf8LengthCountsAsCharacterByCharacter) {
+  // Texts of every length around the eight-byte steps, with characters of each size, invalid and
+  // cut sequences at every place: the count is that of stepping through Utf8CharLen.
+  const std::string pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xE9", "\x80",
+                                "\xE2\x82", "\xF0\x9F\x98", "\xC3", "\x7F"};
+  std::uint32_t seed = 7;
+  for (int k = 0; k < 4000; ++k) {
+    std::string s;
+    const int parts = k % 23;
+    for (int j = 0; j < parts; ++j) {
+      seed = seed * 1103515245u + 12345u;
+      // Mostly ASCII, as data usually is.
+      const std::size_t pick = (seed >> 16) % 16;
+      s += pick < 10 ? pieces[pick] : std::string(1 + pick % 5, static_cast<char>('a' + pick));
+    }
+    std::size_t expected = 0;
+    for (std::size_t i = 0; i < s.size(); ++expected) i += Utf8CharLen(s, i);
+    EXPECT_EQ(Utf8Length(s), expected) << k;
+  }
 }
 
 TEST(Format, ConversionsAndMissingArguments) {
