@@ -625,7 +625,8 @@ bool TPgQuery::IsEmpty() {
 
 void TPgQuery::First() {
   CheckActive();
-  recording_ = false;  // going back ends the spool's recording
+  // Going back ends the spool's recording (an exporter's pass begins with First on the first row).
+  if (pos_ > 1) recording_ = false;
   if (singleRow_) {
     eof_ = total_ == 0 || !SeekRow(1);
     if (eof_) pos_ = 0;

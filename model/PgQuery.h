@@ -117,7 +117,7 @@ private:
   void DropReadAhead() noexcept;
   // A cursor's spool: from a bookmark on, the rows of every block fetched next to the rows spooled
   // so far are added (RecordFrom starts or continues it, SpoolBlock adds the current block's rows),
-  // until the data set goes back (First, GotoBookmark). FromSpool makes a spooled row the current
+  // until the data set goes back (GotoBookmark, First from a later row). FromSpool makes a spooled row the current
   // one; where the spool cannot serve (or its file fails), the rows come from the server.
   void RecordFrom(std::int64_t row) noexcept;
   void SpoolBlock() noexcept;

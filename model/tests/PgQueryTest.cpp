@@ -583,8 +583,10 @@ TEST_P(CursorReadAheadTest, ARepeatedPassReadsTheRowsSpooledFromItsBookmark) {
   EXPECT_EQ(q.Fields(0).AsString(), "101");
   EXPECT_EQ(tmp.SpoolFileSizes(), std::vector<std::uintmax_t>{size});
 
+  // As an exporter repeats a pass: a bookmark, the first row, the pass, back to the bookmark.
   q.First();
   const TBookmark first = q.GetBookmark();
+  q.First();
   ReadTo(q, 1, kRows);
   EXPECT_TRUE(q.Eof());
   ServerDatabase->ExecInTransaction("CLOSE ALL");
@@ -593,6 +595,26 @@ TEST_P(CursorReadAheadTest, ARepeatedPassReadsTheRowsSpooledFromItsBookmark) {
   EXPECT_TRUE(q.Eof());
   q.Close();
   EXPECT_TRUE(tmp.SpoolFileSizes().empty());
+}
+
+// A pass that counts on the server instead of reading the rows, then the one pass that reads them:
+// only the rows of the block at hand when the bookmark was taken are spooled.
+TEST_P(CursorReadAheadTest, ACountedPassSpoolsNoMoreThanTheBlockAtHand) {
+  TPgQuery& q = *ExportQuery;
+  ScratchTmpDir tmp;
+  const TBookmark mark = q.GetBookmark();
+  q.First();
+  EXPECT_EQ(q.RecordCount(), kRows);
+  q.GotoBookmark(mark);
+  ReadTo(q, 1, kRows);
+  EXPECT_TRUE(q.Eof());
+  q.GotoBookmark(mark);
+  ReadTo(q, 1, 1);
+  const std::vector<std::uintmax_t> sizes = tmp.SpoolFileSizes();
+  ASSERT_EQ(sizes.size(), 1u);
+  // Each spooled row here: the body's byte count, two lengths and at most 8 bytes of values.
+  EXPECT_LE(sizes[0], static_cast<std::uintmax_t>(GetParam()) * 24u);
+  q.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, CursorReadAheadTest, ::testing::Values(1, 7, 100, 2000));
