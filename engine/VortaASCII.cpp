@@ -390,9 +390,13 @@ void TVortaASCII::AppendCSVField(std::string_view text, std::string& out) {
 
 char* TVortaASCII::WriteCSVText(std::string_view text, char quote, char* p) {
   if (quote == '\0') return std::copy(text.begin(), text.end(), p);
-  for (const char c : text) {
-    *p++ = c;
-    if (c == quote) *p++ = quote;  // a quote inside is doubled
+  // The text up to and with each quote inside, which is doubled.
+  while (!text.empty()) {
+    const void* const hit = std::memchr(text.data(), quote, text.size());
+    const std::size_t n = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) + 1 : text.size();
+    p = std::copy_n(text.data(), n, p);
+    if (hit) *p++ = quote;
+    text.remove_prefix(n);
   }
   return p;
 }
