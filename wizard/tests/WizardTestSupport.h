@@ -19,6 +19,10 @@
 inline void EnsureWizardApplication() {
   if (!QApplication::instance()) {
     if (qEnvironmentVariableIsEmpty("VANTORY_WIZARD_SCREENSHOTS")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt keeps its own dialogs' settings under the configuration folder it finds first and writes
+    // them when the process ends, after a test's private HOME is gone; give it a folder in the build
+    // tree so that nothing is left in the temporary folder.
+    qputenv("XDG_CONFIG_HOME", QDir::current().absoluteFilePath("wizard_tests-config").toLocal8Bit());
     static int argc = 1;
     static char name[] = "wizard_tests";
     static char* argv[] = {name, nullptr};
