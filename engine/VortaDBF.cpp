@@ -113,23 +113,43 @@ std::string DBFNumberText(const TDecimal& value, int length, int decimals) {
                              {value.ToPlainText('.'), length}));
 }
 
-bool DBFPlainNumberText(std::string_view text, char separator, int length, int decimals, std::string& out) {
+namespace {
+
+// The parts of a plain number text "-digits[<separator>digits]" (no blanks, no exponent): false for
+// anything else.
+struct TPlainNumber {
+  bool Negative = false;
+  std::size_t WholeStart = 0, WholeEnd = 0, FracStart = 0, FracEnd = 0;
+};
+
+bool ScanPlainNumber(std::string_view text, char separator, TPlainNumber& n) {
   std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) ++i;
-  const std::size_t wholeStart = i;
+  n.Negative = !text.empty() && text[0] == '-';
+  if (n.Negative) ++i;
+  n.WholeStart = i;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  const std::size_t wholeEnd = i;
-  if (wholeEnd == wholeStart || (text[wholeStart] == '0' && wholeEnd - wholeStart > 1)) return false;
-  std::size_t fracStart = i, fracEnd = i;
+  n.WholeEnd = i;
+  if (n.WholeEnd == n.WholeStart) return false;
+  n.FracStart = n.FracEnd = i;
   if (i < text.size()) {
     if (text[i] != separator) return false;
-    fracStart = ++i;
+    n.FracStart = ++i;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    fracEnd = i;
-    if (i != text.size() || fracEnd == fracStart) return false;
+    n.FracEnd = i;
+    if (i != text.size() || n.FracEnd == n.FracStart) return false;
   }
-  const std::size_t fraction = fracEnd - fracStart;
+  return true;
+}
+
+}  // namespace
+
+bool DBFPlainNumberText(std::string_view text, char separator, int length, int decimals, std::string& out) {
+  TPlainNumber n;
+  if (!ScanPlainNumber(text, separator, n)) return false;
+  const std::size_t wholeStart = n.WholeStart, wholeEnd = n.WholeEnd, fracStart = n.FracStart;
+  const bool negative = n.Negative;
+  if (text[wholeStart] == '0' && wholeEnd - wholeStart > 1) return false;
+  const std::size_t fraction = n.FracEnd - fracStart;
   if (fraction > static_cast<std::size_t>(std::max(decimals, 0))) return false;
   // A negative zero: the general way decides its sign.
   if (negative && wholeEnd - wholeStart == 1 && text[wholeStart] == '0' &&
@@ -175,21 +195,12 @@ bool DBFServerDate(std::string_view text, std::string& out) {
 }
 
 bool DBFPlainNumberSize(std::string_view text, char separator, int& whole, int& decimals) {
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) ++i;
-  const std::size_t wholeStart = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  const std::size_t wholeEnd = i;
-  if (wholeEnd == wholeStart || wholeEnd - wholeStart > 1000) return false;
-  std::size_t fracStart = i, fracEnd = i;
-  if (i < text.size()) {
-    if (text[i] != separator) return false;
-    fracStart = ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    fracEnd = i;
-    if (i != text.size() || fracEnd == fracStart || fracEnd - fracStart > 1000) return false;
-  }
+  TPlainNumber n;
+  if (!ScanPlainNumber(text, separator, n)) return false;
+  const std::size_t wholeStart = n.WholeStart, wholeEnd = n.WholeEnd, fracStart = n.FracStart;
+  std::size_t fracEnd = n.FracEnd;
+  const bool negative = n.Negative;
+  if (wholeEnd - wholeStart > 1000 || fracEnd - fracStart > 1000) return false;
   std::size_t first = wholeStart;
   while (first < wholeEnd && text[first] == '0') ++first;
   while (fracEnd > fracStart && text[fracEnd - 1] == '0') --fracEnd;
