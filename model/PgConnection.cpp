@@ -208,22 +208,7 @@ private:
 TPgConnection::TPgConnection() = default;
 TPgConnection::~TPgConnection() { DiscardAsync(); }
 TPgConnection::TPgConnection(TPgConnection&&) noexcept = default;
-TPgConnection& TPgConnection::operator=(TPgConnection&& other) noexcept {
-  if (this != &other) {
-    // The worker stops before the session it reads from goes.
-    ahead_.reset();
-    host_ = std::move(other.host_);
-    port_ = std::move(other.port_);
-    login_ = std::move(other.login_);
-    password_ = std::move(other.password_);
-    database_ = std::move(other.database_);
-    ServerVersionCode = other.ServerVersionCode;
-    conn_ = std::move(other.conn_);
-    lostMessage_ = std::move(other.lostMessage_);
-    ahead_ = std::move(other.ahead_);
-  }
-  return *this;
-}
+TPgConnection& TPgConnection::operator=(TPgConnection&&) noexcept = default;
 
 void TPgConnection::CloseIfChanged(const std::string& cur, const std::string& v) {
   if (cur != v) Close();

@@ -135,11 +135,12 @@ private:
   void FinishAsync() const noexcept;
   class TAhead;
 
+  // Declared before conn_: a move assignment ends the old worker before the old session closes (the
+  // destructor stops the worker first).
+  std::unique_ptr<TAhead> ahead_;
   std::string host_, port_, login_, password_, database_;
   PgConnHandle conn_;
   std::string lostMessage_;  // why the session of a running transaction was lost (until the next Open or Exec)
-  // Declared after conn_, so that the worker has stopped before the session ends.
-  std::unique_ptr<TAhead> ahead_;
 };
 
 // A transaction on a connection. Start opens it (read-only when asked); Commit and Rollback end it.
