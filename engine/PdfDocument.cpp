@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "PdfFonts.h"
 #include "exceptions.h"
@@ -545,38 +544,8 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
   return static_cast<int>(std::trunc(width));
 }
 
-namespace {
-
-// Whether two texts are the same, compared eight bytes at a time (a font name: this runs for
-// every text object).
-bool SameBytes(std::string_view a, std::string_view b) {
-  const std::size_t n = a.size();
-  if (n != b.size()) return false;
-  auto load = [](const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  };
-  auto load4 = [](const char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  };
-  if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i)
-      if (a[i] != b[i]) return false;
-    return true;
-  }
-  if (n < 8) return load4(a.data()) == load4(b.data()) && load4(a.data() + n - 4) == load4(b.data() + n - 4);
-  for (std::size_t i = 0; i + 8 <= n; i += 8)
-    if (load(a.data() + i) != load(b.data() + i)) return false;
-  return load(a.data() + n - 8) == load(b.data() + n - 8);
-}
-
-}  // namespace
-
 inline std::string_view TPDFDocument::PlainRunBegin() {
-  if (plainRun_.empty() || plainRunSize_ != font_.FontSize || !SameBytes(plainRunName_, font_.ResourceName))
+  if (plainRun_.empty() || plainRunSize_ != font_.FontSize || plainRunName_ != font_.ResourceName)
     NotePlainRun();
   return plainRun_;
 }
@@ -610,29 +579,15 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   const std::string_view position(where, static_cast<std::size_t>(e - where));
   // A short text of bytes that go in as they stand (the usual cell) is composed in one piece.
   constexpr std::size_t kShort = 512;
-  if (utf8.size() <= kShort && begin.size() <= 64 &&
+  if (utf8.size() <= kShort &&
       std::all_of(utf8.begin(), utf8.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; })) {
-    if (batching_) {
-      // Straight into the batch.
-      batch_.append(begin);
-      batch_.append(position);
-      batch_ += '(';
-      batch_.append(utf8);
-      batch_.append(") Tj\rET\r"sv);
-      if (batch_.size() >= kBatchSize) FlushBatch();
-      return;
-    }
-    char object[64 + sizeof where + kShort + 16];
-    char* p = object;
-    std::memcpy(p, begin.data(), begin.size());
-    p += begin.size();
-    std::memcpy(p, position.data(), position.size());
-    p += position.size();
-    *p++ = '(';
-    std::memcpy(p, utf8.data(), utf8.size());
-    p += utf8.size();
-    for (const char c : ") Tj\rET\r"sv) *p++ = c;
-    WriteString(std::string_view(object, static_cast<std::size_t>(p - object)));
+    // Into the batch (empty unless a row is being collected), so the object is written in one piece.
+    batch_.append(begin);
+    batch_.append(position);
+    batch_ += '(';
+    batch_.append(utf8);
+    batch_.append(") Tj\rET\r"sv);
+    if (!batching_ || batch_.size() >= kBatchSize) FlushBatch();
     return;
   }
   std::string& s = text_;
