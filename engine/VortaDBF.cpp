@@ -1,6 +1,7 @@
 #include "VortaDBF.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -143,7 +144,7 @@ bool ScanPlainNumber(std::string_view text, char separator, TPlainNumber& n) {
 
 }  // namespace
 
-bool DBFPlainNumberText(std::string_view text, char separator, int length, int decimals, std::string& out) {
+bool DBFPlainNumberField(std::string_view text, char separator, int length, int decimals, char* field) {
   TPlainNumber n;
   if (!ScanPlainNumber(text, separator, n)) return false;
   const std::size_t wholeStart = n.WholeStart, wholeEnd = n.WholeEnd, fracStart = n.FracStart;
@@ -157,26 +158,31 @@ bool DBFPlainNumberText(std::string_view text, char separator, int length, int d
     return false;
   const std::size_t size = wholeEnd + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
   if (size > static_cast<std::size_t>(std::max(length, 0))) return false;
-  out.assign(static_cast<std::size_t>(length) - size, ' ');
-  out.append(text.substr(0, wholeEnd));
+  // Right-aligned: the sign and whole digits, then the point, the fraction and its zeros.
+  char* at = field + (static_cast<std::size_t>(length) - size);
+  std::memcpy(at, text.data(), wholeEnd);
+  at += wholeEnd;
   if (decimals > 0) {
-    out += '.';
-    out.append(text.substr(fracStart, fraction));
-    out.append(static_cast<std::size_t>(decimals) - fraction, '0');
+    *at++ = '.';
+    if (fraction > 0) std::memcpy(at, text.data() + fracStart, fraction);
+    std::memset(at + fraction, '0', static_cast<std::size_t>(decimals) - fraction);
   }
   return true;
 }
 
+bool DBFPlainNumberText(std::string_view text, char separator, int length, int decimals, std::string& out) {
+  out.assign(static_cast<std::size_t>(std::max(length, 0)), ' ');
+  return DBFPlainNumberField(text, separator, length, decimals, out.data());
+}
+
 namespace {
 
-void AppendDateDigits(std::string& out, int y, int m, int d) {
-  char buf[8];
+void WriteDateDigits(char* buf, int y, int m, int d) {
   for (int k = 3; k >= 0; --k, y /= 10) buf[k] = static_cast<char>('0' + y % 10);
   buf[4] = static_cast<char>('0' + m / 10);
   buf[5] = static_cast<char>('0' + m % 10);
   buf[6] = static_cast<char>('0' + d / 10);
   buf[7] = static_cast<char>('0' + d % 10);
-  out.append(buf, 8);
 }
 
 }  // namespace
@@ -184,13 +190,29 @@ void AppendDateDigits(std::string& out, int y, int m, int d) {
 void AppendDBFDate(std::string& out, TDateTime value) {
   int y = 0, m = 0, d = 0;
   DecodeDate(value, y, m, d);
-  AppendDateDigits(out, y, m, d);
+  char digits[8];
+  WriteDateDigits(digits, y, m, d);
+  out.append(digits, 8);
+}
+
+bool DBFServerDateField(std::string_view text, char* field) {
+  int y = 0, m = 0, d = 0;
+  if (!TryReadServerDate(text, y, m, d)) return false;
+  if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
+    // "yyyy-mm-dd...": its digits are the date's.
+    std::memcpy(field, text.data(), 4);
+    std::memcpy(field + 4, text.data() + 5, 2);
+    std::memcpy(field + 6, text.data() + 8, 2);
+  } else {
+    WriteDateDigits(field, y, m, d);
+  }
+  return true;
 }
 
 bool DBFServerDate(std::string_view text, std::string& out) {
-  int y = 0, m = 0, d = 0;
-  if (!TryReadServerDate(text, y, m, d)) return false;
-  AppendDateDigits(out, y, m, d);
+  char digits[8];
+  if (!DBFServerDateField(text, digits)) return false;
+  out.append(digits, 8);
   return true;
 }
 
@@ -246,8 +268,8 @@ void TVDBFWriter::WriteDBFHeader(int year, int month, int day, TFileStream* memo
   HeaderRecord.fill(0);
   if (memo) {
     MemoStream = memo;
-    MemoBuffer.fill(0);
-    MemoStream->WriteBuffer(MemoBuffer.data(), MemoBuffer.size());
+    memoBlocks_.reserve(kMemoChunkSize);
+    memoBlocks_.assign(kMemoBlockSize, 0);  // block 0: the header, its first 4 bytes written at the close
     NextMemoBlock = 1;
     HeaderRecord[0] = 0x83;
   } else {
@@ -292,20 +314,37 @@ std::uint32_t TVDBFWriter::WriteMemo(std::string_view bytes) {
   if (NextMemoBlock + blocks > std::numeric_limits<std::uint32_t>::max())
     throw Exception("The memo file is full");
   const std::uint32_t first = NextMemoBlock;
-  // Whole blocks straight from the text, then the last block: the rest, the two end marks, zeros.
-  const std::size_t direct = bytes.size() / kMemoBlockSize * kMemoBlockSize;
-  if (direct > 0) MemoStream->WriteBuffer(bytes.data(), direct);
-  std::size_t at = direct;
-  for (std::uint64_t k = direct / kMemoBlockSize; k < blocks; ++k) {
-    MemoBuffer.fill(0);
-    std::size_t n = at < bytes.size() ? std::min<std::size_t>(kMemoBlockSize, bytes.size() - at) : 0;
-    if (n > 0) std::memcpy(MemoBuffer.data(), bytes.data() + at, n);
-    at += n;
-    for (; n < kMemoBlockSize && at < bytes.size() + 2; ++n, ++at) MemoBuffer[n] = kEndOfFile;
-    MemoStream->WriteBuffer(MemoBuffer.data(), MemoBuffer.size());
+  const std::size_t total = static_cast<std::size_t>(blocks) * kMemoBlockSize;
+  std::size_t at = 0;
+  if (total > kMemoChunkSize) {
+    // A memo larger than the gathered pieces: its whole blocks straight from the text.
+    FlushMemo();
+    at = bytes.size() / kMemoBlockSize * kMemoBlockSize;
+    if (at > 0) MemoStream->WriteBuffer(bytes.data(), at);
+  } else if (memoBlocks_.size() + total > kMemoChunkSize) {
+    FlushMemo();
   }
+  // The rest of the text, the two end marks and zeros up to the end of the last block.
+  const std::size_t rest = bytes.size() - at;
+  const std::size_t start = memoBlocks_.size();
+  memoBlocks_.resize(start + (total - at));
+  unsigned char* p = memoBlocks_.data() + start;
+  if (rest > 0) std::memcpy(p, bytes.data() + at, rest);
+  p[rest] = kEndOfFile;
+  p[rest + 1] = kEndOfFile;
   NextMemoBlock += static_cast<std::uint32_t>(blocks);
   return first;
+}
+
+void TVDBFWriter::FlushMemo() {
+  if (!MemoStream || memoBlocks_.empty()) return;
+  try {
+    MemoStream->WriteBuffer(memoBlocks_.data(), memoBlocks_.size());
+  } catch (...) {
+    memoBlocks_.clear();  // written once: a failed write is not repeated
+    throw;
+  }
+  memoBlocks_.clear();
 }
 
 void TVDBFWriter::EndRecord() {
@@ -332,7 +371,14 @@ void TVDBFWriter::WriteCodePage(TStream& file) {
 void TVDBFWriter::CloseMemoFile() {
   if (!MemoStream) return;
   TFileStream* memo = MemoStream;
+  try {
+    FlushMemo();
+  } catch (...) {
+    MemoStream = nullptr;
+    throw;
+  }
   MemoStream = nullptr;
+  std::vector<unsigned char>().swap(memoBlocks_);
   unsigned char next[4];
   PutLE32(next, NextMemoBlock);
   memo->SetPosition(0);
@@ -426,6 +472,15 @@ struct TFieldSizing {
   int Cut = 0;            // texts longer than a character field holds
 };
 
+// The source's text of column i at its current row (a view of the data set's own text where it
+// can, else of scratch) in one reading of the cell; false for NULL.
+bool ReadSourceCell(const TVortaColumns& columns, int i, std::string_view& text, std::string& scratch) {
+  if (TDataSet* ds = columns.DataSet()) return ds->ReadFieldValue(columns.Items(i).Index, text, scratch);
+  if (columns.IsNull(i)) return false;
+  text = columns.SourceText(i, scratch);
+  return true;
+}
+
 std::string Values(int n) { return n == 1 ? "1 value was" : std::to_string(n) + " values were"; }
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
@@ -447,7 +502,6 @@ void TVortaDBF::SizeFields() {
   // Number texts follow the decimal separator in force while they are read.
   const char separator = FormatSettings().DecimalSeparator;
   std::string scratch;  // a text the data set cannot give as a view
-  std::string date;
   TDecimal number;
   TDataSet* ds = src.RowDataSet();
   const TBookmark mark = src.GetBookmark();
@@ -465,8 +519,8 @@ void TVortaDBF::SizeFields() {
     while (!src.Eof(RowCounter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
       for (std::size_t k : sized) {
         const TPlannedField& f = plan_[k];
-        if (Columns().IsNull(f.Column)) continue;
-        const std::string_view text = Columns().SourceText(f.Column, scratch);
+        std::string_view text;
+        if (!ReadSourceCell(Columns(), f.Column, text, scratch)) continue;  // NULL
         TFieldSizing& z = sizes[k];
         if (f.Kind == dkText) {
           const std::size_t bytes = text.size();
@@ -477,10 +531,9 @@ void TVortaDBF::SizeFields() {
         if (text.empty() || IsNullText(text)) continue;
         z.Bytes = std::max(z.Bytes, text.size());
         if (f.Kind == dkDate) {
-          date.clear();
+          int y = 0, m = 0, d = 0;
           TDateTime value = 0;
-          if (!DBFServerDate(text, date) && !TryStrToDateTime(text, value))
-            ++z.NoForm;
+          if (!TryReadServerDate(text, y, m, d) && !TryStrToDateTime(text, value)) ++z.NoForm;
           continue;
         }
         int whole = 0, decimals = 0;
@@ -594,47 +647,49 @@ void TVortaDBF::AfterExport() {
   TVortaText::AfterExport();
 }
 
-void TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, std::string& out) {
-  const TDBFFieldDescriptor& d = DBFWriter().Descriptors[static_cast<std::size_t>(f.Descriptor)];
-  out.clear();
-  if (isNull) return;
-  cell.PrepareExportValue(false);
+void TVortaDBF::WriteField(const TPlannedField& f, TVortaCol& cell) {
+  TVDBFWriter& w = DBFWriter();
+  const int pos = f.Descriptor;
+  const TDBFFieldDescriptor& d = w.Descriptors[static_cast<std::size_t>(pos)];
+  if (cell.PrepareExportValue(false)) return;  // NULL: the field stays blank
   const std::string_view text = cell.Text();
-  // A character field keeps at most its length: the text is cut a little beyond it (the record
-  // cuts it at a character boundary), never copied whole.
-  auto characters = [&] { out.assign(text.substr(0, static_cast<std::size_t>(d.Length) + 4)); };
+  // A character field takes the text as it stands; the record cuts it at a character boundary.
   if (f.AsText) {
-    if (!IsNullText(text)) characters();
+    if (!IsNullText(text)) w.WriteFieldValue(pos, text);
     return;
   }
   switch (f.Kind) {
-    case dkText: characters(); return;
+    case dkText: w.WriteFieldValue(pos, text); return;
     case dkInteger:
     case dkFloat: {
       if (text.empty() || IsNullText(text)) return;
       const char separator = FormatSettings().DecimalSeparator;
-      if (DBFPlainNumberText(text, separator, d.Length, d.Decimals, out)) return;
+      // A plain number text is written into the blank field in place.
+      if (DBFPlainNumberField(text, separator, d.Length, d.Decimals, w.FieldBytes(pos))) return;
       TDecimal value;
       if (!TryParseDecimal(text, separator, value))
         throw EConvertError(Format(f.Kind == dkInteger ? "'%s' is not a valid integer value"
                                                        : "'%s' is not a valid floating point value",
                                    {std::string(text)}));
-      out = DBFNumberText(value, d.Length, d.Decimals);
+      text_ = DBFNumberText(value, d.Length, d.Decimals);
+      w.WriteFieldValue(pos, text_);
       return;
     }
     case dkDate: {
       if (text.empty() || IsNullText(text)) return;
-      if (DBFServerDate(text, out)) return;
+      if (DBFServerDateField(text, w.FieldBytes(pos))) return;
       TDateTime value = 0;
       if (!TryStrToDateTime(text, value))
         throw EConvertError(Format("'%s' is not a valid date and time", {std::string(text)}));
-      AppendDBFDate(out, value);
+      text_.clear();
+      AppendDBFDate(text_, value);
+      w.WriteFieldValue(pos, text_);
       return;
     }
     case dkLogical: {
       const std::string upper = UpperCase(text);
-      if (upper.find("TRUE") != std::string::npos) out = "T";
-      else if (upper.find("FALSE") != std::string::npos) out = "F";
+      if (upper.find("TRUE") != std::string::npos) w.WriteFieldValue(pos, "T");
+      else if (upper.find("FALSE") != std::string::npos) w.WriteFieldValue(pos, "F");
       return;
     }
     default: return;
@@ -643,19 +698,13 @@ void TVortaDBF::FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, 
 
 void TVortaDBF::WriteDataRow() {
   TVDBFWriter& w = DBFWriter();
-  // Every value is converted before anything is written, so a value that fails leaves no part
-  // of its record (nor a memo) behind.
-  texts_.resize(plan_.size());
-  for (std::size_t k = 0; k < plan_.size(); ++k) {
-    const TPlannedField& f = plan_[k];
-    if (f.Kind == dkMemo) continue;
-    FieldText(f, Row().Items(f.Column), Columns().IsNull(f.Column), texts_[k]);
-  }
-  std::string memo;
-  for (std::size_t k = 0; k < plan_.size(); ++k) {
-    const TPlannedField& f = plan_[k];
+  // The record is built in memory and every value converted before anything is written, so a
+  // value that fails leaves no part of its record (nor a memo) behind.
+  w.BeginRecord();
+  for (const TPlannedField& f : plan_)
+    if (f.Kind != dkMemo) WriteField(f, Row().Items(f.Column));
+  for (const TPlannedField& f : plan_) {
     if (f.Kind != dkMemo) continue;
-    texts_[k].clear();
     if (Columns().IsNull(f.Column)) continue;
     const TVortaColumn& c = Columns().Items(f.Column);
     // The memo field: the data set's, or the one behind the data grid's column. The row's cell
@@ -666,20 +715,19 @@ void TVortaDBF::WriteDataRow() {
     if (fromSource && !OnBeforeExportRow) {
       bytes = Row().Items(f.Column).Text();
     } else {
-      if (ExportSource == esDataSet && DataSet) memo = DataSet->Fields(c.Index).AsString();
-      else if (const TField* field = Columns().GridField(f.Column)) memo = field->AsString();
-      else memo.clear();
-      bytes = memo;
+      if (ExportSource == esDataSet && DataSet) text_ = DataSet->Fields(c.Index).AsString();
+      else if (const TField* field = Columns().GridField(f.Column)) text_ = field->AsString();
+      else text_.clear();
+      bytes = text_;
     }
     const std::uint32_t block = w.WriteMemo(bytes);
-    texts_[k] = std::to_string(block);
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, block);
+    w.WriteFieldValue(f.Descriptor, std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
   }
-  w.BeginRecord();
-  for (std::size_t k = 0; k < plan_.size(); ++k) w.WriteFieldValue(plan_[k].Descriptor, texts_[k]);
   w.EndRecord();
   // A long text is not kept from row to row.
-  for (std::string& t : texts_)
-    if (t.capacity() > 4096) std::string().swap(t);
+  if (text_.capacity() > 4096) std::string().swap(text_);
 }
 
 void TVortaDBF::EndExport() {

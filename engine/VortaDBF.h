@@ -43,6 +43,8 @@ public:
   static constexpr int kMaxCharLength = 254;
   static constexpr int kMaxNumericLength = 20;
   static constexpr std::uint32_t kMemoBlockSize = 512;
+  // Memo blocks are gathered up to this many bytes and go to the memo file in one write.
+  static constexpr std::size_t kMemoChunkSize = std::size_t{1} << 18;
 
   TVDBFWriter(TVorta& owner, TStream& stream);
   ~TVDBFWriter() override;
@@ -50,7 +52,6 @@ public:
   std::array<unsigned char, 32> HeaderRecord{};
   std::vector<TDBFFieldDescriptor> Descriptors;
   TFileStream* MemoStream = nullptr;  // the memo file, owned by the exporter's output
-  std::array<unsigned char, kMemoBlockSize> MemoBuffer{};
   std::uint32_t NextMemoBlock = 0;
 
   // Appends a descriptor; its offset follows the fields before it.
@@ -68,21 +69,29 @@ public:
   // boundary), "N" right-aligned, others at the start; the rest stays blank. A text longer than
   // the field is cut to the field's length.
   void WriteFieldValue(int pos, std::string_view text);
-  // Appends bytes with two $1A to the memo file in whole blocks; returns the first block.
+  // The bytes of the field at position pos in the record begun (as many as its length), blank
+  // until written: a value can be written into them in place.
+  char* FieldBytes(int pos) { return record_.data() + 1 + Descriptors[static_cast<std::size_t>(pos)].Offset; }
+  // Appends bytes with two $1A to the memo file in whole blocks; returns the first block. The
+  // blocks are gathered and written in large pieces (FlushMemo, CloseMemoFile).
   std::uint32_t WriteMemo(std::string_view bytes);
+  // Writes the memo blocks gathered so far into the memo file.
+  void FlushMemo();
   // Writes the record built since BeginRecord and counts it.
   void EndRecord();
   std::uint32_t RecordCount() const { return recordCount_; }
 
   // Writes the end mark and the record count into the header.
   void WriteEndOfFile();
-  // Writes the number of the next free block over the first 4 bytes of the memo file and closes it.
+  // Writes the gathered memo blocks, then the number of the next free block over the first 4 bytes
+  // of the memo file, and closes it.
   void CloseMemoFile();
   // Writes the code page "UTF-8" into the code page file.
   static void WriteCodePage(TStream& file);
 
 private:
   std::string record_;
+  std::vector<unsigned char> memoBlocks_;  // memo blocks not yet written, at most kMemoChunkSize bytes
   std::uint32_t recordCount_ = 0;
   std::int64_t headerStart_ = 0;  // where the table starts in the stream
   bool headerWritten_ = false;
@@ -126,10 +135,9 @@ private:
   void PlanFields();
   void SizeFields();
   void WriteHeader();
-  // The field's text of the cell into out (reusing its storage); a character field's text is
-  // already cut near the field's length.
-  void FieldText(const TPlannedField& f, TVortaCol& cell, bool isNull, std::string& out);
-  std::vector<std::string> texts_;  // the record's field texts, reused from row to row
+  // Writes the cell's value into its field of the record begun.
+  void WriteField(const TPlannedField& f, TVortaCol& cell);
+  std::string text_;  // a field's text where it is not the cell's own, reused from row to row
 
   std::vector<TPlannedField> plan_;
   std::vector<TDBFFieldDescriptor> pending_;  // the descriptors before the header is written
@@ -151,12 +159,17 @@ std::string DBFNumberText(const TDecimal& value, int length, int decimals);
 // optionally separator and at most decimals digits) into out, without converting it; false, out
 // unspecified, for any other text or one that does not fit, which takes the general way.
 bool DBFPlainNumberText(std::string_view text, char separator, int length, int decimals, std::string& out);
+// The same into the length bytes of a blank field (the blanks stay left of the number); false, the
+// field unchanged, where DBFPlainNumberText is false.
+bool DBFPlainNumberField(std::string_view text, char separator, int length, int decimals, char* field);
 // The eight digits yyyymmdd of a date, as FormatDateTime("yyyymmdd", value) writes them.
 void AppendDBFDate(std::string& out, TDateTime value);
 // The eight digits of a date in the server's form, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn[:ss[.fraction]]",
 // appended to out from its fields: what TryStrToDateTime and AppendDBFDate give. False, out
 // unchanged, for any other text, which takes the general way.
 bool DBFServerDate(std::string_view text, std::string& out);
+// The same into the 8 bytes of a date field; false, the field unchanged, where DBFServerDate is false.
+bool DBFServerDateField(std::string_view text, char* field);
 // The sizing pass's measure of a plain number text (an optional "-", digits, then optionally
 // separator and digits): whole, the sign of a number other than zero and its whole digits without
 // leading zeros (at least 1); decimals, its fraction digits without trailing zeros. As the text's

@@ -341,6 +341,7 @@ TEST(DBFMemo, MemoBlocksAtEveryLengthAroundABlock) {
       w.NextMemoBlock = 1;
       EXPECT_EQ(w.WriteMemo(text), 1u);
       EXPECT_EQ(w.NextMemoBlock, 1 + (n + 2 + 511) / 512) << n;
+      w.FlushMemo();
       memo.Close();
     }
     TMemoryStream back;
