@@ -239,6 +239,12 @@ TEST(DBFNumbers, PlainNumberTextsGiveTheGeneralWaysField) {
     EXPECT_EQ(fast, c.plain) << c.text;
     TDecimal d;
     if (fast && TryParseDecimal(c.text, '.', d)) EXPECT_EQ(plain, DBFNumberText(d, c.length, c.decimals)) << c.text;
+    // Written into a blank field of a record in place: the same bytes, the record's other bytes
+    // untouched; the field stays blank where the text takes the general way.
+    const std::string before = "<" + std::string(static_cast<std::size_t>(c.length), ' ') + ">";
+    std::string record = before;
+    EXPECT_EQ(DBFPlainNumberField(c.text, '.', c.length, c.decimals, record.data() + 1), c.plain) << c.text;
+    EXPECT_EQ(record, c.plain ? "<" + plain + ">" : before) << c.text;
   }
   std::string plain;
   EXPECT_TRUE(DBFPlainNumberText("3,25", ',', 15, 4, plain));  // the separator in force
@@ -278,6 +284,9 @@ TEST(DBFNumbers, ServerDatesGiveTheGeneralWaysDigits) {
     for (const std::string& text : texts) {
       std::string fast = "x";
       const bool read = DBFServerDate(text, fast);
+      std::string field = "<        >";
+      EXPECT_EQ(DBFServerDateField(text, field.data() + 1), read) << text;
+      EXPECT_EQ(field, read ? "<" + fast.substr(1) + ">" : std::string("<        >")) << text;
       TDateTime value = 0;
       const bool general = TryStrToDateTime(text, value);
       std::string digits = "x";
@@ -349,6 +358,52 @@ TEST(DBFMemo, MemoBlocksAtEveryLengthAroundABlock) {
     std::string expected = text + "\x1A\x1A";
     expected.resize((n + 2 + 511) / 512 * 512, '\0');
     EXPECT_EQ(back.DataString(), expected) << n;
+    std::remove(path.c_str());
+  }
+}
+
+// Memos are gathered and written in large pieces: the memo file holds the same blocks as when every
+// memo is written on its own, for memos around a block's size, runs that fill the gathered piece
+// exactly or pass it, and memos larger than the piece itself.
+TEST(DBFMemo, GatheredMemoBlocksAreTheBlocksOfEachMemo) {
+  const std::size_t piece = TVDBFWriter::kMemoChunkSize;
+  const std::vector<std::vector<std::size_t>> runs = {
+      {0, 1, 510, 511, 512},
+      std::vector<std::size_t>(piece / 512, 40),          // fills the piece exactly
+      std::vector<std::size_t>(piece / 512 + 3, 509),     // passes it
+      {100, piece - 2, 7},                                 // one memo of exactly a piece
+      {100, piece - 1, 7},                                 // one block more than a piece
+      {3, 3 * piece + 700, 1022, 2 * piece},               // larger than a piece
+  };
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::string path = ::testing::TempDir() + "memo_gathered.dbt";
+    std::string expected;
+    std::vector<std::uint32_t> firsts;
+    {
+      TFileStream memo(path, fmCreate);
+      TVortaDBF owner;
+      TMemoryStream table;
+      TVDBFWriter w(owner, table);
+      w.MemoStream = &memo;
+      w.NextMemoBlock = 1;
+      std::uint32_t block = 1;
+      for (std::size_t k = 0; k < runs[r].size(); ++k) {
+        const std::size_t n = runs[r][k];
+        std::string text(n, 'a');
+        for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (i + k) % 26);
+        EXPECT_EQ(w.WriteMemo(text), block) << r << " " << k;
+        std::string blocks = text + "\x1A\x1A";
+        blocks.resize((n + 2 + 511) / 512 * 512, '\0');
+        expected += blocks;
+        block += static_cast<std::uint32_t>(blocks.size() / 512);
+      }
+      EXPECT_EQ(w.NextMemoBlock, block) << r;
+      w.FlushMemo();
+      memo.Close();
+    }
+    TMemoryStream back;
+    back.LoadFromFile(path);
+    EXPECT_TRUE(back.DataString() == expected) << r;
     std::remove(path.c_str());
   }
 }
