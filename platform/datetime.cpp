@@ -67,12 +67,14 @@ struct Parts {
 };
 
 // The time of day and the day of the week of a calendar day (a day count) and a time in ms.
+int WeekdayOf(long long day) { return static_cast<int>(((day % 7 + 7) % 7 + 6) % 7 + 1); }
+
 void SetTimeAndWeekday(Parts& p, long long day, long long ms) {
   p.Hour = static_cast<int>(ms / 3600000);
   p.Min = static_cast<int>(ms / 60000 % 60);
   p.Sec = static_cast<int>(ms / 1000 % 60);
   p.MSec = static_cast<int>(ms % 1000);
-  p.DayOfWeek = static_cast<int>(((day % 7 + 7) % 7 + 6) % 7 + 1);
+  p.DayOfWeek = WeekdayOf(day);
 }
 
 Parts Decode(TDateTime dt) {
@@ -155,6 +157,9 @@ struct ParsedDatePattern {
   // room for its longest result, MaxLength.
   bool Simple = false;
   std::size_t MaxLength = 0;
+  // No field writes one of the locale's patterns ("c", "t", "tt", "ddddd", "dddddd"): a server text is
+  // written straight from its digits (WriteIsoText).
+  bool FromDigits = false;
 };
 
 // True for the fields that write a number (the others write names or another pattern).
@@ -273,8 +278,11 @@ void CutDatePattern(ParsedDatePattern& p) {
 void ScanDatePattern(ParsedDatePattern& p) {
   CutDatePattern(p);
   p.Simple = true;
+  p.FromDigits = true;
   p.MaxLength = 0;
   for (const DateOp& op : p.Ops) {
+    if (op.Kind == DateOp::Field && (op.Token == 'T' || op.Token == 'C' || (op.Token == 'D' && op.Count >= 5)))
+      p.FromDigits = false;
     switch (op.Kind) {
       case DateOp::Text: p.MaxLength += op.Len; break;
       case DateOp::DateSep: case DateOp::TimeSep: p.MaxLength += 1; break;
@@ -848,59 +856,221 @@ bool ReadsColonOnly(std::string_view gap, const TFormatSettings& fs) {
   return count == 1 && !IsBlank(c);
 }
 
+// The long time format reads the ":" of a time stamp as ":" itself (ReadsColonOnly of the text
+// after its hour and its minute), worked out again only when the format or a separator changes.
+bool TimeFormatReadsColons(const TFormatSettings& fs) {
+  thread_local struct {
+    bool Valid = false, Reads = false;
+    char DateSeparator = 0, TimeSeparator = 0;
+    std::string Format;
+  } cache;
+  if (!cache.Valid || cache.DateSeparator != fs.DateSeparator || cache.TimeSeparator != fs.TimeSeparator ||
+      cache.Format != fs.LongTimeFormat) {
+    const TimeGaps gaps = LongTimeGaps(fs);
+    cache.Reads = ReadsColonOnly(gaps.AfterHour, fs) && ReadsColonOnly(gaps.AfterMin, fs);
+    cache.DateSeparator = fs.DateSeparator;
+    cache.TimeSeparator = fs.TimeSeparator;
+    cache.Format = fs.LongTimeFormat;
+    cache.Valid = true;
+  }
+  return cache.Reads;
+}
+
+// The server's form of a date or time stamp as read in place: its fields, and its digits laid out as
+// "yyyy-mm-dd hh:nn:ss.zzz" (the time's missing fields as zeros, the fraction cut or filled to three
+// digits), from which patterns copy their number fields.
+struct IsoText {
+  static constexpr int kYear = 0, kMonth = 5, kDay = 8, kHour = 11, kMin = 14, kSec = 17, kMSec = 20;
+  char Digits[23];
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0, MSec = 0;
+};
+
 // The server's form of a date or time stamp, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn[:ss[.fraction]]",
 // read directly. False (and the full parser decides) for any other text, an invalid date or time,
 // and a long time format whose field text could read the ":" separators differently.
-bool ParseIsoParts(std::string_view t, const TFormatSettings& fs, Parts& parts, long long& day, long long& ms) {
-  auto digits = [&t](std::size_t pos, std::size_t n, int& v) {
-    if (pos + n > t.size()) return false;
-    v = 0;
-    for (std::size_t i = pos; i < pos + n; ++i) {
-      if (!IsDigit(t[i])) return false;
-      v = v * 10 + (t[i] - '0');
+bool ReadIsoText(std::string_view t, const TFormatSettings& fs, IsoText& r) {
+  const char* const s = t.data();
+  const std::size_t size = t.size();
+  auto digit = [s](std::size_t i) { return static_cast<unsigned>(s[i] - '0') <= 9u; };
+  auto two = [s](std::size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
+  if (size < 10 || s[4] != '-' || s[7] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) || !digit(5) ||
+      !digit(6) || !digit(8) || !digit(9))
+    return false;
+  r.Year = two(0) * 100 + two(2);
+  r.Month = two(5);
+  r.Day = two(8);
+  if (!IsValidDate(r.Year, r.Month, r.Day)) return false;
+  std::copy_n(s, 10, r.Digits);
+  if (size == 10) {
+    std::copy_n(" 00:00:00.000", 13, r.Digits + 10);
+    r.Hour = r.Min = r.Sec = r.MSec = 0;
+    return true;
+  }
+  if (size < 16 || s[10] != ' ' || s[13] != ':' || !digit(11) || !digit(12) || !digit(14) || !digit(15)) return false;
+  r.Hour = two(11);
+  r.Min = two(14);
+  std::copy_n(s + 10, 6, r.Digits + 10);
+  std::copy_n(":00.000", 7, r.Digits + 16);
+  r.Sec = r.MSec = 0;
+  if (size > 16) {
+    if (size < 19 || s[16] != ':' || !digit(17) || !digit(18)) return false;
+    r.Sec = two(17);
+    r.Digits[17] = s[17];
+    r.Digits[18] = s[18];
+    if (size > 19) {
+      if (s[19] != '.' || size == 20) return false;
+      for (std::size_t i = 20; i < size; ++i) {
+        if (!digit(i)) return false;
+        if (i < 23) r.Digits[i] = s[i];  // digits below the millisecond are cut
+      }
+      r.MSec = (r.Digits[20] - '0') * 100 + (r.Digits[21] - '0') * 10 + (r.Digits[22] - '0');
     }
+  }
+  if (r.Hour > 23 || r.Min > 59 || r.Sec > 59) return false;
+  return TimeFormatReadsColons(fs);
+}
+
+// The calendar day (a day count) and the time of day in ms of a server text.
+void DayAndTime(const IsoText& iso, long long& day, long long& ms) {
+  day = DaysFromCivil(iso.Year, iso.Month, iso.Day) + kDaysTo1970;
+  ms = ((static_cast<long long>(iso.Hour) * 60 + iso.Min) * 60 + iso.Sec) * 1000 + iso.MSec;
+}
+
+// Its fields as those of the day count.
+Parts PartsOf(const IsoText& iso) {
+  long long day = 0, ms = 0;
+  DayAndTime(iso, day, ms);
+  Parts parts;
+  parts.Year = iso.Year;
+  parts.Month = iso.Month;
+  parts.Day = iso.Day;
+  SetTimeAndWeekday(parts, day, ms);
+  return parts;
+}
+
+// A pattern without the locale's patterns in it (ParsedDatePattern::FromDigits) written for a server
+// text: number fields copied from its digits, names and markers from its fields, the whole result
+// put together on the stack and appended once. False (nothing appended) when it would not fit.
+bool WriteIsoText(std::string& out, const ParsedDatePattern& parsed, const IsoText& t, const TFormatSettings& fs) {
+  char buf[256];
+  char* p = buf;
+  char* const end = buf + sizeof buf;
+  const char* const f = parsed.Text.data();
+  const char* const d = t.Digits;
+  int weekday = 0;
+  auto dayName = [&](bool isLong) -> const std::string& {
+    if (!weekday) weekday = WeekdayOf(DaysFromCivil(t.Year, t.Month, t.Day) + kDaysTo1970);
+    return isLong ? fs.LongDayNames[weekday - 1] : fs.ShortDayNames[weekday - 1];
+  };
+  auto put = [&p, end](const char* s, std::size_t n) {
+    if (static_cast<std::size_t>(end - p) < n) return false;
+    p = std::copy_n(s, n, p);
     return true;
   };
-  int y = 0, m = 0, d = 0;
-  if (!digits(0, 4, y) || t.size() < 10 || t[4] != '-' || !digits(5, 2, m) || t[7] != '-' || !digits(8, 2, d))
-    return false;
-  if (!IsValidDate(y, m, d)) return false;
-  day = DaysFromCivil(y, m, d) + kDaysTo1970;
-  ms = 0;
-  if (t.size() > 10) {
-    int h = 0, n = 0, s = 0, frac = 0;
-    if (t[10] != ' ' || !digits(11, 2, h) || t.size() < 16 || t[13] != ':' || !digits(14, 2, n)) return false;
-    std::size_t i = 16;
-    if (i < t.size()) {
-      if (t[i] != ':' || !digits(i + 1, 2, s)) return false;
-      i += 3;
-      if (i < t.size()) {
-        if (t[i] != '.' || i + 1 == t.size()) return false;
-        int count = 0;
-        for (++i; i < t.size(); ++i, ++count) {
-          if (!IsDigit(t[i])) return false;
-          const int digit = t[i] - '0';
-          if (count < 3) frac = frac * 10 + digit;  // digits below the millisecond are cut
+  // Two digits, or without the leading zero.
+  auto two = [&p, d](int at, bool strip) {
+    if (!strip || d[at] != '0') *p++ = d[at];
+    *p++ = d[at + 1];
+  };
+  constexpr std::ptrdiff_t kNumberRoom = 4;
+  for (const DateOp& op : parsed.Ops) {
+    switch (op.Kind) {
+      case DateOp::Text:
+        if (!put(f + op.Pos, op.Len)) return false;
+        break;
+      case DateOp::DateSep:
+        if (fs.DateSeparator && !put(&fs.DateSeparator, 1)) return false;
+        break;
+      case DateOp::TimeSep:
+        if (fs.TimeSeparator && !put(&fs.TimeSeparator, 1)) return false;
+        break;
+      case DateOp::Field: {
+        const bool one = op.Count == 1;
+        if (IsNumberField(op.Token, op.Count) && end - p < kNumberRoom) return false;
+        switch (op.Token) {
+          case 'Y':
+            if (op.Count <= 2)
+              two(IsoText::kYear + 2, false);
+            else
+              p = std::copy_n(d + IsoText::kYear, 4, p);
+            break;
+          case 'M':
+            if (op.Count <= 2) {
+              two(IsoText::kMonth, one);
+            } else {
+              const std::string& name = op.Count == 3 ? fs.ShortMonthNames[t.Month - 1] : fs.LongMonthNames[t.Month - 1];
+              if (!put(name.data(), name.size())) return false;
+            }
+            break;
+          case 'D':
+            if (op.Count <= 2) {
+              two(IsoText::kDay, one);
+            } else {
+              const std::string& name = dayName(op.Count == 4);
+              if (!put(name.data(), name.size())) return false;
+            }
+            break;
+          case 'H':
+            if (op.TwelveHour) {
+              const int h = t.Hour % 12 == 0 ? 12 : t.Hour % 12;
+              if (h >= 10 || !one) *p++ = static_cast<char>('0' + h / 10);
+              *p++ = static_cast<char>('0' + h % 10);
+            } else {
+              two(IsoText::kHour, one);
+            }
+            break;
+          case 'N':
+            two(IsoText::kMin, one);
+            break;
+          case 'S':
+            two(IsoText::kSec, one);
+            break;
+          case 'Z': {
+            // At least as many digits as letters (three at most), the leading zeros beyond them left out.
+            int from = IsoText::kMSec;
+            const int keep = op.Count >= 3 ? 3 : static_cast<int>(op.Count);
+            while (from < IsoText::kMSec + 3 - keep && d[from] == '0') ++from;
+            p = std::copy(d + from, d + IsoText::kMSec + 3, p);
+            break;
+          }
+          default:
+            break;
         }
-        for (; count < 3; ++count) frac *= 10;
+        break;
+      }
+      case DateOp::Marker: {
+        const bool pm = t.Hour >= 12;
+        const std::size_t i = op.Pos;
+        bool fits = true;
+        switch (static_cast<DateOp::TMarker>(op.Token)) {
+          case DateOp::AmPmPair: fits = put(f + (pm ? i + 3 : i), 2); break;
+          case DateOp::APLetter: fits = put(f + (pm ? i + 2 : i), 1); break;
+          case DateOp::AmPmWords: {
+            const std::string& word = pm ? fs.TimePMString : fs.TimeAMString;
+            fits = put(word.data(), word.size());
+            break;
+          }
+          case DateOp::LongDay:
+          case DateOp::ShortDay: {
+            const std::string& name = dayName(op.Token == DateOp::LongDay);
+            fits = put(name.data(), name.size());
+            break;
+          }
+        }
+        if (!fits) return false;
+        break;
       }
     }
-    if (h > 23 || n > 59 || s > 59) return false;
-    const TimeGaps gaps = LongTimeGaps(fs);
-    if (!ReadsColonOnly(gaps.AfterHour, fs) || !ReadsColonOnly(gaps.AfterMin, fs)) return false;
-    ms = ((static_cast<long long>(h) * 60 + n) * 60 + s) * 1000 + frac;
   }
-  parts.Year = y;
-  parts.Month = m;
-  parts.Day = d;
-  SetTimeAndWeekday(parts, day, ms);
+  out.append(buf, static_cast<std::size_t>(p - buf));
   return true;
 }
 
 bool ParseIsoDirect(std::string_view t, const TFormatSettings& fs, TDateTime& value) {
-  Parts parts;
+  IsoText iso;
+  if (!ReadIsoText(t, fs, iso)) return false;
   long long day = 0, ms = 0;
-  if (!ParseIsoParts(t, fs, parts, day, ms)) return false;
+  DayAndTime(iso, day, ms);
   value = Compose(day, ms);
   return true;
 }
@@ -1015,21 +1185,22 @@ bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::s
                               const TFormatSettings& fs) {
   // The fields as read give what decoding their day count gives: a day count holds the millisecond
   // of any day of the years 1 to 9999 exactly enough to be rounded back to it.
-  Parts parts;
-  long long day = 0, ms = 0;
-  if (!ParseIsoParts(text, fs, parts, day, ms)) return false;
-  DateFormatter f(parts, fs);
-  f.Append(out, pattern.empty() ? std::string_view("c") : pattern, 0);
+  IsoText iso;
+  if (!ReadIsoText(text, fs, iso)) return false;
+  const std::string_view p = pattern.empty() ? std::string_view("c") : pattern;
+  const ParsedDatePattern& parsed = ParseDatePattern(p, 0);
+  if (parsed.FromDigits && WriteIsoText(out, parsed, iso, fs)) return true;
+  DateFormatter f(PartsOf(iso), fs);
+  f.Append(out, p, 0);
   return true;
 }
 
 bool TryReadServerDate(std::string_view text, int& year, int& month, int& day, const TFormatSettings& fs) {
-  Parts parts;
-  long long d = 0, ms = 0;
-  if (!ParseIsoParts(text, fs, parts, d, ms)) return false;
-  year = parts.Year;
-  month = parts.Month;
-  day = parts.Day;
+  IsoText iso;
+  if (!ReadIsoText(text, fs, iso)) return false;
+  year = iso.Year;
+  month = iso.Month;
+  day = iso.Day;
   return true;
 }
 

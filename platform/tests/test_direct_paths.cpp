@@ -3,6 +3,7 @@
 // ISO date and time stamp texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -355,6 +356,91 @@ TEST(DirectPaths, ServerDateTextsFormatAsTheirDayCountsDo) {
         TDateTime v = 0;
         ASSERT_TRUE(TryStrToDateTime(text, v, fs)) << text;
         EXPECT_EQ(direct, "<" + FormatDateTime(p, v, fs)) << fs.LongTimeFormat << " " << p << " " << text;
+      }
+    }
+  }
+}
+
+// Locales that differ in everything a date pattern writes: separators (none at all too), names,
+// day period words, and long time formats the server's texts are read under.
+std::vector<TFormatSettings> PatternLocales() {
+  std::vector<TFormatSettings> r(1);
+  TFormatSettings de;
+  de.DateSeparator = '.';
+  de.ShortDateFormat = "dd.mm.yyyy";
+  de.LongTimeFormat = "hh:nn:ss";
+  de.ShortMonthNames = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+  de.LongMonthNames = {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni",
+                       "Juli", "August", "September", "Oktober", "November", "Dezember"};
+  de.ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+  de.LongDayNames = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
+  de.TimeAMString = "";
+  de.TimePMString = "";
+  r.push_back(de);
+  TFormatSettings us;
+  us.DateSeparator = '/';
+  us.ShortDateFormat = "m/d/yyyy";
+  us.LongTimeFormat = "h:nn:ss ampm";
+  us.ShortTimeFormat = "h:nn ampm";
+  r.push_back(us);
+  TFormatSettings none;
+  none.DateSeparator = '\0';
+  none.TimeSeparator = '\0';
+  none.TimeAMString = "\xE5\x8D\x88\xE5\x89\x8D";  // 午前
+  none.TimePMString = "\xE5\x8D\x88\xE5\x90\x8E";  // 午後
+  r.push_back(none);
+  TFormatSettings longNames;  // names that do not fit the room a value is first written into
+  longNames.LongMonthNames.fill(std::string(300, 'M'));
+  longNames.LongDayNames.fill(std::string(120, 'D'));
+  r.push_back(longNames);
+  return r;
+}
+
+TEST(DirectPaths, ServerTextsUnderEveryPatternTokenMatchTheGeneralPath) {
+  // Every token and run length of the date patterns, alone and in the usual patterns, over dates
+  // across the years 1 to 9999 with fractions of every length, hours around noon and midnight, and
+  // texts without seconds or without a time.
+  const std::string patterns[] = {
+      "yyyy-mm-dd", "yyyy-mm-dd hh:nn", "hh:nn", "hh:nn:ss", "dd.mm.yyyy", "m/d/yy h:nn am/pm", "dddd, d mmmm yyyy",
+      "y", "yy", "yyy", "yyyy", "yyyyy", "m", "mm", "mmm", "mmmm", "mmmmm", "d", "dd", "ddd", "dddd", "ddddd",
+      "dddddd", "h", "hh", "hhh", "n", "nn", "nnn", "s", "ss", "sss", "z", "zz", "zzz", "zzzz", "t", "tt", "c", "",
+      "h:m", "hh:mm:ss", "h am/pm", "hh AM/PM", "h a/p", "h A/P", "hh ampm", "aaa", "aaaa", "a", "am/pm hh",
+      "hh:nn am/pm hh", "h:nn a/p h:nn", "yyyy/mm/dd", "hh:nn:ss.zzz", "yyyymmddhhnnsszzz", "'yyyy' \"hh\" yyyy",
+      "x-q yyyy m e", "'open", "yyyy-mm-dd'T'hh:nn:ss.zzz", "d/m/yyyy h:n:s.z", "'" + std::string(300, 'x') + "' yyyy"};
+  std::vector<std::string> texts;
+  for (int k = 0; k < 400; ++k) {
+    const int year = 1 + (k * 2477) % 9999, month = 1 + k % 12, day = 1 + (k * 7) % 28 + (k % 5 == 0 ? 3 : 0);
+    const int ms = static_cast<int>(static_cast<long long>(k) * 7919993 % 86400000);
+    char date[16], stamp[48];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, std::min(day, 28 + (month != 2) * 2));
+    std::snprintf(stamp, sizeof stamp, "%s %02d:%02d:%02d", date, (k % 3 == 0 ? k % 24 : ms / 3600000),
+                  ms / 60000 % 60, ms / 1000 % 60);
+    std::string fraction = std::to_string(ms % 1000 + 1000).substr(1) + "0456";
+    switch (k % 4) {
+      case 0: texts.push_back(date); break;
+      case 1: texts.push_back(std::string(stamp, 16)); break;        // no seconds
+      case 2: texts.push_back(stamp); break;
+      default: texts.push_back(std::string(stamp) + "." + fraction.substr(0, 1 + k % 6)); break;
+    }
+  }
+  for (const char* t : {"0001-01-01", "9999-12-31 23:59:59.999999", "2024-02-29 12:00", "2024-03-05 00:00:00.05",
+                        "1899-12-30 11:59:59.9", "1899-12-29 13:00:00.005"})
+    texts.push_back(t);
+  for (const TFormatSettings& fs : PatternLocales()) {
+    for (const std::string& p : patterns) {
+      for (const std::string& text : texts) {
+        std::string direct = "<";
+        // Without a time separator the locale could read a time stamp's ":" in its own way: the
+        // general path decides those.
+        const bool declined = fs.TimeSeparator == '\0' && text.size() > 10;
+        ASSERT_EQ(AppendFormatDateTimeText(direct, p, text, fs), !declined) << p << " " << text;
+        std::string general = "<";
+        if (!declined) {
+          TDateTime v = 0;
+          ASSERT_TRUE(TryStrToDateTime(text, v, fs)) << text;
+          AppendFormatDateTime(general, p, v, fs);
+        }
+        ASSERT_EQ(direct, general) << fs.ShortDateFormat << " | " << p << " | " << text;
       }
     }
   }
