@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -160,6 +161,19 @@ struct ParsedDatePattern {
   // No field writes one of the locale's patterns ("c", "t", "tt", "ddddd", "dddddd"): a server text is
   // written straight from its digits (WriteIsoText).
   bool FromDigits = false;
+  // Fields of a fixed number of digits (yyyy, yy, mm, dd, hh on the 24-hour clock, nn, ss, zzz), text
+  // and separators only: a server text's result is Bytes with runs of its digits copied over them
+  // (WriteFixedIso). Made on first use for the separators it holds.
+  struct TCopy {
+    unsigned char To, From, Len;
+  };
+  struct TFixed {
+    bool Made = false, Usable = false;
+    char DateSeparator = 0, TimeSeparator = 0;
+    std::string Bytes;
+    std::vector<TCopy> Copies;
+  };
+  mutable TFixed Fixed;
 };
 
 // True for the fields that write a number (the others write names or another pattern).
@@ -279,6 +293,7 @@ void ScanDatePattern(ParsedDatePattern& p) {
   CutDatePattern(p);
   p.Simple = true;
   p.FromDigits = true;
+  p.Fixed.Made = false;
   p.MaxLength = 0;
   for (const DateOp& op : p.Ops) {
     if (op.Kind == DateOp::Field && (op.Token == 'T' || op.Token == 'C' || (op.Token == 'D' && op.Count >= 5)))
@@ -948,6 +963,111 @@ Parts PartsOf(const IsoText& iso) {
   return parts;
 }
 
+// Where a field of a fixed number of digits comes from in IsoText::Digits; false for the others.
+bool FixedDigits(const DateOp& op, int& from, int& len) {
+  const std::size_t count = op.Count;
+  switch (op.Token) {
+    case 'Y': from = count <= 2 ? IsoText::kYear + 2 : IsoText::kYear; len = count <= 2 ? 2 : 4; return true;
+    case 'M': from = IsoText::kMonth; len = 2; return count == 2;
+    case 'D': from = IsoText::kDay; len = 2; return count == 2;
+    case 'H': from = IsoText::kHour; len = 2; return count >= 2 && !op.TwelveHour;
+    case 'N': from = IsoText::kMin; len = 2; return count >= 2;
+    case 'S': from = IsoText::kSec; len = 2; return count >= 2;
+    case 'Z': from = IsoText::kMSec; len = 3; return count >= 3;
+    default: return false;
+  }
+}
+
+// The fixed form of a pattern for the locale's separators (ParsedDatePattern::Fixed), made again when
+// they change.
+const ParsedDatePattern::TFixed& FixedForm(const ParsedDatePattern& parsed, const TFormatSettings& fs) {
+  ParsedDatePattern::TFixed& fx = parsed.Fixed;
+  if (fx.Made && fx.DateSeparator == fs.DateSeparator && fx.TimeSeparator == fs.TimeSeparator) return fx;
+  fx.Made = true;
+  fx.Usable = parsed.FromDigits;
+  fx.DateSeparator = fs.DateSeparator;
+  fx.TimeSeparator = fs.TimeSeparator;
+  fx.Bytes.clear();
+  fx.Copies.clear();
+  // A literal byte that stands in Digits right after the digits copied just before it joins their copy
+  // ("yyyy-mm-dd" is one copy of the text's first ten bytes).
+  constexpr std::string_view kLayout = "0000-00-00 00:00:00.000";
+  auto literal = [&fx, &kLayout](char c) {
+    if (!fx.Copies.empty()) {
+      ParsedDatePattern::TCopy& last = fx.Copies.back();
+      const std::size_t next = static_cast<std::size_t>(last.From) + last.Len;
+      if (last.To + last.Len == fx.Bytes.size() && next < kLayout.size() && kLayout[next] == c) ++last.Len;
+    }
+    fx.Bytes += c;
+  };
+  const std::string& f = parsed.Text;
+  for (const DateOp& op : parsed.Ops) {
+    if (!fx.Usable) break;
+    switch (op.Kind) {
+      case DateOp::Text:
+        for (std::size_t i = op.Pos; i < op.Pos + op.Len; ++i) literal(f[i]);
+        break;
+      case DateOp::DateSep:
+        if (fs.DateSeparator) literal(fs.DateSeparator);
+        break;
+      case DateOp::TimeSep:
+        if (fs.TimeSeparator) literal(fs.TimeSeparator);
+        break;
+      case DateOp::Field: {
+        int from = 0, len = 0;
+        if (!FixedDigits(op, from, len)) {
+          fx.Usable = false;
+          break;
+        }
+        const std::size_t to = fx.Bytes.size();
+        ParsedDatePattern::TCopy* last = fx.Copies.empty() ? nullptr : &fx.Copies.back();
+        if (last && last->To + last->Len == to && last->From + last->Len == from)
+          last->Len = static_cast<unsigned char>(last->Len + len);
+        else
+          fx.Copies.push_back({static_cast<unsigned char>(to), static_cast<unsigned char>(from),
+                               static_cast<unsigned char>(len)});
+        fx.Bytes.append(static_cast<std::size_t>(len), '0');
+        break;
+      }
+      case DateOp::Marker:
+        fx.Usable = false;
+        break;
+    }
+  }
+  // Positions are kept in a byte.
+  if (fx.Bytes.size() > 255) fx.Usable = false;
+  return fx;
+}
+
+// A pattern of fixed fields (ParsedDatePattern::Fixed) written for a server text; false (nothing
+// appended) for any other pattern.
+bool WriteFixedIso(std::string& out, const ParsedDatePattern& parsed, const IsoText& t, const TFormatSettings& fs) {
+  const ParsedDatePattern::TFixed& fx = FixedForm(parsed, fs);
+  if (!fx.Usable) return false;
+  const std::size_t start = out.size();
+  out += fx.Bytes;
+  char* const o = out.data() + start;
+  for (const ParsedDatePattern::TCopy& c : fx.Copies) {
+    // At most the 23 bytes of Digits, in pieces of a fixed size that overlap where the length is
+    // not a multiple of theirs.
+    char* const to = o + c.To;
+    const char* const from = t.Digits + c.From;
+    const std::size_t n = c.Len;
+    if (n >= 8) {
+      std::memcpy(to, from, 8);
+      if (n > 16) std::memcpy(to + 8, from + 8, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+      std::memcpy(to, from, 2);
+      if (n == 3) to[2] = from[2];
+    }
+  }
+  return true;
+}
+
 // A pattern without the locale's patterns in it (ParsedDatePattern::FromDigits) written for a server
 // text: number fields copied from its digits, names and markers from its fields, the whole result
 // put together on the stack and appended once. False (nothing appended) when it would not fit.
@@ -1189,7 +1309,7 @@ bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::s
   if (!ReadIsoText(text, fs, iso)) return false;
   const std::string_view p = pattern.empty() ? std::string_view("c") : pattern;
   const ParsedDatePattern& parsed = ParseDatePattern(p, 0);
-  if (parsed.FromDigits && WriteIsoText(out, parsed, iso, fs)) return true;
+  if (parsed.FromDigits && (WriteFixedIso(out, parsed, iso, fs) || WriteIsoText(out, parsed, iso, fs))) return true;
   DateFormatter f(PartsOf(iso), fs);
   f.Append(out, p, 0);
   return true;
