@@ -43,17 +43,30 @@ void AppendNumber(std::int64_t v, std::string& out) {
   out.append(buf, r.ptr);
 }
 
+// The most a padded field takes: the column's width (when the text is narrower), the text's bytes
+// and the spacing.
+std::size_t PaddedRoom(std::string_view text, int width, int spacing) {
+  return static_cast<std::size_t>(width > 0 ? width : 0) + text.size() + static_cast<std::size_t>(spacing > 0 ? spacing : 0);
+}
+
 // text padded with blanks to width characters (code points) as the alignment places it, then
-// `spacing` blanks; the blanks are written in one go and the text over them.
-void AppendPadded(std::string_view text, TVortaColAlign align, int width, int spacing, std::string& out) {
+// `spacing` blanks, over the blanks at p (which has PaddedRoom of them); returns the end.
+char* WritePadded(std::string_view text, TVortaColAlign align, int width, int spacing, char* p) {
   const int total = width - static_cast<int>(Utf8Length(text));
   const std::size_t pad = total > 0 ? static_cast<std::size_t>(total) : 0;
   std::size_t left = 0;
   if (align == ecaCenter) left = pad / 2;
   else if (align == ecaRight) left = pad;
+  if (!text.empty()) std::memcpy(p + left, text.data(), text.size());
+  return p + pad + text.size() + static_cast<std::size_t>(spacing > 0 ? spacing : 0);
+}
+
+// The same appended to out; the blanks are written in one go and the text over them.
+void AppendPadded(std::string_view text, TVortaColAlign align, int width, int spacing, std::string& out) {
   const std::size_t start = out.size();
-  out.append(pad + text.size() + static_cast<std::size_t>(spacing > 0 ? spacing : 0), ' ');
-  if (!text.empty()) std::memcpy(out.data() + start + left, text.data(), text.size());
+  out.append(PaddedRoom(text, width, spacing), ' ');
+  char* const end = WritePadded(text, align, width, spacing, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace
@@ -304,13 +317,43 @@ void TVortaASCII::BuildDataRow(bool formatted, std::string& out) {
     out += kCRLF;
     return;
   }
+  if (exportType_ == etTXT) {
+    const TVortaColumns& cols = Columns();
+    std::size_t room = 2;  // CR LF
+    for (int i = 0; i < row.Count(); ++i) {
+      TVortaCol& cell = row[i];
+      cell.PrepareExportValue(formatted);
+      room += PaddedRoom(cell.Text(), cols.Items(cell.ColIndex).Width, TXTSpacing);
+    }
+    if (!spilling_ || room <= kPieceSize) {
+      // The row is laid out as blanks and every field's text written over them in its place.
+      out.assign(room, ' ');
+      char* const begin = out.data();
+      char* p = begin;
+      for (int i = 0; i < row.Count(); ++i) {
+        const TVortaCol& cell = row[i];
+        const TVortaColumn& col = cols.Items(cell.ColIndex);
+        p = WritePadded(cell.Text(), col.Align, col.Width, TXTSpacing, p);
+      }
+      *p++ = '\r';
+      *p++ = '\n';
+      out.resize(static_cast<std::size_t>(p - begin));
+      return;
+    }
+    // A long row goes to the file field by field, a long value in pieces.
+    for (int i = 0; i < row.Count(); ++i) {
+      AppendTXTField(row[i].Text(), row[i].ColIndex, out);
+      Spill(out);
+    }
+    out += kCRLF;
+    return;
+  }
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
     cell.PrepareExportValue(formatted);
     AppendColData(cell, out);
     Spill(out);
   }
-  if (exportType_ == etTXT) out += kCRLF;
 }
 
 std::string TVortaASCII::GetDataRow(bool formatted) {

@@ -62,7 +62,8 @@ public:
     std::uint64_t body = 4 * static_cast<std::uint64_t>(nfields);
     lensOut_.resize(static_cast<std::size_t>(nfields));
     for (int i = 0; i < nfields; ++i) {
-      const std::int32_t len = PQgetisnull(res, row, i) ? -1 : PQgetlength(res, row, i);
+      std::int32_t len = PQgetlength(res, row, i);
+      if (len == 0 && PQgetisnull(res, row, i)) len = -1;
       lensOut_[static_cast<std::size_t>(i)] = len;
       if (len > 0) body += static_cast<std::uint64_t>(len);
     }
@@ -222,8 +223,8 @@ TPgConnection& TPgQuery::Conn() const {
   return *transaction_->Connection();
 }
 
-void TPgQuery::CheckActive() const {
-  if (!active_) throw EDatabaseError("Cannot perform this operation on a closed dataset");
+void TPgQuery::Inactive() {
+  throw EDatabaseError("Cannot perform this operation on a closed dataset");
 }
 
 std::string TPgQuery::CursorText(const std::string& sql) {
@@ -759,9 +760,10 @@ bool TPgQuery::Cell(int index, std::string_view& value) {
     return false;
   }
   const int row = static_cast<int>(pos_ - blockStart_);
-  value = std::string_view(PQgetvalue(block_.get(), row, index),
-                           static_cast<std::size_t>(PQgetlength(block_.get(), row, index)));
-  return !PQgetisnull(block_.get(), row, index);
+  const int len = PQgetlength(block_.get(), row, index);
+  value = std::string_view(PQgetvalue(block_.get(), row, index), static_cast<std::size_t>(len));
+  // Only an empty value can be NULL.
+  return len > 0 || !PQgetisnull(block_.get(), row, index);
 }
 
 std::string TPgQuery::FieldText(int index) {
@@ -789,13 +791,22 @@ bool TPgQuery::ReadFieldValue(int index, std::string_view& text, std::string& sc
     text = {};
     return false;
   }
-  const TPgTextKind kind = kinds_[index];
+  const TPgTextKind kind = kinds_[static_cast<std::size_t>(index)];
+  if (kind == TPgTextKind::Plain) {  // the usual case: the server's text as it is
+    text = value;
+    return true;
+  }
+  ConvertFieldText(kind, value, text, scratch);
+  return true;
+}
+
+void TPgQuery::ConvertFieldText(TPgTextKind kind, std::string_view value, std::string_view& text,
+                                std::string& scratch) {
   const char sep = TextSeparator(kind);
-  if (PgFieldTextView(kind, value, sep, text)) return true;
+  if (PgFieldTextView(kind, value, sep, text)) return;
   scratch.clear();
   AppendPgFieldText(kind, value, sep, scratch);
   text = scratch;
-  return true;
 }
 
 void TPgQuery::DescribeStatement(const std::string& sql, const std::function<void(TField&)>& onField) {

@@ -86,7 +86,12 @@ public:
   static std::string CursorText(const std::string& sql);
 
 private:
-  void CheckActive() const;
+  void CheckActive() const {
+    if (!active_) Inactive();
+  }
+  [[noreturn]] static void Inactive();
+  // The field text of a value of a kind other than Plain: a view of value, or of scratch.
+  static void ConvertFieldText(TPgTextKind kind, std::string_view value, std::string_view& text, std::string& scratch);
   TPgConnection& Conn() const;
   void BuildFields(pg_result* res);
   void OpenCursor(const std::string& text);

@@ -678,3 +678,53 @@ TEST_F(ASCIITest, LongValuesKeepEveryByteInEveryFormat) {
     EXPECT_EQ(Export(a, *longTable), expected) << Extension(type);
   }
 }
+
+// A TXT row that fits in one piece is laid out in one buffer; a row longer than a piece is written
+// field by field. Both give the same bytes for every value, alignment and spacing.
+TEST_F(ASCIITest, TXTRowsInOnePieceAndFieldByFieldAreTheSame) {
+  const std::vector<std::string> values = {
+      "", "a", "abcdef", "abcdefgh", "caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "x y", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"};
+  const std::string wide(70000, 'x');
+  auto exportRows = [&](char align, int spacing, bool withWide) {
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef("V", ftString, 20);
+    if (withWide) ds->AddFieldDef("X", ftMemo);
+    for (const std::string& v : values) {
+      if (withWide) ds->AppendRow({v, wide});
+      else ds->AppendRow({v});
+    }
+    ds->Open();
+    TVortaASCII e;
+    e.AllowCaptions = false;
+    e.AutoCalcColWidth = false;
+    e.ColumnsWidth.Add("V=6");
+    e.ColumnsWidth.Add("X=1");
+    e.ColumnsAlign.Add(std::string("V=") + align);
+    e.TXTSpacing = spacing;
+    return Export(e, *ds);
+  };
+  for (char align : {'L', 'C', 'R'}) {
+    for (int spacing : {0, 1, 3}) {
+      const std::string inOnePiece = exportRows(align, spacing, false);
+      const std::string byField = exportRows(align, spacing, true);
+      const std::string tail = wide + std::string(static_cast<std::size_t>(spacing), ' ') + "\r\n";
+      std::size_t a = 0, b = 0;
+      for (const std::string& v : values) {
+        const std::size_t aEnd = inOnePiece.find("\r\n", a);
+        ASSERT_NE(aEnd, std::string::npos) << v;
+        const std::string field = inOnePiece.substr(a, aEnd - a);
+        EXPECT_EQ(byField.substr(b, field.size() + tail.size()), field + tail) << align << spacing << " " << v;
+        a = aEnd + 2;
+        b += field.size() + tail.size();
+      }
+      EXPECT_EQ(a, inOnePiece.size());
+      EXPECT_EQ(b, byField.size());
+    }
+  }
+  // The exact bytes, centred with one blank of spacing.
+  EXPECT_EQ(exportRows('C', 1, false),
+            "       \r\n  a    \r\nabcdef \r\nabcdefgh \r\n caf\xc3\xa9  \r\n  \xe6\x97\xa5\xe6\x9c\xac   \r\n"
+            " x y   \r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 \r\n");
+  EXPECT_EQ(exportRows('R', 0, false), "      \r\n     a\r\nabcdef\r\nabcdefgh\r\n  caf\xc3\xa9\r\n    \xe6\x97\xa5\xe6\x9c\xac\r\n"
+                                        "   x y\r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\r\n");
+}
