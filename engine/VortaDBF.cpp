@@ -40,7 +40,20 @@ const TFormatSettings& DotSettings() {
   return fs;
 }
 
-bool IsNullText(std::string_view text) { return SameText(text, "null"); }
+bool IsNullText(std::string_view text) { return text.size() == 4 && SameText(text, "null"); }
+
+// The text holds word (in capitals) in any case of its ASCII letters, as UpperCase(text) would show it.
+bool ContainsUpper(std::string_view text, std::string_view word) {
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    for (; k < word.size(); ++k) {
+      const char c = text[i + k];
+      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != word[k]) break;
+    }
+    if (k == word.size()) return true;
+  }
+  return false;
+}
 
 void TodayDate(int& year, int& month, int& day) {
   std::time_t now = std::time(nullptr);
@@ -647,7 +660,7 @@ void TVortaDBF::AfterExport() {
   TVortaText::AfterExport();
 }
 
-void TVortaDBF::WriteField(const TPlannedField& f, TVortaCol& cell) {
+void TVortaDBF::WriteField(const TPlannedField& f, TVortaCol& cell, char separator) {
   TVDBFWriter& w = DBFWriter();
   const int pos = f.Descriptor;
   const TDBFFieldDescriptor& d = w.Descriptors[static_cast<std::size_t>(pos)];
@@ -663,7 +676,6 @@ void TVortaDBF::WriteField(const TPlannedField& f, TVortaCol& cell) {
     case dkInteger:
     case dkFloat: {
       if (text.empty() || IsNullText(text)) return;
-      const char separator = FormatSettings().DecimalSeparator;
       // A plain number text is written into the blank field in place.
       if (DBFPlainNumberField(text, separator, d.Length, d.Decimals, w.FieldBytes(pos))) return;
       TDecimal value;
@@ -687,9 +699,8 @@ void TVortaDBF::WriteField(const TPlannedField& f, TVortaCol& cell) {
       return;
     }
     case dkLogical: {
-      const std::string upper = UpperCase(text);
-      if (upper.find("TRUE") != std::string::npos) w.WriteFieldValue(pos, "T");
-      else if (upper.find("FALSE") != std::string::npos) w.WriteFieldValue(pos, "F");
+      if (ContainsUpper(text, "TRUE")) w.WriteFieldValue(pos, "T");
+      else if (ContainsUpper(text, "FALSE")) w.WriteFieldValue(pos, "F");
       return;
     }
     default: return;
@@ -701,8 +712,10 @@ void TVortaDBF::WriteDataRow() {
   // The record is built in memory and every value converted before anything is written, so a
   // value that fails leaves no part of its record (nor a memo) behind.
   w.BeginRecord();
+  // Number texts follow the decimal separator in force.
+  const char separator = FormatSettings().DecimalSeparator;
   for (const TPlannedField& f : plan_)
-    if (f.Kind != dkMemo) WriteField(f, Row().Items(f.Column));
+    if (f.Kind != dkMemo) WriteField(f, Row().Items(f.Column), separator);
   for (const TPlannedField& f : plan_) {
     if (f.Kind != dkMemo) continue;
     if (Columns().IsNull(f.Column)) continue;

@@ -135,8 +135,9 @@ private:
   void PlanFields();
   void SizeFields();
   void WriteHeader();
-  // Writes the cell's value into its field of the record begun.
-  void WriteField(const TPlannedField& f, TVortaCol& cell);
+  // Writes the cell's value into its field of the record begun; number texts have separator as
+  // their decimal separator.
+  void WriteField(const TPlannedField& f, TVortaCol& cell, char separator);
   std::string text_;  // a field's text where it is not the cell's own, reused from row to row
 
   std::vector<TPlannedField> plan_;

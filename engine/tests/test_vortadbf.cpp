@@ -463,13 +463,15 @@ TEST_F(DBFTest, EveryColumnTypeReadsBackWithDbfread) {
 TEST_F(DBFTest, BooleanTextsGiveTFOrABlank) {
   auto ds = std::make_unique<TMemDataSet>();
   ds->AddFieldDef("B", ftBoolean);
-  for (const char* v : {"True", "false", "TRUE", "yes", "", "untrue"}) ds->AppendRow({std::string(v)});
+  const std::vector<std::string> values = {"True", "false", "TRUE", "yes", "", "untrue", "xfAlSe!", "tru",
+                                           "falsetrue", "\xC3\xA9true", "TRU\xC3\x89", "FALS"};
+  for (const std::string& v : values) ds->AppendRow({v});
   ds->Open();
   TVortaDBF e;
   const std::string f = Export(e, *ds);
   std::string flags;
-  for (int r = 0; r < 6; ++r) flags += Record(f, r).substr(1);
-  EXPECT_EQ(flags, "TFT  T");
+  for (int r = 0; r < static_cast<int>(values.size()); ++r) flags += Record(f, r).substr(1);
+  EXPECT_EQ(flags, "TFT  TF TT  ");
 }
 
 TEST_F(DBFTest, DatesNoDateFieldHoldsMakeTheColumnACharacterFieldOfTheTexts) {
