@@ -426,8 +426,17 @@ TEST(DirectPaths, ServerTextsUnderEveryPatternTokenMatchTheGeneralPath) {
   for (const char* t : {"0001-01-01", "9999-12-31 23:59:59.999999", "2024-02-29 12:00", "2024-03-05 00:00:00.05",
                         "1899-12-30 11:59:59.9", "1899-12-29 13:00:00.005"})
     texts.push_back(t);
+  // Texts the server writes that no day count holds, and texts not in its form, go the general way.
+  const char* others[] = {"infinity", "-infinity", "0044-03-15 BC", "2024-03-05 14:07:09 BC", "2024-03-05 14:07:09+01",
+                          "0000-01-01", "2024-02-30", "2024-03-05 24:00", "2024-03-05T14:07", "2024-03-05 14:07:",
+                          "2024/03/05", "2024-03-5", "2024-03-05 14:07:09.", "24:00:00", "14:07:09", ""};
   for (const TFormatSettings& fs : PatternLocales()) {
     for (const std::string& p : patterns) {
+      for (const char* text : others) {
+        std::string direct = "<";
+        EXPECT_FALSE(AppendFormatDateTimeText(direct, p, text, fs)) << p << " " << text;
+        EXPECT_EQ(direct, "<");
+      }
       for (const std::string& text : texts) {
         std::string direct = "<";
         // Without a time separator the locale could read a time stamp's ":" in its own way: the
