@@ -1,10 +1,16 @@
 #include "streams.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstring>
-#include <random>
+#include <condition_variable>
 #include <csignal>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <system_error>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +24,11 @@ std::string (*TemporaryNamePart)() = nullptr;
 
 namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
+// A stream that writes in the background holds at most this many buffers of this size.
+constexpr std::size_t kBackgroundBufferSize = 1 << 18;
+constexpr std::size_t kBackgroundBuffers = 4;
+// Written bytes are handed to the system's writeback in ranges of about this size.
+constexpr std::int64_t kWritebackBytes = std::int64_t{8} << 20;
 
 // The temporary files of the outputs being written, for the signal handler. Changed only while
 // SIGINT and SIGTERM are blocked, so that the handler never sees the list half changed.
@@ -63,12 +74,28 @@ extern "C" void RemoveTemporariesAndExit(int sig) {
 // One write of a file stream: the number of bytes written, or -1 with errno set.
 ssize_t WriteSome(int fd, const unsigned char* data, std::size_t count, std::int64_t at) {
   if (FileWriteFault) {
+    // The writer threads of several streams may ask at the same time.
+    static std::mutex faultMutex;
+    std::lock_guard<std::mutex> lock(faultMutex);
     if (int e = FileWriteFault(count)) {
       errno = e;
       return -1;
     }
   }
   return ::pwrite(fd, data, count, static_cast<off_t>(at));
+}
+
+// Writes count bytes at position at, whole; 0, or the reason of the write that failed.
+int WriteWhole(int fd, const unsigned char* data, std::size_t count, std::int64_t at) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = WriteSome(fd, data + done, count - done, at + static_cast<std::int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENOSPC;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
 }
 
 std::string CreateError(const std::string& fileName, int error) {
@@ -137,6 +164,122 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The writer thread of a stream: writes the buffers passed to it in the order passed, and gives them
+// back to be filled again. After a write failed it writes nothing more and keeps the reason.
+class TFileStream::TWriter {
+public:
+  TWriter(int fd, bool writeback) : fd_(fd), writeback_(writeback) {
+    free_.reserve(kBackgroundBuffers);
+    // The thread takes no signal: the handler of SIGINT and SIGTERM must run on a thread that blocks
+    // them while it changes the list of temporary files.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+      throw;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~TWriter() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+  TWriter(const TWriter&) = delete;
+  TWriter& operator=(const TWriter&) = delete;
+
+  // Queues data to be written at position at; returns an empty buffer to fill next, waiting while
+  // every buffer is in use.
+  std::vector<unsigned char> Pass(std::vector<unsigned char>&& data, std::int64_t at) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    queue_.push_back(TJob{std::move(data), at});
+    work_.notify_one();
+    if (free_.empty() && made_ < kBackgroundBuffers) {
+      ++made_;
+      lock.unlock();
+      std::vector<unsigned char> buffer;
+      buffer.reserve(kBackgroundBufferSize);
+      return buffer;
+    }
+    done_.wait(lock, [this] { return !free_.empty(); });
+    std::vector<unsigned char> buffer = std::move(free_.back());
+    free_.pop_back();
+    return buffer;
+  }
+  // Waits until every queued buffer is written; the reason of the first write that failed, or 0.
+  int Drain() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    return error_.load();
+  }
+  int Error() const { return error_.load(std::memory_order_relaxed); }
+
+private:
+  struct TJob {
+    std::vector<unsigned char> data;
+    std::int64_t at;
+  };
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) break;
+      TJob job = std::move(queue_.front());
+      queue_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      if (error_.load() == 0) {
+        if (int e = WriteWhole(fd_, job.data.data(), job.data.size(), job.at)) error_.store(e);
+        else if (writeback_) Written(job.at, static_cast<std::int64_t>(job.data.size()));
+      }
+      job.data.clear();
+      lock.lock();
+      busy_ = false;
+      free_.push_back(std::move(job.data));
+      done_.notify_all();
+    }
+    lock.unlock();
+    StartWriteback();
+  }
+  // Gathers the written ranges that follow each other and starts their writeback every few MB.
+  void Written(std::int64_t at, std::int64_t count) {
+    if (at != rangeEnd_) {
+      StartWriteback();
+      rangeStart_ = at;
+    }
+    rangeEnd_ = at + count;
+    if (rangeEnd_ - rangeStart_ >= kWritebackBytes) StartWriteback();
+  }
+  void StartWriteback() {
+    // Only a hint: where it fails (a file system without it) the sync on close does all the work.
+    if (rangeEnd_ > rangeStart_)
+      ::sync_file_range(fd_, static_cast<off_t>(rangeStart_), static_cast<off_t>(rangeEnd_ - rangeStart_),
+                        SYNC_FILE_RANGE_WRITE);
+    rangeStart_ = rangeEnd_;
+  }
+
+  const int fd_;
+  const bool writeback_;
+  std::int64_t rangeStart_ = 0, rangeEnd_ = 0;  // written, writeback not yet started (writer thread)
+  std::mutex mutex_;
+  std::condition_variable work_;  // to the writer: a buffer was queued, or stop
+  std::condition_variable done_;  // from the writer: a buffer was written
+  std::deque<TJob> queue_;
+  std::vector<std::vector<unsigned char>> free_;
+  std::size_t made_ = 1;  // buffers in use: the one being filled was made by the stream
+  bool busy_ = false;
+  bool stop_ = false;
+  std::atomic<int> error_{0};
+  std::thread thread_;  // last: started when everything it uses is there
+};
+
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
   int flags = 0;
   switch (mode) {
@@ -161,24 +304,47 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
   wbuf_.reserve(kBufferSize);
 }
 
-TFileStream::TFileStream(int fd, std::string fileName, bool syncOnClose)
-    : fileName_(std::move(fileName)), fd_(fd), syncOnClose_(syncOnClose) {
-  wbuf_.reserve(kBufferSize);
+TFileStream::TFileStream(int fd, std::string fileName, bool syncOnClose, bool background)
+    : fileName_(std::move(fileName)), fd_(fd), syncOnClose_(syncOnClose), background_(background) {
+  wbuf_.reserve(background ? kBackgroundBufferSize : kBufferSize);
 }
 
 void TFileStream::ThrowWriteError(int error) const {
   throw EWriteError(Format("Stream write error: %s: %s", {fileName_, std::string(std::strerror(error))}));
 }
 
+void TFileStream::CheckWritten() {
+  if (writer_ && writeError_ == 0) writeError_ = writer_->Error();
+  if (writeError_ != 0) ThrowWriteError(writeError_);
+}
+
 // Writes count bytes at position at, whole, or fails with the reason of the write that failed.
 void TFileStream::WriteAt(const unsigned char* data, std::size_t count, std::int64_t at) {
-  std::size_t done = 0;
-  while (done < count) {
-    ssize_t n = WriteSome(fd_, data + done, count - done, at + static_cast<std::int64_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ThrowWriteError(errno);
-    if (n == 0) ThrowWriteError(ENOSPC);
-    done += static_cast<std::size_t>(n);
+  if (int e = WriteWhole(fd_, data, count, at)) {
+    writeError_ = e;
+    ThrowWriteError(e);
+  }
+}
+
+void TFileStream::PassBuffer() {
+  if (!writer_) {
+    try {
+      writer_ = std::make_unique<TWriter>(fd_, syncOnClose_);
+    } catch (const std::system_error&) {
+      // No thread to be had: this stream writes its buffers itself.
+      background_ = false;
+      WriteBuffered();
+      return;
+    }
+  }
+  const std::int64_t start = pos_ - static_cast<std::int64_t>(wbuf_.size());
+  wbuf_ = writer_->Pass(std::move(wbuf_), start);
+}
+
+void TFileStream::EndWriter() noexcept {
+  try {
+    writer_.reset();
+  } catch (...) {
   }
 }
 
@@ -188,15 +354,28 @@ TFileStream::~TFileStream() {
       Flush();
     } catch (...) {
     }
+    EndWriter();
     ::close(fd_);
   }
 }
 
 void TFileStream::Flush() {
-  if (fd_ < 0 || wbuf_.empty()) return;
-  std::int64_t start = pos_ - static_cast<std::int64_t>(wbuf_.size());
+  if (fd_ < 0) return;
+  CheckWritten();
+  if (writer_) {
+    if (!wbuf_.empty()) PassBuffer();
+    if (int e = writer_->Drain()) {
+      writeError_ = e;
+      ThrowWriteError(e);
+    }
+    return;
+  }
+  if (!wbuf_.empty()) WriteBuffered();
+}
+
+void TFileStream::WriteBuffered() {
   try {
-    WriteAt(wbuf_.data(), wbuf_.size(), start);
+    WriteAt(wbuf_.data(), wbuf_.size(), pos_ - static_cast<std::int64_t>(wbuf_.size()));
   } catch (...) {
     wbuf_.clear();
     throw;
@@ -209,13 +388,17 @@ void TFileStream::Close() {
   int fd = fd_;
   try {
     Flush();
+    EndWriter();
     if (syncOnClose_ && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowWriteError(errno);
   } catch (...) {
+    EndWriter();
     fd_ = -1;
     ::close(fd);
+    std::vector<unsigned char>().swap(wbuf_);
     throw;
   }
   fd_ = -1;
+  std::vector<unsigned char>().swap(wbuf_);
   if (::close(fd) != 0) ThrowWriteError(errno);
 }
 
@@ -235,7 +418,23 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   if (fd_ < 0) return 0;
+  CheckWritten();
   const auto* p = static_cast<const unsigned char*>(buffer);
+  if (background_) {
+    // Whole buffers go to the writer thread; a large write fills several.
+    std::size_t left = count;
+    while (wbuf_.size() + left > kBackgroundBufferSize) {
+      const std::size_t n = kBackgroundBufferSize - wbuf_.size();
+      wbuf_.insert(wbuf_.end(), p, p + n);
+      p += n;
+      left -= n;
+      pos_ += static_cast<std::int64_t>(n);
+      PassBuffer();
+    }
+    wbuf_.insert(wbuf_.end(), p, p + left);
+    pos_ += static_cast<std::int64_t>(left);
+    return count;
+  }
   if (wbuf_.size() + count > kBufferSize) Flush();
   if (count >= kBufferSize) {
     WriteAt(p, count, pos_);
@@ -248,7 +447,10 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  if (origin == TSeekOrigin::soCurrent && offset == 0) return pos_;
+  if (origin == TSeekOrigin::soCurrent && offset == 0) {
+    if (fd_ >= 0) CheckWritten();
+    return pos_;
+  }
   Flush();
   std::int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos_ : Size();
   pos_ = base + offset;
@@ -436,7 +638,7 @@ TFileStream& TOutputFiles::Create(const std::string& fileName) {
     fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw EFCreateError(CreateError(fileName, errno));
   }
-  entry->stream = std::make_unique<TFileStream>(fd, fileName, !entry->temp.empty());
+  entry->stream = std::make_unique<TFileStream>(fd, fileName, !entry->temp.empty(), true);
   return *entry->stream;
 }
 

@@ -36,8 +36,12 @@ class TFileStream : public TStream {
 public:
   TFileStream(const std::string& fileName, TFileMode mode);
   // Takes over an open descriptor; fileName is the name used in messages. With syncOnClose, Close
-  // also makes the data durable (fsync) before the file is closed.
-  TFileStream(int fd, std::string fileName, bool syncOnClose);
+  // also makes the data durable (fsync) before the file is closed. With background, full buffers are
+  // written by a writer thread of the stream while the caller fills the next one (a few buffers at
+  // most are held), and with syncOnClose the written ranges are handed to the system's writeback at
+  // once, so that Close's sync has little left. A write that failed there fails the next Write, Flush,
+  // Seek, Size, SetSize, Read or Close with its reason.
+  TFileStream(int fd, std::string fileName, bool syncOnClose, bool background = false);
   ~TFileStream() override;  // flushes and closes; never throws (call Close to see errors)
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -47,20 +51,30 @@ public:
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   std::int64_t Size() override;
   void SetSize(std::int64_t size) override;
-  void Flush();  // EWriteError when the buffered bytes cannot be written
-  void Close();  // flush and close; EWriteError on failure
+  // Writes the buffered bytes (and waits for the writer thread); EWriteError when they, or any bytes
+  // written before, could not be written.
+  void Flush();
+  void Close();  // flush and close; EWriteError on failure (also for a write that failed before)
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& FileName() const { return fileName_; }
 
 private:
+  class TWriter;
   [[noreturn]] void ThrowWriteError(int error) const;
+  void CheckWritten();  // raises the error of a write that failed before
   void WriteAt(const unsigned char* data, std::size_t count, std::int64_t at);
+  void WriteBuffered();  // writes the buffered bytes here and now
+  void PassBuffer();  // hands the full buffer to the writer thread (started at the first one)
+  void EndWriter() noexcept;
 
   std::string fileName_;
   int fd_ = -1;
   bool syncOnClose_ = false;
+  bool background_ = false;
+  int writeError_ = 0;  // the reason of the first write that failed
   std::vector<unsigned char> wbuf_;
   std::int64_t pos_ = 0;  // logical position
+  std::unique_ptr<TWriter> writer_;
 };
 
 class TMemoryStream : public TStream {

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "exceptions.h"
@@ -304,6 +307,240 @@ TEST_F(OutputFilesTest, AFolderWithoutWritePermissionSaysPermissionDenied) {
     return failures;
   });
   EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Output streams write in the background: the same bytes as the plain stream, errors never lost
+
+namespace {
+
+constexpr std::int64_t kB = 256 * 1024;  // the size of a background writer's buffer
+
+struct StreamOp {
+  enum Kind { write, writes, seek, seekEnd, read, setSize } kind;
+  std::int64_t a = 0;  // bytes (write, read), position (seek, setSize), pieces (writes)
+  std::int64_t b = 0;  // writes: bytes of each piece
+};
+
+struct StreamPattern {
+  const char* name;
+  std::vector<StreamOp> ops;
+};
+
+void PrintTo(const StreamPattern& p, std::ostream* os) { *os << p.name; }
+
+// Applies the operations to s; every write has bytes of its own, what is read is appended to reads.
+void Apply(TStream& s, const std::vector<StreamOp>& ops, std::string& reads) {
+  unsigned seed = 1;
+  auto bytes = [&seed](std::int64_t n) {
+    std::string text(static_cast<std::size_t>(n), '\0');
+    for (char& c : text) c = static_cast<char>((seed++ * 31u) % 251u);
+    return text;
+  };
+  for (const StreamOp& op : ops) {
+    switch (op.kind) {
+      case StreamOp::write: s.WriteString(bytes(op.a)); break;
+      case StreamOp::writes:
+        for (std::int64_t i = 0; i < op.a; ++i) s.WriteString(bytes(op.b));
+        break;
+      case StreamOp::seek: s.SetPosition(op.a); break;
+      case StreamOp::seekEnd: s.Seek(0, TSeekOrigin::soEnd); break;
+      case StreamOp::read: {
+        std::string got(static_cast<std::size_t>(op.a), '\0');
+        got.resize(s.Read(got.data(), got.size()));
+        reads += got + "|" + std::to_string(s.Position()) + "|" + std::to_string(s.Size()) + ";";
+        break;
+      }
+      case StreamOp::setSize: s.SetSize(op.a); break;
+    }
+  }
+}
+
+class BackgroundWriteTest : public OutputFilesTest, public ::testing::WithParamInterface<StreamPattern> {};
+
+TEST_P(BackgroundWriteTest, TheFileHoldsTheSameBytesAsAPlainStreamsAndReadsAgree) {
+  const auto& ops = GetParam().ops;
+  std::string memoryReads, plainReads, outputReads;
+  TMemoryStream memory;
+  Apply(memory, ops, memoryReads);
+  {
+    TFileStream plain(Path("plain.bin"), fmCreate);
+    Apply(plain, ops, plainReads);
+    plain.Close();
+  }
+  {
+    TOutputFiles files;
+    Apply(files.Create(Path("out.bin")), ops, outputReads);
+    files.Commit();
+  }
+  const std::string expected = memory.DataString();
+  EXPECT_EQ(ReadFileText(Path("plain.bin")), expected);
+  const std::string written = ReadFileText(Path("out.bin"));
+  ASSERT_EQ(written.size(), expected.size());
+  EXPECT_TRUE(written == expected);  // (not printed: megabytes)
+  EXPECT_EQ(plainReads, memoryReads);
+  EXPECT_EQ(outputReads, memoryReads);
+}
+
+using K = StreamOp::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, BackgroundWriteTest,
+    ::testing::Values(
+        StreamPattern{"one_byte", {{K::write, 1}}},
+        StreamPattern{"just_under_a_buffer", {{K::write, kB - 1}}},
+        StreamPattern{"one_buffer", {{K::write, kB}}},
+        StreamPattern{"just_over_a_buffer", {{K::write, kB + 1}}},
+        StreamPattern{"pieces_across_buffer_edges", {{K::write, kB - 1}, {K::write, 2}, {K::write, kB}, {K::write, 1}}},
+        StreamPattern{"many_small_pieces", {{K::writes, 2000, 1531}}},
+        StreamPattern{"one_write_of_many_buffers", {{K::write, 10 * kB + 3}}},
+        StreamPattern{"seek_back_and_overwrite_the_start",
+                      {{K::write, 3 * kB + 5}, {K::seek, 4}, {K::write, 10}, {K::seekEnd}, {K::write, 7}}},
+        StreamPattern{"overwrite_across_a_buffer_edge",
+                      {{K::write, 2 * kB}, {K::seek, kB - 3}, {K::write, 6}, {K::seek, 2 * kB}, {K::write, kB}}},
+        StreamPattern{"read_back_then_write_on",
+                      {{K::writes, 300, 1777}, {K::seek, kB - 50}, {K::read, 100}, {K::write, 30}, {K::seekEnd},
+                       {K::write, 5}, {K::seek, 0}, {K::read, 2 * kB}}},
+        StreamPattern{"set_size_cuts_then_writes_on",
+                      {{K::write, 2 * kB + 1}, {K::setSize, kB + 7}, {K::seekEnd}, {K::write, 9}}},
+        StreamPattern{"seek_beyond_the_end", {{K::write, 10}, {K::seek, 2 * kB}, {K::write, 3}}}),
+    [](const ::testing::TestParamInfo<StreamPattern>& info) { return std::string(info.param.name); });
+
+// Threads of this process.
+std::size_t ThreadCount() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+std::string NoSpace(const std::string& path) { return "Stream write error: " + path + ": No space left on device"; }
+
+TEST_F(OutputFilesTest, AWriteThatFailsInTheBackgroundFailsALaterWriteAndClose) {
+  Write(Path("a.csv"), "old");
+  const std::size_t threads = ThreadCount();
+  static std::size_t written = 0;
+  written = 0;
+  FileWriteFault = [](std::size_t count) {
+    written += count;
+    return written > 1000000 ? ENOSPC : 0;
+  };
+  {
+    TOutputFiles files;
+    TFileStream& f = files.Create(Path("a.csv"));
+    const std::string piece(65536, 'x');
+    int writes = 0;
+    std::string message;
+    try {
+      for (; writes < 1000; ++writes) f.WriteString(piece);  // 64 MB, when nothing fails
+    } catch (const EWriteError& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, NoSpace(Path("a.csv")));
+    EXPECT_LT(writes, 1000);  // a later write failed, not only the end
+    // It stays failed: every later step says so.
+    EXPECT_THROW(f.WriteString("y"), EWriteError);
+    EXPECT_THROW(f.Flush(), EWriteError);
+    try {
+      files.Commit();
+      ADD_FAILURE() << "committed";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(), NoSpace(Path("a.csv")));
+    }
+  }
+  FileWriteFault = nullptr;
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.csv"});
+  EXPECT_EQ(ReadFileText(Path("a.csv")), "old");
+  EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST_F(OutputFilesTest, AWriteThatFailsInTheBackgroundFailsEveryLaterStep) {
+  using Step = std::function<void(TFileStream&)>;
+  const std::vector<std::pair<const char*, Step>> steps = {
+      {"Write", [](TFileStream& f) { f.WriteString("z"); }},
+      {"Flush", [](TFileStream& f) { f.Flush(); }},
+      {"Seek", [](TFileStream& f) { f.SetPosition(0); }},
+      {"Position", [](TFileStream& f) { f.Position(); }},
+      {"Size", [](TFileStream& f) { f.Size(); }},
+      {"SetSize", [](TFileStream& f) { f.SetSize(1); }},
+      {"Read", [](TFileStream& f) { char c; f.Read(&c, 1); }},
+      {"Close", [](TFileStream& f) { f.Close(); }},
+  };
+  FileWriteFault = [](std::size_t) { return ENOSPC; };
+  for (const auto& [name, step] : steps) {
+    TOutputFiles files;
+    TFileStream& f = files.Create(Path("a.csv"));
+    f.WriteString(std::string(kB + 10, 'x'));  // one buffer goes to the writer thread, and fails there
+    // A step that waits for the writer fails at once; one that does not (Write, Position) fails once
+    // the writer has failed.
+    std::string message;
+    for (int i = 0; i < 1000 && message.empty(); ++i) {
+      try {
+        step(f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      } catch (const EWriteError& e) {
+        message = e.Message();
+      }
+    }
+    EXPECT_EQ(message, NoSpace(Path("a.csv"))) << name;
+  }
+  FileWriteFault = nullptr;
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(OutputFilesTest, AWriteThatFailsInTheLastBufferFailsTheCommit) {
+  static int calls = 0;
+  calls = 0;
+  FileWriteFault = [](std::size_t) { return ++calls == 1 ? EIO : 0; };
+  {
+    TOutputFiles files;
+    files.Create(Path("a.csv")).WriteString(std::string(kB + 10, 'x'));  // no write follows
+    try {
+      files.Commit();
+      ADD_FAILURE() << "committed";
+    } catch (const EWriteError& e) {
+      EXPECT_EQ(e.Message(), "Stream write error: " + Path("a.csv") + ": Input/output error");
+    }
+  }
+  FileWriteFault = nullptr;
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(OutputFilesTest, ALargeOutputLeftUncommittedLeavesNoTemporaryFileAndNoThread) {
+  Write(Path("a.csv"), "old");
+  const std::size_t threads = ThreadCount();
+  {
+    TOutputFiles files;
+    TFileStream& f = files.Create(Path("a.csv"));
+    for (int i = 0; i < 100; ++i) f.WriteString(std::string(50000, 'x'));
+    files.Create(Path("b.csv")).WriteString(std::string(3 * kB, 'y'));
+    EXPECT_GT(ThreadCount(), threads);  // the writers are at work
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.csv"});
+  EXPECT_EQ(ReadFileText(Path("a.csv")), "old");
+  EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST_F(OutputFilesTest, SigtermWhileAWriterThreadRunsRemovesTheTemporaryFile) {
+  Write(Path("a.csv"), "old");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    RemoveOutputFilesOnSignal(3);
+    TOutputFiles files;
+    TFileStream& f = files.Create(Path("a.csv"));
+    for (int i = 0; i < 400; ++i) {
+      f.WriteString(std::string(65536, 'x'));
+      if (i == 100) ::kill(::getpid(), SIGTERM);
+    }
+    ::_exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.csv"});
+  EXPECT_EQ(ReadFileText(Path("a.csv")), "old");
 }
 
 }  // namespace
