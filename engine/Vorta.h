@@ -246,6 +246,9 @@ public:
   int ExportRecCount = 0;
   const TVortaFormats* Formats = nullptr;
   TExportedRecordEvent OnFetchedRecord;
+  // Called by the width pass over a data set for every cell it measures, column by column and row
+  // by row: the column, the cell's text and whether it holds a value (false for NULL).
+  std::function<void(int column, std::string_view text, bool notNull)> OnMeasuredCell;
 
 private:
   void ReadOwnerSettings();
@@ -288,6 +291,19 @@ public:
   // Fills the cell from the data set's current row: as a view of the data set's text (Value is not
   // set), or copied into Value. The NULL state read here serves the next PrepareExportValue.
   void Fetch(TDataSet& dataSet, int field, bool asView);
+  // The text of a value fetched from a data set and not NULL (what PrepareExportValue formats);
+  // false for a NULL value or a text given otherwise.
+  bool FetchedValue(std::string_view& text) const {
+    if (!nullKnown_ || null_) return false;
+    text = Text();
+    return true;
+  }
+  // Takes text as the cell's value where it is what PrepareExportValue would make of it.
+  void TakePrepared(std::string_view text) {
+    Value.assign(text);
+    viewing_ = false;
+    nullKnown_ = false;
+  }
   // The cell's text was given as Value (by a source other than a data set, or by a program).
   void TakeValue() {
     viewing_ = false;

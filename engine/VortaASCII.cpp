@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "VortaCommon.h"
 #include "format.h"
@@ -71,6 +76,152 @@ void AppendPadded(std::string_view text, TVortaColAlign align, int width, int sp
 
 }  // namespace
 
+// The formatted values of a TXT export's number, date and time columns, taken while the width pass
+// reads the rows (the export thread mostly waits for the server then) and kept in a temporary file
+// (unlinked at once) in the order they came: per row and column either kNone or the lengths of the
+// source text and of its formatted text (two bytes each), then both texts. The written rows take a
+// value only where their cell's text is the same as the one it was formatted from; any other cell,
+// and every cell once the file fails, is formatted as it comes.
+class TVortaASCII::TPreparedRows {
+public:
+  explicit TPreparedRows(int columns) : columns_(columns), cells_(static_cast<std::size_t>(columns)) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantory-txt.XXXXXX";
+    fd_ = ::mkstemp(path.data());
+    if (fd_ >= 0) ::unlink(path.c_str());
+  }
+  ~TPreparedRows() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TPreparedRows(const TPreparedRows&) = delete;
+  TPreparedRows& operator=(const TPreparedRows&) = delete;
+
+  // The width pass's cell of column `column` (each row's cells come in column order).
+  void Add(const TVortaColumn& col, std::string_view text, bool notNull) {
+    if (fd_ < 0) return;
+    shown_.clear();
+    bool formatted = notNull && col.ColType >= ectInteger && col.ColType <= ectDateTime && text.size() <= kMaxText;
+    if (formatted) {
+      try {
+        AppendFormattedValue(text, col.Format, col.ColType, shown_);
+      } catch (...) {
+        formatted = false;  // a value no format reads fails where its row is written
+      }
+    }
+    if (!formatted || shown_.size() > kMaxText) {
+      PutLength(kNone);
+    } else {
+      PutLength(text.size());
+      PutLength(shown_.size());
+      buf_.append(text);
+      buf_.append(shown_);
+    }
+    if (buf_.size() >= kChunk) Write();
+  }
+
+  // Moves to the next row; false when there is none (or the file failed).
+  bool NextRow() {
+    if (fd_ < 0) return false;
+    if (!reading_) {
+      Write();
+      buf_.clear();
+      reading_ = true;
+    }
+    // A row is taken from the buffer in one piece: the buffer holds the longest row there can be.
+    const std::size_t longest = static_cast<std::size_t>(columns_) * (4 + 2 * kMaxText);
+    if (buf_.size() - at_ < longest && readAt_ < written_) {
+      buf_.erase(0, at_);
+      at_ = 0;
+      const std::size_t have = buf_.size();
+      const std::size_t want = std::max<std::size_t>(kChunk, longest);
+      buf_.resize(have + want);
+      std::size_t got = 0;
+      while (got < want && readAt_ < written_) {
+        const ssize_t r = ::pread(fd_, buf_.data() + have + got, want - got, static_cast<off_t>(readAt_));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return Fail();
+        got += static_cast<std::size_t>(r);
+        readAt_ += static_cast<std::uint64_t>(r);
+      }
+      buf_.resize(have + got);
+    }
+    if (at_ == buf_.size()) return false;
+    for (Cell& cell : cells_) {
+      if (buf_.size() - at_ < 2) return Fail();
+      const std::size_t textLen = TakeLength();
+      cell.Has = textLen != kNone;
+      if (!cell.Has) continue;
+      if (buf_.size() - at_ < 2) return Fail();
+      const std::size_t shownLen = TakeLength();
+      if (buf_.size() - at_ < textLen + shownLen) return Fail();
+      cell.Text = std::string_view(buf_.data() + at_, textLen);
+      cell.Shown = std::string_view(buf_.data() + at_ + textLen, shownLen);
+      at_ += textLen + shownLen;
+    }
+    return true;
+  }
+
+  // The formatted value of column `column` of the current row when it was formatted from text.
+  bool Find(int column, std::string_view text, std::string_view& shown) const {
+    if (column < 0 || column >= columns_) return false;
+    const Cell& cell = cells_[static_cast<std::size_t>(column)];
+    if (!cell.Has || cell.Text != text) return false;
+    shown = cell.Shown;
+    return true;
+  }
+
+private:
+  static constexpr std::size_t kMaxText = 1024;
+  static constexpr std::size_t kNone = 0xFFFF;
+  static constexpr std::size_t kChunk = 256 * 1024;
+  struct Cell {
+    bool Has = false;
+    std::string_view Text, Shown;
+  };
+
+  void PutLength(std::size_t n) {
+    const char b[2] = {static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
+    buf_.append(b, 2);
+  }
+  std::size_t TakeLength() {
+    const auto lo = static_cast<unsigned char>(buf_[at_]);
+    const auto hi = static_cast<unsigned char>(buf_[at_ + 1]);
+    at_ += 2;
+    return static_cast<std::size_t>(lo) | static_cast<std::size_t>(hi) << 8;
+  }
+  void Write() {
+    std::size_t done = 0;
+    while (done < buf_.size()) {
+      const ssize_t w = ::pwrite(fd_, buf_.data() + done, buf_.size() - done, static_cast<off_t>(written_));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        Fail();
+        return;
+      }
+      done += static_cast<std::size_t>(w);
+      written_ += static_cast<std::uint64_t>(w);
+    }
+    buf_.clear();
+  }
+  // The file failed (a full disk): every value is formatted as it comes.
+  bool Fail() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    std::string().swap(buf_);
+    return false;
+  }
+
+  int columns_;
+  int fd_ = -1;
+  bool reading_ = false;
+  std::string buf_;             // the rows not yet written; then the rows read, from at_ on
+  std::string shown_;
+  std::size_t at_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t readAt_ = 0;
+  std::vector<Cell> cells_;     // the current row
+};
+
 // Readers differ on escapes inside DIF and SYLK strings. LibreOffice reads a doubled quote in a
 // DIF string as one quote; neither reader knows a line-break escape in DIF, and a raw line break
 // lets the rest of the value be read as records, so it becomes a blank. In SYLK both readers take
@@ -113,6 +264,8 @@ const TClassInfo& TVortaASCII::StaticClassInfo() {
   return info;
 }
 
+TVortaASCII::~TVortaASCII() = default;
+
 TVortaASCII::TVortaASCII() : CSVComma(ListSeparator()) {
   AutoCalcColWidth = true;
   Columns().SetNormalize(nullptr);  // NormalizeText changes nothing: cells skip the pass
@@ -139,6 +292,16 @@ void TVortaASCII::BeginExport() {
   difCountWritten_ = false;
   TVortaFormatText::BeginExport();
   AutoCalcColWidth = AutoCalcColWidth && exportType_ == etTXT;
+  preparedRows_.reset();
+  Columns().OnMeasuredCell = nullptr;
+  // The width pass over a data set formats the values the rows will show, unless a handler may
+  // change the rows before they are written.
+  if (AutoCalcColWidth && Columns().DataSet() && !Columns().Normalize() && !OnBeforeExportRow) {
+    preparedRows_ = std::make_unique<TPreparedRows>(Columns().Count());
+    Columns().OnMeasuredCell = [this](int column, std::string_view text, bool notNull) {
+      preparedRows_->Add(Columns().Items(column), text, notNull);
+    };
+  }
   TVortaWriter& w = Writer();
   switch (exportType_) {
     case etTXT:
@@ -222,6 +385,8 @@ void TVortaASCII::WriteDIFTupleCount(int count) {
 }
 
 void TVortaASCII::EndExport() {
+  preparedRows_.reset();
+  Columns().OnMeasuredCell = nullptr;
   if (begun_) {
     begun_ = false;
     TVortaWriter& w = Writer();
@@ -287,7 +452,7 @@ void TVortaASCII::WriteSpilling(Build build) {
   if (rowText_.capacity() > 4 * kPieceSize) std::string().swap(rowText_);
 }
 
-void TVortaASCII::BuildDataRow(bool formatted, std::string& out) {
+void TVortaASCII::BuildDataRow(bool formatted, std::string& out, bool written) {
   out.clear();
   TVortaRow& row = Row();
   if (exportType_ == etCSV) {
@@ -320,9 +485,14 @@ void TVortaASCII::BuildDataRow(bool formatted, std::string& out) {
   if (exportType_ == etTXT) {
     const TVortaColumns& cols = Columns();
     std::size_t room = 2;  // CR LF
+    const bool prepared = written && formatted && preparedRows_ && preparedRows_->NextRow();
     for (int i = 0; i < row.Count(); ++i) {
       TVortaCol& cell = row[i];
-      cell.PrepareExportValue(formatted);
+      std::string_view text, shown;
+      if (prepared && cell.FetchedValue(text) && preparedRows_->Find(cell.ColIndex, text, shown))
+        cell.TakePrepared(shown);
+      else
+        cell.PrepareExportValue(formatted);
       room += PaddedRoom(cell.Text(), cols.Items(cell.ColIndex).Width, TXTSpacing);
     }
     if (!spilling_ || room <= kPieceSize) {
@@ -363,7 +533,7 @@ std::string TVortaASCII::GetDataRow(bool formatted) {
 }
 
 void TVortaASCII::WriteDataRow() {
-  WriteSpilling([this](std::string& out) { BuildDataRow(true, out); });
+  WriteSpilling([this](std::string& out) { BuildDataRow(true, out, true); });
 }
 
 void TVortaASCII::Spill(std::string& out) {

@@ -1,6 +1,7 @@
 // Plain-text exporter: a text table with fixed-width columns (TXT), comma-separated values (CSV),
 // the Data Interchange Format (DIF) and the Symbolic Link format (SYLK). Every line ends with CR LF.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@ enum TVortaASCIIType { etTXT, etCSV, etDIF, etSYLK };
 class TVortaASCII : public TVortaFormatText {
 public:
   TVortaASCII();
+  ~TVortaASCII() override;
 
   TVortaASCIIType ExportType() const { return exportType_; }
   // Stores the type; etTXT also turns AutoCalcColWidth on.
@@ -44,8 +46,9 @@ public:
 
 private:
   char Separator() const;
-  // The current row into out (replacing its content).
-  void BuildDataRow(bool formatted, std::string& out);
+  // The current row into out (replacing its content); written: the row of the export loop, whose
+  // values the width pass may have formatted already.
+  void BuildDataRow(bool formatted, std::string& out, bool written = false);
   // A CSV field and its separator, appended to out.
   void AppendCSVField(std::string_view text, std::string& out);
   // The same written at p, which has room for CSVFieldRoom(text.size()) characters; returns the end.
@@ -75,6 +78,8 @@ private:
   void WriteDIFTupleCount(int count);
   void FireFetched(int recNo);
 
+  class TPreparedRows;
+  std::unique_ptr<TPreparedRows> preparedRows_;  // TXT: the values the width pass formatted
   TVortaASCIIType exportType_ = etTXT;
   int difRowCount_ = 0;
   bool begun_ = false;          // the format's opening lines are written

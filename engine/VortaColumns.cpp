@@ -403,8 +403,16 @@ void TVortaColumns::CalcColWidths() {
     std::string scratch;  // reused from cell to cell
     while (!src.Eof(counter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || ExportRecCount > counter)) {
       for (int i = 0; i < Count(); ++i) {
-        int len = static_cast<int>(Utf8Length(SourceText(i, scratch)));
-        if (len > items_[static_cast<std::size_t>(i)]->Width) items_[static_cast<std::size_t>(i)]->Width = len;
+        TVortaColumn& c = *items_[static_cast<std::size_t>(i)];
+        std::string_view text;
+        bool notNull = true;
+        if (dataSet_)
+          notNull = dataSet_->ReadFieldValue(c.Index, text, scratch);
+        else
+          text = SourceText(i, scratch);
+        const int len = static_cast<int>(Utf8Length(text));
+        if (len > c.Width) c.Width = len;
+        if (OnMeasuredCell && dataSet_) OnMeasuredCell(i, text, notNull);
       }
       src.Next();
       ++counter;

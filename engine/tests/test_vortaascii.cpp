@@ -728,3 +728,124 @@ TEST_F(ASCIITest, TXTRowsInOnePieceAndFieldByFieldAreTheSame) {
   EXPECT_EQ(exportRows('R', 0, false), "      \r\n     a\r\nabcdef\r\nabcdefgh\r\n  caf\xc3\xa9\r\n    \xe6\x97\xa5\xe6\x9c\xac\r\n"
                                         "   x y\r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\r\n");
 }
+
+namespace {
+
+// Numbers, dates and times of every kind the formats treat, NULLs, texts no format reads and a
+// number text too long to be kept with its formatted value.
+std::unique_ptr<TMemDataSet> FormattedValuesTable(char decimalSeparator = '.') {
+  auto num = [&](std::string s) -> std::optional<std::string> {
+    for (char& c : s)
+      if (c == '.') c = decimalSeparator;
+    return s;
+  };
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("I", ftLargeint, 0, 20);
+  ds->AddFieldDef("F", ftFloat, 0, 10);
+  ds->AddFieldDef("C", ftCurrency, 0, 10);
+  ds->AddFieldDef("D", ftDate, 0, 10);
+  ds->AddFieldDef("T", ftTime, 0, 8);
+  ds->AddFieldDef("DT", ftDateTime, 0, 19);
+  ds->AddFieldDef("S", ftString, 20, 20);
+  const std::nullopt_t null = std::nullopt;
+  const std::string longNumber = "1" + std::string(1500, '0');
+  ds->AppendRow({"1", num("1234.5"), num("-0.5"), "2024-02-29", "00:00:01", "2024-01-01 00:00:01.5", "a"});
+  ds->AppendRow({"-9223372036854775808", "NaN", num("12345678.125"), "0044-03-15 BC", "23:59:59.999999",
+                 "infinity", "caf\xc3\xa9"});
+  ds->AppendRow({null, null, null, null, null, null, null});
+  ds->AppendRow({"42", longNumber, "1e+20", "2000-01-01", "12:30:00", "1999-12-31 23:59:59", ""});
+  ds->AppendRow({"not a number", num("-0.001"), "0", "2024-02-29", "00:00:00", "1999-12-31 23:59:59", "z"});
+  ds->AppendRow({"42", "Infinity", "-1", "2000-01-01", "12:30:00", "1999-12-31 23:59:59", "same again"});
+  ds->Open();
+  return ds;
+}
+
+// A table whose third row holds a date no format reads.
+std::unique_ptr<TMemDataSet> BadDateTable() {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("N", ftInteger, 0, 5);
+  ds->AddFieldDef("D", ftDate, 0, 10);
+  ds->AppendRow({"1", "2024-02-29"});
+  ds->AppendRow({"2", "2024-03-01"});
+  ds->AppendRow({"3", "not a date"});
+  ds->Open();
+  return ds;
+}
+
+std::string ExportTXT(TDataSet& ds, bool withRowHandler, bool fromFirst = true) {
+  TVortaASCII e;
+  e.Formats.SetNullString("NULL");
+  e.GoToFirstRecord = fromFirst;
+  // A handler that may change the rows makes every value be formatted as the row is written.
+  if (withRowHandler) e.OnBeforeExportRow = [](TObject*, TVortaRow&, bool&) {};
+  return Export(e, ds);
+}
+
+}  // namespace
+
+// The width pass formats the values of the rows to come; the file is the same as when every value
+// is formatted as its row is written.
+TEST_F(ASCIITest, TXTValuesFormattedInTheWidthPassAreTheValuesOfTheRows) {
+  for (const TFormatSettings& settings : {PlainSettings(), GermanSeparators()}) {
+    ScopedFormatSettings locale(settings);
+    auto ds = FormattedValuesTable(settings.DecimalSeparator);
+    const std::string general = ExportTXT(*ds, true);
+    EXPECT_EQ(ExportTXT(*ds, false), general);
+  }
+  auto ds = FormattedValuesTable();
+  const std::string out = ExportTXT(*ds, false);
+  EXPECT_NE(out.find(" 1,234.50       -$0.50 2024-02-29    00:00           2024-01-01 00:00      a"
+                     "                    \r\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("\r\n-9,223,372,036,854,775,808 "), std::string::npos);
+  EXPECT_NE(out.find(" NaN $12,345,678.13 0044-03-15 BC 23:59           infinity              caf\xc3\xa9"
+                     "                 \r\n"),
+            std::string::npos);
+  EXPECT_NE(out.find(" 1,000,000,000,000,000,000,000,000,000,000,000,"), std::string::npos);
+}
+
+TEST_F(ASCIITest, TXTRowsOtherThanTheMeasuredOnesAreFormattedAsTheyCome) {
+  auto ds = FormattedValuesTable();
+  // The width pass measures from the first row, the rows are written from the current one.
+  ds->First();
+  ds->Next();
+  ds->Next();
+  const std::string general = ExportTXT(*ds, true, false);
+  ds->First();
+  ds->Next();
+  ds->Next();
+  EXPECT_EQ(ExportTXT(*ds, false, false), general);
+  EXPECT_EQ(CountOf(general, "\r\n"), 5);  // the captions and four rows
+}
+
+// A value no format reads fails the export where its row is written, as it always did: the rows
+// before it are in the file, and an export that does not reach it succeeds.
+TEST_F(ASCIITest, TXTValueNoFormatReadsFailsWhereItsRowIsWritten) {
+  for (bool withRowHandler : {true, false}) {
+    auto ds = BadDateTable();
+    TVortaASCII e;
+    if (withRowHandler) e.OnBeforeExportRow = [](TObject*, TVortaRow&, bool&) {};
+    e.DataSet = ds.get();
+    TMemoryStream m;
+    EXPECT_THROW(e.ExportToStream(m), std::exception);
+    EXPECT_EQ(m.DataString(), "    N D          \r\n    1 2024-02-29 \r\n    2 2024-03-01 \r\n") << withRowHandler;
+    TVortaASCII f;
+    if (withRowHandler) f.OnBeforeExportRow = [](TObject*, TVortaRow&, bool&) {};
+    f.ExportRecCount = 2;
+    EXPECT_EQ(Export(f, *ds), "    N D          \r\n    1 2024-02-29 \r\n    2 2024-03-01 \r\n") << withRowHandler;
+  }
+}
+
+TEST_F(ASCIITest, TXTWithoutATemporaryFileFormatsEveryValueAsItsRowIsWritten) {
+  auto ds = FormattedValuesTable();
+  const std::string general = ExportTXT(*ds, true);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", "/nonexistent-folder-for-this-test", 1);
+  const std::string out = ExportTXT(*ds, false);
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(out, general);
+}
