@@ -734,11 +734,7 @@ namespace {
 // Numbers, dates and times of every kind the formats treat, NULLs, texts no format reads and a
 // number text too long to be kept with its formatted value.
 std::unique_ptr<TMemDataSet> FormattedValuesTable(char decimalSeparator = '.') {
-  auto num = [&](std::string s) -> std::optional<std::string> {
-    for (char& c : s)
-      if (c == '.') c = decimalSeparator;
-    return s;
-  };
+  auto num = [&](std::string s) { return NumberText(std::move(s), decimalSeparator); };
   auto ds = std::make_unique<TMemDataSet>();
   ds->AddFieldDef("I", ftLargeint, 0, 20);
   ds->AddFieldDef("F", ftFloat, 0, 10);

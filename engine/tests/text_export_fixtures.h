@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dataset.h"
@@ -36,12 +37,15 @@ inline std::unique_ptr<TMemDataSet> MakeRows(int n) {
 // non-ASCII text, the extreme 64-bit integers, NaN and infinities. Number texts use the decimal
 // separator of decimalSeparator, as the data layer gives them under that locale.
 //   ID bigint, TXT varchar(40), NUM float8, FLAG bool, DAY date
+// A number text with decimalSeparator in place of '.'.
+inline std::optional<std::string> NumberText(std::string s, char decimalSeparator) {
+  for (char& c : s)
+    if (c == '.') c = decimalSeparator;
+  return s;
+}
+
 inline std::unique_ptr<TMemDataSet> AwkwardTable(char decimalSeparator = '.') {
-  auto num = [&](std::string s) -> std::optional<std::string> {
-    for (char& c : s)
-      if (c == '.') c = decimalSeparator;
-    return s;
-  };
+  auto num = [&](std::string s) { return NumberText(std::move(s), decimalSeparator); };
   auto ds = std::make_unique<TMemDataSet>();
   ds->AddFieldDef("ID", ftLargeint, 0, 20);
   ds->AddFieldDef("TXT", ftString, 40, 12);
