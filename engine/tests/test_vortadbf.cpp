@@ -274,13 +274,18 @@ TEST(DBFNumbers, ServerDatesGiveTheGeneralWaysDigits) {
       "2024-01-18 23:59:60", "2024-01-18 23:59:59.", "2024-01-18 23:59:59.5x", "2024-01-18T08:20", "2024-01-18 8:20",
       "2024-01-18  08:20", "2024-01-18 08:20:1", "2024-1-18", " 2024-01-18", "2024-01-18 ", "2024-01-18 BC",
       "0044-03-15 BC", "infinity", "-infinity", "2024-01-18 08:20:01+01", "2024/01/18", "18.01.2024", "",
-      "2024-01-18 08:20:01.123456", "1970-01-01 00:00:00"};
+      "2024-01-18 08:20:01.123456", "1970-01-01 00:00:00", "-024-01-18", "+024-01-18", "2024-01- 8",
+      "2024-0a-18", "2024--1-18", "2024:01:18", "2024-01-1x", "1600-02-29", "1700-02-29", "2024-02-30",
+      "2024-06-31", "2024-12-32", "18-01-2024", "01.18.2024"};
   TFormatSettings stamps;
   TFormatSettings unitWords;
   unitWords.LongTimeFormat = "hh\xE6\x99\x82nn\xE5\x88\x86ss\xE7\xA7\x92";
-  for (const TFormatSettings* fs : {&stamps, &unitWords}) {
+  TFormatSettings dayFirst;
+  dayFirst.ShortDateFormat = "dd-mm-yyyy";
+  dayFirst.DateSeparator = '-';
+  for (const TFormatSettings* fs : {&stamps, &unitWords, &dayFirst}) {
     ScopedFormatSettings locale(*fs);
-    const bool direct = fs == &stamps;
+    const bool direct = fs != &unitWords;
     for (const std::string& text : texts) {
       std::string fast = "x";
       const bool read = DBFServerDate(text, fast);
