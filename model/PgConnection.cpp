@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "text.h"
+#include "threads.h"
 
 void PgConnDeleter::operator()(pg_conn* conn) const noexcept { PQfinish(conn); }
 void PgResultDeleter::operator()(pg_result* res) const noexcept { PQclear(res); }
@@ -87,7 +88,7 @@ std::string TrimMessage(std::string_view message) {
 // and the moment it stops (running_ false), and hands over whole results under its lock.
 class TPgConnection::TAhead {
 public:
-  TAhead() : thread_([this] { Run(); }) {}
+  TAhead() : thread_(StartSignalFreeThread([this] { Run(); })) {}
   ~TAhead() {
     {
       std::lock_guard<std::mutex> lock(mu_);

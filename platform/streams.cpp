@@ -18,6 +18,7 @@
 #include "exceptions.h"
 #include "files.h"
 #include "format.h"
+#include "threads.h"
 
 int (*FileWriteFault)(std::size_t count) = nullptr;
 std::string (*TemporaryNamePart)() = nullptr;
@@ -170,18 +171,7 @@ class TFileStream::TWriter {
 public:
   TWriter(int fd, bool writeback) : fd_(fd), writeback_(writeback) {
     free_.reserve(kBackgroundBuffers);
-    // The thread takes no signal: the handler of SIGINT and SIGTERM must run on a thread that blocks
-    // them while it changes the list of temporary files.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &old);
-    try {
-      thread_ = std::thread([this] { Run(); });
-    } catch (...) {
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-      throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    thread_ = StartSignalFreeThread([this] { Run(); });
   }
   ~TWriter() {
     {

@@ -2,8 +2,11 @@
 // streaming through a cursor with first row and bookmarks, and hand-written SQL run as written.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <vector>
 
 #include "PgTestSupport.h"
@@ -562,6 +565,27 @@ TEST_P(CursorReadAheadTest, ClosingOrDestroyingWhileBlocksAreFetchedLeavesTheSes
   ExportQuery->Open();
   ReadTo(*ExportQuery, 1, kRows);
   ExportQuery->Close();
+}
+
+// The handler that removes temporary output files on SIGINT or SIGTERM must run on a thread that
+// blocks them while it changes their list: the thread that reads ahead takes no signal.
+TEST_P(CursorReadAheadTest, TheThreadThatReadsAheadTakesNoSignal) {
+  ReadTo(*ExportQuery, 1, 5);
+  const std::string self = std::to_string(::gettid());
+  int others = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == self) continue;
+    std::ifstream status(task.path() / "status");
+    std::string line;
+    unsigned long long blocked = 0;
+    while (std::getline(status, line))
+      if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+    const unsigned long long wanted = (1ULL << (SIGINT - 1)) | (1ULL << (SIGTERM - 1));
+    EXPECT_EQ(blocked & wanted, wanted) << task.path();
+    ++others;
+  }
+  if (GetParam() < kRows) EXPECT_GE(others, 1);  // the reading thread is there (more than one block)
+  ReadTo(*ExportQuery, 6, kRows);
 }
 
 // Going back to a bookmark reads the rows spooled from it on (the server's cursor is not needed for
