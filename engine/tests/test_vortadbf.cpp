@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -340,30 +341,50 @@ TEST(DBFNumbers, PlainNumberSizesAreTheValuesSizes) {
   }
 }
 
-// A memo takes whole blocks: its bytes, two end marks, zeros up to the block's end.
+// Writes texts as memos, one after the other, into a memo file through the writer and gives the
+// file's bytes; blocks: the first block of each memo, and the next free block last.
+std::string WrittenMemoFile(const std::string& name, const std::vector<std::string>& texts,
+                            std::vector<std::uint32_t>& blocks) {
+  const std::string path = ::testing::TempDir() + name + "_" + std::to_string(::getpid()) + ".dbt";
+  blocks.clear();
+  {
+    TFileStream memo(path, fmCreate);
+    TVortaDBF owner;
+    TMemoryStream table;
+    TVDBFWriter w(owner, table);
+    w.MemoStream = &memo;
+    w.NextMemoBlock = 1;
+    for (const std::string& text : texts) blocks.push_back(w.WriteMemo(text));
+    blocks.push_back(w.NextMemoBlock);
+    w.FlushMemo();
+    memo.Close();
+  }
+  TMemoryStream back;
+  back.LoadFromFile(path);
+  std::remove(path.c_str());
+  return back.DataString();
+}
+
+// The blocks a memo of text takes on its own: its bytes, two end marks, zeros up to the block's end.
+std::string MemoBlocks(const std::string& text) {
+  std::string blocks = text + "\x1A\x1A";
+  blocks.resize((text.size() + 2 + 511) / 512 * 512, '\0');
+  return blocks;
+}
+
+// A text of n letters; k shifts them, so that texts written one after the other differ.
+std::string Letters(std::size_t n, std::size_t k = 0) {
+  std::string text(n, 'a');
+  for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (i + k) % 26);
+  return text;
+}
+
 TEST(DBFMemo, MemoBlocksAtEveryLengthAroundABlock) {
   for (std::size_t n : {0, 1, 509, 510, 511, 512, 513, 1021, 1022, 1024, 1500}) {
-    const std::string path = ::testing::TempDir() + "memo_blocks.dbt";
-    std::string text(n, 'a');
-    for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + i % 26);
-    {
-      TFileStream memo(path, fmCreate);
-      TVortaDBF owner;
-      TMemoryStream table;
-      TVDBFWriter w(owner, table);
-      w.MemoStream = &memo;
-      w.NextMemoBlock = 1;
-      EXPECT_EQ(w.WriteMemo(text), 1u);
-      EXPECT_EQ(w.NextMemoBlock, 1 + (n + 2 + 511) / 512) << n;
-      w.FlushMemo();
-      memo.Close();
-    }
-    TMemoryStream back;
-    back.LoadFromFile(path);
-    std::string expected = text + "\x1A\x1A";
-    expected.resize((n + 2 + 511) / 512 * 512, '\0');
-    EXPECT_EQ(back.DataString(), expected) << n;
-    std::remove(path.c_str());
+    const std::string text = Letters(n);
+    std::vector<std::uint32_t> blocks;
+    EXPECT_EQ(WrittenMemoFile("memo_blocks", {text}, blocks), MemoBlocks(text)) << n;
+    EXPECT_EQ(blocks, (std::vector<std::uint32_t>{1, static_cast<std::uint32_t>(1 + (n + 2 + 511) / 512)})) << n;
   }
 }
 
@@ -381,35 +402,21 @@ TEST(DBFMemo, GatheredMemoBlocksAreTheBlocksOfEachMemo) {
       {3, 3 * piece + 700, 1022, 2 * piece},               // larger than a piece
   };
   for (std::size_t r = 0; r < runs.size(); ++r) {
-    const std::string path = ::testing::TempDir() + "memo_gathered.dbt";
+    std::vector<std::string> texts;
     std::string expected;
-    std::vector<std::uint32_t> firsts;
-    {
-      TFileStream memo(path, fmCreate);
-      TVortaDBF owner;
-      TMemoryStream table;
-      TVDBFWriter w(owner, table);
-      w.MemoStream = &memo;
-      w.NextMemoBlock = 1;
-      std::uint32_t block = 1;
-      for (std::size_t k = 0; k < runs[r].size(); ++k) {
-        const std::size_t n = runs[r][k];
-        std::string text(n, 'a');
-        for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char>('a' + (i + k) % 26);
-        EXPECT_EQ(w.WriteMemo(text), block) << r << " " << k;
-        std::string blocks = text + "\x1A\x1A";
-        blocks.resize((n + 2 + 511) / 512 * 512, '\0');
-        expected += blocks;
-        block += static_cast<std::uint32_t>(blocks.size() / 512);
-      }
-      EXPECT_EQ(w.NextMemoBlock, block) << r;
-      w.FlushMemo();
-      memo.Close();
+    std::vector<std::uint32_t> expectedBlocks;
+    std::uint32_t block = 1;
+    for (std::size_t k = 0; k < runs[r].size(); ++k) {
+      texts.push_back(Letters(runs[r][k], k));
+      expectedBlocks.push_back(block);
+      const std::string blocks = MemoBlocks(texts.back());
+      expected += blocks;
+      block += static_cast<std::uint32_t>(blocks.size() / 512);
     }
-    TMemoryStream back;
-    back.LoadFromFile(path);
-    EXPECT_TRUE(back.DataString() == expected) << r;
-    std::remove(path.c_str());
+    expectedBlocks.push_back(block);
+    std::vector<std::uint32_t> blocks;
+    EXPECT_TRUE(WrittenMemoFile("memo_gathered", texts, blocks) == expected) << r;
+    EXPECT_EQ(blocks, expectedBlocks) << r;
   }
 }
 
