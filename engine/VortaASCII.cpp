@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "VortaCommon.h"
+#include "files.h"
 #include "format.h"
 #include "text.h"
 
@@ -85,10 +86,7 @@ void AppendPadded(std::string_view text, TVortaColAlign align, int width, int sp
 class TVortaASCII::TPreparedRows {
 public:
   explicit TPreparedRows(int columns) : columns_(columns), cells_(static_cast<std::size_t>(columns)) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantory-txt.XXXXXX";
-    fd_ = ::mkstemp(path.data());
-    if (fd_ >= 0) ::unlink(path.c_str());
+    fd_ = CreateUnlinkedTemporary("vantory-txt");
   }
   ~TPreparedRows() {
     if (fd_ >= 0) ::close(fd_);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "files.h"
 #include "locale.h"
 #include "text.h"
 
@@ -36,12 +37,8 @@ constexpr int kAheadBlocks = 2;
 class TPgQuery::TRowSpool {
 public:
   explicit TRowSpool(std::int64_t first) : first_(first) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = tmp && *tmp ? tmp : "/tmp";
-    std::string path = dir + "/vantory-rows.XXXXXX";
-    fd_ = ::mkstemp(path.data());
-    if (fd_ < 0) Fail("Cannot create a temporary file in " + dir);
-    ::unlink(path.c_str());
+    fd_ = CreateUnlinkedTemporary("vantory-rows");
+    if (fd_ < 0) Fail("Cannot create a temporary file in " + TemporaryDirectory());
   }
   ~TRowSpool() { ::close(fd_); }
   TRowSpool(const TRowSpool&) = delete;

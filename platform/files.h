@@ -15,5 +15,10 @@ bool DirectoryExists(const std::string& dir);
 bool ForceDirectories(const std::string& dir);      // creates missing parents; true when it exists after
 bool DeleteFile(const std::string& fileName);
 bool RenameFile(const std::string& from, const std::string& to);
+// The folder for temporary files: TMPDIR, or /tmp.
+std::string TemporaryDirectory();
+// A new file in TemporaryDirectory(), named prefix and a unique part, and unlinked at once, so that
+// nothing is left of it however the program ends: its descriptor, or -1 with errno set.
+int CreateUnlinkedTemporary(const std::string& prefix);
 // The running program's path (from /proc/self/exe).
 std::string ProgramPath();
