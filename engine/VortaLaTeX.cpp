@@ -32,6 +32,17 @@ TPlainBytes PlainBytes(std::string_view specials) {
   return plain;
 }
 
+bool IsLaTeXControl(char32_t c) { return c < 0x20 || c == 0x7F; }
+
+// TeX refuses control characters in its input: each is shown as TeX itself shows one, "^^" and its
+// two hex digits ("^^1c"), in characters that print as themselves whatever follows them.
+void AppendLaTeXControl(std::string& r, char32_t c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  r += "\\textasciicircum{}\\textasciicircum{}";
+  r += kHex[(c >> 4) & 0xF];
+  r += kHex[c & 0xF];
+}
+
 // One character of a line; next is the character after it (0 at the line's end).
 void AppendChar(std::string& r, char32_t c, char32_t next, std::string_view specials) {
   if (c < 0x80 && specials.find(static_cast<char>(c)) != std::string_view::npos) {
@@ -64,11 +75,8 @@ void AppendChar(std::string& r, char32_t c, char32_t next, std::string_view spec
     r += "{}";
   } else if (c == '\t') {
     r += ' ';
-  } else if (c < 0x20 || c == 0x7F) {
-    // TeX refuses control characters in its input: they are shown as TeX itself shows them,
-    // "^^" and the character 64 places away ("^^A" for U+0001, "^^?" for DEL).
-    r += "\\textasciicircum{}\\textasciicircum{}";
-    r += static_cast<char>(c ^ 0x40);
+  } else if (IsLaTeXControl(c)) {
+    AppendLaTeXControl(r, c);
   } else if (c < 0x80) {
     r += static_cast<char>(c);
   } else {
@@ -182,6 +190,17 @@ void AppendLaTeXText(std::string& r, std::string_view text, std::string_view spe
     AppendLine(r, line, specials, bytes);
   }
   r += "\\end{tabular}";
+}
+
+std::string LaTeXSourceLine(std::string_view line) {
+  std::string r;
+  r.reserve(line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (IsLaTeXControl(c) && c != '\t' && c != '\r' && c != '\n') AppendLaTeXControl(r, c);
+    else r += line[i];
+  }
+  return r;
 }
 
 std::string LaTeXText(std::string_view text, std::string_view specials) {
@@ -390,7 +409,7 @@ void TVortaLaTeX::BeginExport() {
     w.WriteLine("\\setlength{\\LTleft}{\\parindent}");
     w.WriteLine("\\setlength{\\LTright}{\\fill}");
     if (Preambula.Count() > 0) {
-      for (int i = 0; i < Preambula.Count(); ++i) w.WriteLine(Preambula[i]);
+      for (int i = 0; i < Preambula.Count(); ++i) w.WriteLine(LaTeXSourceLine(Preambula[i]));
       w.EmptyLine();
     }
   } else {
@@ -400,7 +419,7 @@ void TVortaLaTeX::BeginExport() {
   documentBegun_ = true;
   if (UpperCase(Options.Languages).find("RUSSIAN") != std::string::npos) w.WriteLine("\\Rus");
   w.EmptyLine();
-  for (int i = 0; i < Header.Count(); ++i) w.WriteLine(Header[i]);
+  for (int i = 0; i < Header.Count(); ++i) w.WriteLine(LaTeXSourceLine(Header[i]));
   w.WriteLine("\\par\\bigskip");
   // Columns of unbounded text are paragraph columns half an em wide for each character of their
   // widths; when the widths of all columns together would make the table wider than the line,
@@ -450,7 +469,7 @@ void TVortaLaTeX::EndExport() {
   }
   if (documentBegun_) {
     documentBegun_ = false;
-    for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(Footer[i]);
+    for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(LaTeXSourceLine(Footer[i]));
     w.EndEnvironment("document");
   }
   w.Finish();

@@ -130,7 +130,8 @@ private:
 
 // text as LaTeX source of a table cell: the special characters escaped, quotes, the backquote and
 // the ligatures "--" and ",," kept as typed, line breaks as lines of a nested one-column table,
-// control characters in TeX's caret form ("^^A"). Every other character stays as it is.
+// control characters in TeX's caret form with two hex digits ("^^1c"), made of characters that
+// print as themselves. Every other character stays as it is.
 std::string LaTeXText(std::string_view text, std::string_view specials);
 // text as LaTeX source of a cell of a paragraph column width characters wide: its lines, and
 // pieces of long lines of about ten lines of the column each, every piece ending after a blank
@@ -138,3 +139,6 @@ std::string LaTeXText(std::string_view text, std::string_view specials);
 std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width);
 // LaTeXText appended to out.
 void AppendLaTeXText(std::string& out, std::string_view text, std::string_view specials);
+// A line of LaTeX source as the user wrote it (header, footer, preamble): unchanged but for its
+// control characters, written as in LaTeXText (tabs and line breaks stay: TeX reads them as blanks).
+std::string LaTeXSourceLine(std::string_view line);

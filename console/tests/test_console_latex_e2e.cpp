@@ -134,3 +134,36 @@ TEST_F(ConsoleLaTeX, AWesternTableOfManyPagesAndALongTextKeepEveryRowUnderPdflat
   // Quotes, the backquote and doubled hyphens and commas come back as typed.
   EXPECT_NE(text.find("say \"hi\" it's `x` a--b <!-- c ,,d"), std::string::npos) << text.substr(text.size() - 2000);
 }
+
+// Every control character, alone and followed by what TeX would read as a command, a group or a
+// file to read in: the document compiles under both engines, every value's printable text is on the
+// page, and no file is read in.
+TEST_F(ConsoleLaTeX, EveryControlCharacterIsVisibleTextAndNoValueReadsAFile) {
+  db_->Exec(
+      "CREATE TABLE ctl (id integer, v text);\n"
+      "INSERT INTO ctl SELECT c * 10 + k, chr(c) || (ARRAY['', 'input secret', 'textbf{bold}', 'newpage'])[k + 1] "
+      "FROM (SELECT generate_series(1, 31) AS c UNION ALL SELECT 127) cs, generate_series(0, 3) k;");
+  WriteFile(dir_ / "secret.tex", "SECRETCONTENT\n");
+  const std::string head = "Head\x1c" "input secret", foot = "Foot\x1f" "newpage";
+  const std::string tex = Export("public.ctl", "ctl",
+                                 "[CAPTIONS]\nv=Val\x1e" "ue\n[HEADER]\nline0=" + head + "\n[FOOTER]\nline0=" + foot + "\n",
+                                 128);
+  const std::string source = ReadFile(tex);
+  for (unsigned char c = 1; c < 0x80; ++c) {
+    if (c == 0x20) c = 0x7F;
+    if (c == '\t' || c == '\r' || c == '\n') continue;  // blanks and line breaks to TeX
+    EXPECT_EQ(source.find(static_cast<char>(c)), std::string::npos) << "control character " << int(c);
+  }
+  for (const std::string engine : {"pdflatex", "xelatex"}) {
+    const std::string text = Typeset(tex, engine);
+    ASSERT_FALSE(text.empty()) << engine;
+    EXPECT_EQ(text.find("SECRETCONTENT"), std::string::npos) << engine;
+    for (const char* s : {"^^1cinput secret", "^^1etextbf{bold}", "^^1fnewpage", "^^7finput secret", "^^01",
+                          "Val^^1eue", "Head^^1cinput secret", "Foot^^1fnewpage"})
+      EXPECT_NE(text.find(s), std::string::npos) << engine << ": " << s << "\n" << text.substr(0, 3000);
+    int inputs = 0;
+    for (std::size_t p = text.find("input secret"); p != std::string::npos; p = text.find("input secret", p + 1))
+      ++inputs;
+    EXPECT_EQ(inputs, 32 + 1) << engine;  // every row's and the header's
+  }
+}

@@ -281,8 +281,12 @@ TEST(LaTeXEscaping, EverySpecialCharacterIsWrittenAsText) {
       {"a\n[1]\n *", "\\begin{tabular}[t]{@{}l@{}}a\\\\{}[1]\\\\{} *\\end{tabular}"},
       {"a\tb", "a b"},
       {std::string("a\x01" "b\x7f" "c\x0c", 6),
-       "a\\textasciicircum{}\\textasciicircum{}Ab\\textasciicircum{}\\textasciicircum{}?c"
-       "\\textasciicircum{}\\textasciicircum{}L"},
+       "a\\textasciicircum{}\\textasciicircum{}01b\\textasciicircum{}\\textasciicircum{}7fc"
+       "\\textasciicircum{}\\textasciicircum{}0c"},
+      // What follows a control character keeps its meaning: text, never a command or a subscript.
+      {"\x1cinput secret", "\\textasciicircum{}\\textasciicircum{}1cinput secret"},
+      {"\x1e{x}\x1f_\x1b[", "\\textasciicircum{}\\textasciicircum{}1e\\{x\\}\\textasciicircum{}\\textasciicircum{}1f"
+       "\\_\\textasciicircum{}\\textasciicircum{}1b["},
       {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
       // Every character stays: xelatex sets what pdflatex cannot.
       {"\xd0\x96 \xe6\x97\xa5 \xf0\x9f\x98\x80 e\xcc\x81", "\xd0\x96 \xe6\x97\xa5 \xf0\x9f\x98\x80 e\xcc\x81"},
