@@ -233,16 +233,17 @@ void TVorta::CheckSource() {
 
 bool TVorta::SourceIsActive() { return Source().Active(); }
 bool TVorta::SourceIsEmpty() { return Source().IsEmpty(); }
-bool TVorta::SourceEof() { return Source().Eof(RowCounter, SkipRecCount, ExportRecCount); }
+bool TVorta::SourceEof() { return sourcePastEnd_ || Source().Eof(RowCounter, SkipRecCount, ExportRecCount); }
 void TVorta::DisableControls() { Source().DisableControls(); }
 void TVorta::EnableControls() { Source().EnableControls(); }
 void TVorta::First() {
   RowCounter = 0;
+  sourcePastEnd_ = false;
   Source().First();
 }
 void TVorta::Next() {
   ++RowCounter;
-  Source().Next();
+  if (!Source().Next()) sourcePastEnd_ = true;
 }
 void TVorta::SkipRecords() {
   for (int i = 0; i < SkipRecCount; ++i) {
@@ -253,6 +254,7 @@ void TVorta::SkipRecords() {
 TBookmark TVorta::GetBookmark() { return Source().GetBookmark(); }
 void TVorta::GotoBookmark(TBookmark bookmark) {
   RowCounter = 0;
+  sourcePastEnd_ = false;
   Source().GotoBookmark(bookmark);
 }
 void TVorta::FreeBookmark(TBookmark bookmark) { Source().FreeBookmark(bookmark); }
@@ -273,6 +275,7 @@ void TVorta::ExportToStream(TStream& stream) {
 
 void TVorta::DoExport() {
   RowCounter = 0;
+  sourcePastEnd_ = false;
   CheckSource();
   DisableControls();
   try {
@@ -315,13 +318,18 @@ void TVorta::DoExport() {
         }
         AfterExport();
       }
-    } catch (...) {
+    } catch (const EExportStopped&) {
+      // A stop keeps the file: an end path that fails is the export's failure.
       EndExport();
+      throw;
+    } catch (...) {
+      // The failure is the error reported: an error of the end path after it is not.
+      CleanUpAfterFailure([this] { EndExport(); });
       throw;
     }
     EndExport();
   } catch (...) {
-    EnableControls();
+    CleanUpAfterFailure([this] { EnableControls(); });
     throw;
   }
   EnableControls();

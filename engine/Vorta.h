@@ -140,7 +140,9 @@ struct TVortaSourceRef {
   void DisableControls();
   void EnableControls();
   void First();
-  void Next();
+  // Moves to the next row; false when there is none to move to (a string grid at its last row, a
+  // data set at its end): the rows end there, whatever the counter says.
+  bool Next();
   TBookmark GetBookmark();
   void GotoBookmark(TBookmark bookmark);
   void FreeBookmark(TBookmark bookmark);
@@ -495,6 +497,7 @@ protected:
 
 private:
   void CheckSourceAssigned();
+  bool sourcePastEnd_ = false;  // Next found no row to move to (First and GotoBookmark clear it)
   std::unique_ptr<TVortaColumns> columns_;
   std::unique_ptr<TVortaRow> row_;
   std::unique_ptr<TVortaWriter> writer_;

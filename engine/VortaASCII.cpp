@@ -366,7 +366,7 @@ void TVortaASCII::CountDIFRows() {
     difRowCount_ = stopped ? 0 : RowCounter;
     GotoBookmark(bookmark);
   } catch (...) {
-    FreeBookmark(bookmark);
+    CleanUpAfterFailure([&] { FreeBookmark(bookmark); });
     throw;
   }
   FreeBookmark(bookmark);

@@ -116,15 +116,19 @@ void TVortaSourceRef::First() {
   }
 }
 
-void TVortaSourceRef::Next() {
+bool TVortaSourceRef::Next() {
   switch (Kind) {
-    case esListView: break;  // the counter picks the item
+    case esListView: return true;  // the counter picks the item
     case esStringGrid:
-      if (StringGrid && StringGrid->Row < StringGrid->RowCount() - 1) ++StringGrid->Row;
-      break;
-    default:
-      if (TDataSet* ds = RowDataSet()) ds->Next();
-      break;
+      if (!StringGrid || StringGrid->Row >= StringGrid->RowCount() - 1) return false;
+      ++StringGrid->Row;
+      return true;
+    default: {
+      TDataSet* ds = RowDataSet();
+      if (!ds) return false;
+      ds->Next();
+      return !ds->Eof();
+    }
   }
 }
 
@@ -396,12 +400,11 @@ void TVortaColumns::CalcColWidths() {
   TBookmark mark = src.GetBookmark();
   try {
     src.First();
-    for (int k = 0; k < SkipRecCount; ++k) {
-      if (TDataSet* ds = src.RowDataSet(); ds && ds->Eof()) break;
-      src.Next();
-    }
+    TDataSet* const ds = src.RowDataSet();
+    bool more = !(ds && ds->Eof());  // a row to read
+    for (int k = 0; k < SkipRecCount && more; ++k) more = src.Next();
     std::string scratch;  // reused from cell to cell
-    while (!src.Eof(counter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || ExportRecCount > counter)) {
+    while (more && !src.Eof(counter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || ExportRecCount > counter)) {
       for (int i = 0; i < Count(); ++i) {
         TVortaColumn& c = *items_[static_cast<std::size_t>(i)];
         std::string_view text;
@@ -414,14 +417,14 @@ void TVortaColumns::CalcColWidths() {
         if (len > c.Width) c.Width = len;
         if (OnMeasuredCell && dataSet_) OnMeasuredCell(i, text, notNull);
       }
-      src.Next();
+      more = src.Next();
       ++counter;
       if (OnFetchedRecord) OnFetchedRecord(owner_, counter);
     }
   } catch (...) {
     rowCounter_ = loopCounter;
-    src.GotoBookmark(mark);
-    src.FreeBookmark(mark);
+    CleanUpAfterFailure([&] { src.GotoBookmark(mark); });
+    CleanUpAfterFailure([&] { src.FreeBookmark(mark); });
     throw;
   }
   rowCounter_ = loopCounter;

@@ -459,7 +459,8 @@ void TVortaDBF::BeginExport() {
 // One field per written column: every column but binary large objects. Memo columns go into the
 // memo file when the output is a file; into another stream they are character fields.
 void TVortaDBF::PlanFields() {
-  memoToFile_ = Columns().HasMemo() && dynamic_cast<TFileStream*>(&Writer().Stream()) != nullptr;
+  canMemo_ = dynamic_cast<TFileStream*>(&Writer().Stream()) != nullptr;
+  memoToFile_ = Columns().HasMemo() && canMemo_;
   pending_.clear();
   std::vector<std::string> names;
   for (int i = 0; i < Columns().Count(); ++i) {
@@ -509,6 +510,8 @@ struct TFieldSizing {
   int Cut = 0;            // texts longer than a character field holds
 };
 
+std::string Hold(int n) { return n == 1 ? "1 value holds" : std::to_string(n) + " values hold"; }
+
 // The source's text of column i at its current row (a view of the data set's own text where it
 // can, else of scratch) in one reading of the cell; false for NULL.
 bool ReadSourceCell(const TVortaColumns& columns, int i, std::string_view& text, std::string& scratch) {
@@ -551,9 +554,10 @@ void TVortaDBF::SizeFields() {
   };
   try {
     if (GoToFirstRecord) src.First();
-    for (int k = 0; k < SkipRecCount && !(ds && ds->Eof()); ++k) src.Next();
+    bool more = !(ds && ds->Eof());  // a row to read
+    for (int k = 0; k < SkipRecCount && more; ++k) more = src.Next();
     RowCounter = 0;
-    while (!src.Eof(RowCounter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
+    while (more && !src.Eof(RowCounter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
       for (std::size_t k : sized) {
         const TPlannedField& f = plan_[k];
         std::string_view text;
@@ -567,6 +571,7 @@ void TVortaDBF::SizeFields() {
         }
         if (text.empty() || IsNullText(text)) continue;
         z.Bytes = std::max(z.Bytes, text.size());
+        if (text.size() > static_cast<std::size_t>(TVDBFWriter::kMaxCharLength)) ++z.Cut;
         if (f.Kind == dkDate) {
           int y = 0, m = 0, d = 0;
           TDateTime value = 0;
@@ -588,12 +593,13 @@ void TVortaDBF::SizeFields() {
         z.Whole = std::max(z.Whole, whole);
         z.Decimals = std::max(z.Decimals, decimals);
       }
-      if (CurrentRecordOnly) break;
-      src.Next();
+      if (CurrentRecordOnly || !src.Next()) break;
       ++RowCounter;
     }
   } catch (...) {
-    restore();
+    RowCounter = loopCounter;
+    CleanUpAfterFailure([&] { src.GotoBookmark(mark); });
+    CleanUpAfterFailure([&] { src.FreeBookmark(mark); });
     throw;
   }
   restore();
@@ -604,22 +610,47 @@ void TVortaDBF::SizeFields() {
     const TFieldSizing& z = sizes[k];
     const std::string column = Quoted(Columns().Items(f.Column).Name);
     const int bytes = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(z.Bytes, 1), TVDBFWriter::kMaxCharLength));
+    // Texts longer than a character field holds go whole into the memo file where the table can
+    // have one; else they are cut, and counted.
+    const bool memo = z.Cut > 0 && canMemo_;
+    auto toMemo = [&] {
+      f.AsMemo = true;
+      d.Type = 'M';
+      d.Length = kMemoFieldLength;
+      d.Decimals = 0;
+      memoToFile_ = true;
+    };
+    auto cutWarning = [&] {
+      if (z.Cut > 0 && !memo)
+        AddWarning(Format("column %s: %s cut to %d bytes", {column, Values(z.Cut), TVDBFWriter::kMaxCharLength}));
+    };
     auto asText = [&](const std::string& why) {
       f.AsText = true;
+      if (memo) {
+        toMemo();
+        AddWarning(Format("column %s is a memo field: %s", {column, why}));
+        return;
+      }
       d.Type = 'C';
       d.Length = bytes;
       d.Decimals = 0;
       AddWarning(Format("column %s is a character field C(%d): %s", {column, bytes, why}));
+      cutWarning();
     };
     switch (f.Kind) {
       case dkText:
+        if (memo) {
+          toMemo();
+          AddWarning(Format("column %s is a memo field: %s longer than the %d bytes of a character field",
+                            {column, Values(z.Cut), TVDBFWriter::kMaxCharLength}));
+          break;
+        }
         if (bytes > d.Length) d.Length = bytes;
-        if (z.Cut > 0)
-          AddWarning(Format("column %s: %s cut to %d bytes", {column, Values(z.Cut), TVDBFWriter::kMaxCharLength}));
+        cutWarning();
         break;
       case dkDate:
         if (z.NoForm > 0)
-          asText(Format("%s beyond what a date field holds (infinity, BC dates)", {Values(z.NoForm)}));
+          asText(Format("%s beyond what a date field holds (infinity, BC dates, years after 9999)", {Values(z.NoForm)}));
         break;
       default: {
         if (z.NoForm > 0) {
@@ -739,9 +770,9 @@ void TVortaDBF::WriteDataRow() {
   // Number texts follow the decimal separator in force.
   const char separator = FormatSettings().DecimalSeparator;
   for (const TPlannedField& f : plan_)
-    if (f.Kind != dkMemo) WriteField(f, Row().Items(f.Column), separator);
-  for (const TPlannedField& f : plan_) {
-    if (f.Kind != dkMemo) continue;
+    if (!InMemo(f)) WriteField(f, Row().Items(f.Column), separator);
+  for (TPlannedField& f : plan_) {
+    if (!InMemo(f)) continue;
     if (Columns().IsNull(f.Column)) continue;
     const TVortaColumn& c = Columns().Items(f.Column);
     // The memo field: the data set's, or the one behind the data grid's column. The row's cell
@@ -749,7 +780,13 @@ void TVortaDBF::WriteDataRow() {
     // changed it.
     std::string_view bytes;
     const bool fromSource = (ExportSource == esDataSet && DataSet) || Columns().GridField(f.Column);
-    if (fromSource && !OnBeforeExportRow) {
+    if (f.AsMemo) {
+      // A column of a sized type: the cell's text, as its character field would have it.
+      TVortaCol& cell = Row().Items(f.Column);
+      if (cell.PrepareExportValue(false)) continue;  // NULL
+      bytes = cell.Text();
+      if (f.AsText && (bytes.empty() || IsNullText(bytes))) continue;
+    } else if (fromSource && !OnBeforeExportRow) {
       bytes = Row().Items(f.Column).Text();
     } else {
       if (ExportSource == esDataSet && DataSet) text_ = DataSet->Fields(c.Index).AsString();
@@ -757,6 +794,8 @@ void TVortaDBF::WriteDataRow() {
       else text_.clear();
       bytes = text_;
     }
+    // dBASE readers end a memo at its first U+001A: the text is written whole, and counted.
+    if (bytes.find('\x1a') != std::string_view::npos) ++f.SubValues;
     const std::uint32_t block = w.WriteMemo(bytes);
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, block);
@@ -769,6 +808,10 @@ void TVortaDBF::WriteDataRow() {
 
 void TVortaDBF::EndExport() {
   separator_.reset();  // also when the rows ended by an error
+  for (const TPlannedField& f : plan_)
+    if (f.SubValues > 0)
+      AddWarning(Format("column %s: %s U+001A, where dBASE readers end the memo",
+                        {Quoted(Columns().Items(f.Column).Name), Hold(f.SubValues)}));
   try {
     if (HasWriter()) {
       TVDBFWriter& w = DBFWriter();

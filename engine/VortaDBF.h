@@ -130,7 +130,10 @@ private:
     int Column = -1;
     int Descriptor = -1;
     bool AsText = false;  // a number or date column written as its values' texts in a "C" field
+    bool AsMemo = false;  // a column written as its values' texts in the memo file
+    int SubValues = 0;    // memo texts written that hold U+001A
   };
+  static bool InMemo(const TPlannedField& f) { return f.Kind == dkMemo || f.AsMemo; }
   TVDBFWriter& DBFWriter() const;
   void PlanFields();
   void SizeFields();
@@ -143,6 +146,7 @@ private:
   std::vector<TPlannedField> plan_;
   std::vector<TDBFFieldDescriptor> pending_;  // the descriptors before the header is written
   bool memoToFile_ = false;
+  bool canMemo_ = false;  // the output is a file: the table can have a memo file
   bool headerPlanned_ = false;
   std::optional<ScopedDecimalSeparator> separator_;
 };

@@ -205,11 +205,12 @@ bool IsEndOfDayText(std::string_view t) {
   return t.size() > 1;
 }
 
-// Date texts the server prints that no day count can hold: infinity, dates before Christ and the
-// end of the day.
+// Date texts the server prints that no day count can hold: infinity, dates before Christ, dates
+// after the year 9999 and the end of the day.
 bool IsUnconvertibleDateText(std::string_view t) {
   return SameText(t, "infinity") || SameText(t, "-infinity") ||
-         (t.size() > 3 && SameText(t.substr(t.size() - 3), " BC")) || IsEndOfDayText(t);
+         (t.size() > 3 && SameText(t.substr(t.size() - 3), " BC")) || IsEndOfDayText(t) ||
+         IsServerDateTextAfterYear9999(t);
 }
 }  // namespace
 

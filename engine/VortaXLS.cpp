@@ -856,8 +856,9 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
   }
   if (sheet.GoToFirstRecord) src.First();
   sheet.SetDataCounter(0);
+  bool pastEnd = false;  // no next row to move to
   for (int k = 0; k < sheet.SkipRecCount; ++k) {
-    src.Next();
+    if (!src.Next()) pastEnd = true;
     sheet.SetDataCounter(sheet.DataCounter() + 1);
     if (OnSkippedRecord) OnSkippedRecord(this, sheet.DataCounter());
   }
@@ -866,7 +867,7 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
   // Rows the sheet keeps for its aggregate and footer lines.
   const int reserved = (sheet.HasAggregates() ? 1 : 0) + sheet.FooterLineCount();
   auto atEnd = [&] {
-    return sheet.SourceEof() || (sheet.ExportRecCount != 0 && sheet.DataCounter() >= sheet.ExportRecCount);
+    return pastEnd || sheet.SourceEof() || (sheet.ExportRecCount != 0 && sheet.DataCounter() >= sheet.ExportRecCount);
   };
   sheet.SetDataCounter(0);
   sheet.MarkFirstDataRow();
@@ -884,7 +885,7 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
         int missed = 1;
         if (!sheet.CurrentRecordOnly) {
           for (;;) {
-            src.Next();
+            if (!src.Next()) pastEnd = true;
             sheet.SetDataCounter(sheet.DataCounter() + 1);
             if (atEnd()) break;
             ++missed;
@@ -897,7 +898,7 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
       sheet.WriteSheetRow();
     }
     if (sheet.CurrentRecordOnly) break;
-    src.Next();
+    if (!src.Next()) pastEnd = true;
     sheet.SetDataCounter(sheet.DataCounter() + 1);
     ++runningCount_;
     if (OnExportedRecord) OnExportedRecord(this, runningCount_);

@@ -369,8 +369,16 @@ PgResultHandle TPgConnection::ExecInTransaction(std::string_view sql,
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  PgResultHandle res(PQexecParams(conn_.get(), text.c_str(), static_cast<int>(values.size()), nullptr,
-                                  values.empty() ? nullptr : values.data(), nullptr, nullptr, 0));
+  PgResultHandle res;
+  if (PQsendQueryParams(conn_.get(), text.c_str(), static_cast<int>(values.size()), nullptr,
+                        values.empty() ? nullptr : values.data(), nullptr, nullptr, 0)) {
+    // One statement gives one result: the first is the server's (an error from the server comes
+    // before the end of a session it closed); read on to the end so the session is free again.
+    while (PGresult* r = PQgetResult(conn_.get())) {
+      if (!res) res.reset(r);
+      else PQclear(r);
+    }
+  }
   CheckResult(res);
   return res;
 }

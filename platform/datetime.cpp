@@ -1324,7 +1324,36 @@ bool TryReadServerDate(std::string_view text, int& year, int& month, int& day, c
   return true;
 }
 
+bool IsServerDateTextAfterYear9999(std::string_view text) {
+  auto digit = [&](std::size_t i) { return i < text.size() && static_cast<unsigned>(text[i] - '0') <= 9u; };
+  std::size_t i = 0;
+  while (digit(i)) ++i;
+  const std::size_t yearDigits = i;
+  if (yearDigits < 5 || text[0] == '0') return false;
+  if (!(i + 6 <= text.size() && text[i] == '-' && digit(i + 1) && digit(i + 2) && text[i + 3] == '-' && digit(i + 4) &&
+        digit(i + 5)))
+    return false;
+  const int month = (text[i + 1] - '0') * 10 + (text[i + 2] - '0');
+  const int day = (text[i + 4] - '0') * 10 + (text[i + 5] - '0');
+  // The leap years of the Gregorian calendar follow from the year's last four digits.
+  const int last4 = std::stoi(std::string(text.substr(yearDigits - 4, 4)));
+  const int leapYear = last4 % 400 == 0 ? 2000 : last4 % 100 == 0 ? 1900 : last4 % 4 == 0 ? 2004 : 2001;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(leapYear, month)) return false;
+  i += 6;
+  if (i == text.size()) return true;
+  // A time of day and an offset: "hh:nn[:ss[.fraction]][+hh[:nn]]".
+  if (text[i] != ' ' && text[i] != 'T') return false;
+  if (!(digit(i + 1) && digit(i + 2) && i + 3 < text.size() && text[i + 3] == ':')) return false;
+  for (std::size_t k = i + 1; k < text.size(); ++k) {
+    const char c = text[k];
+    if (!(digit(k) || c == ':' || c == '.' || c == '+' || c == '-')) return false;
+  }
+  return true;
+}
+
 bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& fs) {
+  // A locale's order of the fields could read a long year as another day.
+  if (IsServerDateTextAfterYear9999(text)) return false;
   return ParseDateTime(text, fs, value);
 }
 

@@ -41,6 +41,11 @@ bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::s
 bool TryReadServerDate(std::string_view text, int& year, int& month, int& day,
                        const TFormatSettings& fs = FormatSettings());
 
+// The server's form of a date or time stamp, as above (with "T" or a blank before the time, and
+// an offset), whose year has more than four digits (PostgreSQL's dates go up to the year 294276):
+// a day no day count here holds, which keeps its text. TryStrToDateTime reads no such text.
+bool IsServerDateTextAfterYear9999(std::string_view text);
+
 // Reads a date and/or time: the locale's short date format (its order of day, month and year,
 // any of the separators "/", "-", "." or the locale's, or the format's own text between the
 // fields; a year of one or two digits lies within 50 years of the current one), optionally

@@ -26,3 +26,13 @@ class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
 class EReadError : public EStreamError { using EStreamError::EStreamError; };
 class EWriteError : public EStreamError { using EStreamError::EStreamError; };
+
+// Clean-up in a catch block, before the failure is rethrown: an error of the clean-up itself is
+// dropped, so that the failure that ended the work is the one reported.
+template <class F>
+void CleanUpAfterFailure(F&& cleanUp) noexcept {
+  try {
+    cleanUp();
+  } catch (...) {
+  }
+}

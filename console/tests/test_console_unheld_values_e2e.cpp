@@ -90,7 +90,7 @@ TEST_F(ConsoleUnheldValues, DbfKeepsEveryRowDigitAndDateTextAndNamesTheChangedCo
             (std::vector<std::string>{
                 "Odd: 5 records exported to " + d + "/out/odd.dbf",
                 "WARNING: Odd: column \"d\" is a character field C(13): 3 values were beyond what a date field holds "
-                "(infinity, BC dates)",
+                "(infinity, BC dates, years after 9999)",
                 "WARNING: Odd: column \"f\" is a character field C(8): 2 values were NaN or Infinity",
                 "WARNING: Odd: column \"n\" is a character field C(31): its numbers need N(31,10), more than the 20 "
                 "characters of a numeric field",

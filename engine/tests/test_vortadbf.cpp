@@ -505,7 +505,7 @@ TEST_F(DBFTest, DatesNoDateFieldHoldsMakeTheColumnACharacterFieldOfTheTexts) {
   EXPECT_EQ(Descriptor(f, 3), "OK D 34 8.0");
   EXPECT_EQ(e.Warnings, (std::vector<std::string>{
                             "column \"D\" is a character field C(13): 3 values were beyond what a date field holds "
-                            "(infinity, BC dates)"}));
+                            "(infinity, BC dates, years after 9999)"}));
   const DbfTable t = ReadDbf(path);
   ASSERT_EQ(t.Records.size(), 5u);
   const char* texts[] = {"2024-01-01", "infinity", "0044-03-15 BC", "", "-infinity"};
@@ -577,7 +577,11 @@ INSTANTIATE_TEST_SUITE_P(
         SizingCase{"TimestampInfinityMakesTheColumnText", ftDateTime, {"2024-01-02 10:00:00", "infinity"},
                    "V C 0 19.0", {"2024-01-02 10:00:00", "infinity           "},
                    "column \"V\" is a character field C(19): 1 value was beyond what a date field holds "
-                   "(infinity, BC dates)"}),
+                   "(infinity, BC dates, years after 9999)"},
+        SizingCase{"DatesAfterTheYear9999MakeTheColumnText", ftDate, {"2024-01-02", "10000-01-02"},
+                   "V C 0 11.0", {"2024-01-02 ", "10000-01-02"},
+                   "column \"V\" is a character field C(11): 1 value was beyond what a date field holds "
+                   "(infinity, BC dates, years after 9999)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DBFTest, NumberTextThatDoesNotConvertIsTheConversionError) {
@@ -605,7 +609,7 @@ TEST_F(DBFTest, TextFieldsAreSizedInBytesSoThatTheCharactersFit) {
   auto ds = std::make_unique<TMemDataSet>();
   ds->AddFieldDef("ASCII", ftString, 4);
   ds->AddFieldDef("WIDE", ftString, 4);
-  ds->AddFieldDef("LONG", ftString, 300);  // 254 at most
+  ds->AddFieldDef("LONG", ftString, 300);  // 254 at most in a character field
   ds->AddFieldDef("OTHER", ftUnknown);
   const std::string euro = "\xe2\x82\xac";  // 3 bytes
   std::string longText;
@@ -618,16 +622,24 @@ TEST_F(DBFTest, TextFieldsAreSizedInBytesSoThatTheCharactersFit) {
   const std::string f = ReadBytes(path);
   EXPECT_EQ(Descriptor(f, 0), "ASCII C 0 4.0");
   EXPECT_EQ(Descriptor(f, 1), "WIDE C 4 12.0");
-  EXPECT_EQ(Descriptor(f, 2), "LONG C 16 254.0");
-  EXPECT_EQ(Descriptor(f, 3), "OTHER C 270 22.0");
+  // A value beyond 254 bytes: the column goes whole into the memo file.
+  EXPECT_EQ(Descriptor(f, 2), "LONG M 16 10.0");
+  EXPECT_EQ(Descriptor(f, 3), "OTHER C 26 22.0");
   const DbfTable t = ReadDbf(path);
   ASSERT_EQ(t.Records.size(), 2u);
-  // A value beyond 254 bytes is cut after the last whole character: 84 euro signs, 252 bytes.
+  EXPECT_EQ(t.Records[0], (std::vector<DbfValue>{S("abcd"), S(euro + euro + euro + euro), S(longText), S("x")}));
+  EXPECT_EQ(t.Records[1], (std::vector<DbfValue>{S("ab"), S("caf\xc3\xa9"), S("short"), S("a longer text than ten")}));
+  EXPECT_EQ(e.Warnings, std::vector<std::string>{
+                            "column \"LONG\" is a memo field: 1 value was longer than the 254 bytes of a character field"});
+  // Into a stream, where there is no memo file: cut after the last whole character that fits, 84
+  // euro signs, 252 bytes.
+  TVortaDBF s;
+  const std::string g = Export(s, *ds);
+  EXPECT_EQ(Descriptor(g, 2), "LONG C 16 254.0");
   std::string cut;
   for (int i = 0; i < 84; ++i) cut += euro;
-  EXPECT_EQ(t.Records[0], (std::vector<DbfValue>{S("abcd"), S(euro + euro + euro + euro), S(cut), S("x")}));
-  EXPECT_EQ(t.Records[1], (std::vector<DbfValue>{S("ab"), S("caf\xc3\xa9"), S("short"), S("a longer text than ten")}));
-  EXPECT_EQ(e.Warnings, std::vector<std::string>{"column \"LONG\": 1 value was cut to 254 bytes"});
+  EXPECT_EQ(Record(g, 0).substr(17, 254), cut + "  ");
+  EXPECT_EQ(s.Warnings, std::vector<std::string>{"column \"LONG\": 1 value was cut to 254 bytes"});
 }
 
 TEST_F(DBFTest, CodePageFileBesideATableSaysItsTextIsUTF8) {
@@ -712,6 +724,71 @@ TEST_F(DBFTest, MemoBlocksFollowTheDBaseIIILayout) {
   EXPECT_EQ(t.Records[3][0], S(""));
   EXPECT_EQ(t.Records[4][0], None());
   EXPECT_EQ(t.Records[5][0], S(big));
+}
+
+// Numbers and texts longer than the 254 bytes of a character field go whole into the memo file
+// (which the table gets for them); into a stream that is no file they are cut, and counted.
+TEST_F(DBFTest, ValuesBeyondACharacterFieldGoWholeIntoTheMemoFile) {
+  const std::string huge = "1" + std::string(300, '0') + ".5";   // 10^300 + 0.5
+  const std::string tiny = "0." + std::string(299, '0') + "1";    // 1e-300
+  const std::string text(300, 't');
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("N", ftBCD);
+  ds->AddFieldDef("S", ftString, 400);
+  ds->AddFieldDef("F", ftFloat);
+  ds->AppendRow({huge, text, std::string("1.5")});
+  ds->AppendRow({tiny, std::string("short"), std::nullopt});
+  ds->AppendRow({std::string("1.5"), std::nullopt, std::string("-2")});
+  ds->AppendRow({std::nullopt, std::string(""), std::string("3")});
+  ds->Open();
+  TVortaDBF e;
+  const std::string path = RunToFile(e, *ds);
+  const std::string f = ReadBytes(path);
+  EXPECT_EQ(U8(f, 0), 0x83u);  // with a memo file
+  EXPECT_EQ(Descriptor(f, 0), "N M 0 10.0");
+  EXPECT_EQ(Descriptor(f, 1), "S M 10 10.0");
+  EXPECT_EQ(Descriptor(f, 2), "F N 20 15.4");
+  EXPECT_EQ(e.Warnings, (std::vector<std::string>{
+                            "column \"N\" is a memo field: its numbers need N(602,300), more than the 20 characters "
+                            "of a numeric field",
+                            "column \"S\" is a memo field: 1 value was longer than the 254 bytes of a character field"}));
+  const DbfTable t = ReadDbf(path);
+  ASSERT_EQ(t.Records.size(), 4u);
+  EXPECT_EQ(t.Records[0], (std::vector<DbfValue>{S(huge), S(text), F("1.5")}));
+  EXPECT_EQ(t.Records[1], (std::vector<DbfValue>{S(tiny), S("short"), None()}));
+  EXPECT_EQ(t.Records[2], (std::vector<DbfValue>{S("1.5"), None(), F("-2.0")}));
+  EXPECT_EQ(t.Records[3], (std::vector<DbfValue>{None(), S(""), F("3.0")}));
+
+  // Into a stream: character fields of 254 bytes, the values cut counted.
+  TVortaDBF s;
+  const std::string g = Export(s, *ds);
+  EXPECT_EQ(U8(g, 0), 0x03u);
+  EXPECT_EQ(Descriptor(g, 0), "N C 0 254.0");
+  EXPECT_EQ(Record(g, 0).substr(1, 254), huge.substr(0, 254));
+  EXPECT_EQ(s.Warnings, (std::vector<std::string>{
+                            "column \"N\" is a character field C(254): its numbers need N(602,300), more than the 20 "
+                            "characters of a numeric field",
+                            "column \"N\": 2 values were cut to 254 bytes",
+                            "column \"S\": 1 value was cut to 254 bytes"}));
+}
+
+// dBASE readers end a memo at its first U+001A: the text is written whole, and the values counted.
+TEST_F(DBFTest, AMemoHoldingTheEndMarkIsWrittenWholeAndCounted) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("NOTE", ftMemo);
+  ds->AddFieldDef("OTHER", ftMemo);
+  ds->AppendRow({std::string("a\x1a" "b"), std::string("plain")});
+  ds->AppendRow({std::string("c"), std::string("\x1a")});
+  ds->AppendRow({std::string("\x1a\x1a" "d"), std::nullopt});
+  ds->Open();
+  TVortaDBF e;
+  const std::string path = RunToFile(e, *ds);
+  const std::string m = ReadBytes(MemoOf(path));
+  EXPECT_EQ(m.substr(512, 5), "a\x1a" "b\x1a\x1a");
+  EXPECT_EQ(m.substr(5 * 512, 5), "\x1a\x1a" "d\x1a\x1a");
+  EXPECT_EQ(e.Warnings, (std::vector<std::string>{
+                            "column \"NOTE\": 2 values hold U+001A, where dBASE readers end the memo",
+                            "column \"OTHER\": 1 value holds U+001A, where dBASE readers end the memo"}));
 }
 
 TEST_F(DBFTest, MemosIntoAStreamThatIsNoFileBecomeTextFields) {

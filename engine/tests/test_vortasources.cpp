@@ -2,6 +2,8 @@
 // widths and the rows the loop reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "VortaASCII.h"
 #include "exceptions.h"
 #include "locale.h"
@@ -201,6 +203,55 @@ TEST_F(SourcesTest, AStringGridExportsTheRowsBelowItsFixedOnes) {
   e.CurrentRecordOnly = true;
   sg.Row = 2;
   EXPECT_EQ(Csv(e), ",city,people\r\n2,Riga,605000\r\n");
+}
+
+// Without GoToFirstRecord the rows start at the grid's current row and end at its last: each row
+// once, whatever the skip and the limit, in every pass that reads rows (TXT's width pass, DIF's count).
+TEST_F(SourcesTest, AStringGridFromItsCurrentRowWritesEachRowOnce) {
+  struct Case {
+    int startRow, skip, limit;
+    const char* csv;
+  };
+  const Case cases[] = {
+      {1, 0, 0, "1,Oslo\r\n2,Riga\r\n3,Nice\r\n"},
+      {2, 0, 0, "2,Riga\r\n3,Nice\r\n"},
+      {3, 0, 0, "3,Nice\r\n"},
+      {3, 0, 2, "3,Nice\r\n"},
+      {2, 1, 0, "3,Nice\r\n"},
+      {3, 1, 0, ""},
+      {2, 5, 0, ""},
+  };
+  for (const Case& c : cases) {
+    TStringGrid sg = Grid();
+    sg.Row = c.startRow;
+    TVortaASCII e;
+    e.ExportSource = esStringGrid;
+    e.StringGrid = &sg;
+    e.GoToFirstRecord = false;
+    e.AllowCaptions = false;
+    e.SkipRecCount = c.skip;
+    e.ExportRecCount = c.limit;
+    e.ExportedFields.Add("0");
+    e.ExportedFields.Add("1");
+    const std::string at = "row " + std::to_string(c.startRow) + ", skip " + std::to_string(c.skip);
+    EXPECT_EQ(Csv(e), c.csv) << at;
+    int rows = 0;
+    for (const char* p = c.csv; *p; ++p) rows += *p == '\n';
+    e.SetExportType(etDIF);
+    sg.Row = c.startRow;
+    TMemoryStream dif;
+    e.ExportToStream(dif);
+    EXPECT_NE(dif.DataString().find("TUPLES\r\n0," + std::to_string(rows) + "\r\n"), std::string::npos) << at;
+    e.SetExportType(etTXT);
+    sg.Row = c.startRow;
+    TMemoryStream txt;
+    e.ExportToStream(txt);
+    const std::string table = txt.DataString();
+    for (const std::string city : {"Oslo", "Riga", "Nice"})
+      EXPECT_EQ(table.find(city) == std::string::npos, std::string(c.csv).find(city) == std::string::npos)
+          << at << ": " << city << "\n" << table;
+    EXPECT_EQ(static_cast<int>(std::count(table.begin(), table.end(), '\n')), rows) << at << "\n" << table;
+  }
 }
 
 // The type of a list-view column and of a string-grid column guessed from its first row.

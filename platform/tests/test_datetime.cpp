@@ -359,4 +359,35 @@ TEST(StrToDateTime, FailureMessage) {
   EXPECT_EQ(StrToDateTime("1899-12-30 12:00", TFormatSettings()), 0.5);
 }
 
+// The server prints years of any length (up to 294276): such a date or time stamp is known for
+// what it is, and no day count is read from it.
+TEST(ServerDateText, YearsAfter9999AreKnownAndNotReadAsADay) {
+  struct Case {
+    const char* text;
+    bool after9999;
+  };
+  const Case cases[] = {
+      {"10000-01-02", true},
+      {"12000-03-04 05:06:07", true},
+      {"12000-03-04 05:06:07.25", true},
+      {"12000-03-04 05:06:07+00", true},
+      {"294276-12-31 23:59:59.999999+05:30", true},
+      {"12000-02-29", true},   // a leap year
+      {"10100-02-29", false},  // none
+      {"10000-13-01", false},
+      {"10000-01-32", false},
+      {"10000-01-02x", false},
+      {"10000-01-02 5:06", false},
+      {"9999-12-31", false},
+      {"09999-12-31", false},
+      {"infinity", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsServerDateTextAfterYear9999(c.text), c.after9999) << c.text;
+    TDateTime v = 0;
+    if (c.after9999) EXPECT_FALSE(TryStrToDateTime(c.text, v, TFormatSettings())) << c.text;
+  }
+}
+
 }  // namespace
