@@ -178,8 +178,9 @@ TEST_P(MarkupRows, LaTeXRowsAreTheCellsTextsAndTheParagraphPieces) {
   const std::string specials = e.GetSpecialCharacters();
   for (std::size_t k = 0; k < r.Rows.size(); ++k) {
     // The first line holds every cell; the paragraph cell (NOTE) goes on in lines of its own.
-    std::vector<std::string> pieces{LaTeXText(GetParam(), specials)};
-    if (r.Raw[k][2]) pieces = LaTeXParagraphPieces(*r.Raw[k][2], specials, r.Widths[2]);
+    std::vector<std::string> pieces(1);
+    AppendLaTeXCell(pieces[0], GetParam(), specials, true);
+    if (r.Raw[k][2]) pieces = LaTeXParagraphPieces(*r.Raw[k][2], specials, r.Widths[2], true);
     auto cell = [&](std::size_t i) { return r.Cells[k][i].substr(0, r.Cells[k][i].size() - 3); };  // without " & "
     std::string row = cell(0) + " & " + cell(1) + " & " + pieces[0] + " & " + cell(3);
     for (std::size_t p = 1; p < pieces.size(); ++p) row += "\r\n\\\\\r\n &  & " + pieces[p] + " & ";
