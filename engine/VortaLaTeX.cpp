@@ -132,9 +132,18 @@ bool IsJoiningLetter(char32_t c) {
   return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF);
 }
 
-// A run of this many characters without a blank gets break points ...
+// Han, Kana, Hangul and the full-width forms take about two characters' room.
+bool IsWide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+std::size_t CharWidth(char32_t c) { return IsWide(c) ? 2 : 1; }
+
+// A run wider than this many characters without a blank gets break points ...
 constexpr std::size_t kLongRun = 8;
-// ... one after every this many of its characters.
+// ... one after every this many characters' width of it.
 constexpr std::size_t kBreakEvery = 4;
 // The mark of a break point: a line may end there, with nothing added.
 constexpr std::string_view kBreakPoint = "\\discretionary{}{}{}";
@@ -157,7 +166,7 @@ void AppendBrokenLine(std::string& r, std::string_view line, std::string_view sp
       const char32_t c = NextChar(line, next);
       if (c == ' ' || c == '\t') break;
       end = next;
-      ++length;
+      length += CharWidth(c);
     }
     if (length > kLongRun) {
       std::size_t at = i, count = 0;
@@ -172,7 +181,7 @@ void AppendBrokenLine(std::string& r, std::string_view line, std::string_view sp
           count = 0;
         }
         previous = c;
-        ++count;
+        count += CharWidth(c);
         at = next;
       }
     }
@@ -458,11 +467,7 @@ int LaTeXTextWidth(std::string_view text) {
       width = 0;
       continue;
     }
-    // Han, Kana, Hangul and the full-width forms take about two characters' room.
-    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
-                      (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-    width += wide ? 2 : 1;
+    width += static_cast<int>(CharWidth(c));
     widest = std::max(widest, width);
   }
   return widest;

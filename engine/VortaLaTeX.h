@@ -174,9 +174,9 @@ std::string LaTeXText(std::string_view text, std::string_view specials);
 // text as LaTeX source of a cell of a paragraph column width characters wide: its lines, and
 // pieces of long lines of about ten lines of the column each, every piece ending after a blank
 // where it holds one; each piece begins a table row of its own.
-// Runs of more than eight characters without a blank get a break point ("\discretionary{}{}{}")
-// after every four of their characters (never before a combining mark or a joiner, nor between two
-// Arabic letters), so that they break inside the column.
+// Runs wider than eight characters without a blank get a break point ("\discretionary{}{}{}")
+// after every four characters' width (Han, Kana, Hangul counting two; never before a combining mark
+// or a joiner, nor between two Arabic letters), so that they break inside the column.
 std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width,
                                               bool rightToLeft = false);
 // LaTeXText appended to out.

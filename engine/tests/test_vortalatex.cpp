@@ -379,6 +379,9 @@ TEST(LaTeXParagraphs, ACellIsCutIntoPiecesAtLineBreaksAndBlanks) {
       {"abc\xcc\x81" "defghij", 9, {"abc\xcc\x81\\discretionary{}{}{}defg\\discretionary{}{}{}hij"}},
       {"\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8", 9,
        {"\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8"}},
+      // Kana take two characters' room: five of them are a long run, broken after every two.
+      {"\xe3\x81\x84\xe3\x82\x8d\xe3\x81\xaf\xe3\x81\xab\xe3\x81\xbb", 9,
+       {"\xe3\x81\x84\xe3\x82\x8d\\discretionary{}{}{}\xe3\x81\xaf\xe3\x81\xab\\discretionary{}{}{}\xe3\x81\xbb"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LaTeXParagraphPieces(c.text, "#$%&\\^_{}~", c.width), c.pieces) << ::testing::PrintToString(c.text);
