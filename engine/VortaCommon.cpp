@@ -4,12 +4,14 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <system_error>
 
 #include "exceptions.h"
 #include "format.h"
 #include "inifile.h"
 #include "stringlist.h"
+#include "streams.h"
 #include "text.h"
 
 void ClearIniFile(TIniFile& ini) {
@@ -259,4 +261,21 @@ bool IsPlainNumber(std::string_view s) {
     if (digitsFrom(i) == 0) return false;
   }
   return i == s.size();
+}
+
+void InsertStreamText(TStream& s, std::int64_t offset, std::string_view text) {
+  const std::int64_t size = s.Size();
+  if (offset < 0 || offset > size)
+    throw Exception(Format("Cannot insert at offset %d of a document of %d bytes", {offset, size}));
+  std::string tail;
+  try {
+    tail.resize(static_cast<std::size_t>(size - offset));
+  } catch (const std::bad_alloc&) {
+    throw Exception("VirtualAlloc failed! :-(");
+  }
+  s.Seek(offset, TSeekOrigin::soBeginning);
+  if (!tail.empty()) s.ReadBuffer(tail.data(), tail.size());
+  s.Seek(offset, TSeekOrigin::soBeginning);
+  s.WriteBuffer(text.data(), text.size());
+  if (!tail.empty()) s.WriteBuffer(tail.data(), tail.size());
 }

@@ -3,6 +3,7 @@
 // inches, millimetres and points (1/72 inch), numbered file names.
 // None of these functions holds state.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include "VortaGraphics.h"
@@ -80,3 +81,10 @@ std::string PlainNumberText(std::string_view text, const TFormatSettings& fs = F
 // True when text is a plain decimal number: optional "-", digits with at most one "." (and a digit
 // on at least one side of it), optional exponent ("E" or "e", optional sign, digits).
 bool IsPlainNumber(std::string_view text);
+
+class TStream;
+// Inserts text into the stream at byte offset: the bytes behind it are read into a buffer of
+// their size and written back after text; the position is then the new end of the stream. The
+// exception "VirtualAlloc failed! :-(" when no buffer can be had; an offset outside the stream is
+// refused.
+void InsertStreamText(TStream& stream, std::int64_t offset, std::string_view text);

@@ -69,15 +69,19 @@ void TodayDate(int& year, int& month, int& day) {
 // ------------------------------------------------------------------------------------------------
 // Names and numbers
 
-std::string DBFFieldName(std::string_view columnName) {
+std::string DBFFieldName(std::string_view columnName, int number) {
   std::string name;
+  bool readable = false;  // an ASCII letter or digit is left
   for (std::size_t i = 0; i < columnName.size() && name.size() < 10;) {
     const char c = columnName[i];
     if (c >= 'a' && c <= 'z') name += static_cast<char>(c - 'a' + 'A');
     else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name += c;
     else name += '_';  // any other character, however many bytes it has
+    readable = readable || name.back() != '_';
     i += std::max<std::size_t>(1, Utf8CharLen(columnName, i));
   }
+  // Nothing but "_" tells the reader nothing: the column's number names it instead.
+  if (!readable) name = ("FIELD" + std::to_string(number)).substr(0, 10);
   return name;
 }
 
@@ -491,7 +495,7 @@ void TVortaDBF::PlanFields() {
     }
     if (d.Length > TVDBFWriter::kMaxCharLength) d.Length = TVDBFWriter::kMaxCharLength;
     f.Descriptor = static_cast<int>(pending_.size());
-    names.push_back(DBFFieldName(c.Name));
+    names.push_back(DBFFieldName(c.Name, i + 1));
     pending_.push_back(d);
     plan_.push_back(f);
   }

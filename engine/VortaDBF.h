@@ -152,8 +152,9 @@ private:
 };
 
 // The descriptor name of a column: ASCII letters (a-z in capitals), digits and "_", every other
-// character (however many bytes it has) as "_", at most 10 characters.
-std::string DBFFieldName(std::string_view columnName);
+// character (however many bytes it has) as "_", at most 10 characters. A name left without an
+// ASCII letter or digit ("имя", "名前", an empty one) is "FIELD" and the column's number (from 1).
+std::string DBFFieldName(std::string_view columnName, int number);
 // Makes names unique in order: a name met before gets "_1", "_2", ... in its last bytes.
 void MakeDBFFieldNamesUnique(std::vector<std::string>& names);
 // A number in a numeric field of length bytes with decimals decimals, right-aligned: fewer

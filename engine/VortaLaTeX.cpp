@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "VortaCommon.h"
 #include "VortaMarkup.h"
 #include "exceptions.h"
 #include "format.h"
@@ -105,6 +106,135 @@ void AppendLine(std::string& r, std::string_view line, std::string_view specials
   r.append(line.data() + run, line.size() - run);
 }
 
+// ------------------------------------------------------------------------------------------------
+// Right-to-left runs and break points: a step around the escaping of a line, which escapes each
+// piece of the line with AppendLine and adds the marks between them.
+
+// Hebrew, Arabic and the other scripts written from right to left.
+bool IsRightToLeft(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+// Characters that take their direction from the text around them: blanks, ASCII punctuation and
+// symbols, the punctuation and symbol blocks. Digits count apart (they may end a right-to-left run).
+bool IsNeutral(char32_t c) {
+  if (c < 0x80) return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
+  return (c >= 0x00A0 && c <= 0x00BF) || c == 0x00D7 || c == 0x00F7 || (c >= 0x2000 && c <= 0x2BFF) ||
+         (c >= 0x3000 && c <= 0x3003);
+}
+
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+
+// Marks that sit on the character before them, and the joiners: no break point before them.
+bool IsJoinedToPrevious(char32_t c) {
+  return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0483 && c <= 0x0489) || (c >= 0x0591 && c <= 0x05C7) ||
+         (c >= 0x0610 && c <= 0x061A) || (c >= 0x064B && c <= 0x065F) || c == 0x0670 ||
+         (c >= 0x06D6 && c <= 0x06ED) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+         (c >= 0x200B && c <= 0x200F) || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0x3099 && c <= 0x309A) ||
+         (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F);
+}
+
+// Arabic letters join their neighbours: a break point between two of them would cut the joining.
+bool IsJoiningLetter(char32_t c) {
+  return (c >= 0x0600 && c <= 0x06FF) || (c >= 0x0750 && c <= 0x077F) || (c >= 0x08A0 && c <= 0x08FF);
+}
+
+// Han, Kana, Hangul and the full-width forms take about two characters' room.
+bool IsWide(char32_t c) {
+  return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+         (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+         (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+std::size_t CharWidth(char32_t c) { return IsWide(c) ? 2 : 1; }
+
+// A run wider than this many characters without a blank gets break points ...
+constexpr std::size_t kLongRun = 8;
+// ... one after every this many characters' width of it.
+constexpr std::size_t kBreakEvery = 4;
+// The mark of a break point: a line may end there, with nothing added.
+constexpr std::string_view kBreakPoint = "\\discretionary{}{}{}";
+// Set right to left: the document's preamble defines it (under xelatex, \beginR ... \endR).
+constexpr std::string_view kRightToLeft = "\\VortaRL{";
+
+struct TLineMarks {
+  bool RightToLeft = false;  // right-to-left runs in kRightToLeft
+  bool BreakPoints = false;  // break points in long runs without a blank
+};
+
+// The line with break points in its runs of more than kLongRun characters without a blank.
+void AppendBrokenLine(std::string& r, std::string_view line, std::string_view specials, const TPlainBytes& bytes) {
+  std::size_t start = 0;  // the start of the piece not yet appended
+  for (std::size_t i = 0; i < line.size();) {
+    // The run from i: its length in characters.
+    std::size_t end = i, length = 0;
+    while (end < line.size()) {
+      std::size_t next = end;
+      const char32_t c = NextChar(line, next);
+      if (c == ' ' || c == '\t') break;
+      end = next;
+      length += CharWidth(c);
+    }
+    if (length > kLongRun) {
+      std::size_t at = i, count = 0;
+      char32_t previous = 0;
+      while (at < end) {
+        std::size_t next = at;
+        const char32_t c = NextChar(line, next);
+        if (count >= kBreakEvery && !IsJoinedToPrevious(c) && !(IsJoiningLetter(previous) && IsJoiningLetter(c))) {
+          AppendLine(r, line.substr(start, at - start), specials, bytes);
+          r += kBreakPoint;
+          start = at;
+          count = 0;
+        }
+        previous = c;
+        count += CharWidth(c);
+        at = next;
+      }
+    }
+    // Past the run and the blank after it.
+    i = end;
+    if (i < line.size()) NextChar(line, i);
+  }
+  AppendLine(r, line.substr(start), specials, bytes);
+}
+
+void AppendMarkedLine(std::string& r, std::string_view line, std::string_view specials, const TPlainBytes& bytes,
+                      TLineMarks marks) {
+  const auto appendPiece = [&](std::string_view piece) {
+    if (marks.BreakPoints) AppendBrokenLine(r, piece, specials, bytes);
+    else AppendLine(r, piece, specials, bytes);
+  };
+  if (!marks.RightToLeft) {
+    appendPiece(line);
+    return;
+  }
+  // A right-to-left run begins with a right-to-left letter and goes on over blanks, punctuation
+  // and digits up to the last right-to-left letter or digit before a letter of another script
+  // (digits after right-to-left words are read with them).
+  std::size_t start = 0;  // the start of the piece not yet appended
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t next = i;
+    if (!IsRightToLeft(NextChar(line, next))) {
+      i = next;
+      continue;
+    }
+    std::size_t end = next;
+    for (std::size_t j = next; j < line.size();) {
+      const char32_t c = NextChar(line, j);
+      if (IsRightToLeft(c) || IsDigit(c)) end = j;
+      else if (!IsNeutral(c)) break;
+    }
+    appendPiece(line.substr(start, i - start));
+    r += kRightToLeft;
+    appendPiece(line.substr(i, end - i));
+    r += '}';
+    start = i = end;
+  }
+  appendPiece(line.substr(start));
+}
+
 bool StartsWithOptionMark(std::string_view line) {
   for (std::size_t i = 0; i < line.size();) {
     const char32_t c = NextChar(line, i);
@@ -167,27 +297,32 @@ constexpr int kMemoPieceLines = 10;
 }  // namespace
 
 void AppendLaTeXText(std::string& r, std::string_view text, std::string_view specials) {
+  AppendLaTeXCell(r, text, specials, false);
+}
+
+void AppendLaTeXCell(std::string& r, std::string_view text, std::string_view specials, bool rightToLeft) {
   const TPlainBytes& bytes = PlainBytesFor(specials);
   if (IsPlain(text, specials, bytes)) {
     r += text;
     return;
   }
+  const TLineMarks marks{rightToLeft, false};
   std::size_t pos = 0;
   bool done = false;
   std::string_view line;
   NextLine(text, pos, done, line);
   if (done) {
-    AppendLine(r, line, specials, bytes);
+    AppendMarkedLine(r, line, specials, bytes, marks);
     return;
   }
   // Several lines stack in a nested table, top-aligned with the row.
   r += "\\begin{tabular}[t]{@{}l@{}}";
-  AppendLine(r, line, specials, bytes);
+  AppendMarkedLine(r, line, specials, bytes, marks);
   while (!done) {
     NextLine(text, pos, done, line);
     r += "\\\\";
     if (StartsWithOptionMark(line)) r += "{}";  // "[" or "*" would be read as an option of "\\"
-    AppendLine(r, line, specials, bytes);
+    AppendMarkedLine(r, line, specials, bytes, marks);
   }
   r += "\\end{tabular}";
 }
@@ -210,8 +345,9 @@ std::string LaTeXText(std::string_view text, std::string_view specials) {
   return r;
 }
 
-void TLaTeXPieces::Reset(std::string_view text, std::string_view specials, int width) {
+void TLaTeXPieces::Reset(std::string_view text, std::string_view specials, int width, bool rightToLeft) {
   text_ = text;
+  rightToLeft_ = rightToLeft;
   if (!plainReady_ || specials != specials_) {
     specials_ = std::string(specials);
     plain_ = PlainBytes(specials_);
@@ -252,13 +388,15 @@ bool TLaTeXPieces::AppendNext(std::string& out) {
   }
   // A piece begins a table row: "[" or "*" would be read as an option of the "\\" before it.
   if (StartsWithOptionMark(piece)) out += "{}";
-  AppendLine(out, piece, specials_, plain_);
+  // A run without a blank may break anywhere in the column, so that it stays inside it.
+  AppendMarkedLine(out, piece, specials_, plain_, TLineMarks{rightToLeft_, true});
   return true;
 }
 
-std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width) {
+std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width,
+                                              bool rightToLeft) {
   std::vector<std::string> r;
-  TLaTeXPieces pieces(text, specials, width);
+  TLaTeXPieces pieces(text, specials, width, rightToLeft);
   for (std::string s; pieces.AppendNext(s); s.clear()) r.push_back(s);
   return r;
 }
@@ -318,7 +456,10 @@ std::string CodePageEncoding(int codePage) { return codePage == 0 ? std::string(
 
 TVLaTeXWriter::TVLaTeXWriter(TVorta& owner, TStream& stream, int codePage)
     : TEncodedOutput(stream, CodePageEncoding(codePage), [](char32_t) { return std::string("?"); }),
-      TVortaWriter(owner, OutputStream()) {}
+      TVortaWriter(owner, OutputStream()),
+      target_(&stream) {}
+
+void TVLaTeXWriter::InsertText(std::int64_t offset, std::string_view text) { InsertStreamText(*target_, offset, text); }
 
 void TVLaTeXWriter::BeginEnvironment(std::string_view name, std::string_view param) {
   std::string s = "\\begin{" + std::string(name) + "}";
@@ -332,6 +473,51 @@ void TVLaTeXWriter::UsePackage(std::string_view name) { WriteLine("\\usepackage{
 
 void TVLaTeXWriter::UsePackage(std::string_view name, std::string_view packageOptions) {
   WriteLine("\\usepackage[" + std::string(packageOptions) + "]{" + std::string(name) + "}");
+}
+
+// ------------------------------------------------------------------------------------------------
+// Page width
+
+int LaTeXTextWidth(std::string_view text) {
+  int widest = 0, width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = NextChar(text, i);
+    if (c == '\r' || c == '\n') {
+      width = 0;
+      continue;
+    }
+    width += static_cast<int>(CharWidth(c));
+    widest = std::max(widest, width);
+  }
+  return widest;
+}
+
+namespace {
+// The widths of a 10 pt article or book on A4 paper, in em: the line, and the line of a landscape
+// page (the text height).
+constexpr double kPortraitLine = 34.5, kLandscapeLine = 59.8;
+}  // namespace
+
+TLaTeXTableFit LaTeXTableFit(const std::vector<TLaTeXColumnWidth>& columns, bool canTurn, bool landscapePage) {
+  TLaTeXTableFit r;
+  r.AlreadyLandscape = landscapePage;
+  // The indent before the table and the rule at its left; every column: its characters of 0.55 em
+  // (a quarter em for a paragraph column, which narrows to that), two column gaps of 0.6 em and a
+  // rule of 0.04 em.
+  std::vector<double> rights;
+  double right = 1.5 + 0.04;
+  for (const TLaTeXColumnWidth& c : columns) {
+    right += (c.Paragraph ? 0.25 : 0.55) * std::max(c.Chars, 1) + 1.24;
+    rights.push_back(right);
+  }
+  double line = landscapePage ? kLandscapeLine : kPortraitLine;
+  if (right > line && canTurn && !landscapePage) {
+    r.Landscape = true;
+    line = kLandscapeLine;
+  }
+  for (const double edge : rights)
+    if (edge > line) ++r.Outside;
+  return r;
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -384,8 +570,13 @@ void TVortaLaTeX::BeginExport() {
   documentBegun_ = false;
   tableBegun_ = false;
   hasMemo_ = false;
+  packageAt_ = bodyAt_ = -1;
   TVortaFormatText::BeginExport();
   TVLaTeXWriter& w = LaTeXWriter();
+  // The widest line of every column, in characters: its caption now, its cells as they are written.
+  measured_.assign(static_cast<std::size_t>(Columns().Count()), 0);
+  if (AllowCaptions)
+    for (int i = 0; i < Columns().Count(); ++i) measured_[static_cast<std::size_t>(i)] = LaTeXTextWidth(Columns()[i].Caption);
   const std::string cls = LaTeXDocumentClass(Options.DocumentStyle);
   const std::string& params = Options.DocumentParams;
   if (Options.LaTeXVersion == LaTeX2e) {
@@ -403,11 +594,13 @@ void TVortaLaTeX::BeginExport() {
     w.UsePackage("fontspec");
     w.WriteLine("\\IfFontExistsTF{DejaVu Serif}{\\setmainfont{DejaVu Serif}}{}");
     w.WriteLine("\\fi");
+    WriteScriptFonts(w);
     w.UsePackage("babel", Options.Languages);
     // The table breaks across pages; it starts where a paragraph would, as a plain table does.
     w.UsePackage("longtable");
     w.WriteLine("\\setlength{\\LTleft}{\\parindent}");
     w.WriteLine("\\setlength{\\LTright}{\\fill}");
+    packageAt_ = w.TargetPosition();  // where "\\usepackage{pdflscape}" goes for a wide table
     if (Preambula.Count() > 0) {
       for (int i = 0; i < Preambula.Count(); ++i) w.WriteLine(LaTeXSourceLine(Preambula[i]));
       w.EmptyLine();
@@ -419,6 +612,7 @@ void TVortaLaTeX::BeginExport() {
   documentBegun_ = true;
   if (UpperCase(Options.Languages).find("RUSSIAN") != std::string::npos) w.WriteLine("\\Rus");
   w.EmptyLine();
+  bodyAt_ = w.TargetPosition();  // where "\\begin{landscape}" goes for a wide table
   for (int i = 0; i < Header.Count(); ++i) w.WriteLine(LaTeXSourceLine(Header[i]));
   w.WriteLine("\\par\\bigskip");
   // Columns of unbounded text are paragraph columns half an em wide for each character of their
@@ -455,6 +649,69 @@ void TVortaLaTeX::BeginExport() {
   if (!AllowCaptions) EndHead();
 }
 
+// Under xelatex every script is set in an installed font that has it: the text font, DejaVu Sans
+// for Hebrew and Arabic, Noto Sans CJK or WenQuanYi Micro Hei for Han, Kana and Hangul, switched
+// between character classes; right-to-left runs are set right to left. Other engines set
+// "\VortaRL{...}" as its text. The lines for xelatex are an argument that other engines skip
+// (as a branch of a conditional, the conditionals inside them would end it early).
+const std::vector<std::string>& LaTeXScriptFontLines() {
+  static const std::vector<std::string> kLines = {
+      "\\makeatletter",
+      "\\ifXeTeX\\expandafter\\@firstoftwo\\else\\expandafter\\@secondoftwo\\fi",
+      "{",
+      "\\TeXXeTstate=1",
+      "\\newcommand{\\VortaRL}[1]{\\beginR#1\\endR}",
+      "\\newif\\ifVortaInScript",
+      "\\newcommand{\\VortaToScript}[1]{\\ifVortaInScript\\else\\edef\\VortaBaseFamily{\\f@family}"
+      "\\VortaInScripttrue\\fi#1}",
+      "\\newcommand{\\VortaFromScript}{\\ifVortaInScript\\VortaInScriptfalse"
+      "\\fontfamily{\\VortaBaseFamily}\\selectfont\\fi}",
+      "\\newcommand{\\VortaScriptFont}[3]{\\IfFontExistsTF{#2}{\\newfontfamily#1{#2}}"
+      "{\\IfFontExistsTF{#3}{\\newfontfamily#1{#3}}{\\let#1\\relax}}}",
+      "\\VortaScriptFont{\\VortaRTLFont}{DejaVu Sans}{FreeSans}",
+      "\\VortaScriptFont{\\VortaCJKFont}{Noto Sans CJK JP}{WenQuanYi Micro Hei}",
+      "\\newXeTeXintercharclass\\VortaRTLClass",
+      "\\newXeTeXintercharclass\\VortaCJKClass",
+      "\\newcommand{\\VortaClass}[3]{\\count@=\"#1 \\loop\\XeTeXcharclass\\count@=#3 "
+      "\\ifnum\\count@<\"#2 \\advance\\count@\\@ne\\repeat}",
+      "\\VortaClass{0590}{08FF}\\VortaRTLClass",
+      "\\VortaClass{FB1D}{FDFF}\\VortaRTLClass",
+      "\\VortaClass{FE70}{FEFE}\\VortaRTLClass",
+      "\\VortaClass{1100}{11FF}\\VortaCJKClass",
+      "\\VortaClass{2E80}{2FDF}\\VortaCJKClass",
+      "\\VortaClass{3000}{4DBF}\\VortaCJKClass",
+      "\\VortaClass{4E00}{9FFF}\\VortaCJKClass",
+      "\\VortaClass{A960}{A97F}\\VortaCJKClass",
+      "\\VortaClass{AC00}{D7FF}\\VortaCJKClass",
+      "\\VortaClass{F900}{FAFF}\\VortaCJKClass",
+      "\\VortaClass{FE30}{FE4F}\\VortaCJKClass",
+      "\\VortaClass{FF00}{FFEF}\\VortaCJKClass",
+      // Combining marks and joiners stay with the character before them (class 4096 is ignored).
+      "\\VortaClass{0300}{036F}{4096}",
+      "\\VortaClass{200C}{200D}{4096}",
+      "\\VortaClass{FE00}{FE0F}{4096}",
+      "\\XeTeXinterchartoks 0 \\VortaRTLClass={\\VortaToScript\\VortaRTLFont}",
+      "\\XeTeXinterchartoks 4095 \\VortaRTLClass={\\VortaToScript\\VortaRTLFont}",
+      "\\XeTeXinterchartoks \\VortaCJKClass \\VortaRTLClass={\\VortaToScript\\VortaRTLFont}",
+      "\\XeTeXinterchartoks 0 \\VortaCJKClass={\\VortaToScript\\VortaCJKFont}",
+      "\\XeTeXinterchartoks 4095 \\VortaCJKClass={\\VortaToScript\\VortaCJKFont}",
+      "\\XeTeXinterchartoks \\VortaRTLClass \\VortaCJKClass={\\VortaToScript\\VortaCJKFont}",
+      "\\XeTeXinterchartoks \\VortaRTLClass 0={\\VortaFromScript}",
+      "\\XeTeXinterchartoks \\VortaCJKClass 0={\\VortaFromScript}",
+      "\\XeTeXinterchartoks 4095 0={\\VortaFromScript}",
+      "\\XeTeXinterchartokenstate=1",
+      "}{",
+      "\\newcommand{\\VortaRL}[1]{#1}",
+      "}",
+      "\\makeatother",
+  };
+  return kLines;
+}
+
+void TVortaLaTeX::WriteScriptFonts(TVLaTeXWriter& w) {
+  for (const std::string& line : LaTeXScriptFontLines()) w.WriteLine(line);
+}
+
 void TVortaLaTeX::EndHead() {
   if (Options.LaTeXVersion == LaTeX2e) LaTeXWriter().WriteLine("\\endhead");
 }
@@ -467,12 +724,34 @@ void TVortaLaTeX::EndExport() {
     w.EndEnvironment(TableEnvironment());
     w.EmptyLine();
   }
+  bool landscape = false;
   if (documentBegun_) {
     documentBegun_ = false;
     for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(LaTeXSourceLine(Footer[i]));
+    // A table wider than the portrait line is set on a landscape page, with the lines around it:
+    // now that every cell has been measured, the package and the environment's beginning go in
+    // where they belong.
+    std::vector<TLaTeXColumnWidth> widths;
+    for (int i = 0; i < Columns().Count() && static_cast<std::size_t>(i) < measured_.size(); ++i) {
+      const TVortaColumn& c = Columns()[i];
+      widths.push_back({c.IsMemo ? std::max(c.Width, 1) : measured_[static_cast<std::size_t>(i)], c.IsMemo});
+    }
+    const bool landscapePage = UpperCase(Options.DocumentParams).find("LANDSCAPE") != std::string::npos;
+    const TLaTeXTableFit fit = LaTeXTableFit(widths, packageAt_ >= 0 && bodyAt_ >= 0, landscapePage);
+    if (fit.Outside > 0)
+      AddWarning(Format("%d of the %d columns do not fit the width of a %s page: they run off its right edge; a "
+                        "smaller font or fewer columns would fit",
+                        {fit.Outside, static_cast<int>(widths.size()),
+                         std::string(fit.Landscape || landscapePage ? "landscape" : "portrait")}));
+    landscape = fit.Landscape;
+    if (landscape) w.EndEnvironment("landscape");
     w.EndEnvironment("document");
   }
   w.Finish();
+  if (landscape) {
+    w.InsertText(bodyAt_, "\\begin{landscape}\r\n");
+    w.InsertText(packageAt_, "\\usepackage{pdflscape}\r\n");
+  }
   TVortaFormatText::EndExport();
 }
 
@@ -492,7 +771,11 @@ void TVortaLaTeX::WriteCaptionRow() {
   EndHead();
 }
 
-std::string TVortaLaTeX::GetColData(TVortaCol& cell) { return LaTeXText(cell.Text(), GetSpecialCharacters()) + " & "; }
+std::string TVortaLaTeX::GetColData(TVortaCol& cell) {
+  std::string r;
+  AppendLaTeXCell(r, cell.Text(), GetSpecialCharacters(), RightToLeftRuns());
+  return r + " & ";
+}
 
 // The lines of the current row, separated by the row end: one line, or more when paragraph cells
 // run on in rows of their own below the first (the other cells of those rows empty), a piece of
@@ -503,6 +786,7 @@ void TVortaLaTeX::ComposeDataRow(bool formatted, TMarkupRow& out) {
   TVortaRow& row = Row();
   const auto count = static_cast<std::size_t>(row.Count());
   const std::string specials = GetSpecialCharacters();
+  const bool rightToLeft = RightToLeftRuns();
   pieces_.resize(count);
   memoCells_.assign(count, 0);
   for (std::size_t i = 0; i < count; ++i) {
@@ -514,7 +798,7 @@ void TVortaLaTeX::ComposeDataRow(bool formatted, TMarkupRow& out) {
     } else if (!cell.PrepareExportValue(false)) {
       // A paragraph cell's own text (its NULL text is one piece).
       memoCells_[i] = 1;
-      pieces_[i].Reset(cell.Text(), specials, Columns()[cell.ColIndex].Width);
+      pieces_[i].Reset(cell.Text(), specials, Columns()[cell.ColIndex].Width, rightToLeft);
     }
   }
   std::string& text = out.Text();
@@ -529,7 +813,14 @@ void TVortaLaTeX::ComposeDataRow(bool formatted, TMarkupRow& out) {
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) text += " & ";
       if (memoCells_[i]) pieces_[i].AppendNext(text);
-      else if (k == 0) AppendLaTeXText(text, row[static_cast<int>(i)].Text(), specials);
+      else if (k == 0) {
+        const TVortaCol& cell = row[static_cast<int>(i)];
+        AppendLaTeXCell(text, cell.Text(), specials, rightToLeft);
+        if (cell.ColIndex >= 0 && static_cast<std::size_t>(cell.ColIndex) < measured_.size()) {
+          int& widest = measured_[static_cast<std::size_t>(cell.ColIndex)];
+          widest = std::max(widest, LaTeXTextWidth(cell.Text()));
+        }
+      }
     }
   }
 }
@@ -549,7 +840,11 @@ void TVortaLaTeX::WriteDataRow() {
   out.Flush();
 }
 
-std::string TVortaLaTeX::NormalizeText(const std::string& text) { return LaTeXText(text, GetSpecialCharacters()); }
+std::string TVortaLaTeX::NormalizeText(const std::string& text) {
+  std::string r;
+  AppendLaTeXCell(r, text, GetSpecialCharacters(), RightToLeftRuns());
+  return r;
+}
 
 TVortaLaTeX::TVortaLaTeX() {
   // Cells keep their display texts, read through TVortaCol::Text; GetColData and the rows escape them.

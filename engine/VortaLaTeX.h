@@ -65,15 +65,25 @@ public:
   void UsePackage(std::string_view name);
   // Ends the converted output; nothing for UTF-8.
   void Finish() { FinishEncoding(); }
+  // The position in the output file (the converted bytes); InsertText inserts converted bytes
+  // there, after Finish.
+  std::int64_t TargetPosition() { return target_->Position(); }
+  void InsertText(std::int64_t offset, std::string_view text);
+
+private:
+  TStream* target_;
 };
 
 // The pieces of LaTeXParagraphPieces one after another, without holding them.
 class TLaTeXPieces {
 public:
   TLaTeXPieces() = default;
-  TLaTeXPieces(std::string_view text, std::string_view specials, int width) { Reset(text, specials, width); }
-  // Starts on text, which must stay as it is while the pieces are read.
-  void Reset(std::string_view text, std::string_view specials, int width);
+  TLaTeXPieces(std::string_view text, std::string_view specials, int width, bool rightToLeft = false) {
+    Reset(text, specials, width, rightToLeft);
+  }
+  // Starts on text, which must stay as it is while the pieces are read; with rightToLeft its
+  // right-to-left runs are marked as AppendLaTeXCell marks them.
+  void Reset(std::string_view text, std::string_view specials, int width, bool rightToLeft = false);
   bool HasMore() const { return inLine_ || !done_; }
   // Appends the next piece to out; false after the last.
   bool AppendNext(std::string& out);
@@ -83,7 +93,7 @@ private:
   std::string specials_;
   std::array<bool, 256> plain_{};
   std::size_t pos_ = 0, maxChars_ = 0, chars_ = 0;
-  bool done_ = true, inLine_ = false, plainReady_ = false;
+  bool done_ = true, inLine_ = false, plainReady_ = false, rightToLeft_ = false;
 };
 
 class TVortaLaTeX : public TVortaFormatText {
@@ -115,7 +125,12 @@ public:
 
 private:
   TVLaTeXWriter& LaTeXWriter() const;
+  // Right-to-left runs are marked where the preamble defines their mark (LaTeX2e).
+  bool RightToLeftRuns() const { return Options.LaTeXVersion == LaTeX2e; }
   std::string TableEnvironment() const;
+  void WriteScriptFonts(TVLaTeXWriter& w);
+  std::vector<int> measured_;  // by column: its widest caption or cell line (LaTeXTextWidth)
+  std::int64_t packageAt_ = -1, bodyAt_ = -1;  // the output's positions for the landscape page
   // "\endhead" after the rows that open every page (LaTeX2e only).
   void EndHead();
   void ComposeDataRow(bool formatted, TMarkupRow& out);
@@ -128,6 +143,30 @@ private:
   std::string rowText_;               // the row being composed (its storage kept from row to row)
 };
 
+// The preamble lines that, under xelatex, give every script a font that has it (the text font,
+// DejaVu Sans for Hebrew and Arabic, Noto Sans CJK or WenQuanYi Micro Hei for Han, Kana and
+// Hangul, each found with \IfFontExistsTF), switched between XeTeX character classes, and define
+// "\VortaRL{...}" (right to left with \beginR ... \endR; its plain text under other engines).
+const std::vector<std::string>& LaTeXScriptFontLines();
+
+// How a table's columns fit the page: with canTurn (pdflscape can be loaded) a table wider than a
+// portrait line (the widths of a 10 pt article or book on A4 paper) is set on a landscape page
+// (Landscape); Outside counts the columns whose right edge is still past the line. Every column is
+// taken at 0.55 em a character of its widest line, a paragraph column at the quarter em a
+// character of its width that it narrows to, with its gaps and rule.
+struct TLaTeXColumnWidth {
+  int Chars = 0;
+  bool Paragraph = false;
+};
+struct TLaTeXTableFit {
+  bool Landscape = false;         // turned to a landscape page
+  bool AlreadyLandscape = false;  // the document's page is landscape (its class options say so)
+  int Outside = 0;
+};
+TLaTeXTableFit LaTeXTableFit(const std::vector<TLaTeXColumnWidth>& columns, bool canTurn, bool landscapePage);
+// The characters of the widest line of text, Han, Kana, Hangul and full-width forms counting two.
+int LaTeXTextWidth(std::string_view text);
+
 // text as LaTeX source of a table cell: the special characters escaped, quotes, the backquote and
 // the ligatures "--" and ",," kept as typed, line breaks as lines of a nested one-column table,
 // control characters in TeX's caret form with two hex digits ("^^1c"), made of characters that
@@ -136,9 +175,17 @@ std::string LaTeXText(std::string_view text, std::string_view specials);
 // text as LaTeX source of a cell of a paragraph column width characters wide: its lines, and
 // pieces of long lines of about ten lines of the column each, every piece ending after a blank
 // where it holds one; each piece begins a table row of its own.
-std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width);
+// Runs wider than eight characters without a blank get a break point ("\discretionary{}{}{}")
+// after every four characters' width (Han, Kana, Hangul counting two; never before a combining mark
+// or a joiner, nor between two Arabic letters), so that they break inside the column.
+std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width,
+                                              bool rightToLeft = false);
 // LaTeXText appended to out.
 void AppendLaTeXText(std::string& out, std::string_view text, std::string_view specials);
 // A line of LaTeX source as the user wrote it (header, footer, preamble): unchanged but for its
 // control characters, written as in LaTeXText (tabs and line breaks stay: TeX reads them as blanks).
 std::string LaTeXSourceLine(std::string_view line);
+// AppendLaTeXText, with rightToLeft each right-to-left run of a line (from a Hebrew or Arabic
+// letter over blanks, punctuation and digits to the last such letter or digit) as "\VortaRL{...}",
+// which the document's preamble defines.
+void AppendLaTeXCell(std::string& out, std::string_view text, std::string_view specials, bool rightToLeft);

@@ -1,9 +1,10 @@
 #include "VortaRTF.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <new>
 #include <vector>
 
+#include "VortaCommon.h"
 #include "VortaMarkup.h"
 #include "exceptions.h"
 #include "format.h"
@@ -81,23 +82,7 @@ std::string TVRTFWriter::ColorRef(TColor color, bool background) {
   return (background ? "\\cbpat" : "\\cf") + std::to_string(number);
 }
 
-void TVRTFWriter::InsertText(std::int64_t offset, std::string_view text) {
-  TStream& s = Stream();
-  const std::int64_t size = s.Size();
-  if (offset < 0 || offset > size)
-    throw Exception(Format("Cannot insert at offset %d of a document of %d bytes", {offset, size}));
-  std::string tail;
-  try {
-    tail.resize(static_cast<std::size_t>(size - offset));
-  } catch (const std::bad_alloc&) {
-    throw Exception("VirtualAlloc failed! :-(");
-  }
-  s.Seek(offset, TSeekOrigin::soBeginning);
-  if (!tail.empty()) s.ReadBuffer(tail.data(), tail.size());
-  s.Seek(offset, TSeekOrigin::soBeginning);
-  s.WriteBuffer(text.data(), text.size());
-  if (!tail.empty()) s.WriteBuffer(tail.data(), tail.size());
-}
+void TVRTFWriter::InsertText(std::int64_t offset, std::string_view text) { InsertStreamText(Stream(), offset, text); }
 
 // ----------------------------------------------------------------------------------------------
 // Options
@@ -167,6 +152,53 @@ constexpr std::int64_t kTableLeft = 36;
 
 }  // namespace
 
+TRTFTableLayout RTFTableLayout(const std::vector<std::int64_t>& widths, int fontSize, bool landscape) {
+  TRTFTableLayout r;
+  // Five characters of 0.6 em and the 10 twips between cells: a five-character column at 10 pt.
+  r.MinWidth = static_cast<std::int64_t>(fontSize > 0 ? fontSize : 10) * 60 + 10;
+  const auto count = static_cast<std::int64_t>(widths.size());
+  const auto room = [](bool wide) { return (wide ? kLandscapeWidth : kPortraitWidth) - kMargins - kTableLeft; };
+  r.Landscape = landscape || count * r.MinWidth > room(false);
+  const std::int64_t width = room(r.Landscape);
+  r.Widths.reserve(widths.size());
+  std::int64_t total = 0;
+  for (const std::int64_t w : widths) {
+    r.Widths.push_back(std::max(w, r.MinWidth));
+    total += r.Widths.back();
+  }
+  if (total <= width) return r;
+  if (count * r.MinWidth > width) {
+    // Even at their narrowest the columns are wider than the page: they keep that width.
+    for (std::int64_t& w : r.Widths) w = r.MinWidth;
+    r.Overflow = count * r.MinWidth - width;
+    r.Fitting = width / r.MinWidth;
+    return r;
+  }
+  // Narrowed in proportion; a column that would get narrower than the least width keeps that,
+  // and the others share what is left.
+  std::vector<bool> least(widths.size(), false);
+  for (bool changed = true; changed;) {
+    changed = false;
+    std::int64_t rest = width, share = 0;
+    for (std::size_t i = 0; i < least.size(); ++i) {
+      if (least[i]) rest -= r.MinWidth;
+      else share += std::max(widths[i], r.MinWidth);
+    }
+    for (std::size_t i = 0; i < least.size(); ++i) {
+      if (least[i]) continue;
+      const std::int64_t w = std::max(widths[i], r.MinWidth) * rest / share;
+      if (w < r.MinWidth) {
+        least[i] = true;
+        changed = true;
+      }
+      r.Widths[i] = w;
+    }
+  }
+  for (std::size_t i = 0; i < least.size(); ++i)
+    if (least[i]) r.Widths[i] = r.MinWidth;
+  return r;
+}
+
 const TClassInfo& TVortaRTF::StaticClassInfo() {
   static const TClassInfo info = [] {
     using C = TVortaRTF;
@@ -208,7 +240,14 @@ void TVortaRTF::BeginExport() {
   WriteHead();
   TVRTFWriter& w = RTFWriter();
   w.FontRef(Options.DefaultFont(), true);
-  if (Options.PageOrientation == poLandscape) {
+  std::vector<std::int64_t> widths(static_cast<std::size_t>(Columns().Count()));
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const int width = Columns().Items(static_cast<int>(i)).Width;
+    widths[i] = static_cast<std::int64_t>(width > 0 ? width : 0) * 120 + 10;
+  }
+  const int fontSize = std::max(Options.DefaultFont().Size, Options.HeaderFont().Size);
+  const TRTFTableLayout layout = RTFTableLayout(widths, fontSize, Options.PageOrientation == poLandscape);
+  if (layout.Landscape) {
     w.WriteLine("\\landscape");
     w.WriteLine("\\paperw16838");
     w.WriteLine("\\paperh11906");
@@ -216,29 +255,22 @@ void TVortaRTF::BeginExport() {
     w.WriteLine("\\paperw11906");
     w.WriteLine("\\paperh16838");
   }
+  if (layout.Overflow > 0)
+    AddWarning(Format("%d of the %d columns do not fit a landscape page even at their narrowest (%d twips, five "
+                      "characters): they run past the right margin; a smaller font or fewer columns would fit",
+                      {static_cast<std::int64_t>(layout.Widths.size()) - layout.Fitting,
+                       static_cast<std::int64_t>(layout.Widths.size()), layout.MinWidth}));
   for (int i = 0; i < Header.Count(); ++i) {
     w.WriteLine(RTFText(Header[i]));
     w.WritePar();
   }
   w.WritePar();
-  // The row definition is written once; every row ends with "\row" and reuses it. Columns wider
-  // than the text width together are narrowed in proportion, so that the table fits on the page.
+  // The row definition is written once; every row ends with "\\row" and reuses it.
   w.WriteLine("\\trowd\\trql\\trgaph0\\trleft36");
-  const int count = Columns().Count();
-  std::vector<std::int64_t> widths(static_cast<std::size_t>(count));
-  std::int64_t total = 0;
-  for (int i = 0; i < count; ++i) {
-    const int width = Columns().Items(i).Width;
-    widths[static_cast<std::size_t>(i)] = static_cast<std::int64_t>(width > 0 ? width : 0) * 120 + 10;
-    total += widths[static_cast<std::size_t>(i)];
-  }
-  const std::int64_t room =
-      (Options.PageOrientation == poLandscape ? kLandscapeWidth : kPortraitWidth) - kMargins - kTableLeft;
   std::int64_t right = kTableLeft;
-  for (int i = 0; i < count; ++i) {
+  for (const std::int64_t width : layout.Widths) {
     w.WriteLine(kBorders);
-    const std::int64_t width = widths[static_cast<std::size_t>(i)];
-    right += total > room ? width * room / total : width;
+    right += width;
     w.WriteLine("\\cellx" + std::to_string(right));
   }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Vorta.h"
 #include "VortaPage.h"
@@ -77,6 +78,21 @@ public:
 private:
   TFont defaultFont_, headerFont_;
 };
+
+// The widths of a table's cells in twips (each "\\cellx" less the one before), from the widths the
+// columns ask for. No cell is narrower than MinWidth, five characters of the font size (610 twips
+// at 10 pt). When the cells do not fit the portrait page's text width even at that width, the
+// page turns to landscape; cells wider than the text width together are narrowed in proportion
+// down to MinWidth; when even MinWidth for every cell is too wide, every cell has MinWidth and
+// Overflow is how far the table runs past the right margin.
+struct TRTFTableLayout {
+  std::vector<std::int64_t> Widths;
+  std::int64_t MinWidth = 0;
+  std::int64_t Overflow = 0;
+  std::int64_t Fitting = 0;  // with Overflow: how many cells fit the text width
+  bool Landscape = false;
+};
+TRTFTableLayout RTFTableLayout(const std::vector<std::int64_t>& widths, int fontSize, bool landscape);
 
 // A stop only records the request (the base Abort); EndExport writes the closing lines and the
 // final brace once however the export ends, and writes the head first when it was never written.

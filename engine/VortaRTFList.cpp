@@ -57,7 +57,9 @@ void AppendRTFText(std::string& out, std::string_view utf8) {
         case '\n': out += "\\line "; break;
         case '\t': out += "\\tab "; break;
         default:
-          if (c < 0x20 || c == 0x7F) AppendCodePoint(out, c);
+          // Control characters show as their control pictures (U+2400 + code, DEL U+2421).
+          if (c < 0x20) AppendCodePoint(out, 0x2400 + c);
+          else if (c == 0x7F) AppendCodePoint(out, 0x2421);
           else out += static_cast<char>(c);
       }
       run = i;

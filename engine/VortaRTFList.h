@@ -10,9 +10,10 @@
 #include "VortaGraphics.h"
 
 // Text for RTF: "\", "{" and "}" escaped; every line break (CR LF, CR or LF) as "\line ", TAB as
-// "\tab "; other control characters and every character beyond ASCII as "\uN?" (N the UTF-16 code
-// unit as a signed 16-bit number, characters beyond the BMP as two units); an invalid UTF-8 byte
-// counts as the Latin-1 character of its value. The result is plain ASCII.
+// "\tab "; other control characters as their control pictures (U+2400 + code, DEL U+2421) and
+// every character beyond ASCII as "\uN?" (N the UTF-16 code unit as a signed 16-bit number,
+// characters beyond the BMP as two units); an invalid UTF-8 byte counts as the Latin-1 character
+// of its value. The result is plain ASCII.
 std::string RTFText(std::string_view utf8);
 // The same appended to out.
 void AppendRTFText(std::string& out, std::string_view utf8);

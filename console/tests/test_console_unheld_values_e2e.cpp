@@ -104,7 +104,7 @@ TEST_F(ConsoleUnheldValues, DbfKeepsEveryRowDigitAndDateTextAndNamesTheChangedCo
   EXPECT_EQ(rows.status, 0) << rows.err;
   EXPECT_EQ(Lines(rows.out),
             (std::vector<std::string>{
-                R"(["ID N11.0", "___ C20.0", "PR_NOM C20.0", "D C13.0", "TS D8.0", "T C13.0", "F C8.0", "N C31.0", "BIG C25.0", "AMOUNT N20.4", "LONG_TEXT M10.0"])",
+                R"(["ID N11.0", "FIELD2 C20.0", "PR_NOM C20.0", "D C13.0", "TS D8.0", "T C13.0", "F C8.0", "N C31.0", "BIG C25.0", "AMOUNT N20.4", "LONG_TEXT M10.0"])",
                 R"(["1", "Zoë", "Åsa", "2024-02-29", "19000228", "23:59:59.9996", "1.5", "12345678901234567890.0123456789", "1234567890123456789012345", "123456789012345.0000", "first"])",
                 R"(["2", "Łódź", "ß", "infinity", "19000301", "24:00:00", "NaN", "-0.0000000001", "7", "987654321098765.0000", "second"])",
                 R"(["3", "日本", "", "0044-03-15 BC", "20240305", "12:00:00", "Infinity", "1.5000000000", "123", "100000000000000.0000", ")" +
@@ -117,7 +117,7 @@ TEST_F(ConsoleUnheldValues, DbfKeepsEveryRowDigitAndDateTextAndNamesTheChangedCo
   const std::string csv = LibreOfficeCsv(d, d + "/out/odd.dbf", "dBase:76");
   std::vector<std::string> lines = Lines(csv);
   ASSERT_EQ(lines.size(), 6u) << csv.substr(0, 2000);
-  EXPECT_EQ(lines[0], R"("ID,N,11,0","___,C,20","PR_NOM,C,20","D,C,13","TS,D","T,C,13","F,C,8","N,C,31",)"
+  EXPECT_EQ(lines[0], R"("ID,N,11,0","FIELD2,C,20","PR_NOM,C,20","D,C,13","TS,D","T,C,13","F,C,8","N,C,31",)"
                       R"("BIG,C,25","AMOUNT,N,20,4","LONG_TEXT,M")");
   for (const char* s : {"Zoë", "Åsa", "Łódź", "ß", "日本", "infinity", "0044-03-15 BC", "-infinity", "24:00:00",
                         "23:59:59.9996", "NaN", "Infinity", "12345678901234567890.0123456789",

@@ -178,8 +178,9 @@ TEST_P(MarkupRows, LaTeXRowsAreTheCellsTextsAndTheParagraphPieces) {
   const std::string specials = e.GetSpecialCharacters();
   for (std::size_t k = 0; k < r.Rows.size(); ++k) {
     // The first line holds every cell; the paragraph cell (NOTE) goes on in lines of its own.
-    std::vector<std::string> pieces{LaTeXText(GetParam(), specials)};
-    if (r.Raw[k][2]) pieces = LaTeXParagraphPieces(*r.Raw[k][2], specials, r.Widths[2]);
+    std::vector<std::string> pieces(1);
+    AppendLaTeXCell(pieces[0], GetParam(), specials, true);
+    if (r.Raw[k][2]) pieces = LaTeXParagraphPieces(*r.Raw[k][2], specials, r.Widths[2], true);
     auto cell = [&](std::size_t i) { return r.Cells[k][i].substr(0, r.Cells[k][i].size() - 3); };  // without " & "
     std::string row = cell(0) + " & " + cell(1) + " & " + pieces[0] + " & " + cell(3);
     for (std::size_t p = 1; p < pieces.size(); ++p) row += "\r\n\\\\\r\n &  & " + pieces[p] + " & ";
@@ -252,7 +253,7 @@ TEST(MarkupEscapes, ExactBytesOfEachFormat) {
        "a$<$b$>$\\&\\textquotedbl{}c\\textquotesingle{}"},
       {"x\r\ny\rz\n", "x<br>y<br>z<br>", "x&#13;&#10;y&#13;z&#10;", "x\\line y\\line z\\line ",
        "\\begin{tabular}[t]{@{}l@{}}x\\\\y\\\\z\\\\\\end{tabular}"},
-      {"t\tu\x01v\x7f", "t\tu\xe2\x90\x81v\x7f", "t&#9;u\xe2\x90\x81v\x7f", "t\\tab u\\u1?v\\u127?",
+      {"t\tu\x01v\x7f", "t\tu\xe2\x90\x81v\x7f", "t&#9;u\xe2\x90\x81v\x7f", "t\\tab u\\u9217?v\\u9249?",
        "t u\\textasciicircum{}\\textasciicircum{}Av\\textasciicircum{}\\textasciicircum{}?"},
       {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80",
        "caf\\u233? \\u-10179?\\u-8704?", "caf\xc3\xa9 \xf0\x9f\x98\x80"},

@@ -137,14 +137,19 @@ TEST(DBFNames, NamesAreCapitalLettersCutToTenBytesAndMadeUnique) {
       // Names are ASCII: every other character, however many bytes it has, is one "_".
       {{"x\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4"}, {"X_____"}},
       {{"stra\xc3\x9f" "enname"}, {"STRA_ENNAM"}},
-      {{"\xd0\xb8\xd0\xbc\xd1\x8f", "pr\xc3\xa9nom", "a b", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"}, {"___", "PR_NOM", "A_B", "____1"}},
+      // A name left without an ASCII letter or digit is "FIELD" and the column's number.
+      {{"\xd0\xb8\xd0\xbc\xd1\x8f", "pr\xc3\xa9nom", "a b", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e"},
+       {"FIELD1", "PR_NOM", "A_B", "FIELD4"}},
+      {{"", "_", "-.-", "x"}, {"FIELD1", "FIELD2", "FIELD3", "X"}},
+      // ... still unique, and so is a column that has that name itself.
+      {{"field2", "\xe5\x90\x8d\xe5\x89\x8d"}, {"FIELD2", "FIELD2_1"}},
       {{"a-b", "a.b", "1st"}, {"A_B", "A_B_1", "1ST"}},
       {{"customer_address_line1", "customer_address_line2", "Customer_A"}, {"CUSTOMER_A", "CUSTOMER_1", "CUSTOMER_2"}},
       {{"a", "A", "a_1"}, {"A", "A_1", "A_1_1"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> names;
-    for (const auto& col : c.columns) names.push_back(DBFFieldName(col));
+    for (const auto& col : c.columns) names.push_back(DBFFieldName(col, static_cast<int>(names.size()) + 1));
     MakeDBFFieldNamesUnique(names);
     EXPECT_EQ(names, c.names) << c.columns[0];
     for (const auto& n : names) {
@@ -152,6 +157,22 @@ TEST(DBFNames, NamesAreCapitalLettersCutToTenBytesAndMadeUnique) {
       for (char ch : n) EXPECT_TRUE((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_') << n;
     }
   }
+}
+
+TEST_F(DBFTest, ColumnsNamedInOtherScriptsReadBackWithReadableUniqueNames) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("\xd0\xb8\xd0\xbc\xd1\x8f", ftString, 5);          // имя
+  ds->AddFieldDef("\xe5\x90\x8d\xe5\x89\x8d", ftString, 5);          // 名前
+  ds->AddFieldDef("\xe5\x90\x8d\xe5\x89\x8d" "2", ftString, 5);      // a digit is left: "__2"
+  ds->AppendRow({std::string("a"), std::string("b"), std::string("c")});
+  ds->Open();
+  TVortaDBF e;
+  const DbfTable t = ReadDbf(RunToFile(e, *ds));
+  std::vector<std::string> names;
+  for (const DbfField& f : t.Fields) names.push_back(f.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"FIELD1", "FIELD2", "__2"}));
+  ASSERT_EQ(t.Records.size(), 1u);
+  EXPECT_EQ(t.Records[0], (std::vector<DbfValue>{S("a"), S("b"), S("c")}));
 }
 
 TEST_F(DBFTest, LargeObjectColumnsGetNoFieldWhereverTheyStand) {

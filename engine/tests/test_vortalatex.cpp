@@ -92,22 +92,33 @@ protected:
   ScopedFormatSettings locale_{PlainSettings()};
 };
 
+// The lines that, under xelatex, give every script a font that has it and set right-to-left runs
+// (what they do is seen in the documents xelatex and pdflatex compile below).
+const std::vector<std::string>& kScriptFonts = LaTeXScriptFontLines();
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string r;
+  for (const std::string& line : lines) r += line + "\r\n";
+  return r;
+}
+
 // The lines of a LaTeX2e document up to "\begin{document}" under the given input encoding and
 // babel option.
 std::vector<std::string> Preamble(const std::string& inputenc, const std::string& babel) {
-  return {"\\usepackage{iftex}",
-          "\\ifPDFTeX",
-          "\\usepackage[T1]{fontenc}",
-          "\\usepackage[" + inputenc + "]{inputenc}",
-          "\\usepackage{lmodern}",
-          "\\else",
-          "\\usepackage{fontspec}",
-          "\\IfFontExistsTF{DejaVu Serif}{\\setmainfont{DejaVu Serif}}{}",
-          "\\fi",
-          "\\usepackage[" + babel + "]{babel}",
-          "\\usepackage{longtable}",
-          "\\setlength{\\LTleft}{\\parindent}",
-          "\\setlength{\\LTright}{\\fill}"};
+  std::vector<std::string> r = {"\\usepackage{iftex}",
+                                "\\ifPDFTeX",
+                                "\\usepackage[T1]{fontenc}",
+                                "\\usepackage[" + inputenc + "]{inputenc}",
+                                "\\usepackage{lmodern}",
+                                "\\else",
+                                "\\usepackage{fontspec}",
+                                "\\IfFontExistsTF{DejaVu Serif}{\\setmainfont{DejaVu Serif}}{}",
+                                "\\fi"};
+  r.insert(r.end(), kScriptFonts.begin(), kScriptFonts.end());
+  for (std::string line : {"\\usepackage[" + babel + "]{babel}", std::string("\\usepackage{longtable}"),
+                           std::string("\\setlength{\\LTleft}{\\parindent}"), std::string("\\setlength{\\LTright}{\\fill}")})
+    r.push_back(line);
+  return r;
 }
 
 std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -142,8 +153,9 @@ TEST_F(LaTeXTest, TheOneRowDocumentLineByLine) {
             "\\else\r\n"
             "\\usepackage{fontspec}\r\n"
             "\\IfFontExistsTF{DejaVu Serif}{\\setmainfont{DejaVu Serif}}{}\r\n"
-            "\\fi\r\n"
-            "\\usepackage[english]{babel}\r\n"
+            "\\fi\r\n" +
+                Joined(kScriptFonts) +
+                "\\usepackage[english]{babel}\r\n"
             "\\usepackage{longtable}\r\n"
             "\\setlength{\\LTleft}{\\parindent}\r\n"
             "\\setlength{\\LTright}{\\fill}\r\n"
@@ -318,15 +330,15 @@ TEST_F(LaTeXTest, AwkwardFixtureMatchesItsGoldenFileAndCompiles) {
   ExpectGolden(out, "latex/awkward.tex");
   const std::string text = CompileAndRead(Save("awkward.tex", out), "xelatex");
   const std::vector<std::string> lines = SqueezedLines(text);
-  // Single-line rows read back as one line each, in order, quotes as typed. The text font has no
-  // Japanese: those two characters are missing from the page (and so from pdftotext's text).
+  // Single-line rows read back as one line each, in order, quotes as typed; the Japanese in a font
+  // that has it.
   const std::vector<std::string> rows = {
       "ID Text \"q\" & 100% {x}_y NUM FLAG DAY",
       "1 say \"hi\" 1,234.50 True 2024-02-29",
       "9,223,372,036,854,775,807 a,b;c NaN False NULL",
       "NULL NULL True 2000-01-01",
       "42 NULL Infinity False 2024-01-02",
-      "0 caf\xc3\xa9 \xe2\x82\xac it's 100,000,000,000,000,000,000.00 True 2024-01-03",
+      "0 caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's 100,000,000,000,000,000,000.00 True 2024-01-03",
       "-5 padded 0.50 False 2024-12-31",
   };
   std::size_t at = 0;
@@ -355,15 +367,56 @@ TEST(LaTeXParagraphs, ACellIsCutIntoPiecesAtLineBreaksAndBlanks) {
       // At most ten lines of the width each, cut after the last blank that fits.
       {"aaaa bbbb cccc dddd eeee ffff", 1, {"aaaa bbbb ", "cccc dddd ", "eeee ffff"}},
       {"aaaa bbbb cccc dddd eeee ffff", 2, {"aaaa bbbb cccc dddd ", "eeee ffff"}},
-      // Without a blank, at the limit; characters count, not bytes.
+      // Without a blank, at the limit; characters count, not bytes. A run of more than eight
+      // characters without a blank may break after every four.
       {"\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96", 1,
-       {"\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96\xd0\x96", "\xd0\x96\xd0\x96"}},
+       {"\xd0\x96\xd0\x96\xd0\x96\xd0\x96\\discretionary{}{}{}\xd0\x96\xd0\x96\xd0\x96\xd0\x96\\discretionary{}{}{}"
+        "\xd0\x96\xd0\x96",
+        "\xd0\x96\xd0\x96"}},
       // Pieces are escaped; one that begins with "[" or "*" is kept from the "\\" before it.
       {"100% a_b\n[1] x\n *", 2, {"100\\% a\\_b", "{}[1] x", "{} *"}},
       {"0 width", 0, {"0 width"}},
+      // Break points: only in runs of more than eight characters, the escapes kept whole, never
+      // before a combining mark nor between two Arabic letters.
+      {"abcdefgh abcdefghi", 9, {"abcdefgh abcd\\discretionary{}{}{}efgh\\discretionary{}{}{}i"}},
+      {"a_b_c_d_e", 9, {"a\\_b\\_\\discretionary{}{}{}c\\_d\\_\\discretionary{}{}{}e"}},
+      {"abc\xcc\x81" "defghij", 9, {"abc\xcc\x81\\discretionary{}{}{}defg\\discretionary{}{}{}hij"}},
+      {"\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8", 9,
+       {"\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8"}},
+      // Kana take two characters' room: five of them are a long run, broken after every two.
+      {"\xe3\x81\x84\xe3\x82\x8d\xe3\x81\xaf\xe3\x81\xab\xe3\x81\xbb", 9,
+       {"\xe3\x81\x84\xe3\x82\x8d\\discretionary{}{}{}\xe3\x81\xaf\xe3\x81\xab\\discretionary{}{}{}\xe3\x81\xbb"}},
   };
   for (const Case& c : cases)
     EXPECT_EQ(LaTeXParagraphPieces(c.text, "#$%&\\^_{}~", c.width), c.pieces) << ::testing::PrintToString(c.text);
+}
+
+// Right-to-left runs: from a Hebrew or Arabic letter over blanks, punctuation and digits to the
+// last such letter or digit; the escapes inside them as anywhere.
+TEST(LaTeXText, RightToLeftRunsAreMarked) {
+  const std::string shalom = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", olam = "\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+  const std::string salam = "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85";
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {shalom, "\\VortaRL{" + shalom + "}"},
+      {"abc " + shalom + " " + olam + " 123 def", "abc \\VortaRL{" + shalom + " " + olam + " 123} def"},
+      {"123 " + shalom + ", x", "123 \\VortaRL{" + shalom + "}, x"},
+      {shalom + " abc " + salam, "\\VortaRL{" + shalom + "} abc \\VortaRL{" + salam + "}"},
+      {shalom + " 50% _" + olam, "\\VortaRL{" + shalom + " 50\\% \\_" + olam + "}"},
+      {shalom + "\n" + olam,
+       "\\begin{tabular}[t]{@{}l@{}}\\VortaRL{" + shalom + "}\\\\\\VortaRL{" + olam + "}\\end{tabular}"},
+      {"\xd0\x96 \xce\xa9 \xe6\x97\xa5", "\xd0\x96 \xce\xa9 \xe6\x97\xa5"},
+  };
+  for (const Case& c : cases) {
+    std::string marked;
+    AppendLaTeXCell(marked, c.in, "#$%&\\^_{}~", true);
+    EXPECT_EQ(marked, c.out) << ::testing::PrintToString(c.in);
+  }
+  EXPECT_EQ(LaTeXText(shalom, "#$%&\\^_{}~"), shalom);
+  EXPECT_EQ(LaTeXParagraphPieces(shalom + " " + olam, "#$%&\\^_{}~", 20, true),
+            std::vector<std::string>{"\\VortaRL{" + shalom + " " + olam + "}"});
 }
 
 // id (integer), name (varchar 12), note (memo, 20 characters wide), the note given.
@@ -410,6 +463,112 @@ TEST_F(LaTeXTest, AMemoColumnIsAParagraphColumnAndALongTextRunsOnInRowsOfItsOwn)
   const std::string text = CompileAndRead(Save("memo.tex", out));
   for (int i = 1; i <= 45; ++i) EXPECT_NE(text.find("w" + std::to_string(1000 + i)), std::string::npos) << i;
   for (const std::string& line : SqueezedLines(text)) EXPECT_LT(line.size(), 60u) << line;
+}
+
+// The widest overfull box a TeX log reports, in points (0 without any).
+double WidestOverfullBox(const std::string& log) {
+  double widest = 0;
+  for (std::size_t p = log.find("Overfull \\hbox ("); p != std::string::npos; p = log.find("Overfull \\hbox (", p + 1))
+    widest = std::max(widest, std::stod(log.substr(p + 16)));
+  return widest;
+}
+
+std::string LogOf(const std::string& texPath) { return ReadBytes(texPath.substr(0, texPath.size() - 4) + ".log"); }
+
+TEST_F(LaTeXTest, ALongRunWithoutABlankBreaksInsideItsColumn) {
+  // A run of 3,000 characters (a line of 70 or so), and one among words.
+  std::string run;
+  for (int i = 0; run.size() < 3000; ++i) run += static_cast<char>('a' + i % 26);
+  auto ds = MemoTable({run, "before " + run.substr(0, 400) + " after"});
+  TVortaLaTeX e;
+  const std::string out = Export(e, *ds);
+  EXPECT_NE(out.find("abcd\\discretionary{}{}{}efgh\\discretionary{}{}{}"), std::string::npos);
+  for (const char* engine : {"pdflatex", "xelatex"}) {
+    SCOPED_TRACE(engine);
+    const std::string path = Save(std::string("long-") + engine + ".tex", out);
+    const std::string text = CompileAndRead(path, engine);
+    EXPECT_LE(WidestOverfullBox(LogOf(path)), 3.0);
+    // Every character is on the pages (the letters of the caption row that opens every page left out).
+    std::string letters;
+    for (char c : text)
+      if (c >= 'a' && c <= 'z') letters += c;
+    letters = StringReplaceAll(letters, "idnamenote", "");
+    EXPECT_NE(letters.find(run), std::string::npos) << letters.substr(0, 300);
+    EXPECT_NE(text.find("before"), std::string::npos);
+  }
+}
+
+TEST_F(LaTeXTest, SixScriptsCompileUnderXelatexEachInAFontThatHasIt) {
+  const std::vector<std::string> values = {
+      "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82 \xd0\xbc\xd0\xb8\xd1\x80",                   // Привет мир
+      "\xce\x9a\xce\xb1\xce\xbb\xce\xb7\xce\xbc\xce\xad\xcf\x81\xce\xb1",                            // Καλημέρα
+      "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d",                           // שלום עולם
+      "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85",  // مرحبا بالعالم
+      "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe3\x83\x86\xe3\x82\xad\xe3\x82\xb9\xe3\x83\x88",  // 日本語のテキスト
+      "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4 \xed\x85\x8d\xec\x8a\xa4\xed\x8a\xb8",                   // 한국어 텍스트
+  };
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("id", ftInteger, 0, 3);
+  ds->AddFieldDef("text", ftString, 30);
+  ds->AddFieldDef("note", ftMemo, 0, 20);
+  for (std::size_t i = 0; i < values.size(); ++i) ds->AppendRow({std::to_string(i + 1), values[i], "x " + values[i]});
+  ds->Open();
+  TVortaLaTeX e;
+  const std::string out = Export(e, *ds);
+  EXPECT_NE(out.find("\\VortaRL{" + values[2] + "}"), std::string::npos);
+  EXPECT_NE(out.find("x \\VortaRL{" + values[3] + "}"), std::string::npos);
+  const std::string path = Save("scripts.tex", out);
+  const std::string text = CompileAndRead(path, "xelatex");
+  const std::string log = LogOf(path);
+  EXPECT_EQ(log.find("Missing character"), std::string::npos) << log.substr(log.find("Missing character"), 200);
+  // pdftotext gives the right-to-left runs in their logical order.
+  for (const std::string& v : values) EXPECT_GE(CountOf(text, v), 2) << v << "\n" << text;
+  const std::string fonts = RunCommand("/usr/bin/pdffonts " + ShellQuote(path.substr(0, path.size() - 4) + ".pdf"));
+  for (const char* font : {"DejaVuSerif", "DejaVuSans", "WenQuanYiMicroHei"})
+    EXPECT_NE(fonts.find(font), std::string::npos) << font << "\n" << fonts;
+}
+
+TEST_F(LaTeXTest, ATableWiderThanTheLineIsSetOnALandscapePageAndWarnsBeyondThat) {
+  struct Case {
+    int columns;
+    bool landscape;
+    int outside;  // columns past the line
+  };
+  // Columns of six-digit numbers ("100,001"): 5.09 em each, of the 34.5 em of a portrait line (59.8
+  // landscape) after 1.54 em of indent and rule.
+  for (const Case& c : {Case{6, false, 0}, Case{7, true, 0}, Case{11, true, 0}, Case{60, true, 49}}) {
+    SCOPED_TRACE(c.columns);
+    auto ds = std::make_unique<TMemDataSet>();
+    TMemDataSet::Row row;
+    for (int i = 1; i <= c.columns; ++i) {
+      ds->AddFieldDef("c" + std::to_string(i), ftInteger, 0, 11);
+      row.push_back(std::to_string(100000 + i));
+    }
+    ds->AppendRow(row);
+    ds->Open();
+    TVortaLaTeX e;
+    e.Header.Add("Wide");
+    e.Footer.Add("End");
+    const std::string out = Export(e, *ds);
+    EXPECT_EQ(out.find("\\setlength{\\LTright}{\\fill}\r\n\\usepackage{pdflscape}\r\n") != std::string::npos,
+              c.landscape);
+    EXPECT_EQ(out.find("\\begin{document}\r\n\r\n\\begin{landscape}\r\nWide\r\n") != std::string::npos, c.landscape);
+    EXPECT_EQ(out.find("End\r\n\\end{landscape}\r\n\\end{document}\r\n") != std::string::npos, c.landscape);
+    if (c.outside > 0)
+      EXPECT_EQ(e.Warnings, std::vector<std::string>{std::to_string(c.outside) + " of the " + std::to_string(c.columns) +
+                                                     " columns do not fit the width of a landscape page: they run off "
+                                                     "its right edge; a smaller font or fewer columns would fit"});
+    else
+      EXPECT_TRUE(e.Warnings.empty());
+    // pdflatex sets it, the landscape page turned (its width greater than its height).
+    const std::string path = Save("wide" + std::to_string(c.columns) + ".tex", out);
+    const std::string text = CompileAndRead(path);
+    EXPECT_NE(text.find("100,001"), std::string::npos);
+    const std::string info = RunCommand("/usr/bin/pdfinfo " + ShellQuote(path.substr(0, path.size() - 4) + ".pdf"));
+    const std::size_t rot = info.find("Page rot:");
+    ASSERT_NE(rot, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(rot + 9)) % 180 != 0, c.landscape) << info;
+  }
 }
 
 // ------------------------------------------------------------------------------------------------

@@ -51,6 +51,34 @@ std::unique_ptr<TMemDataSet> MarkupTable() {
   return ds;
 }
 
+// count integer columns C1, C2, ... of display width 6, two rows of numbers ("100,001", "-20,001").
+std::unique_ptr<TMemDataSet> WideTable(int count) {
+  auto ds = std::make_unique<TMemDataSet>();
+  TMemDataSet::Row first, second;
+  for (int i = 1; i <= count; ++i) {
+    ds->AddFieldDef("C" + std::to_string(i), ftInteger, 0, 6);
+    first.push_back(std::to_string(100000 + i));
+    second.push_back(std::to_string(-20000 - i));
+  }
+  ds->AppendRow(first);
+  ds->AppendRow(second);
+  ds->Open();
+  return ds;
+}
+
+// The widths of the row definition's cells in twips: each "\cellx" less the one before (the
+// first less the table's left edge, 36).
+std::vector<long> CellWidths(const std::string& doc) {
+  std::vector<long> r;
+  long last = 36;
+  for (std::size_t p = doc.find("\\cellx"); p != std::string::npos; p = doc.find("\\cellx", p + 1)) {
+    const long right = std::stol(doc.substr(p + 6));
+    r.push_back(right - last);
+    last = right;
+  }
+  return r;
+}
+
 std::string Export(TVortaRTF& e, TDataSet& ds) {
   e.DataSet = &ds;
   TMemoryStream m;
@@ -259,14 +287,35 @@ INSTANTIATE_TEST_SUITE_P(
                       e.ColumnsWidth.Add("id=0");
                       e.ColumnsWidth.Add("name=0");
                     },
-                    [](Doc& d) { d.rights = {46, 56}; }},
+                    // No column is narrower than five characters: 5 * 120 + 10 twips at 10 pt.
+                    [](Doc& d) { d.rights = {646, 1256}; }},
         VariantCase{"negative_width_counts_as_zero",
                     [](TVortaRTF& e) {
                       e.ColumnsWidth.Clear();
                       e.ColumnsWidth.Add("id=-5");
                       e.ColumnsWidth.Add("name=1");
                     },
-                    [](Doc& d) { d.rights = {46, 176}; }},
+                    [](Doc& d) { d.rights = {646, 1256}; }},
+        VariantCase{"narrow_columns_keep_five_characters_when_the_table_is_narrowed",
+                    [](TVortaRTF& e) {
+                      e.ColumnsWidth.Clear();
+                      e.ColumnsWidth.Add("id=100");
+                      e.ColumnsWidth.Add("name=1");
+                    },
+                    // 12010 and 610 twips narrowed in proportion would leave the name 381: it
+                    // keeps 610 and the id takes the rest of the 8270 twips.
+                    [](Doc& d) { d.rights = {7696, 8306}; }},
+        VariantCase{"least_width_follows_the_larger_font",
+                    [](TVortaRTF& e) {
+                      e.Options.SetHeaderFont(Font("Arial", 20, fsBold));
+                      e.ColumnsWidth.Clear();
+                      e.ColumnsWidth.Add("id=2");
+                      e.ColumnsWidth.Add("name=12");
+                    },
+                    [](Doc& d) {
+                      d.captionFont = "\\f0\\fs40\r\n";
+                      d.rights = {36 + 1210, 36 + 1210 + 1450};
+                    }},
         VariantCase{"header_lines",
                     [](TVortaRTF& e) {
                       e.Header.Add("A");
@@ -457,6 +506,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, RTFEndTest,
 // ------------------------------------------------------------------------------------------------
 // Options and properties
 
+// Tables wider than the page: no cell narrower than five characters; the page turns to
+// landscape when they do not fit a portrait page so; beyond a landscape page they run past the
+// right margin with a warning.
+TEST_F(RTFTest, WideTablesTurnToLandscapeAndWarnWhenEvenThatIsTooNarrow) {
+  struct Case {
+    int columns;
+    bool landscape;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      // Six characters: 730 twips a column.
+      {9, false, {}},   // 6570 twips fit the 8270 of a portrait page as they are
+      {13, false, {}},  // 9490 are narrowed to 636 a column: 13 * 610 still fit a portrait page
+      {14, true, {}},   // 14 * 610 do not: landscape, where 14 * 730 fit as they are
+      {21, true, {}},   // narrowed to the 13202 of a landscape page
+      {42, true,
+       {"21 of the 42 columns do not fit a landscape page even at their narrowest (610 twips, five characters): they "
+        "run past the right margin; a smaller font or fewer columns would fit"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    auto ds = WideTable(c.columns);
+    TVortaRTF e;
+    const std::string doc = Export(e, *ds);
+    ExpectOneClosedGroup(doc);
+    EXPECT_EQ(doc.find("\\landscape\r\n\\paperw16838\r\n\\paperh11906\r\n") != std::string::npos, c.landscape);
+    EXPECT_EQ(doc.find("\\paperw11906\r\n\\paperh16838\r\n") != std::string::npos, !c.landscape);
+    const std::vector<long> widths = CellWidths(doc);
+    ASSERT_EQ(widths.size(), static_cast<std::size_t>(c.columns));
+    long total = 0;
+    for (long w : widths) {
+      EXPECT_GE(w, 610);
+      total += w;
+    }
+    if (c.warnings.empty()) EXPECT_LE(total, c.landscape ? 13202 : 8270);
+    else EXPECT_EQ(total, 610L * c.columns);
+    EXPECT_EQ(e.Warnings, c.warnings);
+  }
+}
+
 TEST(RTFOptions, DefaultsAssignAndPublishedProperties) {
   TRTFOptions o;
   EXPECT_EQ(o.DefaultFont().Name, "Arial");
@@ -614,6 +703,17 @@ TEST_F(RTFTest, LibreOfficeReadsEveryCellBack) {
   EXPECT_THROW(RunIntoOwnFile(ea, *early, dir, "early.rtf"), std::runtime_error);
   files.push_back(dir + "/early.rtf");
 
+  auto controls = std::make_unique<TMemDataSet>();
+  controls->AddFieldDef("T", ftString, 20);
+  controls->AppendRow({std::string("a\x01" "b\x1f" "c\x7f" "d\x1b", 8)});
+  controls->Open();
+  TVortaRTF ct;
+  files.push_back(RunToFile(ct, *controls, dir, "controls.rtf"));
+
+  auto wide = WideTable(42);
+  TVortaRTF wd;
+  files.push_back(RunToFile(wd, *wide, dir, "wide.rtf"));
+
   auto noColumns = MakeRows(2);
   TVortaRTF nc;
   nc.ExportedFields.Add("MISSING");
@@ -676,9 +776,25 @@ TEST_F(RTFTest, LibreOfficeReadsEveryCellBack) {
     EXPECT_TRUE(Texts(read[files[5]]).empty());
   }
   {
+    SCOPED_TRACE("controls");
+    // U+2401, U+241F, U+2421 and U+241B: the control pictures.
+    ExpectCells(read[files[6]], {{"T"}, {"a\xe2\x90\x81" "b\xe2\x90\x9f" "c\xe2\x90\xa1" "d\xe2\x90\x9b"}});
+  }
+  {
+    SCOPED_TRACE("42 columns");
+    std::vector<std::vector<std::string>> rows(3);
+    for (int i = 1; i <= 42; ++i) {
+      const std::string three = (i < 10 ? "00" : "0") + std::to_string(i);
+      rows[0].push_back("C" + std::to_string(i));
+      rows[1].push_back("100," + three);
+      rows[2].push_back("-20," + three);
+    }
+    ExpectCells(read[files[7]], rows);
+  }
+  {
     SCOPED_TRACE("no columns");
-    EXPECT_EQ(read[files[6]].tables, 0);
-    EXPECT_EQ(Texts(read[files[6]]), std::vector<std::string>{"no columns"});
+    EXPECT_EQ(read[files[8]].tables, 0);
+    EXPECT_EQ(Texts(read[files[8]]), std::vector<std::string>{"no columns"});
   }
   RemoveTempDirUnlessFailed(dir);
 }

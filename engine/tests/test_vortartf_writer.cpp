@@ -41,8 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"cr", "x\ry", "x\\line y"},
         TextCase{"lfcr_is_two_breaks", "x\n\ry", "x\\line \\line y"},
         TextCase{"tab", "a\tb", "a\\tab b"},
-        TextCase{"control", std::string("a\x01\x7f", 3), "a\\u1?\\u127?"},
-        TextCase{"nul", std::string("a\0b", 3), "a\\u0?b"},
+        // Control characters as their control pictures: U+2401, U+2421 (DEL), U+2400, U+241F.
+        TextCase{"control", std::string("a\x01\x7f", 3), "a\\u9217?\\u9249?"},
+        TextCase{"nul", std::string("a\0b", 3), "a\\u9216?b"},
+        TextCase{"unit_separator", "\x1f", "\\u9247?"},
         TextCase{"latin1", "caf\xc3\xa9", "caf\\u233?"},
         TextCase{"euro", "\xe2\x82\xac", "\\u8364?"},
         TextCase{"cjk", "\xe6\x97\xa5", "\\u26085?"},
