@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "numfmt.h"
 #include "inifile.h"
+#include "numfmt.h"
 #include "text.h"
 
 bool TTemplateKey::ReadBool(const TIniFile& ini, bool current) const { return ini.ReadBool(Section, Key, current); }
@@ -51,15 +51,18 @@ std::optional<long long> WideInteger(const std::string& text) {
 
 int TTemplateKey::ReadInteger(const TIniFile& ini, int current, TTemplateNotes* notes) const {
   const int v = ini.ReadInteger(Section, Key, current);
-  if (!Range()) return v;
+  if (!Range() || !ini.ValueExists(Section, Key)) return v;
   const std::string text = ini.ReadString(Section, Key, "");
   if (std::optional<long long> wide = WideInteger(text))
     return static_cast<int>(Clamp(*this, static_cast<double>(*wide), Trim(text), notes));
+  // A text that is no number gives the default whatever it is: the current value stays as it is.
+  if (ini.ReadInteger(Section, Key, 0) != ini.ReadInteger(Section, Key, 1)) return current;
   return static_cast<int>(Clamp(*this, v, std::to_string(v), notes));
 }
 double TTemplateKey::ReadFloat(const TIniFile& ini, double current, TTemplateNotes* notes) const {
   const double v = ini.ReadFloat(Section, Key, current);
-  if (std::isnan(v)) return current;
+  if (std::isnan(v) || !ini.ValueExists(Section, Key)) return std::isnan(v) ? current : v;
+  if (ini.ReadFloat(Section, Key, 0) != ini.ReadFloat(Section, Key, 1)) return current;  // no number
   return Clamp(*this, v, FloatToStr(v), notes);
 }
 std::string TTemplateKey::ReadString(const TIniFile& ini, std::string_view current) const {
