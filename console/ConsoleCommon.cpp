@@ -299,6 +299,8 @@ int ConsoleMain(int argc, char** argv) {
   // Every line reaches the output at once; a line that cannot be written does not end the run.
   IgnoreBrokenPipes();
   TLineOutput outLines(STDOUT_FILENO), errLines(STDERR_FILENO);
+  outLines.KeepClosedDescriptor();
+  errLines.KeepClosedDescriptor();
   std::streambuf* const coutBefore = std::cout.rdbuf(&outLines);
   std::streambuf* const cerrBefore = std::cerr.rdbuf(&errLines);
   const std::ios::fmtflags cerrFlags = std::cerr.flags();

@@ -1,5 +1,6 @@
 #include "ConsoleOutput.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,6 +11,16 @@
 #include "ConsoleCommon.h"
 
 TLineOutput::~TLineOutput() { WriteHeld(); }
+
+void TLineOutput::KeepClosedDescriptor() {
+  if (::fcntl(fd_, F_GETFD) != -1 || errno != EBADF) return;
+  const int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0 && null != fd_) {
+    ::dup2(null, fd_);
+    ::close(null);
+  }
+  if (error_ == 0) error_ = EBADF;
+}
 
 bool TLineOutput::WriteHeld() {
   std::size_t done = 0;

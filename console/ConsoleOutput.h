@@ -16,6 +16,9 @@ public:
 
   // The errno of the first write that failed; 0 while every line went out.
   int Error() const { return error_; }
+  // A descriptor that was closed when the program started gets /dev/null, so that no file the run
+  // opens takes its number and receives these lines; the lines count as lost (EBADF).
+  void KeepClosedDescriptor();
 
 protected:
   int_type overflow(int_type ch) override;

@@ -177,16 +177,31 @@ TEST_F(TabrunProcess, AReaderThatWentAwayLosesLinesButNoItemAndTheStatusIsTwo) {
   ExpectEveryItemExported();
 }
 
-TEST_F(TabrunProcess, AFullDeviceLosesLinesButNoItemAndTheStatusIsTwo) {
+struct LostOutputCase {
+  const char* name;
+  const char* redirection;
+  const char* reason;
+};
+
+class TabrunLostOutput : public TabrunProcess, public ::testing::WithParamInterface<LostOutputCase> {};
+
+// A full device, or standard output closed before the start (its number must not go to an output
+// file): every item is exported, its file holds only its rows, and standard error says what was lost.
+TEST_P(TabrunLostOutput, LosesLinesButNoItemAndTheStatusIsTwo) {
   WriteFile(dir_ / "job.cfg",
             Connection() + "[Tables]\nt1=public.t1\nt2=public.t2\n[Files]\nt1=" + dir_ / "out/t1.csv" +
                 "\nt2=" + dir_ / "out/t2.csv\n");
-  RunResult r = RunShell(dir_.Path(), "{ " + ShellQuote(TABRUN_PATH) + " job.cfg >/dev/full; }");
+  RunResult r = RunShell(dir_.Path(), "{ " + ShellQuote(TABRUN_PATH) + " job.cfg " + GetParam().redirection + "; }");
   EXPECT_EQ(r.status, 2) << r.err;
-  EXPECT_EQ(r.err, "ERROR: Standard output could not be written: No space left on device\n");
-  EXPECT_EQ(Lines(ReadFile(dir_ / "out/t1.csv")).size(), 3u);
+  EXPECT_EQ(r.err, std::string("ERROR: Standard output could not be written: ") + GetParam().reason + "\n");
+  EXPECT_EQ(ReadFile(dir_ / "out/t1.csv"), "\"id\",\"name\"\r\n\"1\",\"one\"\r\n\"2\",\"two\"\r\n");
   EXPECT_EQ(Lines(ReadFile(dir_ / "out/t2.csv")).size(), 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TabrunLostOutput,
+                         ::testing::Values(LostOutputCase{"full_device", ">/dev/full", "No space left on device"},
+                                           LostOutputCase{"closed", ">&-", "Bad file descriptor"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TabrunProcess, ARunWithEveryLineWrittenKeepsItsStatus) {
   WriteFile(dir_ / "job.cfg", Connection() + "[Tables]\nt1=public.t1\n[Files]\nt1=" + dir_ / "out/t1.csv\n");
