@@ -8,6 +8,7 @@
 
 #include "ConfigFile.h"
 #include "ConsoleExport.h"
+#include "ConsoleOutput.h"
 #include "PgQuery.h"
 #include "exceptions.h"
 #include "files.h"
@@ -295,12 +296,27 @@ int ConsoleMain(int argc, char** argv) {
   std::string cwd = std::filesystem::current_path(ec).string();
   // Interrupted or terminated during an export: its temporary files are removed, the status is 2.
   RemoveOutputFilesOnSignal(ceItemFailed);
+  // Every line reaches the output at once; a line that cannot be written does not end the run.
+  IgnoreBrokenPipes();
+  TLineOutput outLines(STDOUT_FILENO), errLines(STDERR_FILENO);
+  outLines.KeepClosedDescriptor();
+  errLines.KeepClosedDescriptor();
+  std::streambuf* const coutBefore = std::cout.rdbuf(&outLines);
+  std::streambuf* const cerrBefore = std::cerr.rdbuf(&errLines);
+  const std::ios::fmtflags cerrFlags = std::cerr.flags();
+  std::cerr.unsetf(std::ios::unitbuf);  // whole lines there too
+  int status = ceRunFailed;
   try {
     TConsole console(std::move(args), cwd, std::cout, std::cerr);
-    return console.ConsoleMain();
+    status = console.ConsoleMain();
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "ERROR: " << e.what() << '\n';
-    return ceRunFailed;
+    status = ceRunFailed;
   }
+  status = StatusAfterOutput(status, outLines, errLines);
+  std::cout.rdbuf(coutBefore);
+  std::cerr.rdbuf(cerrBefore);
+  std::cerr.flags(cerrFlags);
+  return status;
 }

@@ -101,8 +101,10 @@ void TConsole::RunItemExport() {
   std::string folder = ExtractFilePath(OutputFile);
   if (!Trim(folder).empty() && !DirectoryExists(folder)) ForceDirectories(folder);
 
+  // Values of the template clamped to what their use allows, named after the result line.
+  TTemplateNotes notes;
   try {
-    ReadTemplate(*exporter, *ExporterClass, TTemplateContext{ini, *dataSet, ItemExportType, ItemTableName});
+    ReadTemplate(*exporter, *ExporterClass, TTemplateContext{ini, *dataSet, ItemExportType, ItemTableName, &notes});
   } catch (const Exception& e) {
     ItemError(e.Message());
     return;
@@ -128,6 +130,7 @@ void TConsole::RunItemExport() {
     WriteLine(label + ": export failed after " + IntToStr(RecordCounter) + " records; " + exporter->FileName +
               " not written");
   if (written) NoteWrittenFile(*exporter);
+  for (const std::string& note : notes) WriteLine("WARNING: " + label + ": " + note);
   for (const std::string& warning : exporter->Warnings) WriteLine("WARNING: " + label + ": " + warning);
 }
 

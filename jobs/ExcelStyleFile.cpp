@@ -1,6 +1,7 @@
 #include "ExcelStyleFile.h"
 
 #include "TemplateKeys.h"
+#include "TemplateSections.h"
 #include "VortaXLSFormats.h"
 #include "inifile.h"
 #include "streams.h"
@@ -39,7 +40,7 @@ void AppendXLSStyle(TExportTable& item, const TIniFile& ini, std::string_view se
   // Read first, append then: a section that fails leaves no half-read style behind, and the
   // change notice goes out with the style's final look.
   TxlsFormat style;
-  style.LoadFromIni(ini, section);
+  ReadXLSFormat(style, ini, section);
   item.XLSStripFormats().Add().Assign(style);
   ReportStripFormats(item);
 }

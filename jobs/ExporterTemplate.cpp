@@ -28,7 +28,7 @@ namespace K = TemplateKeys;
 namespace {
 
 // How the console reads what the wizard reads otherwise.
-constexpr TTemplateReadRules kConsoleRules{.BoundedPDF = true, .ExactFieldNames = true};
+constexpr TTemplateReadRules kConsoleRules{.ExactFieldNames = true};
 
 std::vector<std::string> FieldNamesOf(TDataSet& dataSet) {
   std::vector<std::string> names;
@@ -50,7 +50,7 @@ void ReadASCIIOptions(TVortaASCII& e, const TTemplateContext& c) {
       ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
       ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
       e.SetExportType(etTXT);
-      PutTXTSection(e, ReadTXTSection(ini, TXTSectionOf(e)));
+      PutTXTSection(e, ReadTXTSection(ini, TXTSectionOf(e), c.Notes));
       break;
     case aeCSV:
       e.SetExportType(etCSV);
@@ -73,7 +73,7 @@ void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
   // table, quoted as needed.
   TSQLSection current = SQLSectionOf(e);
   current.TableName.clear();
-  PutSQLSection(e, ReadSQLSection(ini, current));
+  PutSQLSection(e, ReadSQLSection(ini, current, c.Notes));
   e.SourceTableName = c.ItemName;
 }
 
@@ -89,15 +89,15 @@ void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c) {
       case TXLSFormatKind::Field: {
         TxlsFieldFormat& format = e.FieldFormats.Add();
         format.FieldName = f.FieldName;
-        format.LoadFromIni(ini, f.Name);
+        ReadXLSFormat(format, ini, f.Name, c.Notes);
         break;
       }
-      case TXLSFormatKind::Header: e.Options.HeaderFormat().LoadFromIni(ini, f.Name); break;
-      case TXLSFormatKind::Caption: e.Options.CaptionsFormat().LoadFromIni(ini, f.Name); break;
-      case TXLSFormatKind::Aggregate: e.Options.AggregateFormat().LoadFromIni(ini, f.Name); break;
-      case TXLSFormatKind::Footer: e.Options.FooterFormat().LoadFromIni(ini, f.Name); break;
+      case TXLSFormatKind::Header: ReadXLSFormat(e.Options.HeaderFormat(), ini, f.Name, c.Notes); break;
+      case TXLSFormatKind::Caption: ReadXLSFormat(e.Options.CaptionsFormat(), ini, f.Name, c.Notes); break;
+      case TXLSFormatKind::Aggregate: ReadXLSFormat(e.Options.AggregateFormat(), ini, f.Name, c.Notes); break;
+      case TXLSFormatKind::Footer: ReadXLSFormat(e.Options.FooterFormat(), ini, f.Name, c.Notes); break;
       case TXLSFormatKind::Style:
-        if (e.StripType == ssCol || e.StripType == ssRow) e.StripStyles.Add().LoadFromIni(ini, f.Name);
+        if (e.StripType == ssCol || e.StripType == ssRow) ReadXLSFormat(e.StripStyles.Add(), ini, f.Name, c.Notes);
         break;
     }
   }
@@ -146,7 +146,7 @@ void ReadFieldLines(const TIniFile& ini, std::string_view section, TDataSet& dat
 
 void ReadGeneralOptions(TVorta& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
-  PutRecordsSection(e, ReadRecordsSection(ini, RecordsSectionOf(e)));
+  PutRecordsSection(e, ReadRecordsSection(ini, RecordsSectionOf(e), c.Notes));
   e.Formats.ResetFormats();
   PutFormatsSection(e.Formats, ReadFormatsSection(ini, FormatsSectionOf(e.Formats)));
 
@@ -177,7 +177,7 @@ void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c) {
   ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
   ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
   e.Options.PageOrientation = static_cast<TVortaPageOrientation>(
-      ReadRTFSection(ini, e.Options.DefaultFont(), e.Options.HeaderFont(), e.Options.PageOrientation));
+      ReadRTFSection(ini, e.Options.DefaultFont(), e.Options.HeaderFont(), e.Options.PageOrientation, c.Notes));
 }
 
 void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
@@ -185,7 +185,7 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
   ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
 
   PutHTMLNavigationSection(e, ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(e)));
-  e.SetMaxRecords(K::HTMLFileRecCount.ReadInteger(ini, e.MaxRecords()));
+  e.SetMaxRecords(K::HTMLFileRecCount.ReadInteger(ini, e.MaxRecords(), c.Notes));
 
   PutHTMLBodySection(e, ReadHTMLBodySection(ini, HTMLBodySectionOf(e)));
   PutHTMLTableSection(e, ReadHTMLTableSection(ini, HTMLTableSectionOf(e)));
@@ -201,8 +201,8 @@ void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
   // Whole points; the wizard writes the size with its orientation applied, so the page is exactly
   // this size and its orientation stays portrait.
   o.PageOptions().Units = unDot;
-  PutPDFSpacingSection(e, ReadPDFSpacingSection(ini, PDFSpacingSectionOf(e), kConsoleRules));
-  PutPDFPageSizeSection(e, ReadPDFPageSizeSection(ini, PDFPageSizeSectionOf(e), kConsoleRules));
+  PutPDFSpacingSection(e, ReadPDFSpacingSection(ini, PDFSpacingSectionOf(e), c.Notes));
+  PutPDFPageSizeSection(e, ReadPDFPageSizeSection(ini, PDFPageSizeSectionOf(e), c.Notes));
 
-  ReadPDFFontSections(ini, o.HeaderFont(), o.CaptionFont(), o.DataFont(), o.FooterFont(), kConsoleRules);
+  ReadPDFFontSections(ini, o.HeaderFont(), o.CaptionFont(), o.DataFont(), o.FooterFont(), c.Notes);
 }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "TemplateKeys.h"  // TTemplateNotes
+
 class TVorta;
 class TDataSet;
 class TIniFile;
@@ -30,6 +32,7 @@ struct TTemplateContext {
   TDataSet& DataSet;   // the opened data set; its field names decide which template lines apply
   int ExportType;      // the item's export type
   std::string ItemName;  // the item's table name, or the query's label
+  TTemplateNotes* Notes = nullptr;  // receives a warning for every number clamped to its key's range
 };
 
 using TCreateExporter = std::unique_ptr<TVorta> (*)();

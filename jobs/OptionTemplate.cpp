@@ -340,14 +340,14 @@ void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile
         if (view.SeveralItems) break;
         for (TExportField* field : xlsFields)
           if (SameText(field->FieldName, f.FieldName)) {
-            if (field->XLSFieldFormat) field->XLSFieldFormat->LoadFromIni(ini, f.Name);
+            if (field->XLSFieldFormat) ReadXLSFormat(*field->XLSFieldFormat, ini, f.Name);
             break;
           }
         break;
-      case TXLSFormatKind::Header: item.XLSHeaderFormat().LoadFromIni(ini, f.Name); break;
-      case TXLSFormatKind::Caption: item.XLSCaptionFormat().LoadFromIni(ini, f.Name); break;
-      case TXLSFormatKind::Aggregate: item.XLSAggregateFormat().LoadFromIni(ini, f.Name); break;
-      case TXLSFormatKind::Footer: item.XLSFooterFormat().LoadFromIni(ini, f.Name); break;
+      case TXLSFormatKind::Header: ReadXLSFormat(item.XLSHeaderFormat(), ini, f.Name); break;
+      case TXLSFormatKind::Caption: ReadXLSFormat(item.XLSCaptionFormat(), ini, f.Name); break;
+      case TXLSFormatKind::Aggregate: ReadXLSFormat(item.XLSAggregateFormat(), ini, f.Name); break;
+      case TXLSFormatKind::Footer: ReadXLSFormat(item.XLSFooterFormat(), ini, f.Name); break;
       case TXLSFormatKind::Style: AppendXLSStyle(item, ini, f.Name); break;
     }
   }
@@ -390,7 +390,7 @@ void ReadHTML(TExportTable& item, const TIniFile& ini) {
 }
 
 void ReadPDF(TExportTable& item, const TIniFile& ini) {
-  PutPDFSpacingSection(item, ReadPDFSpacingSection(ini, PDFSpacingSectionOf(item), kWizardRules));
+  PutPDFSpacingSection(item, ReadPDFSpacingSection(ini, PDFSpacingSectionOf(item)));
   const auto format =
       static_cast<TVortaPageFormat>(K::PDFPageFormat.ReadOrdinal(ini, item.PDFPageFormat(), pfUser + 1));
   const auto units = static_cast<TVortaUnits>(K::PDFPageUnits.ReadOrdinal(ini, item.PDFPageUnits(), unDot + 1));
@@ -407,7 +407,7 @@ void ReadPDF(TExportTable& item, const TIniFile& ini) {
 
   // Size (user format only) and margins in whole points, as written; a missing key keeps the
   // item's own points (after the format and orientation have set them).
-  const TPDFPageSizeSection page = ReadPDFPageSizeSection(ini, PDFPageSizeSectionOf(item), kWizardRules);
+  const TPDFPageSizeSection page = ReadPDFPageSizeSection(ini, PDFPageSizeSectionOf(item));
   if (item.PDFPageFormat() == pfUser) {
     item.PDFPageWidthDots = page.Width;
     item.PDFPageHeightDots = page.Height;
@@ -417,8 +417,7 @@ void ReadPDF(TExportTable& item, const TIniFile& ini) {
   item.PDFMarginTopDots = page.MarginTop;
   item.PDFMarginBottomDots = page.MarginBottom;
 
-  ReadPDFFontSections(ini, item.PDFHeaderFont(), item.PDFCaptionFont(), item.PDFDataFont(), item.PDFFooterFont(),
-                      kWizardRules);
+  ReadPDFFontSections(ini, item.PDFHeaderFont(), item.PDFCaptionFont(), item.PDFDataFont(), item.PDFFooterFont());
 }
 
 void ReadSQL(TExportTable& item, const TIniFile& ini) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "VortaGraphics.h"  // TColor
 
@@ -20,15 +21,25 @@ enum class TTemplateValue {
   Color,    // colour text
 };
 
+struct TKeyRange;
+
+// Warnings of numeric values read outside the range their use allows, one text each:
+// "<key> <value> is outside <lo>-<hi>; <used> used".
+using TTemplateNotes = std::vector<std::string>;
+
 struct TTemplateKey {
   const char* Section;  // nullptr: the key recurs in several sections (the PDF fonts), named by the caller
   const char* Key;
   TTemplateValue Type;
   const char* Property;  // the export item's published property; nullptr when the key fills none
+  const TTemplateKey* Declared = nullptr;  // a copy made by In(): the declaration it was made from
 
+  // The range the key's use allows (TemplateKeys::Ranges), nullptr when the key has none.
+  const TKeyRange* Range() const;
   bool ReadBool(const TIniFile& ini, bool current) const;
-  int ReadInteger(const TIniFile& ini, int current) const;
-  double ReadFloat(const TIniFile& ini, double current) const;
+  // Numbers: a value outside the key's range is clamped to it, with a warning in notes.
+  int ReadInteger(const TIniFile& ini, int current, TTemplateNotes* notes = nullptr) const;
+  double ReadFloat(const TIniFile& ini, double current, TTemplateNotes* notes = nullptr) const;
   std::string ReadString(const TIniFile& ini, std::string_view current) const;
   // An enumeration by ordinal: the value read when it is in 0 .. count-1, else current.
   int ReadOrdinal(const TIniFile& ini, int current, int count) const;
@@ -41,7 +52,13 @@ struct TTemplateKey {
   void WriteString(TIniFile& ini, std::string_view value) const;
   void WriteColor(TIniFile& ini, TColor value) const;
   // The same key in another section (for keys declared without one).
-  TTemplateKey In(const char* section) const { return {section, Key, Type, Property}; }
+  TTemplateKey In(const char* section) const { return {section, Key, Type, Property, Declared ? Declared : this}; }
+};
+
+// The values a numeric key's use allows, from Lo to Hi.
+struct TKeyRange {
+  const TTemplateKey* Key;
+  double Lo, Hi;
 };
 
 namespace TemplateKeys {
@@ -181,7 +198,6 @@ inline constexpr TTemplateKey PDFFontEncoding{nullptr, "FontEncoding", V::Ordina
 inline constexpr TTemplateKey PDFFontSize{nullptr, "FontSize", V::Integer, nullptr};
 inline constexpr TTemplateKey PDFFontColor{nullptr, "FontColor", V::Color, nullptr};
 
-
 // Every declaration above, once.
 inline constexpr const TTemplateKey* All[] = {
     &ExportType, &FileName, &ShowFile, &PrintFile, &GoToFirstRecord, &ExportRecCount, &SkipRecCount, &AllowCaptions,
@@ -198,6 +214,35 @@ inline constexpr const TTemplateKey* All[] = {
     &HTMLHeadBackgroundColor, &PDFColSpacing, &PDFRowSpacing, &PDFGridLineWidth, &PDFPageFormat, &PDFPageUnits,
     &PDFPageOrientation, &PDFPageWidth, &PDFPageHeight, &PDFPageMarginLeft, &PDFPageMarginRight, &PDFPageMarginTop,
     &PDFPageMarginBottom, &PDFFontName, &PDFFontEncoding, &PDFFontSize, &PDFFontColor,
+};
+
+// The font size of an Excel cell format and of an RTF font, keys of the format's and the font's
+// sections, which their own readers read whole.
+inline constexpr TTemplateKey XLSFontSize{nullptr, "FontSize", V::Integer, nullptr};
+inline constexpr TTemplateKey RTFFontSize{nullptr, "FontSize", V::Integer, nullptr};
+
+// What each numeric key's use allows. A template value outside its range is clamped to it and
+// named in a warning, so that templates stored with such a value keep working and no writer
+// computes with a value its format cannot hold.
+inline constexpr int kMaxCount = 2147483647;  // records: any count an int holds
+inline constexpr TKeyRange Ranges[] = {
+    {&ExportRecCount, 0, kMaxCount},  // 0: all records
+    {&SkipRecCount, 0, kMaxCount},
+    {&TXTSpacing, 0, 255},           // blanks between two columns, at most a column's widest
+    {&SQLCommitRecCount, 0, kMaxCount},
+    {&HTMLFileRecCount, 0, kMaxCount},  // 0: one file
+    {&PDFColSpacing, 0, 1000},      // points; the layout adds and multiplies them
+    {&PDFRowSpacing, 0, 1000},
+    {&PDFGridLineWidth, 0, 14400},
+    {&PDFPageWidth, 3, 14400},      // a page is 3 to 14400 points on each side (PDF readers' limits)
+    {&PDFPageHeight, 3, 14400},
+    {&PDFPageMarginLeft, 0, 14400},
+    {&PDFPageMarginRight, 0, 14400},
+    {&PDFPageMarginTop, 0, 14400},
+    {&PDFPageMarginBottom, 0, 14400},
+    {&PDFFontSize, 1, 409},         // points, as in a spreadsheet
+    {&XLSFontSize, 1, 409},         // points: what a spreadsheet's font record holds
+    {&RTFFontSize, 1, 1638},        // points: the largest size word processors set
 };
 
 }  // namespace TemplateKeys

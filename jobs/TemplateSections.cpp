@@ -23,18 +23,6 @@
 namespace K = TemplateKeys;
 
 namespace {
-constexpr int kMaxPDFFontSize = 1000;
-// The PDF layout adds and multiplies these values in whole points: values that no page can use
-// keep the current value, so that no template can overflow the layout's arithmetic. A page is 3 to
-// 14400 points long on each side (the limits of PDF readers).
-constexpr int kMinPageSize = 3, kMaxPageSize = 14400;
-constexpr double kMaxSpacing = 1000;
-
-double ReadBoundedFloat(const TIniFile& ini, const TTemplateKey& key, double current, double hi) {
-  double v = key.ReadFloat(ini, current);
-  return v >= 0 && v <= hi ? v : current;  // also false for NaN
-}
-
 std::vector<TFieldLine> ReadNamingLines(const TIniFile& ini, std::string_view section,
                                         const std::vector<std::string>& fieldNames, const TTemplateReadRules& rules,
                                         bool byValue) {
@@ -70,16 +58,11 @@ std::vector<std::string> SectionValues(const TIniFile& ini, std::string_view sec
   return values;
 }
 
-int ReadBounded(const TIniFile& ini, const TTemplateKey& key, int current, int lo, int hi) {
-  const int v = key.ReadInteger(ini, current);
-  return v >= lo && v <= hi ? v : current;
-}
-
-TRecordsSection ReadRecordsSection(const TIniFile& ini, const TRecordsSection& current) {
+TRecordsSection ReadRecordsSection(const TIniFile& ini, const TRecordsSection& current, TTemplateNotes* notes) {
   TRecordsSection s;
   s.GoToFirstRecord = K::GoToFirstRecord.ReadBool(ini, current.GoToFirstRecord);
-  s.ExportRecCount = K::ExportRecCount.ReadInteger(ini, current.ExportRecCount);
-  s.SkipRecCount = K::SkipRecCount.ReadInteger(ini, current.SkipRecCount);
+  s.ExportRecCount = K::ExportRecCount.ReadInteger(ini, current.ExportRecCount, notes);
+  s.SkipRecCount = K::SkipRecCount.ReadInteger(ini, current.SkipRecCount, notes);
   s.AllowCaptions = K::AllowCaptions.ReadBool(ini, current.AllowCaptions);
   return s;
 }
@@ -199,10 +182,19 @@ std::vector<TXLSFormatSection> ReadXLSFormatSections(const TIniFile& ini, bool s
   return sections;
 }
 
-int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, int pageOrientation) {
+void ReadXLSFormat(TxlsFormat& format, const TIniFile& ini, std::string_view section, TTemplateNotes* notes) {
+  format.LoadFromIni(ini, section);
+  const std::string name(section);
+  format.Font().Size = K::XLSFontSize.In(name.c_str()).ReadInteger(ini, format.Font().Size, notes);
+}
+
+int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, int pageOrientation,
+                   TTemplateNotes* notes) {
   const TFont defaultFontBefore = defaultFont, headerFontBefore = headerFont;
   LoadFontFromIni(defaultFont, defaultFontBefore, ini, K::RTFDefaultFontSection);
   LoadFontFromIni(headerFont, headerFontBefore, ini, K::RTFHeaderFontSection);
+  defaultFont.Size = K::RTFFontSize.In(K::RTFDefaultFontSection).ReadInteger(ini, defaultFont.Size, notes);
+  headerFont.Size = K::RTFFontSize.In(K::RTFHeaderFontSection).ReadInteger(ini, headerFont.Size, notes);
   return K::RTFPageOrientation.ReadOrdinal(ini, pageOrientation, poLandscape + 1);
 }
 
@@ -212,10 +204,10 @@ void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& heade
   K::RTFPageOrientation.WriteInteger(ini, pageOrientation);
 }
 
-TTXTSection ReadTXTSection(const TIniFile& ini, const TTXTSection& current) {
+TTXTSection ReadTXTSection(const TIniFile& ini, const TTXTSection& current, TTemplateNotes* notes) {
   TTXTSection s;
   s.AutoCalcColWidth = K::TXTAutoCalcColWidth.ReadBool(ini, current.AutoCalcColWidth);
-  s.Spacing = K::TXTSpacing.ReadInteger(ini, current.Spacing);
+  s.Spacing = K::TXTSpacing.ReadInteger(ini, current.Spacing, notes);
   return s;
 }
 
@@ -234,11 +226,11 @@ TCSVSection ReadCSVSection(const TIniFile& ini, const TCSVSection& current) {
   return s;
 }
 
-TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current) {
+TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current, TTemplateNotes* notes) {
   TSQLSection s;
   s.TableName = K::SQLTableName.ReadString(ini, current.TableName);
   s.CreateTable = K::SQLCreateTable.ReadBool(ini, current.CreateTable);
-  s.CommitRecCount = K::SQLCommitRecCount.ReadInteger(ini, current.CommitRecCount);
+  s.CommitRecCount = K::SQLCommitRecCount.ReadInteger(ini, current.CommitRecCount, notes);
   s.CommitAfterScript = K::SQLCommitAfterScript.ReadBool(ini, current.CommitAfterScript);
   s.CommitStatement = K::SQLCommitStatement.ReadString(ini, current.CommitStatement);
   s.StatementTerm = K::SQLStatementTerm.ReadString(ini, current.StatementTerm);
@@ -306,17 +298,11 @@ THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTM
 }
 
 TPDFSpacingSection ReadPDFSpacingSection(const TIniFile& ini, const TPDFSpacingSection& current,
-                                         const TTemplateReadRules& rules) {
+                                         TTemplateNotes* notes) {
   TPDFSpacingSection s;
-  if (rules.BoundedPDF) {
-    s.ColSpacing = ReadBoundedFloat(ini, K::PDFColSpacing, current.ColSpacing, kMaxSpacing);
-    s.RowSpacing = ReadBoundedFloat(ini, K::PDFRowSpacing, current.RowSpacing, kMaxSpacing);
-    s.GridLineWidth = ReadBounded(ini, K::PDFGridLineWidth, current.GridLineWidth, 0, kMaxPageSize);
-  } else {
-    s.ColSpacing = K::PDFColSpacing.ReadFloat(ini, current.ColSpacing);
-    s.RowSpacing = K::PDFRowSpacing.ReadFloat(ini, current.RowSpacing);
-    s.GridLineWidth = K::PDFGridLineWidth.ReadInteger(ini, current.GridLineWidth);
-  }
+  s.ColSpacing = K::PDFColSpacing.ReadFloat(ini, current.ColSpacing, notes);
+  s.RowSpacing = K::PDFRowSpacing.ReadFloat(ini, current.RowSpacing, notes);
+  s.GridLineWidth = K::PDFGridLineWidth.ReadInteger(ini, current.GridLineWidth, notes);
   return s;
 }
 
@@ -327,17 +313,14 @@ void WritePDFSpacingSection(TIniFile& ini, const TPDFSpacingSection& s) {
 }
 
 TPDFPageSizeSection ReadPDFPageSizeSection(const TIniFile& ini, const TPDFPageSizeSection& current,
-                                           const TTemplateReadRules& rules) {
-  auto points = [&](const TTemplateKey& key, int value, int lo) {
-    return rules.BoundedPDF ? ReadBounded(ini, key, value, lo, kMaxPageSize) : key.ReadInteger(ini, value);
-  };
+                                           TTemplateNotes* notes) {
   TPDFPageSizeSection s;
-  s.Width = points(K::PDFPageWidth, current.Width, kMinPageSize);
-  s.Height = points(K::PDFPageHeight, current.Height, kMinPageSize);
-  s.MarginLeft = points(K::PDFPageMarginLeft, current.MarginLeft, 0);
-  s.MarginRight = points(K::PDFPageMarginRight, current.MarginRight, 0);
-  s.MarginTop = points(K::PDFPageMarginTop, current.MarginTop, 0);
-  s.MarginBottom = points(K::PDFPageMarginBottom, current.MarginBottom, 0);
+  s.Width = K::PDFPageWidth.ReadInteger(ini, current.Width, notes);
+  s.Height = K::PDFPageHeight.ReadInteger(ini, current.Height, notes);
+  s.MarginLeft = K::PDFPageMarginLeft.ReadInteger(ini, current.MarginLeft, notes);
+  s.MarginRight = K::PDFPageMarginRight.ReadInteger(ini, current.MarginRight, notes);
+  s.MarginTop = K::PDFPageMarginTop.ReadInteger(ini, current.MarginTop, notes);
+  s.MarginBottom = K::PDFPageMarginBottom.ReadInteger(ini, current.MarginBottom, notes);
   return s;
 }
 
@@ -352,14 +335,12 @@ void WritePDFPageSizeSection(TIniFile& ini, const TPDFPageSizeSection& s) {
 
 namespace {
 
-void ReadPDFFontSection(const TIniFile& ini, const char* section, TPDFFont& font, const TTemplateReadRules& rules) {
+void ReadPDFFontSection(const TIniFile& ini, const char* section, TPDFFont& font, TTemplateNotes* notes) {
   font.BaseFont =
       static_cast<TPDFFontName>(K::PDFFontName.In(section).ReadOrdinal(ini, font.BaseFont, PDFFontNameCount));
   font.FontEncoding = static_cast<TPDFFontEncoding>(
       K::PDFFontEncoding.In(section).ReadOrdinal(ini, font.FontEncoding, PDFFontEncodingCount));
-  const TTemplateKey size = K::PDFFontSize.In(section);
-  font.FontSize = rules.BoundedPDF ? ReadBounded(ini, size, font.FontSize, 1, kMaxPDFFontSize)
-                                   : size.ReadInteger(ini, font.FontSize);
+  font.FontSize = K::PDFFontSize.In(section).ReadInteger(ini, font.FontSize, notes);
   font.FontColor = K::PDFFontColor.In(section).ReadColor(ini, font.FontColor);
 }
 
@@ -373,11 +354,11 @@ void WritePDFFontSection(TIniFile& ini, const char* section, const TPDFFont& fon
 }  // namespace
 
 void ReadPDFFontSections(const TIniFile& ini, TPDFFont& header, TPDFFont& caption, TPDFFont& data, TPDFFont& footer,
-                         const TTemplateReadRules& rules) {
-  ReadPDFFontSection(ini, K::PDFHeaderFontSection, header, rules);
-  ReadPDFFontSection(ini, K::PDFCaptionFontSection, caption, rules);
-  ReadPDFFontSection(ini, K::PDFDataFontSection, data, rules);
-  ReadPDFFontSection(ini, K::PDFFooterFontSection, footer, rules);
+                         TTemplateNotes* notes) {
+  ReadPDFFontSection(ini, K::PDFHeaderFontSection, header, notes);
+  ReadPDFFontSection(ini, K::PDFCaptionFontSection, caption, notes);
+  ReadPDFFontSection(ini, K::PDFDataFontSection, data, notes);
+  ReadPDFFontSection(ini, K::PDFFooterFontSection, footer, notes);
 }
 
 void WritePDFFontSections(TIniFile& ini, const TPDFFont& header, const TPDFFont& caption, const TPDFFont& data,

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "TemplateKeys.h"  // TTemplateNotes
 #include "VortaGraphics.h"  // TColor
 
 class TIniFile;
@@ -24,13 +25,10 @@ class TVortaSQL;
 class TVortaHTML;
 class TVortaPDF;
 class TVortaXLS;
+class TxlsFormat;
 class TFont;
-struct TTemplateKey;
 
 struct TTemplateReadRules {
-  // PDF values that no page can use keep the current value (the console: its layout adds and
-  // multiplies them in whole points).
-  bool BoundedPDF = false;
   // A field name in the template names the fields of exactly that name (the console), not those
   // whose name differs only in case (the wizard).
   bool ExactFieldNames = false;
@@ -52,9 +50,6 @@ std::vector<TFieldLine> ReadFieldList(const TIniFile& ini, std::string_view sect
 // The values of a section's keys, in file order, whatever the key names ("HEADER", "FOOTER").
 std::vector<std::string> SectionValues(const TIniFile& ini, std::string_view section);
 
-// An integer key whose value outside lo .. hi keeps the current value.
-int ReadBounded(const TIniFile& ini, const TTemplateKey& key, int current, int lo, int hi);
-
 // The record limits and captions of "GENERAL" (the export type, file name and what to do with the
 // file are the wizard's own).
 struct TRecordsSection {
@@ -63,7 +58,10 @@ struct TRecordsSection {
   int SkipRecCount = 0;
   bool AllowCaptions = true;
 };
-TRecordsSection ReadRecordsSection(const TIniFile& ini, const TRecordsSection& current);
+// Numbers outside the range of their key (TemplateKeys::Ranges) are clamped, with a warning in
+// notes, in this and every reader below that takes notes.
+TRecordsSection ReadRecordsSection(const TIniFile& ini, const TRecordsSection& current,
+                                   TTemplateNotes* notes = nullptr);
 TRecordsSection RecordsSectionOf(const TExportTable& item);
 TRecordsSection RecordsSectionOf(const TVorta& exporter);
 void PutRecordsSection(TExportTable& item, const TRecordsSection& s);
@@ -105,18 +103,22 @@ struct TXLSFormatSection {
 // The format sections of the template, in file order, or sorted by name without regard to case
 // (the wizard: "XLS_STYLE_000" ... "XLS_STYLE_999" come in their written order).
 std::vector<TXLSFormatSection> ReadXLSFormatSections(const TIniFile& ini, bool sorted);
+// One Excel cell format from its section (TxlsFormat::LoadFromIni), its font size clamped to what
+// a spreadsheet holds.
+void ReadXLSFormat(TxlsFormat& format, const TIniFile& ini, std::string_view section, TTemplateNotes* notes = nullptr);
 
 // The RTF fonts ("RTF_DefaultFont", "RTF_HeaderFont") read in place, each key defaulting to the
 // font's own value (a colour text that is neither a name nor a number raises EConvertError; what
 // was read before stays), and the page orientation ("RTF"), returned.
-int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, int pageOrientation);
+int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, int pageOrientation,
+                   TTemplateNotes* notes = nullptr);
 void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont, int pageOrientation);
 
 struct TTXTSection {
   bool AutoCalcColWidth = false;
   int Spacing = 0;
 };
-TTXTSection ReadTXTSection(const TIniFile& ini, const TTXTSection& current);
+TTXTSection ReadTXTSection(const TIniFile& ini, const TTXTSection& current, TTemplateNotes* notes = nullptr);
 TTXTSection TXTSectionOf(const TExportTable& item);
 TTXTSection TXTSectionOf(const TVortaASCII& exporter);
 void PutTXTSection(TExportTable& item, const TTXTSection& s);
@@ -155,7 +157,7 @@ struct TSQLSection {
   std::string CommitStatement;
   std::string StatementTerm;
 };
-TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current);
+TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current, TTemplateNotes* notes = nullptr);
 TSQLSection SQLSectionOf(const TExportTable& item);
 TSQLSection SQLSectionOf(const TVortaSQL& exporter);  // the term as one character, none for code 0 too
 void PutSQLSection(TExportTable& item, const TSQLSection& s);
@@ -218,14 +220,13 @@ void PutHTMLTableSection(TExportTable& item, const THTMLTableSection& s);
 void PutHTMLTableSection(TVortaHTML& exporter, const THTMLTableSection& s);
 void WriteHTMLTableSection(TIniFile& ini, const THTMLTableSection& s);
 
-// The PDF table's spacing and grid line ("PDF"). Values that no page can use keep the current value
-// under TTemplateReadRules::BoundedPDF.
+// The PDF table's spacing and grid line ("PDF").
 struct TPDFSpacingSection {
   double ColSpacing = 0, RowSpacing = 0;
   int GridLineWidth = 0;
 };
 TPDFSpacingSection ReadPDFSpacingSection(const TIniFile& ini, const TPDFSpacingSection& current,
-                                         const TTemplateReadRules& rules);
+                                         TTemplateNotes* notes = nullptr);
 TPDFSpacingSection PDFSpacingSectionOf(const TExportTable& item);
 TPDFSpacingSection PDFSpacingSectionOf(TVortaPDF& exporter);
 void PutPDFSpacingSection(TExportTable& item, const TPDFSpacingSection& s);
@@ -233,13 +234,12 @@ void PutPDFSpacingSection(TVortaPDF& exporter, const TPDFSpacingSection& s);
 void WritePDFSpacingSection(TIniFile& ini, const TPDFSpacingSection& s);
 
 // The PDF page's size and margins in whole points ("PDF"; the page format, units and orientation
-// are the wizard's own, read before these). Under TTemplateReadRules::BoundedPDF a size outside 3 ..
-// 14400 points and a margin outside 0 .. 14400 keep the current value.
+// are the wizard's own, read before these).
 struct TPDFPageSizeSection {
   int Width = 0, Height = 0, MarginLeft = 0, MarginRight = 0, MarginTop = 0, MarginBottom = 0;
 };
 TPDFPageSizeSection ReadPDFPageSizeSection(const TIniFile& ini, const TPDFPageSizeSection& current,
-                                           const TTemplateReadRules& rules);
+                                           TTemplateNotes* notes = nullptr);
 TPDFPageSizeSection PDFPageSizeSectionOf(const TExportTable& item);
 TPDFPageSizeSection PDFPageSizeSectionOf(TVortaPDF& exporter);  // in its units, truncated to whole points
 void PutPDFPageSizeSection(TVortaPDF& exporter, const TPDFPageSizeSection& s);  // its units must be points
@@ -249,6 +249,6 @@ void WritePDFPageSizeSection(TIniFile& ini, const TPDFPageSizeSection& s);
 // font (its values as defaults). Colour text that is neither a name nor a number raises
 // EConvertError, after the name, encoding and size are read.
 void ReadPDFFontSections(const TIniFile& ini, TPDFFont& header, TPDFFont& caption, TPDFFont& data, TPDFFont& footer,
-                         const TTemplateReadRules& rules);
+                         TTemplateNotes* notes = nullptr);
 void WritePDFFontSections(TIniFile& ini, const TPDFFont& header, const TPDFFont& caption, const TPDFFont& data,
                           const TPDFFont& footer);

@@ -272,8 +272,19 @@ void TPgConnection::DiscardAsync() noexcept {
   if (ahead_) ahead_->Clear();
 }
 
+void TPgConnection::NoticeLoss() noexcept {
+  if (!conn_ || PQstatus(conn_.get()) != CONNECTION_OK) return;
+  if (PQtransactionStatus(conn_.get()) == PQTRANS_ACTIVE) return;  // a statement's results are coming
+  // A server that ended the session (a restart, a terminated backend) sent its last message and
+  // closed its end: the first read takes the message, the next one meets the end and marks the
+  // session broken. Neither waits, and a session that stands is left as it was.
+  for (int i = 0; i < 2 && PQstatus(conn_.get()) == CONNECTION_OK; ++i)
+    if (!PQconsumeInput(conn_.get())) break;
+}
+
 void TPgConnection::Open() {
   FinishAsync();
+  NoticeLoss();
   if (conn_ && PQstatus(conn_.get()) == CONNECTION_OK) return;
   conn_.reset();
   lostMessage_.clear();
@@ -386,7 +397,9 @@ PgResultHandle TPgConnection::ExecInTransaction(std::string_view sql,
 PgResultHandle TPgConnection::Exec(std::string_view sql,
                                    const std::vector<std::optional<std::string>>& params) {
   FinishAsync();
-  // A new use, outside any transaction: a session that broke is replaced by a new one.
+  // A new use, outside any transaction: a session that broke (also since its last statement) is
+  // replaced by a new one.
+  NoticeLoss();
   if (conn_ && PQstatus(conn_.get()) != CONNECTION_OK) conn_.reset();
   lostMessage_.clear();
   if (conn_ && TransactionFailed()) RollbackQuietly();

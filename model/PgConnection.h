@@ -67,7 +67,8 @@ public:
   void SetDatabase(const std::string& v);
 
   bool Connected() const { return conn_ != nullptr; }
-  // Opens a session with the current settings when none is open: client encoding UTF8, DateStyle
+  // Opens a session with the current settings when none is open, or when the open one was lost
+  // since its last statement (the server restarted): client encoding UTF8, DateStyle
   // ISO,YMD, IntervalStyle postgres, lc_monetary C, hex bytea text and exact float digits; server
   // notices are dropped. EPgError with the library's message on failure.
   void Open();
@@ -127,6 +128,9 @@ public:
 
 private:
   void CloseIfChanged(const std::string& cur, const std::string& v);
+  // Reads, without waiting, what the server sent since the last statement, so that a session the
+  // server ended in the meantime shows as broken. Not while a statement runs.
+  void NoticeLoss() noexcept;
   void ApplySessionSettings();
   // The session for a statement inside a transaction: opened when none was ever opened; a lost one
   // raises EPgError with the text of the loss.

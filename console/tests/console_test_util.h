@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -211,6 +212,42 @@ private:
   std::string prefix_;
   const char* fixture_;
   TNaming naming_;
+};
+
+// A server of the test's own, for a test that stops or restarts it.
+class OwnServer {
+public:
+  OwnServer() {
+    envFile_ = (std::filesystem::temp_directory_path() / ("tabrun-own-pg." + std::to_string(getpid()) + "/env")).string();
+    RunResult r = RunShell("/", "bash " + ShellQuote(Script()) + " start " + ShellQuote(envFile_));
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const std::string& line : Lines(ReadFile(envFile_))) {
+      const auto eq = line.find('=');
+      if (eq != std::string::npos) vars_[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    env_.host = vars_["VANTORY_PG_HOST"];
+    env_.port = vars_["VANTORY_PG_PORT"];
+    env_.user = vars_["VANTORY_PG_USER"];
+  }
+  ~OwnServer() { RunShell("/", "bash " + ShellQuote(Script()) + " stop " + ShellQuote(envFile_)); }
+  const PgEnv& Env() const { return env_; }
+  // Stops the server the way an administrator does (fast shutdown: sessions are ended).
+  void Stop() { PgCtl("-m fast -w stop"); }
+  // Stops and starts it again the same way, on the same port and socket.
+  void Restart() { PgCtl("-m fast -w -l " + ShellQuote(vars_["VANTORY_PG_DIR"] + "/server.log") + " restart"); }
+
+private:
+  // pg_ctl on the server's data folder, as the server's owner.
+  void PgCtl(const std::string& args) {
+    RunResult r = RunShell("/", std::string(geteuid() == 0 ? "runuser -u postgres -- " : "") +
+                                    ShellQuote(vars_["VANTORY_PG_BINDIR"] + "/pg_ctl") + " -D " +
+                                    ShellQuote(vars_["VANTORY_PG_DIR"] + "/data") + " " + args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+  static std::string Script() { return std::string(CONSOLE_TEST_TOOLS) + "/../../../scripts/pg-test-server"; }
+  std::string envFile_;
+  std::map<std::string, std::string> vars_;
+  PgEnv env_;
 };
 
 // psql on the test database; returns the run's result.

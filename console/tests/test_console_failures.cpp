@@ -63,37 +63,6 @@ std::map<std::string, std::string> Files(const std::string& dir) {
   return files;
 }
 
-// A server of the test's own (one test stops it).
-class OwnServer {
-public:
-  OwnServer() {
-    envFile_ = (std::filesystem::temp_directory_path() / ("tabrun-own-pg." + std::to_string(getpid()) + "/env")).string();
-    RunResult r = RunShell("/", "bash " + ShellQuote(Script()) + " start " + ShellQuote(envFile_));
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    for (const std::string& line : Lines(ReadFile(envFile_))) {
-      const auto eq = line.find('=');
-      if (eq != std::string::npos) vars_[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    env_.host = vars_["VANTORY_PG_HOST"];
-    env_.port = vars_["VANTORY_PG_PORT"];
-    env_.user = vars_["VANTORY_PG_USER"];
-  }
-  ~OwnServer() { RunShell("/", "bash " + ShellQuote(Script()) + " stop " + ShellQuote(envFile_)); }
-  const PgEnv& Env() const { return env_; }
-  // Stops the server the way an administrator does (fast shutdown: sessions are ended).
-  void Stop() {
-    RunResult r = RunShell("/", "runuser -u postgres -- " + ShellQuote(vars_["VANTORY_PG_BINDIR"] + "/pg_ctl") +
-                                    " -D " + ShellQuote(vars_["VANTORY_PG_DIR"] + "/data") + " -m fast -w stop");
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-  }
-
-private:
-  static std::string Script() { return std::string(CONSOLE_TEST_TOOLS) + "/../../../scripts/pg-test-server"; }
-  std::string envFile_;
-  std::map<std::string, std::string> vars_;
-  PgEnv env_;
-};
-
 enum TCut { cutTerminate, cutServerStop };
 
 class TabrunFailures : public ::testing::TestWithParam<std::tuple<FormatCase, TCut>> {

@@ -7,11 +7,14 @@
 
 #include "ExporterTemplate.h"
 #include "PdfDocument.h"
+#include "VortaASCII.h"
 #include "VortaDBF.h"
 #include "VortaHTML.h"
 #include "VortaLaTeX.h"
 #include "VortaPDF.h"
 #include "VortaRTF.h"
+#include "VortaSQL.h"
+#include "VortaXLS.h"
 #include "VortaXML.h"
 #include "dataset.h"
 #include "exceptions.h"
@@ -310,7 +313,7 @@ TEST(ConsoleFormats, PdfFontsFromTheirSections) {
   EXPECT_THROW(Read<TVortaPDF>(aePDF, "[PDF_OPTION_DATA]\nFontColor=dark\n"), EConvertError);
 }
 
-TEST(ConsoleFormats, PdfValuesNoPageCanUseKeepTheCurrentValue) {
+TEST(ConsoleFormats, PdfValuesOutsideTheirRangeAreClampedWithAWarning) {
   TVortaPDF fresh;
   const TPDFOptions& f = fresh.Options();
   struct Case {
@@ -319,28 +322,38 @@ TEST(ConsoleFormats, PdfValuesNoPageCanUseKeepTheCurrentValue) {
     TPDFFontName dataName;
     TPDFFontEncoding dataEncoding;
     double rowSpacing, colSpacing;
+    std::vector<std::string> notes;
   };
   const int w = f.PageOptions().WidthDots(), h = f.PageOptions().HeightDots(), ml = f.PageOptions().MarginLeftDots();
   const Case cases[] = {
-      {"[PDF]\nPageWidth=2\nPageHeight=14401\nPageMarginLeft=-1\nGridLineWidth=-2\n", w, h, ml, 1, 10,
-       poHelvetica, poWinAnsiEncoding, 1.0, 3.0},
+      {"[PDF]\nPageWidth=2\nPageHeight=14401\nPageMarginLeft=-1\nGridLineWidth=-2\n", 3, 14400, 0, 0, 10,
+       poHelvetica, poWinAnsiEncoding, 1.0, 3.0,
+       {"GridLineWidth -2 is outside 0-14400; 0 used", "PageWidth 2 is outside 3-14400; 3 used",
+        "PageHeight 14401 is outside 3-14400; 14400 used", "PageMarginLeft -1 is outside 0-14400; 0 used"}},
       {"[PDF]\nPageWidth=3\nPageHeight=14400\nPageMarginLeft=0\nGridLineWidth=0\n", 3, 14400, 0, 0, 10,
-       poHelvetica, poWinAnsiEncoding, 1.0, 3.0},
-      {"[PDF]\nPageWidth=2147483647\nPageHeight=-2147483648\nPageMarginLeft=wide\n", w, h, ml, 1, 10, poHelvetica,
-       poWinAnsiEncoding, 1.0, 3.0},
-      {"[PDF]\nRowSpacing=NaN\nColSpacing=-1\n", w, h, ml, 1, 10, poHelvetica, poWinAnsiEncoding, 1.0, 3.0},
-      {"[PDF]\nRowSpacing=Infinity\nColSpacing=1e300\n", w, h, ml, 1, 10, poHelvetica, poWinAnsiEncoding, 1.0, 3.0},
-      {"[PDF]\nRowSpacing=0\nColSpacing=0\n", w, h, ml, 1, 10, poHelvetica, poWinAnsiEncoding, 0.0, 0.0},
-      {"[PDF_OPTION_DATA]\nFontSize=0\nFontName=14\nFontEncoding=4\n", w, h, ml, 1, 10, poHelvetica,
-       poWinAnsiEncoding, 1.0, 3.0},
-      {"[PDF_OPTION_DATA]\nFontSize=2147483647\nFontName=-1\nFontEncoding=x\n", w, h, ml, 1, 10, poHelvetica,
-       poWinAnsiEncoding, 1.0, 3.0},
-      {"[PDF_OPTION_DATA]\nFontSize=1000\nFontName=13\nFontEncoding=3\n", w, h, ml, 1, 1000, poZapfDingbats,
-       poPDFDocEncoding, 1.0, 3.0},
+       poHelvetica, poWinAnsiEncoding, 1.0, 3.0, {}},
+      {"[PDF]\nPageWidth=2147483647\nPageHeight=-99999999999\nPageMarginLeft=wide\n", 14400, 3, ml, 1, 10,
+       poHelvetica, poWinAnsiEncoding, 1.0, 3.0,
+       {"PageWidth 2147483647 is outside 3-14400; 14400 used", "PageHeight -99999999999 is outside 3-14400; 3 used"}},
+      {"[PDF]\nRowSpacing=NaN\nColSpacing=-1\n", w, h, ml, 1, 10, poHelvetica, poWinAnsiEncoding, 1.0, 0.0,
+       {"ColSpacing -1 is outside 0-1000; 0 used"}},
+      {"[PDF]\nRowSpacing=0\nColSpacing=1e300\n", w, h, ml, 1, 10, poHelvetica, poWinAnsiEncoding, 0.0, 1000.0,
+       {"ColSpacing 1E300 is outside 0-1000; 1000 used"}},
+      {"[PDF_OPTION_DATA]\nFontSize=0\nFontName=14\nFontEncoding=4\n", w, h, ml, 1, 1, poHelvetica,
+       poWinAnsiEncoding, 1.0, 3.0, {"FontSize 0 is outside 1-409; 1 used"}},
+      {"[PDF_OPTION_DATA]\nFontSize=2147483647\nFontName=-1\nFontEncoding=x\n", w, h, ml, 1, 409, poHelvetica,
+       poWinAnsiEncoding, 1.0, 3.0, {"FontSize 2147483647 is outside 1-409; 409 used"}},
+      {"[PDF_OPTION_DATA]\nFontSize=409\nFontName=13\nFontEncoding=3\n", w, h, ml, 1, 409, poZapfDingbats,
+       poPDFDocEncoding, 1.0, 3.0, {}},
   };
   for (const auto& c : cases) {
-    auto e = Read<TVortaPDF>(aePDF, c.text);
-    const TPDFOptions& o = e->Options();
+    auto ds = Fields();
+    TIniFile ini;
+    ini.LoadFromText(c.text);
+    TVortaPDF e;
+    TTemplateNotes notes;
+    ReadTemplate(e, *ExporterClassOf(aePDF), TTemplateContext{ini, *ds, aePDF, "public.orders", &notes});
+    const TPDFOptions& o = e.Options();
     EXPECT_EQ(o.PageOptions().WidthDots(), c.width) << c.text;
     EXPECT_EQ(o.PageOptions().HeightDots(), c.height) << c.text;
     EXPECT_EQ(o.PageOptions().MarginLeftDots(), c.marginLeft) << c.text;
@@ -350,6 +363,47 @@ TEST(ConsoleFormats, PdfValuesNoPageCanUseKeepTheCurrentValue) {
     EXPECT_EQ(o.DataFont().FontEncoding, c.dataEncoding) << c.text;
     EXPECT_DOUBLE_EQ(o.RowSpacing, c.rowSpacing) << c.text;
     EXPECT_DOUBLE_EQ(o.ColSpacing, c.colSpacing) << c.text;
+    EXPECT_EQ(notes, c.notes) << c.text;
+  }
+}
+
+// Excel and RTF font sizes, record counts and spacing: clamped to their range wherever the template
+// holds them, with one warning each.
+TEST(ConsoleFormats, NumbersOutsideTheirRangeAreClampedInEveryFormat) {
+  auto ds = Fields();
+  struct Case {
+    int type;
+    const char* text;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {aeXLS, "[XLS_OPTION_CAPTION]\nFontSize=2147483647\n[XLS_FIELD_ID]\nFontSize=-3\n",
+       {"FontSize 2147483647 is outside 1-409; 409 used", "FontSize -3 is outside 1-409; 1 used"}},
+      {aeRTF, "[RTF_DefaultFont]\nFontSize=5000\n", {"FontSize 5000 is outside 1-1638; 1638 used"}},
+      {aeTXT, "[TXT]\nSpacing=2147483647\n[GENERAL]\nSkipRecCount=-1\n",
+       {"SkipRecCount -1 is outside 0-2147483647; 0 used", "Spacing 2147483647 is outside 0-255; 255 used"}},
+      {aeSQL, "[SQL]\nCommitRecCount=-5\n", {"CommitRecCount -5 is outside 0-2147483647; 0 used"}},
+      {aeHTML, "[HTML]\nFileRecCount=-1\n", {"FileRecCount -1 is outside 0-2147483647; 0 used"}},
+      {aeXLS, "[XLS_OPTION_CAPTION]\nFontSize=409\n[TXT]\nSpacing=-1\n", {}},
+  };
+  for (const auto& c : cases) {
+    TIniFile ini;
+    ini.LoadFromText(c.text);
+    const TExporterClass* cls = ExporterClassOf(c.type);
+    std::unique_ptr<TVorta> e = cls->Create();
+    TTemplateNotes notes;
+    ReadTemplate(*e, *cls, TTemplateContext{ini, *ds, c.type, "public.orders", &notes});
+    EXPECT_EQ(notes, c.notes) << c.text;
+    if (auto* xls = dynamic_cast<TVortaXLS*>(e.get())) {
+      const int caption = xls->Options.CaptionsFormat().Font().Size;
+      EXPECT_TRUE(caption >= 1 && caption <= 409) << c.text;
+      for (int i = 0; i < xls->FieldFormats.Count(); ++i) EXPECT_EQ(xls->FieldFormats.Items(i).Font().Size, 1);
+    }
+    if (auto* rtf = dynamic_cast<TVortaRTF*>(e.get())) EXPECT_EQ(rtf->Options.DefaultFont().Size, 1638);
+    if (auto* txt = dynamic_cast<TVortaASCII*>(e.get())) {
+      EXPECT_EQ(txt->SkipRecCount, 0);
+      if (c.type == aeTXT) EXPECT_EQ(txt->TXTSpacing, 255);
+    }
   }
 }
 

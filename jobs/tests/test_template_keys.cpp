@@ -86,3 +86,36 @@ TEST(TemplateKeyReading, ColoursAreColourTexts) {
 }
 
 }  // namespace
+
+// Numbers of a key with a range: clamped, with one warning naming the key, the value as written, the
+// range and the value used; a missing or unreadable value keeps the current value without a word.
+TEST(TemplateKeyReading, NumbersOutsideTheKeysRangeAreClampedWithAWarning) {
+  const TTemplateKey size = TemplateKeys::PDFFontSize.In("PDF_OPTION_DATA");
+  const struct {
+    const char* line;
+    int expected;
+    const char* note;
+  } cases[] = {
+      {"FontSize=12\n", 12, nullptr},
+      {"FontSize=409\n", 409, nullptr},
+      {"FontSize=410\n", 409, "FontSize 410 is outside 1-409; 409 used"},
+      {"FontSize=0\n", 1, "FontSize 0 is outside 1-409; 1 used"},
+      {"FontSize=2147483647\n", 409, "FontSize 2147483647 is outside 1-409; 409 used"},
+      {"FontSize=-99999999999999999999\n", 1, "FontSize -99999999999999999999 is outside 1-409; 1 used"},
+      {"FontSize=big\n", 500, nullptr},
+      {"Other=1\n", 500, nullptr},
+  };
+  for (const auto& c : cases) {
+    TIniFile ini;
+    ini.LoadFromText(std::string("[PDF_OPTION_DATA]\n") + c.line);
+    TTemplateNotes notes;
+    EXPECT_EQ(size.ReadInteger(ini, 500, &notes), c.expected) << c.line;
+    EXPECT_EQ(notes, c.note ? TTemplateNotes{c.note} : TTemplateNotes{}) << c.line;
+  }
+  // A key without a range reads as the INI reader reads it.
+  TIniFile ini;
+  ini.LoadFromText("[HTML]\nCellPadding=-7\n");
+  TTemplateNotes notes;
+  EXPECT_EQ(TemplateKeys::HTMLCellPadding.ReadInteger(ini, 4, &notes), -7);
+  EXPECT_TRUE(notes.empty());
+}
