@@ -254,7 +254,7 @@ TEST(MarkupEscapes, ExactBytesOfEachFormat) {
       {"x\r\ny\rz\n", "x<br>y<br>z<br>", "x&#13;&#10;y&#13;z&#10;", "x\\line y\\line z\\line ",
        "\\begin{tabular}[t]{@{}l@{}}x\\\\y\\\\z\\\\\\end{tabular}"},
       {"t\tu\x01v\x7f", "t\tu\xe2\x90\x81v\x7f", "t&#9;u\xe2\x90\x81v\x7f", "t\\tab u\\u9217?v\\u9249?",
-       "t u\\textasciicircum{}\\textasciicircum{}Av\\textasciicircum{}\\textasciicircum{}?"},
+       "t u\\textasciicircum{}\\textasciicircum{}01v\\textasciicircum{}\\textasciicircum{}7f"},
       {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80",
        "caf\\u233? \\u-10179?\\u-8704?", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
       // A lone byte stands for its Latin-1 character; an overlong "-" is a "-".
