@@ -163,7 +163,7 @@ struct TLineMarks {
   bool BreakPoints = false;  // break points in long runs without a blank
 };
 
-// The line with break points in its runs of more than kLongRun characters without a blank.
+// The line with break points in its runs wider than kLongRun characters without a blank.
 void AppendBrokenLine(std::string& r, std::string_view line, std::string_view specials, const TPlainBytes& bytes) {
   std::size_t start = 0;  // the start of the piece not yet appended
   for (std::size_t i = 0; i < line.size();) {
@@ -206,7 +206,16 @@ void AppendMarkedLine(std::string& r, std::string_view line, std::string_view sp
     if (marks.BreakPoints) AppendBrokenLine(r, piece, specials, bytes);
     else AppendLine(r, piece, specials, bytes);
   };
-  if (!marks.RightToLeft) {
+  // Right-to-left letters are two-byte characters from lead byte D6 on (U+0590) and three- and
+  // four-byte ones with lead byte E0 (up to U+08FF), EF (U+FB1D on) or F0 (U+10800 on).
+  const auto mayHoldRightToLeft = [](std::string_view s) {
+    for (const char ch : s) {
+      const auto b = static_cast<unsigned char>(ch);
+      if ((b >= 0xD6 && b <= 0xE0) || b == 0xEF || b == 0xF0) return true;
+    }
+    return false;
+  };
+  if (!marks.RightToLeft || !mayHoldRightToLeft(line)) {
     appendPiece(line);
     return;
   }
