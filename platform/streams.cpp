@@ -282,6 +282,27 @@ public:
     free_.pop_back();
     return buffer;
   }
+  // An empty buffer for a stream to fill (one given back before, when there is one).
+  std::vector<unsigned char> Buffer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        std::vector<unsigned char> buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+      }
+    }
+    std::vector<unsigned char> buffer;
+    buffer.reserve(kBackgroundBufferSize);
+    return buffer;
+  }
+  // Takes back the buffer of a stream that is closed.
+  void GiveBack(std::vector<unsigned char>&& buffer) {
+    buffer.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.size() < kBackgroundBuffers && buffer.capacity() >= kBackgroundBufferSize)
+      free_.push_back(std::move(buffer));
+  }
   // Waits until every queued buffer is written.
   void Drain() {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -381,7 +402,8 @@ TFileStream::TFileStream(int fd, std::string fileName, bool syncOnClose, std::sh
       syncOnClose_(syncOnClose),
       sequential_(sequential),
       writer_(std::move(writer)) {
-  wbuf_.reserve(writer_ ? kBackgroundBufferSize : kBufferSize);
+  if (writer_) wbuf_ = writer_->Buffer();
+  else wbuf_.reserve(kBufferSize);
 }
 
 void TFileStream::ThrowWriteError(int error) const {
@@ -475,6 +497,7 @@ void TFileStream::Close() {
     throw;
   }
   fd_ = -1;
+  if (writer_) writer_->GiveBack(std::move(wbuf_));
   std::vector<unsigned char>().swap(wbuf_);
   if (::close(fd) != 0 && errno != EINTR) ThrowWriteError(errno);
 }
