@@ -126,6 +126,9 @@ void TConsole::RunItemExport() {
   const bool written = !failed || (file && file->OutputPlaced());
   if (written)
     WriteLine(label + ": " + IntToStr(RecordCounter) + " records exported to " + exporter->FileName);
+  else if (file && file->OutputIncomplete())
+    WriteLine(label + ": export failed after " + IntToStr(RecordCounter) + " records; " + exporter->FileName +
+              " was written in place and is incomplete");
   else
     WriteLine(label + ": export failed after " + IntToStr(RecordCounter) + " records; " + exporter->FileName +
               " not written");

@@ -396,10 +396,15 @@ void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
   TOutputFiles files;
   outputFiles_ = &files;
   outputPlaced_ = false;
+  outputIncomplete_ = false;
   struct TUnbind {
     TVortaText& e;
-    ~TUnbind() { e.outputFiles_ = nullptr; }
-  } unbind{*this};
+    TOutputFiles& files;
+    ~TUnbind() {
+      e.outputFiles_ = nullptr;
+      e.outputIncomplete_ = files.WrittenInPlace();
+    }
+  } unbind{*this, files};
   try {
     body();
   } catch (const EExportStopped&) {
@@ -415,7 +420,7 @@ void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
 }
 
 TFileStream& TVortaText::CreateOutputFile(const std::string& fileName) {
-  if (outputFiles_) return outputFiles_->Create(fileName);
+  if (outputFiles_) return outputFiles_->Create(fileName, WritesForwardOnly());
   std::erase_if(directFiles_, [](const auto& f) { return !f->IsOpen(); });
   directFiles_.push_back(std::make_unique<TFileStream>(fileName, fmCreate));
   return *directFiles_.back();

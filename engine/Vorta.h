@@ -521,6 +521,9 @@ public:
   // The last Execute put its output in place (it ended normally, by a stop the user asked for, or
   // with a full sheet); false after a failure that left the previous files as they were.
   bool OutputPlaced() const { return outputPlaced_; }
+  // The last Execute failed while it copied its output over the previous file: that file was written
+  // in place and is incomplete.
+  bool OutputIncomplete() const { return outputIncomplete_; }
   virtual void AfterExecute() {}
   virtual std::string GetResultFileName() { return FileName; }
   virtual std::string GetResultFileNameEx() { return FileName; }
@@ -544,8 +547,13 @@ protected:
   std::string OutputFilePath(const std::string& fileName) const;
   // fileName is no part of this output: a file of that name is deleted when the output is put in place.
   void RemoveOutputFile(const std::string& fileName);
+  // The writer only ever appends to its output files and never reads them back, so that a pipe or a
+  // device can take them as they are written; a writer that goes back has its files written whole
+  // first.
+  virtual bool WritesForwardOnly() const { return true; }
 
   bool outputPlaced_ = false;  // cleared by every Execute first
+  bool outputIncomplete_ = false;
 
 private:
   TOutputFiles* outputFiles_ = nullptr;

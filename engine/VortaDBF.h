@@ -124,6 +124,10 @@ public:
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
+protected:
+  // The header's record count and the memo file's next block are written at the end.
+  bool WritesForwardOnly() const override { return false; }
+
 private:
   struct TPlannedField {
     TDBFColumnKind Kind = dkSkip;

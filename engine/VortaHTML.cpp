@@ -1,6 +1,7 @@
 // The HTML exporter, its tag writer and its option objects.
 #include "VortaHTML.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
@@ -865,33 +866,43 @@ void TVortaHTML::InsertNavigation() {
     last->Close();
   }
   const TVortaHTMLNavigation& nav = navigation_;
+  std::string content;
   for (int n = 1; n <= pageCount_; ++n) {
     THTMLPageOption& p = pages_[static_cast<std::size_t>(n - 1)];
     const std::string name = PageFileName(n);
-    std::string content = ReadFileText(OutputFilePath(name));
+    {
+      // One buffer serves every page, so that no page costs fresh memory.
+      TFileStream written(OutputFilePath(name), fmOpenRead);
+      content.resize(static_cast<std::size_t>(written.Size()));
+      if (!content.empty()) written.ReadBuffer(content.data(), content.size());
+    }
     const auto size = static_cast<std::int64_t>(content.size());
-    std::int64_t from = size;
+    // The bars and where they go in the page as written.
+    std::vector<std::pair<std::int64_t, std::string>> bars;
     TStringList bar;
     if (nav.OnTop && p.TopPosition >= 0 && p.TopPosition <= size) {
       HTMLWriter().BuildNavigation(bar, nav.IndexLinkTitle, nav.FirstLinkTitle, nav.PriorLinkTitle,
                                    nav.NextLinkTitle, nav.LastLinkTitle, FileName, pageCount_, n, true,
                                    GenerateIndex);
-      const std::string text = bar.Text();
-      content.insert(static_cast<std::size_t>(p.TopPosition), text);
-      from = p.TopPosition;
-      if (nav.OnBottom && p.BottomPosition >= 0) p.BottomPosition += static_cast<std::int64_t>(text.size());
+      bars.emplace_back(p.TopPosition, bar.Text());
     }
-    if (nav.OnBottom && p.BottomPosition >= 0 && p.BottomPosition <= static_cast<std::int64_t>(content.size())) {
+    if (nav.OnBottom && p.BottomPosition >= 0 && p.BottomPosition <= size) {
       HTMLWriter().BuildNavigation(bar, nav.IndexLinkTitle, nav.FirstLinkTitle, nav.PriorLinkTitle,
                                    nav.NextLinkTitle, nav.LastLinkTitle, FileName, pageCount_, n, false,
                                    GenerateIndex);
-      content.insert(static_cast<std::size_t>(p.BottomPosition), bar.Text());
-      if (p.BottomPosition < from) from = p.BottomPosition;
+      bars.emplace_back(p.BottomPosition, bar.Text());
     }
-    if (from >= size) continue;
-    // The page is written anew with its bars (an output file is created whole).
+    std::stable_sort(bars.begin(), bars.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (bars.empty() || bars.front().first >= size) continue;
+    // The page is written anew with its bars (an output file is created whole), piece by piece.
     TFileStream& f = CreateOutputFile(name);
-    f.WriteString(content);
+    std::int64_t at = 0;
+    for (const auto& [position, text] : bars) {
+      f.WriteBuffer(content.data() + at, static_cast<std::size_t>(position - at));
+      f.WriteString(text);
+      at = position;
+    }
+    f.WriteBuffer(content.data() + at, static_cast<std::size_t>(size - at));
     f.Close();
   }
 }

@@ -301,6 +301,11 @@ public:
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
+protected:
+  // One page is written forward; a page set reads its pages back to put the navigation in, and
+  // writes its index page last.
+  bool WritesForwardOnly() const override { return maxRecords_ == 0 || FileName.empty(); }
+
 private:
   // The stream the writer writes to: the output of ExportToStream, or the current page file.
   class TPageOutput : public TStream {

@@ -117,6 +117,10 @@ public:
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
+protected:
+  // The font and colour tables at the head grow while the rows are written.
+  bool WritesForwardOnly() const override { return false; }
+
 private:
   TVRTFWriter& RTFWriter() const;
   void WriteHead();

@@ -435,6 +435,10 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
     const auto* file = dynamic_cast<const TVortaText*>(e);
     if (executed && file && file->OutputPlaced())
       Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
+    else if (executed && file && file->OutputIncomplete())
+      Log(Format("Export failed after %d record(s); %s was written in place and is incomplete",
+                 {ItemRecordCount, T.FileName}),
+          lkError);
     else if (file)
       Log(Format("Export failed after %d record(s); %s not written", {ItemRecordCount, T.FileName}), lkError);
     else

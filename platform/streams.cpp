@@ -1,6 +1,7 @@
 #include "streams.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -12,6 +13,10 @@
 #include <system_error>
 #include <thread>
 #include <fcntl.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,19 +36,19 @@ constexpr std::size_t kBackgroundBuffers = 4;
 // Written bytes are handed to the system's writeback in ranges of about this size.
 constexpr std::int64_t kWritebackBytes = std::int64_t{8} << 20;
 
-// The temporary files of the outputs being written, for the signal handler. Changed only while
-// SIGINT and SIGTERM are blocked, so that the handler never sees the list half changed.
+// The temporary files of the outputs being written, for the signal handler. Changed only while the
+// handled signals are blocked, so that the handler never sees the list half changed.
 std::vector<std::string> g_temporaries;
 int g_outputs = 0;  // TOutputFiles that exist
 volatile std::sig_atomic_t g_signalExitStatus = 2;
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 class TSignalsBlocked {
 public:
   TSignalsBlocked() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (int sig : kHandledSignals) sigaddset(&set, sig);
     pthread_sigmask(SIG_BLOCK, &set, &old_);
   }
   ~TSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
@@ -83,14 +88,15 @@ ssize_t WriteSome(int fd, const unsigned char* data, std::size_t count, std::int
       return -1;
     }
   }
-  return ::pwrite(fd, data, count, static_cast<off_t>(at));
+  return at < 0 ? ::write(fd, data, count) : ::pwrite(fd, data, count, static_cast<off_t>(at));
 }
 
-// Writes count bytes at position at, whole; 0, or the reason of the write that failed.
+// Writes count bytes at position at (at the descriptor's own position when at < 0), whole; 0, or the
+// reason of the write that failed.
 int WriteWhole(int fd, const unsigned char* data, std::size_t count, std::int64_t at) {
   std::size_t done = 0;
   while (done < count) {
-    ssize_t n = WriteSome(fd, data + done, count - done, at + static_cast<std::int64_t>(done));
+    ssize_t n = WriteSome(fd, data + done, count - done, at < 0 ? at : at + static_cast<std::int64_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return ENOSPC;
@@ -103,11 +109,33 @@ std::string CreateError(const std::string& fileName, int error) {
   return Format("Cannot create file \"%s\". %s", {fileName, std::string(std::strerror(error))});
 }
 
-// A file created exclusively beside target: a dot, the final name and a unique part. Never follows a
-// link (a name that exists, link or not, is passed over). Returns the descriptor, or -1 with errno.
-int CreateTemporary(const std::string& target, unsigned mode, std::string& path) {
-  const std::string dir = ExtractFilePath(target);
-  const std::string base = "." + ExtractFileName(target) + ".";
+// "<host>.<pid>" of this process; the host with every character but letters, digits, "-" and "_"
+// made "_", so that the name splits again at its dots.
+std::string OwnerPart() {
+  char host[256] = {};
+  if (::gethostname(host, sizeof host - 1) != 0 || !*host) std::strcpy(host, "localhost");
+  std::string h;
+  for (const char* p = host; *p; ++p) {
+    const unsigned char ch = static_cast<unsigned char>(*p);
+    h += std::isalnum(ch) || ch == '-' || ch == '_' ? static_cast<char>(ch) : '_';
+  }
+  return h + "." + std::to_string(::getpid());
+}
+
+// The first part of the temporary names of target's file: a dot, the final name (shortened so that the
+// whole name fits a folder entry) and a dot.
+std::string TemporaryPrefix(const std::string& target) {
+  std::string name = ExtractFileName(target);
+  const std::size_t room = 255 - 1 - 1 - 1 - 12 - (OwnerPart().size() + 1);
+  if (name.size() > room) name.resize(room);
+  return "." + name + ".";
+}
+
+// A file created exclusively in folder dir (ending in "/"), named for target's file: the prefix,
+// the owner part and a unique part. Never follows a link (a name that exists, link or not, is passed
+// over). Returns the descriptor, or -1 with errno.
+int CreateTemporaryIn(const std::string& dir, const std::string& target, unsigned mode, std::string& path) {
+  const std::string base = dir + TemporaryPrefix(target) + OwnerPart() + ".";
   static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
   static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -118,11 +146,62 @@ int CreateTemporary(const std::string& target, unsigned mode, std::string& path)
       std::uint64_t r = random();
       for (int i = 0; i < 8; ++i, r /= 36) unique += digits[r % 36];
     }
-    path = dir + base + unique;
+    path = base + unique;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// A temporary file beside target.
+int CreateTemporary(const std::string& target, unsigned mode, std::string& path) {
+  return CreateTemporaryIn(ExtractFilePath(target), target, mode, path);
+}
+
+// The descriptor a name of an open descriptor stands for ("/dev/stdout", "/dev/fd/1",
+// "/proc/self/fd/1"), or -1 for any other name.
+int NamedDescriptor(const std::string& fileName) {
+  if (fileName == "/dev/stdin") return 0;
+  if (fileName == "/dev/stdout") return 1;
+  if (fileName == "/dev/stderr") return 2;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    const std::string_view p(prefix);
+    if (fileName.size() > p.size() && fileName.compare(0, p.size(), p) == 0 && fileName.size() - p.size() <= 9 &&
+        fileName.find_first_not_of("0123456789", p.size()) == std::string::npos)
+      return std::stoi(fileName.substr(p.size()));
+  }
+  return -1;
+}
+
+// Opens a device, pipe or socket for writing: its descriptor, or -1 with errno set.
+int OpenDevice(const std::string& path, const struct stat& st) {
+  if (!S_ISSOCK(st.st_mode)) return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  return fd;
+}
+
+// Makes the data of a written file durable: 0, or the reason it could not be.
+int SyncFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+  ::close(fd);
+  return error;
 }
 
 // The file a name stands for: the name itself, or the end of the chain of links it starts (the final
@@ -165,15 +244,14 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The writer thread of a stream: writes the buffers passed to it in the order passed, and gives them
-// back to be filled again. After a write failed it writes nothing more and keeps the reason.
-class TFileStream::TWriter {
+// The writer thread: writes the buffers passed to it in the order passed, and gives them back to be
+// filled again. After a write of a stream failed it writes nothing more of that stream and keeps the
+// reason in the stream's error.
+class TFileWriter {
 public:
-  TWriter(int fd, bool writeback) : fd_(fd), writeback_(writeback) {
-    free_.reserve(kBackgroundBuffers);
-    thread_ = StartSignalFreeThread([this] { Run(); });
-  }
-  ~TWriter() {
+  TFileWriter() = default;
+  ~TFileWriter() {
+    if (!thread_.joinable()) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
@@ -181,39 +259,62 @@ public:
     work_.notify_one();
     thread_.join();
   }
-  TWriter(const TWriter&) = delete;
-  TWriter& operator=(const TWriter&) = delete;
+  TFileWriter(const TFileWriter&) = delete;
+  TFileWriter& operator=(const TFileWriter&) = delete;
 
-  // Queues data to be written at position at; returns an empty buffer to fill next, waiting while
-  // every buffer is in use.
-  std::vector<unsigned char> Pass(std::vector<unsigned char>&& data, std::int64_t at) {
+  // Queues data to be written to fd at position at (at the descriptor's position when at < 0);
+  // returns an empty buffer to fill next, waiting while every buffer is in use. Throws
+  // std::system_error (before queueing anything) when no thread can be started.
+  std::vector<unsigned char> Pass(std::vector<unsigned char>&& data, int fd, std::int64_t at,
+                                  std::atomic<int>* error) {
     std::unique_lock<std::mutex> lock(mutex_);
-    queue_.push_back(TJob{std::move(data), at});
+    if (!thread_.joinable()) thread_ = StartSignalFreeThread([this] { Run(); });
+    queue_.push_back(TJob{std::move(data), fd, at, error});
     work_.notify_one();
-    if (free_.empty() && made_ < kBackgroundBuffers) {
-      ++made_;
+    done_.wait(lock, [this] { return queue_.size() + (busy_ ? 1 : 0) < kBackgroundBuffers; });
+    if (free_.empty()) {
       lock.unlock();
       std::vector<unsigned char> buffer;
       buffer.reserve(kBackgroundBufferSize);
       return buffer;
     }
-    done_.wait(lock, [this] { return !free_.empty(); });
     std::vector<unsigned char> buffer = std::move(free_.back());
     free_.pop_back();
     return buffer;
   }
-  // Waits until every queued buffer is written; the reason of the first write that failed, or 0.
-  int Drain() {
+  // An empty buffer for a stream to fill (one given back before, when there is one).
+  std::vector<unsigned char> Buffer() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!free_.empty()) {
+        std::vector<unsigned char> buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+      }
+    }
+    std::vector<unsigned char> buffer;
+    buffer.reserve(kBackgroundBufferSize);
+    return buffer;
+  }
+  // Takes back the buffer of a stream that is closed.
+  void GiveBack(std::vector<unsigned char>&& buffer) {
+    buffer.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (free_.size() < kBackgroundBuffers && buffer.capacity() >= kBackgroundBufferSize)
+      free_.push_back(std::move(buffer));
+  }
+  // Waits until every queued buffer is written.
+  void Drain() {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return queue_.empty() && !busy_; });
-    return error_.load();
   }
-  int Error() const { return error_.load(std::memory_order_relaxed); }
 
 private:
   struct TJob {
     std::vector<unsigned char> data;
+    int fd;
     std::int64_t at;
+    std::atomic<int>* error;
   };
 
   void Run() {
@@ -225,49 +326,49 @@ private:
       queue_.pop_front();
       busy_ = true;
       lock.unlock();
-      if (error_.load() == 0) {
-        if (int e = WriteWhole(fd_, job.data.data(), job.data.size(), job.at)) error_.store(e);
-        else if (writeback_) Written(job.at, static_cast<std::int64_t>(job.data.size()));
+      if (job.error->load() == 0) {
+        if (int e = WriteWhole(job.fd, job.data.data(), job.data.size(), job.at)) job.error->store(e);
+        else if (job.at >= 0) Written(job.fd, job.at, static_cast<std::int64_t>(job.data.size()));
       }
       job.data.clear();
       lock.lock();
+      // Before a stream hears that its buffers are written (and may close its file), the writeback
+      // of what was written is started.
+      if (queue_.empty()) StartWriteback();
       busy_ = false;
-      free_.push_back(std::move(job.data));
+      if (free_.size() < kBackgroundBuffers) free_.push_back(std::move(job.data));
       done_.notify_all();
     }
-    lock.unlock();
-    StartWriteback();
   }
   // Gathers the written ranges that follow each other and starts their writeback every few MB.
-  void Written(std::int64_t at, std::int64_t count) {
-    if (at != rangeEnd_) {
+  void Written(int fd, std::int64_t at, std::int64_t count) {
+    if (fd != rangeFd_ || at != rangeEnd_) {
       StartWriteback();
+      rangeFd_ = fd;
       rangeStart_ = at;
     }
     rangeEnd_ = at + count;
     if (rangeEnd_ - rangeStart_ >= kWritebackBytes) StartWriteback();
   }
   void StartWriteback() {
-    // Only a hint: where it fails (a file system without it) the sync on close does all the work.
-    if (rangeEnd_ > rangeStart_)
-      ::sync_file_range(fd_, static_cast<off_t>(rangeStart_), static_cast<off_t>(rangeEnd_ - rangeStart_),
+    // Only a hint: where it fails (a file system without it) the sync at the end does all the work.
+    if (rangeFd_ >= 0 && rangeEnd_ > rangeStart_)
+      ::sync_file_range(rangeFd_, static_cast<off_t>(rangeStart_), static_cast<off_t>(rangeEnd_ - rangeStart_),
                         SYNC_FILE_RANGE_WRITE);
     rangeStart_ = rangeEnd_;
   }
 
-  const int fd_;
-  const bool writeback_;
-  std::int64_t rangeStart_ = 0, rangeEnd_ = 0;  // written, writeback not yet started (writer thread)
+  // Written, writeback not yet started (writer thread only).
+  int rangeFd_ = -1;
+  std::int64_t rangeStart_ = 0, rangeEnd_ = 0;
   std::mutex mutex_;
   std::condition_variable work_;  // to the writer: a buffer was queued, or stop
   std::condition_variable done_;  // from the writer: a buffer was written
   std::deque<TJob> queue_;
   std::vector<std::vector<unsigned char>> free_;
-  std::size_t made_ = 1;  // buffers in use: the one being filled was made by the stream
   bool busy_ = false;
   bool stop_ = false;
-  std::atomic<int> error_{0};
-  std::thread thread_;  // last: started when everything it uses is there
+  std::thread thread_;
 };
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
@@ -294,9 +395,15 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
   wbuf_.reserve(kBufferSize);
 }
 
-TFileStream::TFileStream(int fd, std::string fileName, bool syncOnClose, bool background)
-    : fileName_(std::move(fileName)), fd_(fd), syncOnClose_(syncOnClose), background_(background) {
-  wbuf_.reserve(background ? kBackgroundBufferSize : kBufferSize);
+TFileStream::TFileStream(int fd, std::string fileName, bool syncOnClose, std::shared_ptr<TFileWriter> writer,
+                         bool sequential)
+    : fileName_(std::move(fileName)),
+      fd_(fd),
+      syncOnClose_(syncOnClose),
+      sequential_(sequential),
+      writer_(std::move(writer)) {
+  if (writer_) wbuf_ = writer_->Buffer();
+  else wbuf_.reserve(kBufferSize);
 }
 
 void TFileStream::ThrowWriteError(int error) const {
@@ -304,38 +411,37 @@ void TFileStream::ThrowWriteError(int error) const {
 }
 
 void TFileStream::CheckWritten() {
-  if (writer_ && writeError_ == 0) writeError_ = writer_->Error();
+  if (writeError_ == 0) writeError_ = backgroundError_.load(std::memory_order_relaxed);
   if (writeError_ != 0) ThrowWriteError(writeError_);
 }
 
 // Writes count bytes at position at, whole, or fails with the reason of the write that failed.
 void TFileStream::WriteAt(const unsigned char* data, std::size_t count, std::int64_t at) {
-  if (int e = WriteWhole(fd_, data, count, at)) {
+  if (int e = WriteWhole(fd_, data, count, WritePosition(at))) {
     writeError_ = e;
     ThrowWriteError(e);
   }
 }
 
 void TFileStream::PassBuffer() {
-  if (!writer_) {
-    try {
-      writer_ = std::make_unique<TWriter>(fd_, syncOnClose_);
-    } catch (const std::system_error&) {
-      // No thread to be had: this stream writes its buffers itself.
-      background_ = false;
-      WriteBuffered();
-      return;
-    }
-  }
   const std::int64_t start = pos_ - static_cast<std::int64_t>(wbuf_.size());
-  wbuf_ = writer_->Pass(std::move(wbuf_), start);
+  try {
+    wbuf_ = writer_->Pass(std::move(wbuf_), fd_, WritePosition(start), &backgroundError_);
+    passed_ = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: this stream writes its buffers itself.
+    writer_.reset();
+    WriteBuffered();
+  }
 }
 
 void TFileStream::EndWriter() noexcept {
+  if (!passed_) return;
   try {
-    writer_.reset();
+    writer_->Drain();
   } catch (...) {
   }
+  passed_ = false;
 }
 
 TFileStream::~TFileStream() {
@@ -354,10 +460,8 @@ void TFileStream::Flush() {
   CheckWritten();
   if (writer_) {
     if (!wbuf_.empty()) PassBuffer();
-    if (int e = writer_->Drain()) {
-      writeError_ = e;
-      ThrowWriteError(e);
-    }
+    EndWriter();
+    CheckWritten();
     return;
   }
   if (!wbuf_.empty()) WriteBuffered();
@@ -379,7 +483,12 @@ void TFileStream::Close() {
   try {
     Flush();
     EndWriter();
-    if (syncOnClose_ && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowWriteError(errno);
+    if (syncOnClose_) {
+      if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowWriteError(errno);
+    } else if (writer_ && !sequential_) {
+      // The sync comes later, for all the files of the output together: their writeback starts now.
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
   } catch (...) {
     EndWriter();
     fd_ = -1;
@@ -388,12 +497,14 @@ void TFileStream::Close() {
     throw;
   }
   fd_ = -1;
+  if (writer_) writer_->GiveBack(std::move(wbuf_));
   std::vector<unsigned char>().swap(wbuf_);
-  if (::close(fd) != 0) ThrowWriteError(errno);
+  if (::close(fd) != 0 && errno != EINTR) ThrowWriteError(errno);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   Flush();
+  if (sequential_) throw EReadError(Format("Stream read error: %s: %s", {fileName_, std::string(std::strerror(ESPIPE))}));
   std::size_t done = 0;
   auto* p = static_cast<unsigned char*>(buffer);
   while (done < count) {
@@ -410,7 +521,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   if (fd_ < 0) return 0;
   CheckWritten();
   const auto* p = static_cast<const unsigned char*>(buffer);
-  if (background_) {
+  if (writer_) {
     // Whole buffers go to the writer thread; a large write fills several.
     std::size_t left = count;
     while (wbuf_.size() + left > kBackgroundBufferSize) {
@@ -441,6 +552,12 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     if (fd_ >= 0) CheckWritten();
     return pos_;
   }
+  if (sequential_) {
+    // Only to where the stream is: its end.
+    CheckWritten();
+    if ((origin == TSeekOrigin::soBeginning ? offset : pos_ + offset) == pos_) return pos_;
+    ThrowWriteError(ESPIPE);
+  }
   Flush();
   std::int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? pos_ : Size();
   pos_ = base + offset;
@@ -449,6 +566,10 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 }
 
 std::int64_t TFileStream::Size() {
+  if (sequential_) {
+    CheckWritten();
+    return pos_;
+  }
   Flush();
   struct stat st;
   if (::fstat(fd_, &st) != 0) return 0;
@@ -457,6 +578,7 @@ std::int64_t TFileStream::Size() {
 
 void TFileStream::SetSize(std::int64_t size) {
   Flush();
+  if (sequential_) ThrowWriteError(ESPIPE);
   if (::ftruncate(fd_, size) != 0) ThrowWriteError(errno);
   if (pos_ > size) pos_ = size;
 }
@@ -534,18 +656,25 @@ void WriteFileAtomic(const std::string& fileName, std::string_view text, unsigne
 }
 
 // ---------------------------------------------------------------------------------------------
+void (*OutputFilePlaced)(const std::string& fileName) = nullptr;
+
+std::string TemporaryOwnerPart() { return OwnerPart(); }
+
 void RemoveOutputFilesOnSignal(int exitStatus) {
   g_signalExitStatus = exitStatus;
   struct sigaction sa {};
   sa.sa_handler = RemoveTemporariesAndExit;
   sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGINT);
-  sigaddset(&sa.sa_mask, SIGTERM);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  for (int sig : kHandledSignals) sigaddset(&sa.sa_mask, sig);
+  for (int sig : kHandledSignals) {
+    // A signal the process was started to ignore (nohup, a job in the background) stays ignored.
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
-TOutputFiles::TOutputFiles() {
+TOutputFiles::TOutputFiles() : writer_(std::make_shared<TFileWriter>()) {
   TSignalsBlocked blocked;
   ++g_outputs;
 }
@@ -588,7 +717,44 @@ void TOutputFiles::Drop(TEntry& entry) noexcept {
   entry.temp.clear();
 }
 
-TFileStream& TOutputFiles::Create(const std::string& fileName) {
+void TOutputFiles::CloseDevice(TEntry& entry) noexcept {
+  if (entry.deviceFd >= 0) ::close(entry.deviceFd);
+  entry.deviceFd = -1;
+}
+
+// Finds the temporary files in folder (ending in "/") that a process of this host left when it ended
+// without removing them: named like this process's temporary files, with the id of a process that no
+// longer exists. Each folder is searched once per output; Create removes those of its file.
+void TOutputFiles::FindStaleTemporaries(const std::string& folder) {
+  for (const std::string& done : scannedFolders_)
+    if (done == folder) return;
+  scannedFolders_.push_back(folder);
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  const std::string own = OwnerPart();
+  const std::string host = own.substr(0, own.rfind('.'));
+  while (const dirent* d = ::readdir(dir)) {
+    const std::string name = d->d_name;
+    if (name.size() < 2 || name[0] != '.') continue;
+    // ".<file>.<host>.<pid>.<unique>"
+    const std::size_t u = name.rfind('.');
+    if (u == std::string::npos || u == 0) continue;
+    const std::size_t p = name.rfind('.', u - 1);
+    if (p == std::string::npos || p == 0) continue;
+    const std::size_t h = name.rfind('.', p - 1);
+    if (h == std::string::npos || h == 0) continue;
+    if (name.compare(h + 1, p - h - 1, host) != 0 || p - h - 1 != host.size()) continue;
+    const std::string pidText = name.substr(p + 1, u - p - 1);
+    if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+    if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    stale_.push_back(TStale{folder + name, name.substr(0, h + 1)});
+  }
+  ::closedir(dir);
+}
+
+TFileStream& TOutputFiles::Create(const std::string& fileName, bool forwardOnly) {
   if (fileName.empty()) throw EFCreateError("Cannot create file \"\". No file name given");
   TEntry* entry = Find(fileName);
   if (!entry) {
@@ -599,36 +765,81 @@ TFileStream& TOutputFiles::Create(const std::string& fileName) {
     Drop(*entry);
   }
   entry->removed = false;
-  entry->target = FollowLinks(fileName);
-  const std::string& target = entry->target;
+  entry->copy = false;
 
-  struct stat st;
-  const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(CreateError(fileName, EISDIR));
-  int fd = -1;
-  if (!exists || S_ISREG(st.st_mode)) {
-    // New files get 0666 less the umask from open; a replaced file's mode is kept.
-    {
-      TSignalsBlocked blocked;
-      fd = CreateTemporary(target, 0666, entry->temp);
-      const int error = errno;
-      if (fd >= 0) g_temporaries.push_back(entry->temp);
-      errno = error;
+  // A device, pipe or socket (held open from the first Create of its name to the end).
+  const int named = NamedDescriptor(fileName);
+  struct stat st {};
+  bool exists = false;
+  if (entry->deviceFd < 0 && named >= 0) {
+    entry->target = fileName;
+    entry->deviceFd = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
+    if (entry->deviceFd < 0) throw EFCreateError(CreateError(fileName, errno));
+  } else if (entry->deviceFd < 0) {
+    entry->target = FollowLinks(fileName);
+    exists = ::stat(entry->target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(CreateError(fileName, EISDIR));
+    if (exists && !S_ISREG(st.st_mode)) {
+      entry->deviceFd = OpenDevice(entry->target, st);
+      if (entry->deviceFd < 0) throw EFCreateError(CreateError(fileName, errno));
     }
+  }
+  const std::string& target = entry->target;
+  if (entry->deviceFd >= 0 && forwardOnly) {
+    const int fd = ::fcntl(entry->deviceFd, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) throw EFCreateError(CreateError(fileName, errno));
+    entry->stream = std::make_unique<TFileStream>(fd, fileName, false, writer_, true);
+    return *entry->stream;
+  }
+
+  // A regular file the user may not write stays as it is.
+  if (exists && ::access(target.c_str(), W_OK) != 0) throw EFCreateError(CreateError(fileName, errno));
+
+  const auto createIn = [&](const std::string& folder) {
+    FindStaleTemporaries(folder);
+    const std::string prefix = TemporaryPrefix(target);
+    std::erase_if(stale_, [&](const TStale& s) {
+      if (s.prefix != prefix) return false;
+      struct stat ls;
+      if (::lstat(s.path.c_str(), &ls) == 0 && S_ISREG(ls.st_mode)) ::unlink(s.path.c_str());
+      return true;
+    });
+    TSignalsBlocked blocked;
+    // New files get 0666 less the umask from open; a replaced file's mode is kept.
+    const int fd = CreateTemporaryIn(folder, target, 0666, entry->temp);
+    const int error = errno;
+    if (fd >= 0) g_temporaries.push_back(entry->temp);
+    else entry->temp.clear();
+    errno = error;
+    return fd;
+  };
+  int fd = -1;
+  if (entry->deviceFd >= 0) {
+    // A writer that goes back: its bytes are copied to the device at the end.
+    fd = createIn(IncludeTrailingPathDelimiter(TemporaryDirectory()));
+    if (fd < 0) throw EFCreateError(CreateError(fileName, errno));
+    entry->copy = true;
+  } else {
+    fd = createIn(ExtractFilePath(target));
     if (fd < 0) {
       const int error = errno;
-      entry->temp.clear();
       if (error != EACCES && error != EPERM && error != EROFS) throw EFCreateError(CreateError(fileName, error));
+      std::string folder = ExtractFileDir(target);
+      if (folder.empty()) folder = ".";
+      const std::string refused =
+          Format("No file can be made in the folder \"%s\": %s", {folder, std::string(std::strerror(error))});
+      if (!exists) throw EFCreateError(Format("Cannot create file \"%s\". %s", {fileName, refused}));
+      // The file itself may be written: the whole output is made in the temporary folder first.
+      fd = createIn(IncludeTrailingPathDelimiter(TemporaryDirectory()));
+      if (fd < 0)
+        throw EFCreateError(Format("Cannot create file \"%s\". %s; nor in \"%s\": %s",
+                                   {fileName, refused, TemporaryDirectory(), std::string(std::strerror(errno))}));
+      entry->copy = true;
     } else if (exists) {
       ::fchmod(fd, st.st_mode & 07777);
     }
   }
-  if (fd < 0) {
-    // Not a regular file, or a folder that takes no new file: written in place.
-    fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw EFCreateError(CreateError(fileName, errno));
-  }
-  entry->stream = std::make_unique<TFileStream>(fd, fileName, !entry->temp.empty(), true);
+  entry->stream = std::make_unique<TFileStream>(fd, fileName, false, writer_);
   return *entry->stream;
 }
 
@@ -649,31 +860,96 @@ void TOutputFiles::Remove(const std::string& fileName) {
   entry->removed = true;
 }
 
+// Copies the complete temporary file of entry over its device or regular file, then removes it.
+void TOutputFiles::CopyOver(TEntry& entry) {
+  const int in = ::open(entry.temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) throw EFOpenError(Format("Cannot open file \"%s\". %s", {entry.temp, std::string(std::strerror(errno))}));
+  struct TCloseIn {
+    int fd;
+    ~TCloseIn() { ::close(fd); }
+  } closeIn{in};
+  const bool device = entry.deviceFd >= 0;
+  int out = entry.deviceFd;
+  if (!device) {
+    // Opened without truncating, so that a file that cannot be opened keeps its bytes.
+    out = ::open(entry.target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (out < 0) throw EFCreateError(CreateError(entry.name, errno));
+  }
+  TFileStream target(out, entry.name, !device, nullptr, device);
+  if (device) entry.deviceFd = -1;  // the stream closes it
+  const auto incomplete = [&](const std::string& reason) {
+    writtenInPlace_ = true;
+    return EWriteError(Format("Stream write error: %s: %s; the file was written in place and is incomplete",
+                              {entry.name, reason}));
+  };
+  if (!device && ::ftruncate(out, 0) != 0)
+    throw EWriteError(Format("Stream write error: %s: %s", {entry.name, std::string(std::strerror(errno))}));
+  std::vector<unsigned char> buf(kBackgroundBufferSize);
+  try {
+    for (;;) {
+      const ssize_t n = ::read(in, buf.data(), buf.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw EReadError(Format("Stream read error: %s: %s", {entry.temp, std::string(std::strerror(errno))}));
+      if (n == 0) break;
+      target.WriteBuffer(buf.data(), static_cast<std::size_t>(n));
+    }
+    target.Close();
+  } catch (const Exception& e) {
+    if (device) throw;
+    std::string reason = e.Message();
+    const std::string prefix = "Stream write error: " + entry.name + ": ";
+    if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+    throw incomplete(reason);
+  }
+  TSignalsBlocked blocked;
+  ::unlink(entry.temp.c_str());
+  ForgetTemporary(entry.temp);
+  entry.temp.clear();
+}
+
 void TOutputFiles::Commit() {
+  // All written, then all synced, then all put in place.
   for (auto& e : entries_)
     if (e.stream) e.stream->Close();
-  for (auto& e : entries_) {
-    if (e.removed || e.temp.empty()) continue;
-    {
-      TSignalsBlocked blocked;
-      if (std::rename(e.temp.c_str(), e.target.c_str()) != 0) {
-        const int error = errno;
-        throw EWriteError(Format("Cannot rename file \"%s\" to \"%s\". %s",
-                                 {e.temp, e.target, std::string(std::strerror(error))}));
-      }
-      ForgetTemporary(e.temp);
-    }
-    e.temp.clear();
-  }
   for (auto& e : entries_)
-    if (e.removed) {
-      struct stat st;
-      if (::lstat(e.name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(e.name.c_str());
+    if (!e.removed && !e.temp.empty())
+      if (int error = SyncFile(e.temp))
+        throw EWriteError(Format("Stream write error: %s: %s", {e.name, std::string(std::strerror(error))}));
+  // Devices first: what reaches them cannot be taken back, and a slow reader must not hold back the
+  // signals.
+  for (auto& e : entries_)
+    if (!e.removed && e.deviceFd >= 0 && e.copy) CopyOver(e);
+  {
+    TSignalsBlocked blocked;
+    for (auto& e : entries_) {
+      if (e.removed || e.temp.empty()) continue;
+      if (e.copy) {
+        CopyOver(e);
+      } else {
+        if (std::rename(e.temp.c_str(), e.target.c_str()) != 0) {
+          const int error = errno;
+          throw EWriteError(Format("Cannot rename file \"%s\" to \"%s\". %s",
+                                   {e.temp, e.target, std::string(std::strerror(error))}));
+        }
+        ForgetTemporary(e.temp);
+        e.temp.clear();
+      }
+      if (OutputFilePlaced) OutputFilePlaced(e.name);
     }
+    for (auto& e : entries_)
+      if (e.removed) {
+        struct stat st;
+        if (::lstat(e.name.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) ::unlink(e.name.c_str());
+      }
+  }
+  for (auto& e : entries_) CloseDevice(e);
   entries_.clear();
 }
 
 void TOutputFiles::Discard() noexcept {
-  for (auto& e : entries_) Drop(e);
+  for (auto& e : entries_) {
+    Drop(e);
+    CloseDevice(e);
+  }
   entries_.clear();
 }

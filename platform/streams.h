@@ -1,5 +1,6 @@
 // Byte streams: files and memory.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,18 +31,25 @@ public:
 
 enum TFileMode { fmCreate, fmOpenRead, fmOpenWrite, fmOpenReadWrite };
 
+// A writer thread that writes the full buffers of file streams while their callers fill the next
+// ones (a few buffers at most are held). One serves all the files of an output; its thread starts
+// with the first buffer passed to it.
+class TFileWriter;
+
 // A buffered file stream. fmCreate creates a new file or truncates an existing one.
 // Failures: EFCreateError "Cannot create file \"%s\". <reason>", EFOpenError "Cannot open file \"%s\". <reason>".
 class TFileStream : public TStream {
 public:
   TFileStream(const std::string& fileName, TFileMode mode);
   // Takes over an open descriptor; fileName is the name used in messages. With syncOnClose, Close
-  // also makes the data durable (fsync) before the file is closed. With background, full buffers are
-  // written by a writer thread of the stream while the caller fills the next one (a few buffers at
-  // most are held), and with syncOnClose the written ranges are handed to the system's writeback at
-  // once, so that Close's sync has little left. A write that failed there fails the next Write, Flush,
-  // Seek, Size, SetSize, Read or Close with its reason.
-  TFileStream(int fd, std::string fileName, bool syncOnClose, bool background = false);
+  // also makes the data durable (fsync) before the file is closed. With a writer, full buffers are
+  // written by its thread, the written ranges are handed to the system's writeback at once and Close
+  // starts the writeback of the rest, so that a later sync has little left. A write that failed there
+  // fails the next Write, Flush, Seek, Size, SetSize, Read or Close with its reason. A sequential
+  // stream (a pipe, a device) writes strictly forward: it cannot seek or read, and its Size is the
+  // number of bytes written.
+  TFileStream(int fd, std::string fileName, bool syncOnClose, std::shared_ptr<TFileWriter> writer = nullptr,
+              bool sequential = false);
   ~TFileStream() override;  // flushes and closes; never throws (call Close to see errors)
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -59,22 +67,24 @@ public:
   const std::string& FileName() const { return fileName_; }
 
 private:
-  class TWriter;
   [[noreturn]] void ThrowWriteError(int error) const;
   void CheckWritten();  // raises the error of a write that failed before
   void WriteAt(const unsigned char* data, std::size_t count, std::int64_t at);
   void WriteBuffered();  // writes the buffered bytes here and now
-  void PassBuffer();  // hands the full buffer to the writer thread (started at the first one)
-  void EndWriter() noexcept;
+  void PassBuffer();  // hands the full buffer to the writer thread
+  void EndWriter() noexcept;  // waits until the writer thread has written every buffer of this stream
+  std::int64_t WritePosition(std::int64_t at) const { return sequential_ ? -1 : at; }
 
   std::string fileName_;
   int fd_ = -1;
   bool syncOnClose_ = false;
-  bool background_ = false;
+  bool sequential_ = false;
   int writeError_ = 0;  // the reason of the first write that failed
+  std::atomic<int> backgroundError_{0};  // the same, for a write of the writer thread
   std::vector<unsigned char> wbuf_;
   std::int64_t pos_ = 0;  // logical position
-  std::unique_ptr<TWriter> writer_;
+  std::shared_ptr<TFileWriter> writer_;
+  bool passed_ = false;  // buffers of this stream were passed to the writer
 };
 
 class TMemoryStream : public TStream {
@@ -98,12 +108,18 @@ private:
   std::size_t pos_ = 0;
 };
 
-// The files of one export. Each is written under a temporary name in the folder of its final name (a
-// dot, the final name and a unique part; created exclusively, never through a link) and renamed over
-// the final name by Commit; until then a previous file of that name stays as it was. The final file
-// gets the mode of the file it replaces, else 0666 less the umask. Where the final name is a link, the
-// link's target is replaced (the link stays); where it is something other than a regular file (a
-// device, a pipe) or its folder allows no new file, the file is written in place.
+// The files of one export, put in place together at the end; until then a previous file of each name
+// stays as it was. A regular file (or a new one) is written under a temporary name in its folder (a
+// dot, the final name, the host, the process id and a unique part; created exclusively, never through
+// a link) and renamed over the final name; where the folder takes no new file but the file may be
+// written, it is written whole to such a temporary file in TemporaryDirectory() and copied over the
+// file at the end. A file the user may not write is not replaced. A device, pipe or socket gets the
+// bytes of a forward-only writer streamed to it; the bytes of a writer that goes back are written to a
+// temporary file in TemporaryDirectory() and copied to it at the end. "/dev/stdout", "/dev/stderr"
+// and "/dev/fd/N" name the open descriptor. The final file gets the mode of the file it replaces, else
+// 0666 less the umask. Where the final name is a link, the link's target is replaced (the link stays).
+// Temporary files left by a process of this host that no longer runs are removed when the same output
+// is written again.
 class TOutputFiles {
 public:
   TOutputFiles();
@@ -112,25 +128,31 @@ public:
   TOutputFiles& operator=(const TOutputFiles&) = delete;
 
   // The stream of the file that becomes fileName (a second call for the same name starts it anew).
+  // forwardOnly: the writer never goes back in the stream nor reads it.
   // Failures: EFCreateError "Cannot create file \"%s\". <reason>".
-  TFileStream& Create(const std::string& fileName);
+  TFileStream& Create(const std::string& fileName, bool forwardOnly = true);
   // Where the bytes of fileName are being written (its temporary name, or the name itself in place).
   std::string WorkingPath(const std::string& fileName) const;
-  // fileName is no part of the output: what was written for it is dropped and, at Commit, a file of
-  // that name is deleted.
+  // fileName is no part of the output: what was written for it is dropped and, at Commit, a regular
+  // file or link of that name is deleted.
   void Remove(const std::string& fileName);
-  // Closes every stream (its data flushed and synced) and renames every temporary file over its
-  // final name. A failure (EWriteError) leaves the files not yet renamed to Discard.
+  // Closes every stream, syncs the files written, then renames (or copies) every temporary file over
+  // its final name, from the first to the last with SIGINT, SIGTERM and SIGHUP held back. A failure
+  // (EWriteError) leaves the files not yet put in place to Discard; a file whose copy failed part-way
+  // has been written in place and is incomplete (the message says so, and WrittenInPlace() is true).
   void Commit();
   // Closes every stream and removes every temporary file.
   void Discard() noexcept;
   bool Empty() const { return entries_.empty(); }
+  bool WrittenInPlace() const { return writtenInPlace_; }
 
 private:
   struct TEntry {
     std::string name;    // the final name as given
     std::string target;  // the file it replaces (the end of a chain of links)
-    std::string temp;    // the temporary file; empty when written in place
+    std::string temp;    // the temporary file; empty when streamed to a device
+    int deviceFd = -1;   // the device, pipe or socket written (held until the end)
+    bool copy = false;   // the temporary file is copied over the target (not renamed)
     std::unique_ptr<TFileStream> stream;
     bool removed = false;
   };
@@ -138,15 +160,33 @@ private:
   // Streams of files started anew or removed: closed, kept until the end so that no holder of one
   // is left with a dangling reference.
   std::vector<std::unique_ptr<TFileStream>> retired_;
+  std::shared_ptr<TFileWriter> writer_;
+  std::vector<std::string> scannedFolders_;  // folders searched for stale temporary files
+  struct TStale {
+    std::string path;    // a temporary file left by a process that no longer runs
+    std::string prefix;  // the part of its name that names its file
+  };
+  std::vector<TStale> stale_;
+  bool writtenInPlace_ = false;
   void Drop(TEntry& entry) noexcept;
+  void CloseDevice(TEntry& entry) noexcept;
+  void FindStaleTemporaries(const std::string& folder);  // finds them; Create removes its file's
+  void CopyOver(TEntry& entry);
   TEntry* Find(const std::string& fileName);
   const TEntry* Find(const std::string& fileName) const;
 };
 
-// From now on SIGINT and SIGTERM received while an output is being written (a TOutputFiles exists)
-// remove its temporary files and end the process with exitStatus; at other times they keep their
-// default effect.
+// From now on SIGINT, SIGTERM and SIGHUP received while an output is being written (a TOutputFiles
+// exists) remove its temporary files and end the process with exitStatus; at other times they keep
+// their default effect.
 void RemoveOutputFilesOnSignal(int exitStatus);
+
+// Test hook of the commit: when set, it is called after each file was put in place (with the signals
+// above held back).
+extern void (*OutputFilePlaced)(const std::string& fileName);
+
+// The host and process part of this process's temporary names ("<host>.<pid>").
+std::string TemporaryOwnerPart();
 
 // Test hook of the temporary names: when set, it gives the unique part of the next name tried.
 extern std::string (*TemporaryNamePart)();

@@ -229,7 +229,7 @@ TEST_F(TabrunFailureLines, AFolderWithoutWritePermissionSaysPermissionDenied) {
                                           ShellQuote(dir_ / "job.cfg"));
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.out.find("ProcessedData: public.big: Cannot create file \"" + dir_ / "locked/big.csv" +
-                       "\". Permission denied\n"),
+                       "\". No file can be made in the folder \"" + dir_ / "locked" + "\": Permission denied\n"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("public.big: export failed after 0 records; " + dir_ / "locked/big.csv" + " not written"),

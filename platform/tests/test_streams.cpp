@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,8 +154,8 @@ TEST_F(OutputFilesTest, CommitPutsTheFilesInPlaceAndKeepsTheReplacedFilesMode) {
     EXPECT_EQ(ReadFileText(Path("a.csv")), "old");
     const std::vector<std::string> names = Names();
     ASSERT_EQ(names.size(), 3u);
-    EXPECT_EQ(names[0].rfind(".a.csv.", 0), 0u) << names[0];
-    EXPECT_EQ(names[1].rfind(".b.csv.", 0), 0u) << names[1];
+    EXPECT_EQ(names[0].rfind(".a.csv." + TemporaryOwnerPart() + ".", 0), 0u) << names[0];
+    EXPECT_EQ(names[1].rfind(".b.csv." + TemporaryOwnerPart() + ".", 0), 0u) << names[1];
     EXPECT_EQ(files.WorkingPath(Path("a.csv")), Path(names[0]));
     files.Commit();
   }
@@ -180,7 +181,8 @@ TEST_F(OutputFilesTest, WithoutCommitThePreviousFileStaysAndNoTemporaryFileIsLef
 
 TEST_F(OutputFilesTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
   Write(Path("victim"), "victim");
-  ::symlink(Path("victim").c_str(), Path(".out.csv.planted").c_str());
+  const std::string planted = Path(".out.csv." + TemporaryOwnerPart() + ".planted");
+  ::symlink(Path("victim").c_str(), planted.c_str());
   static int calls = 0;
   calls = 0;
   TemporaryNamePart = [] { return std::string(calls++ == 0 ? "planted" : "free"); };
@@ -199,7 +201,7 @@ TEST_F(OutputFilesTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
   EXPECT_EQ(ReadFileText(Path("out.csv")), "settings");
   EXPECT_EQ(ModeOf(Path("out.csv")), 0600u);
   struct stat st;
-  ASSERT_EQ(::lstat(Path(".out.csv.planted").c_str(), &st), 0);
+  ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
@@ -297,12 +299,15 @@ TEST_F(OutputFilesTest, AFolderWithoutWritePermissionSaysPermissionDenied) {
     } catch (const EFCreateError& e) {
       if (e.Message() != expected) ++failures, std::fprintf(stderr, "%s\n", e.what());
     }
+    // An output file names the folder that refuses it.
     try {
       TOutputFiles files;
       files.Create(name);
       ++failures;
     } catch (const EFCreateError& e) {
-      if (e.Message() != expected) ++failures, std::fprintf(stderr, "%s\n", e.what());
+      if (e.Message() != "Cannot create file \"" + name + "\". No file can be made in the folder \"" + dir_ +
+                             "\": Permission denied")
+        ++failures, std::fprintf(stderr, "%s\n", e.what());
     }
     return failures;
   });
@@ -541,6 +546,228 @@ TEST_F(OutputFilesTest, SigtermWhileAWriterThreadRunsRemovesTheTemporaryFile) {
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(Names(), std::vector<std::string>{"a.csv"});
   EXPECT_EQ(ReadFileText(Path("a.csv")), "old");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Output files where the folder refuses them, on devices and pipes, after a killed process
+
+namespace {
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+TEST_F(OutputFilesTest, ASignalBetweenTwoRenamesWaitsUntilTheLastFileIsInPlace) {
+  for (const char* name : {"t.dbf", "t.dbt", "t.cpg"}) Write(Path(name), "old");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      RemoveOutputFilesOnSignal(3);
+      static int signal = 0;
+      signal = sig;
+      OutputFilePlaced = [](const std::string&) { ::kill(::getpid(), signal); };
+      TOutputFiles files;
+      for (const char* name : {"t.dbf", "t.dbt", "t.cpg"}) files.Create(Path(name)).WriteString(std::string("new ") + name);
+      files.Commit();
+      ::_exit(0);  // not reached: the signal ends the process once the renames are done
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 3) << sig;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"t.cpg", "t.dbf", "t.dbt"}));
+    for (const char* name : {"t.dbf", "t.dbt", "t.cpg"}) EXPECT_EQ(ReadFileText(Path(name)), std::string("new ") + name) << sig;
+    for (const char* name : {"t.dbf", "t.dbt", "t.cpg"}) Write(Path(name), "old");
+  }
+}
+
+TEST_F(OutputFilesTest, AStaleTemporaryOfAnEndedProcessOfThisHostIsRemovedByTheNextOutput) {
+  const std::string host = TemporaryOwnerPart().substr(0, TemporaryOwnerPart().rfind('.'));
+  const std::string dead = std::to_string(EndedProcess());
+  Write(Path("a.csv"), "old");
+  Write(Path(".a.csv." + host + "." + dead + ".k1ll3d00"), "stale");
+  Write(Path(".a.csv.otherhost." + dead + ".k1ll3d00"), "another host's");
+  Write(Path(".a.csv." + host + ".1.k1ll3d00"), "a running process's");
+  Write(Path(".b.csv." + host + "." + dead + ".k1ll3d00"), "another file's");
+  {
+    TOutputFiles files;
+    files.Create(Path("a.csv")).WriteString("new");
+    files.Commit();
+  }
+  std::vector<std::string> expected = {".a.csv." + host + ".1.k1ll3d00", ".a.csv.otherhost." + dead + ".k1ll3d00",
+                                       ".b.csv." + host + "." + dead + ".k1ll3d00", "a.csv"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);
+  EXPECT_EQ(ReadFileText(Path("a.csv")), "new");
+}
+
+TEST_F(OutputFilesTest, AFolderThatRefusesNewFilesGetsTheFileCopiedOverAfterSuccess) {
+  const std::string tmp = Path("tmp"), drop = Path("drop");
+  std::filesystem::create_directory(tmp);
+  std::filesystem::create_directory(drop);
+  Write(drop + "/a.csv", "old");
+  ::chmod(dir_.c_str(), 0755);
+  ::chmod(tmp.c_str(), 0777);
+  ::chown((drop + "/a.csv").c_str(), 65534, 65534);
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  const int status = AsNobody([&] {
+    int failures = 0;
+    auto check = [&failures](bool ok, const std::string& what) {
+      if (!ok) ++failures, std::fprintf(stderr, "%s\n", what.c_str());
+    };
+    // A failure leaves the previous bytes and nothing in TMPDIR.
+    try {
+      TOutputFiles files;
+      files.Create(drop + "/a.csv").WriteString("half");
+      check(ReadFileText(drop + "/a.csv") == "old", "touched before the end");
+      check(files.WorkingPath(drop + "/a.csv").rfind(tmp + "/.a.csv.", 0) == 0, files.WorkingPath(drop + "/a.csv"));
+    } catch (const Exception& e) {
+      check(false, e.Message());
+    }
+    check(ReadFileText(drop + "/a.csv") == "old", "not the previous bytes");
+    check(Names(tmp).empty(), "a temporary file was left");
+    // Success puts the new bytes in the same file.
+    try {
+      TOutputFiles files;
+      files.Create(drop + "/a.csv").WriteString(std::string(300000, 'n'));
+      files.Commit();
+    } catch (const Exception& e) {
+      check(false, e.Message());
+    }
+    check(ReadFileText(drop + "/a.csv") == std::string(300000, 'n'), "not copied");
+    check(Names(tmp).empty(), "a temporary file was left");
+    // A copy that fails part-way says that the file was written in place.
+    static std::size_t written = 0;
+    written = 0;
+    try {
+      TOutputFiles files;
+      files.Create(drop + "/a.csv").WriteString(std::string(300000, 'm'));
+      FileWriteFault = [](std::size_t count) { return (written += count) > 300000 ? ENOSPC : 0; };
+      try {
+        files.Commit();
+        check(false, "committed");
+      } catch (const EWriteError& e) {
+        check(e.Message() == "Stream write error: " + drop +
+                                 "/a.csv: No space left on device; the file was written in place and is incomplete",
+              e.Message());
+        check(files.WrittenInPlace(), "not said");
+      }
+    } catch (const Exception& e) {
+      check(false, e.Message());
+    }
+    FileWriteFault = nullptr;
+    check(Names(tmp).empty(), "a temporary file was left");
+    // Without a way to make a whole file first, nothing is touched.
+    ::setenv("TMPDIR", (dir_ + "/missing").c_str(), 1);
+    try {
+      TOutputFiles files;
+      files.Create(drop + "/a.csv");
+      check(false, "created");
+    } catch (const EFCreateError& e) {
+      check(e.Message() == "Cannot create file \"" + drop + "/a.csv\". No file can be made in the folder \"" + drop +
+                               "\": Permission denied; nor in \"" + dir_ + "/missing\": No such file or directory",
+            e.Message());
+    }
+    return failures;
+  });
+  ::unsetenv("TMPDIR");
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(OutputFilesTest, AFileTheUserMayNotWriteStays) {
+  ::chmod(dir_.c_str(), 0777);
+  Write(Path("a.csv"), "old");
+  ::chmod(Path("a.csv").c_str(), 0444);
+  ::chown(Path("a.csv").c_str(), 65534, 65534);
+  const std::string name = Path("a.csv");
+  const int status = AsNobody([&] {
+    try {
+      TOutputFiles files;
+      files.Create(name).WriteString("new");
+      files.Commit();
+      return 1;
+    } catch (const EFCreateError& e) {
+      return e.Message() == "Cannot create file \"" + name + "\". Permission denied" ? 0 : 2;
+    }
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFileText(Path("a.csv")), "old");
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.csv"});
+}
+
+// Writes into a pipe read by a thread; what the reader got.
+std::string ThroughAPipe(const std::string& fifo, const std::function<void()>& write) {
+  std::string got;
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+  });
+  try {
+    write();
+  } catch (const Exception& e) {
+    ADD_FAILURE() << e.Message();
+  }
+  reader.join();
+  return got;
+}
+
+TEST_F(OutputFilesTest, APipeGetsAForwardWriterStreamedAndAWriterThatGoesBackWhole) {
+  const std::string fifo = Path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big(3 * kB + 17, 'x');
+  // Forward: streamed; a seek back is refused.
+  EXPECT_EQ(ThroughAPipe(fifo,
+                         [&] {
+                           TOutputFiles files;
+                           TFileStream& f = files.Create(fifo, true);
+                           f.WriteString(big);
+                           f.Seek(0, TSeekOrigin::soEnd);
+                           EXPECT_EQ(f.Size(), static_cast<std::int64_t>(big.size()));
+                           EXPECT_THROW(f.SetPosition(3), EWriteError);
+                           f.WriteString("end");
+                           files.Commit();
+                         }),
+            big + "end");
+  // Back: written whole elsewhere and copied at the end, also when started anew.
+  EXPECT_EQ(ThroughAPipe(fifo,
+                         [&] {
+                           TOutputFiles files;
+                           files.Create(fifo, false).WriteString("dropped");
+                           TFileStream& f = files.Create(fifo, false);
+                           f.WriteString(big);
+                           f.SetPosition(1);
+                           f.WriteString("BACK");
+                           files.Commit();
+                         }),
+            "x" + std::string("BACK") + big.substr(5));
+  EXPECT_EQ(Names(), std::vector<std::string>{"pipe"});
+}
+
+TEST_F(OutputFilesTest, ADescriptorNameWritesToTheOpenDescriptor) {
+  const int fd = ::open(Path("got").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "before|", 7), 7);
+  {
+    TOutputFiles files;
+    files.Create("/dev/fd/" + std::to_string(fd), false).WriteString("whole");
+    files.Commit();
+  }
+  {
+    TOutputFiles files;
+    files.Create("/proc/self/fd/" + std::to_string(fd), true).WriteString("|streamed");
+    files.Commit();
+  }
+  ::close(fd);
+  EXPECT_EQ(ReadFileText(Path("got")), "before|whole|streamed");
+  EXPECT_EQ(Names(), std::vector<std::string>{"got"});
 }
 
 }  // namespace

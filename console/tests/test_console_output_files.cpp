@@ -1,0 +1,323 @@
+// Tabrun's output files wherever they are: a folder that takes no new file, a file the user may not
+// write, a pipe, an open descriptor; and after a signal: SIGHUP cleans up like SIGTERM, and what a
+// SIGKILL leaves behind is removed by the next run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console_test_util.h"
+
+using namespace console_test;
+
+namespace {
+
+// items: 300 rows. slow: 8000 rows, reading row 5000 waits for a minute while the gate is closed.
+// failing: 200000 rows, reading row 150000 fails.
+const char* const kFixture = R"SQL(
+CREATE TABLE items (id integer, name text, price numeric(10,2), note text);
+INSERT INTO items SELECT i, 'row ' || i, i / 4.0, repeat('n', i % 40) FROM generate_series(1, 300) i;
+CREATE TABLE gate (closed boolean);
+INSERT INTO gate VALUES (false);
+CREATE FUNCTION pass(id integer) RETURNS boolean LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+  IF id = 5000 AND (SELECT closed FROM gate) THEN PERFORM pg_sleep(60); END IF;
+  RETURN true;
+END $$;
+CREATE VIEW slow AS SELECT i AS id, 'row ' || i AS name FROM generate_series(1, 8000) i WHERE pass(i);
+CREATE FUNCTION checked(id integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+  IF id = 150000 THEN RAISE EXCEPTION 'row % is damaged', id; END IF;
+  RETURN id;
+END $$;
+CREATE VIEW failing AS SELECT checked(i) AS id, 'row ' || i AS name FROM generate_series(1, 200000) i;
+)SQL";
+
+// Every file under a folder with its bytes (hidden ones too).
+std::map<std::string, std::string> Files(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& f : std::filesystem::recursive_directory_iterator(dir))
+    if (f.is_regular_file()) files[f.path().lexically_relative(dir).string()] = ReadFile(f.path().string());
+  return files;
+}
+
+class TabrunOutputFiles : public TabrunDatabaseTest {
+protected:
+  TabrunOutputFiles() : TabrunDatabaseTest("tabrun_out", kFixture, NamedByPrefix) {}
+
+  void SetUp() override {
+    TabrunDatabaseTest::SetUp();
+    ::chmod(dir_.Path().c_str(), 0755);
+  }
+
+  // A job of one source (a "[Tables]" or "[Views]" entry) into file, with an optional template.
+  std::string Job(const std::string& section, const std::string& source, const std::string& file,
+                  const std::string& tpl = "") {
+    std::string job = Connection() + "[" + section + "]\nt=" + source + "\n[Files]\nt=" + file + "\n";
+    if (!tpl.empty()) {
+      const std::string path = dir_ / ("tpl" + std::to_string(++templates_) + ".exp");
+      WriteFile(path, tpl);
+      ::chmod(path.c_str(), 0644);
+      job += "[Templates]\nt=" + path + "\n";
+    }
+    return job;
+  }
+  // Writes a job file that the user nobody may read; its path.
+  std::string JobFile(const std::string& name, const std::string& text) {
+    WriteFile(dir_ / name, text);
+    ::chmod((dir_ / name).c_str(), 0644);
+    return dir_ / name;
+  }
+
+  // Runs a copy of Tabrun as the user nobody (the build's folder may be closed to that user), with
+  // TMPDIR set to tmpdir.
+  RunResult RunAsNobody(const std::string& job, const std::string& tmpdir) {
+    if (nobodyTabrun_.empty()) {
+      std::filesystem::create_directories(dir_ / "bin");
+      nobodyTabrun_ = dir_ / "bin/Tabrun";
+      std::filesystem::copy_file(TABRUN_PATH, nobodyTabrun_);
+      ::chmod(nobodyTabrun_.c_str(), 0755);
+    }
+    return RunShell(dir_.Path(), "runuser -u nobody -- env TMPDIR=" + ShellQuote(tmpdir) + " " +
+                                     ShellQuote(nobodyTabrun_) + " " + ShellQuote(job));
+  }
+
+  // A folder that everyone may write to (a TMPDIR for nobody).
+  std::string OpenFolder(const std::string& name) {
+    std::filesystem::create_directories(dir_ / name);
+    ::chmod((dir_ / name).c_str(), 0777);
+    return dir_ / name;
+  }
+
+  TPgConnection& Admin() {
+    if (!admin_.Connected()) {
+      admin_.SetHost(env_.host);
+      admin_.SetPort(env_.port);
+      admin_.SetLogin(env_.user);
+      admin_.SetDatabase("postgres");
+    }
+    return admin_;
+  }
+  // Starts Tabrun on job as a child of the test, and waits until its export of "slow" waits at row 5000.
+  pid_t StartPaused(const std::string& job) {
+    db_->Exec("UPDATE gate SET closed = true");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::chdir(dir_.Path().c_str()) != 0) ::_exit(100);
+      if (!std::freopen("/dev/null", "w", stdout)) ::_exit(102);
+      ::execl(TABRUN_PATH, TABRUN_PATH, job.c_str(), static_cast<char*>(nullptr));
+      ::_exit(101);
+    }
+    for (int i = 0; i < 600 && !Admin().QueryValue("SELECT 1::text FROM pg_stat_activity WHERE datname = $1 AND "
+                                                   "wait_event = 'PgSleep'",
+                                                   {db_->Name()});
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return child;
+  }
+
+  TPgConnection admin_;
+  std::string nobodyTabrun_;
+  int templates_ = 0;
+};
+
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(TabrunOutputFiles, AFolderThatRefusesNewFilesStillGetsTheUsersFileReplacedWhole) {
+  // A drop folder of root's holding a file handed to nobody.
+  const std::string tmp = OpenFolder("tmp");
+  std::filesystem::create_directories(dir_ / "drop");
+  ::chmod((dir_ / "drop").c_str(), 0755);
+  const std::string file = dir_ / "drop/out.csv";
+  WriteFile(file, "previous");
+  ::chown(file.c_str(), 65534, 65534);
+
+  // A good export succeeds.
+  RunResult good = RunAsNobody(JobFile("good.cfg", Job("Tables", "public.items", file)), tmp);
+  EXPECT_EQ(good.status, 0) << good.out << good.err;
+  EXPECT_NE(good.out.find("public.items: 300 records exported to " + file + "\n"), std::string::npos) << good.out;
+  RunResult reference = RunTabrun(dir_.Path(), {JobFile("ref.cfg", Job("Tables", "public.items", dir_ / "ref.csv"))});
+  ASSERT_EQ(reference.status, 0) << reference.out;
+  const std::string goodBytes = ReadFile(dir_ / "ref.csv");
+  EXPECT_EQ(ReadFile(file), goodBytes);
+  EXPECT_EQ(Names(dir_ / "drop"), std::vector<std::string>{"out.csv"});
+  EXPECT_TRUE(Names(tmp).empty());
+
+  // An export that fails at row 150,000 keeps the previous bytes and says why.
+  RunResult bad = RunAsNobody(JobFile("bad.cfg", Job("Views", "public.failing", file)), tmp);
+  EXPECT_EQ(bad.status, 2) << bad.out << bad.err;
+  EXPECT_NE(bad.out.find("ProcessedData: public.failing: "), std::string::npos) << bad.out;
+  EXPECT_NE(bad.out.find("row 150000 is damaged"), std::string::npos) << bad.out;
+  const std::string failed = "public.failing: export failed after ";
+  const auto at = bad.out.find(failed);
+  ASSERT_NE(at, std::string::npos) << bad.out;
+  EXPECT_GE(std::stoi(bad.out.substr(at + failed.size())), 140000) << bad.out;
+  EXPECT_NE(bad.out.find(" records; " + file + " not written\n", at), std::string::npos) << bad.out;
+  EXPECT_EQ(ReadFile(file), goodBytes);
+  EXPECT_EQ(Names(dir_ / "drop"), std::vector<std::string>{"out.csv"});
+  EXPECT_TRUE(Names(tmp).empty());
+
+  // With no way to write the file whole first, nothing is touched and the line names the folder.
+  RunResult neither = RunAsNobody(dir_ / "good.cfg", dir_ / "missing");
+  EXPECT_EQ(neither.status, 2) << neither.out << neither.err;
+  EXPECT_NE(neither.out.find("ProcessedData: public.items: Cannot create file \"" + file +
+                             "\". No file can be made in the folder \"" + dir_ / "drop" +
+                             "\": Permission denied; nor in \"" + dir_ / "missing" + "\": No such file or directory\n"),
+            std::string::npos)
+      << neither.out;
+  EXPECT_EQ(ReadFile(file), goodBytes);
+}
+
+TEST_F(TabrunOutputFiles, AReadOnlyFileStaysAndTheItemFails) {
+  const std::string tmp = OpenFolder("tmp");
+  const std::string own = OpenFolder("own");
+  const std::string file = own + "/out.csv";
+  WriteFile(file, "previous");
+  ::chown(file.c_str(), 65534, 65534);
+  ::chmod(file.c_str(), 0444);
+  RunResult r = RunAsNobody(JobFile("job.cfg", Job("Tables", "public.items", file)), tmp);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_NE(r.out.find("ProcessedData: public.items: Cannot create file \"" + file + "\". Permission denied\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("public.items: export failed after 0 records; " + file + " not written\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadFile(file), "previous");
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(Names(own), std::vector<std::string>{"out.csv"});
+}
+
+struct PipeCase {
+  const char* name;
+  const char* file;  // its extension chooses the format
+  const char* tpl;
+};
+
+const PipeCase kPipeCases[] = {
+    {"csv", "items.csv", ""},
+    {"txt", "items.txt", ""},
+    {"dif", "items.dif", ""},
+    {"sylk", "items.slk", ""},
+    {"sql", "items.sql", ""},
+    {"xml", "items.xml", ""},
+    {"latex", "items.tex", ""},
+    {"html", "items.html", ""},
+    {"html_page_set", "items.html", "[HTML]\nFileRecCount=100\nGenerateIndex=1\nCSS=1\n"},
+    {"pdf", "items.pdf", ""},
+    {"xls", "items.xls", ""},
+    {"dbf", "items.dbf", ""},
+    {"rtf", "items.rtf", ""},
+    {"word", "items.doc", ""},
+};
+
+class TabrunPipes : public TabrunOutputFiles, public ::testing::WithParamInterface<PipeCase> {};
+
+TEST_P(TabrunPipes, APipeReadByCatGetsTheSameBytesAsAFile) {
+  const PipeCase& c = GetParam();
+  std::filesystem::create_directories(dir_ / "file");
+  std::filesystem::create_directories(dir_ / "pipe");
+  RunResult toFile = RunTabrun(dir_.Path(), {JobFile("file.cfg", Job("Tables", "public.items", dir_ / ("file/" + std::string(c.file)), c.tpl))});
+  ASSERT_EQ(toFile.status, 0) << toFile.out << toFile.err;
+
+  const std::string fifo = dir_ / ("pipe/" + std::string(c.file));
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto reader = std::async(std::launch::async, [&] { return RunShell(dir_.Path(), "cat " + ShellQuote(fifo)); });
+  RunResult toPipe = RunTabrun(dir_.Path(), {JobFile("pipe.cfg", Job("Tables", "public.items", fifo, c.tpl))});
+  const RunResult got = reader.get();
+  EXPECT_EQ(toPipe.status, 0) << toPipe.out << toPipe.err;
+  EXPECT_NE(toPipe.out.find("public.items: 300 records exported to " + fifo + "\n"), std::string::npos) << toPipe.out;
+  const std::string expected = ReadFile(dir_ / ("file/" + std::string(c.file)));
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(got.out.size(), expected.size());
+  EXPECT_TRUE(got.out == expected);
+  // The other files of the output (pages, memo) are files beside the pipe, as they are beside the file.
+  std::map<std::string, std::string> files = Files(dir_ / "file"), piped = Files(dir_ / "pipe");
+  files.erase(c.file);
+  piped.erase(c.file);
+  EXPECT_EQ(piped, files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TabrunPipes, ::testing::ValuesIn(kPipeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TabrunOutputFiles, DevStdoutAndDevFdNameTheOpenDescriptor) {
+  // A name without a known extension is an Excel workbook.
+  RunResult toFile = RunTabrun(dir_.Path(), {JobFile("file.cfg", Job("Tables", "public.items", dir_ / "ref.xls"))});
+  ASSERT_EQ(toFile.status, 0) << toFile.out;
+  const std::string xls = ReadFile(dir_ / "ref.xls");
+  // Descriptor 3, opened by the shell.
+  JobFile("fd.cfg", Job("Tables", "public.items", "/dev/fd/3"));
+  RunResult fd = RunShell(dir_.Path(), ShellQuote(TABRUN_PATH) + " fd.cfg 3>got.xls");
+  EXPECT_EQ(fd.status, 0) << fd.out << fd.err;
+  EXPECT_NE(fd.out.find("public.items: 300 records exported to /dev/fd/3\n"), std::string::npos) << fd.out;
+  EXPECT_TRUE(ReadFile(dir_ / "got.xls") == xls);
+  // Standard output into a pipe: the lines of the run around the file's bytes.
+  JobFile("stdout.cfg", Job("Tables", "public.items", "/dev/stdout"));
+  RunResult out = RunShell(dir_.Path(), "{ " + ShellQuote(TABRUN_PATH) + " stdout.cfg | cat > piped.txt; }");
+  EXPECT_EQ(out.status, 0) << out.out << out.err;
+  const std::string piped = ReadFile(dir_ / "piped.txt");
+  const auto at = piped.find(xls);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_NE(piped.find("public.items: 300 records exported to /dev/stdout\n", at + xls.size()), std::string::npos);
+  EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"fd.cfg", "file.cfg", "got.xls", "piped.txt", "ref.xls",
+                                                          "stdout.cfg"}));
+}
+
+TEST_F(TabrunOutputFiles, SighupMidExportLeavesThePreviousFileAndNoTemporaryFile) {
+  std::filesystem::create_directories(dir_ / "out");
+  WriteFile(dir_ / "out/big.csv", "previous");
+  const pid_t child = StartPaused(JobFile("job.cfg", Job("Views", "public.slow", dir_ / "out/big.csv")));
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(Names(dir_ / "out").size(), 2u);  // big.csv and the temporary file
+  ASSERT_EQ(::kill(child, SIGHUP), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  db_->Exec("UPDATE gate SET closed = false");
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(Files(dir_ / "out"), (std::map<std::string, std::string>{{"big.csv", "previous"}}));
+}
+
+TEST_F(TabrunOutputFiles, TheTemporaryFileOfAKilledRunIsRemovedByTheNextRun) {
+  std::filesystem::create_directories(dir_ / "out");
+  WriteFile(dir_ / "out/big.csv", "previous");
+  // A temporary file of another host that shares the folder is never touched.
+  WriteFile(dir_ / "out/.big.csv.elsewhere.4242.a1b2c3d4", "another host's");
+  const std::string job = JobFile("job.cfg", Job("Views", "public.slow", dir_ / "out/big.csv"));
+  const pid_t child = StartPaused(job);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  db_->Exec("UPDATE gate SET closed = false");
+  std::vector<std::string> left = Names(dir_ / "out");
+  ASSERT_EQ(left.size(), 3u);
+  EXPECT_EQ(left[0], ".big.csv.elsewhere.4242.a1b2c3d4");
+  EXPECT_EQ(left[1].rfind(".big.csv.", 0), 0u) << left[1];
+  EXPECT_NE(left[1].find("." + std::to_string(child) + "."), std::string::npos) << left[1];
+
+  RunResult r = RunTabrun(dir_.Path(), {job});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Names(dir_ / "out"), (std::vector<std::string>{".big.csv.elsewhere.4242.a1b2c3d4", "big.csv"}));
+  EXPECT_EQ(Lines(ReadFile(dir_ / "out/big.csv")).size(), 8001u);
+}
+
+}  // namespace
