@@ -146,3 +146,22 @@ TEST_F(InstalledTabrun, ANameInOtherLetterCaseGetsAHint) {
   EXPECT_NE(errors[1].find("; the database has Sales.Order Details (letter case differs"), std::string::npos)
       << errors[1];
 }
+
+TEST_F(InstalledTabrun, TheDemoTemplateOfExactValuesKeepsWhatTheServerSends) {
+  db_->Exec("CREATE TABLE exact (i bigint, f float8, n numeric(20,6), d date, t time, ts timestamp);"
+            "INSERT INTO exact VALUES (1234567, 3.14159265358979, 12345.678901, '2024-03-05', '13:45:30',"
+            " '2024-03-05 13:45:30');");
+  WriteFile(dir_ / "job.cfg", Connection() + "[Tables]\nt0=public.exact\nt1=public.exact\n[Files]\nt0=" +
+                                  dir_ / "exact.csv\nt1=" + dir_ / "plain.csv\n[Templates]\nt0=" +
+                                  RequireEnv("VANTORY_SOURCE_DIR") + "/demo/templates/exact_csv.exp\n");
+  RunResult r = RunShell(dir_.Path(), "LC_ALL=C.UTF-8 PATH=" + ShellQuote(InstalledPrefix::Bin()) +
+                                          ":\"$PATH\" Tabrun job.cfg");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string head = "\"i\",\"f\",\"n\",\"d\",\"t\",\"ts\"\r\n";
+  EXPECT_EQ(ReadFile(dir_ / "exact.csv"),
+            head + "\"1234567\",\"3.14159265358979\",\"12345.678901\",\"2024-03-05\",\"13:45:30\","
+                   "\"2024-03-05 13:45:30\"\r\n");
+  // Without a template: rounded, grouped, without seconds.
+  EXPECT_EQ(ReadFile(dir_ / "plain.csv"),
+            head + "\"1,234,567\",\"3.14\",\"12,345.68\",\"2024-03-05\",\"13:45\",\"2024-03-05 13:45\"\r\n");
+}
