@@ -60,6 +60,10 @@ std::string EntryValue(const TConsoleEntries& list, const std::string& key, bool
 // ----------------------------------------------------------------------------------------------
 // The run
 
+namespace {
+const char* const kTitle = "Norvale Vantory, version 1.5.0.1";
+}  // namespace
+
 TConsole::TConsole(std::vector<std::string> args, std::string currentDir, std::ostream& out, std::ostream& err)
     : args_(std::move(args)), currentDir_(std::move(currentDir)), out_(out), err_(err) {
   if (args_.empty()) args_.push_back("Tabrun");
@@ -77,13 +81,19 @@ void TConsole::ItemError(const std::string& message) {
 }
 
 int TConsole::ConsoleMain() {
+  if (args_.size() >= 2 && (args_[1] == "--version" || args_[1] == "-V")) {
+    VersionRequested = true;
+    WriteLine(kTitle);
+    out_.flush();
+    return ceOk;
+  }
   PrintBanner();
   out_.flush();
   return ExitStatus;
 }
 
 void TConsole::PrintBanner() {
-  WriteLine("Norvale Vantory, version 1.5.0.1");
+  WriteLine(kTitle);
   WriteLine("");
   RunConsole();
 }
@@ -113,15 +123,13 @@ void TConsole::RunConsole() {
       return;
     }
     if (Tables.empty() && Queries.empty()) {
-      WriteLine("No table or query specified");
+      ReportNoItems();
       ExitStatus = ceRunFailed;
       FreeConsoleObjects();
       return;
     }
     try {
-      WriteLine("Connecting to " + Host + "...");
-      out_.flush();
-      ConnectServer("", Host, Port, Login, Password);
+      ConnectToServer();
       WriteLine("Connection successful");
       WriteLine("");
       ExpandAllTables();
@@ -149,15 +157,55 @@ void TConsole::ParseCommandLine() {
   const std::string& arg1 = args_[1];
   if (SameText(arg1, "help") || arg1 == "/h" || arg1 == "?") {
     HelpRequested = true;
-    std::string name = ExtractFileName(arg0);
-    WriteLine("Syntax: " + name + " [Parameter file]");
-    WriteLine("The default parameter file is " + ChangeFileExt(name, ".cfg"));
-    WriteLine("See help file to learn how to work with the parameter files");
+    WriteUsage();
     return;
   }
+  if (ParseOption(arg1)) return;
   ParameterFile = ParameterFileName = arg1;
   if (arg1.find('\\') == std::string::npos && arg1.find('/') == std::string::npos)
     ParameterFile = currentDir_ + "/" + arg1;
+}
+
+void TConsole::WriteUsage() {
+  std::string name = ExtractFileName(args_[0]);
+  WriteLine("Syntax: " + name + " [Parameter file]");
+  WriteLine("The default parameter file is " + ChangeFileExt(name, ".cfg"));
+  WriteLine("See the manual page Tabrun(1) (man Tabrun) to learn how to work with the parameter files");
+}
+
+bool TConsole::ParseOption(const std::string& arg) {
+  if (arg.empty() || arg[0] != '-') return false;
+  HelpRequested = true;
+  if (arg == "--help" || arg == "-h") {
+    WriteUsage();
+    return true;
+  }
+  WriteLine("Unknown option " + EscapeControls(arg));
+  WriteUsage();
+  ExitStatus = ceRunFailed;
+  return true;
+}
+
+void TConsole::ReportNoItems() {
+  WriteLine("No table or query specified");
+  TStringList sections;
+  parameters_.ReadSections(sections);
+  std::string names;
+  for (int i = 0; i < sections.Count(); ++i) names += (i ? ", [" : "[") + EscapeControls(sections[i]) + "]";
+  WriteLine("The parameter file " + EscapeControls(ParameterFileName) + " has " +
+            (names.empty() ? std::string("no sections") : "the sections " + names) +
+            "; items are listed in [Tables], [Views] and [Queries]");
+}
+
+void TConsole::ConnectToServer() {
+  try {
+    ConnectServer("", Host, Port, Login, Password);
+  } catch (const Exception&) {
+    // libpq's message names the host and port it tried.
+    WriteLine("Connecting to " + Host + (Trim(Port).empty() ? "" : ", port " + Port) + "...");
+    throw;
+  }
+  WriteLine("Connecting to " + ServerAddress() + "...");
 }
 
 void TConsole::CreateConsoleObjects() {
@@ -229,12 +277,15 @@ std::string TConsole::ItemDatabase(const std::string& key) const {
 }
 
 void TConsole::ExportItem() {
+  ItemWarnings.clear();
   try {
     ResolveOutput();
     RunItemExport();
   } catch (const Exception& e) {
     ItemError(e.Message());
   }
+  for (const std::string& warning : ItemWarnings)
+    WriteLine("WARNING: " + EscapeControls(ItemLabel) + ": " + EscapeControls(warning));
   out_.flush();
 }
 
@@ -263,6 +314,7 @@ void TConsole::ExportTables() {
     TemplateFile = EntryValue(Templates, key, false);
     DefaultOutputName = SafeFileName(ItemLabel) + ".xls";
     ItemTableName = ItemLabel;
+    ItemIsTable = true;
     ExportItem();
   }
 }
@@ -283,6 +335,7 @@ void TConsole::ExportQueries() {
     TemplateFile = EntryValue(Templates, key, true);
     DefaultOutputName = SafeFileName(key) + ".xls";
     ItemTableName = ItemLabel;
+    ItemIsTable = false;
     ExportItem();
   }
 }

@@ -14,6 +14,7 @@
 
 struct TExporterClass;
 class TVorta;
+class Exception;
 
 // Exit statuses of Tabrun.
 enum TConsoleExitStatus {
@@ -66,12 +67,16 @@ public:
   std::string ParameterFile;
   std::string ParameterFileName;  // the parameter file as the command line names it (or the default)
   bool HelpRequested = false;
+  bool VersionRequested = false;
   std::string Host, Port, Login, Password, DBName;
   TConsoleEntries Tables, Views, Queries, Files, Templates;
   TStringList SqlSections;
   std::string ItemLabel;
   std::string ItemTableName;  // the name an SQL script writes when its template names none
   std::string OutputFile, TemplateFile, DefaultOutputName;
+  bool ItemIsTable = false;  // a table or view item (not a query)
+  // Warnings of the current item that the console itself finds; printed after its result line.
+  std::vector<std::string> ItemWarnings;
   int ItemExportType = 0;
   const TExporterClass* ExporterClass = nullptr;
   int RecordCounter = 0;
@@ -81,6 +86,24 @@ public:
 
 private:
   void WriteLine(std::string_view line);
+  // Command-line options ("--help", "-h", "--version", "-V"); true when the argument was one of them
+  // or any other name beginning with "-" (a usage error).
+  bool ParseOption(const std::string& arg);
+  void WriteUsage();
+  // The connection and its line naming the host and port the client library uses.
+  void ConnectToServer();
+  // "No table or query specified" and the sections the file holds.
+  void ReportNoItems();
+  // The template of the current item as found beside the current folder or the parameter file;
+  // a name found in neither place gets a warning and reads as empty.
+  std::string LocateTemplate(const std::string& name);
+  // The error of a table that could not be opened, with the names of the catalogue that differ
+  // from it only in letter case.
+  std::string WithNameHint(const Exception& e) const;
+  // The warning of an empty result, and whether the output file stays as it was.
+  void ReportEmptyResult();
+  // Creates the output's folder when it is missing, with a line naming it.
+  void CreateOutputFolder();
   void ItemFailed();
   // "ERROR: " + the item's label + ": " + message; the item failed.
   void ItemError(const std::string& message);

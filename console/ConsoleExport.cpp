@@ -42,14 +42,18 @@ void TConsole::ResolveOutput() {
   }
   if (!OutputFile.empty()) {
     ItemExportType = TConfigFile::ExportTypeFromNameEnd(OutputFile);
+    if (!TConfigFile::NameEndNamesExportType(OutputFile))
+      ItemWarnings.push_back(OutputFile + ": the extension names no export format; written as " +
+                             UpperCase(ExportExtension(ItemExportType)));
   } else if (!TemplateFile.empty()) {
-    TIniFile ini(TemplateFile);
+    const std::string found = LocateTemplate(TemplateFile);
+    TIniFile ini = found.empty() ? TIniFile() : TIniFile(found);
     OutputFile = K::FileName.ReadString(ini, DefaultOutputName);
     ItemExportType = K::ExportType.ReadInteger(ini, aeXLS);
   } else {
     // No name and no template of its own: the "All" template gives the type, the name its extension.
-    std::string all = GetAllEntry(Templates);
-    TIniFile ini = Trim(all).empty() ? TIniFile() : TIniFile(all);
+    const std::string all = LocateTemplate(GetAllEntry(Templates));
+    TIniFile ini = all.empty() ? TIniFile() : TIniFile(all);
     ItemExportType = K::ExportType.ReadInteger(ini, aeXLS);
     std::string ext = ExportExtension(ItemExportType);
     OutputFile = ext.empty() ? DefaultOutputName : ChangeFileExt(DefaultOutputName, "." + ext);
@@ -77,9 +81,8 @@ void TConsole::RunItemExport() {
     return;
   }
   if (TemplateFile.empty()) TemplateFile = GetAllEntry(Templates);
-  if (!Trim(TemplateFile).empty() && !FileExists(TemplateFile))
-    err_ << "Template file " << TemplateFile << " not found, defaults used\n" << std::flush;
-  TIniFile ini = Trim(TemplateFile).empty() ? TIniFile() : TIniFile(TemplateFile);
+  const std::string templatePath = LocateTemplate(TemplateFile);
+  TIniFile ini = templatePath.empty() ? TIniFile() : TIniFile(templatePath);
 
   std::unique_ptr<TVorta> exporter = ExporterClass->Create();
   TDataSet* dataSet = ExportQuery;
@@ -89,17 +92,17 @@ void TConsole::RunItemExport() {
     if (!dataSet) throw Exception("No data set to export");
     dataSet->Open();
   } catch (const Exception& e) {
-    ItemError(e.Message());
+    ItemError(WithNameHint(e));
     return;
   }
   if (dataSet->IsEmpty()) {
     WriteLine(EscapeControls(ItemLabel) + ": Dataset is empty");
+    ReportEmptyResult();
     return;
   }
 
   exporter->FileName = OutputFile;
-  std::string folder = ExtractFilePath(OutputFile);
-  if (!Trim(folder).empty() && !DirectoryExists(folder)) ForceDirectories(folder);
+  CreateOutputFolder();
 
   // Values of the template clamped to what their use allows, named after the result line.
   TTemplateNotes notes;
@@ -147,4 +150,46 @@ void TConsole::NoteWrittenFile(TVorta& exporter) {
       return;
     }
   WrittenFiles.emplace_back(path.string(), EscapeControls(ItemLabel));
+}
+
+std::string TConsole::LocateTemplate(const std::string& name) {
+  if (Trim(name).empty()) return std::string();
+  const std::string found = TConfigFile::FindTemplate(name, currentDir_, ParameterFile);
+  if (found.empty()) {
+    const std::string warning =
+        "template " + TConfigFile::TemplatePathBesideConfig(name, ParameterFile) + " not found, defaults used";
+    if (std::find(ItemWarnings.begin(), ItemWarnings.end(), warning) == ItemWarnings.end())
+      ItemWarnings.push_back(warning);
+  }
+  return found;
+}
+
+std::string TConsole::WithNameHint(const Exception& e) const {
+  const auto* pg = dynamic_cast<const EPgError*>(&e);
+  if (!ItemIsTable || !pg || pg->SqlState() != "42P01") return e.Message();
+  std::vector<std::string> names;
+  try {
+    names = TablesMatchingInAnyCase(ItemLabel);
+  } catch (const Exception&) {
+    return e.Message();  // the error stands without its hint
+  }
+  if (names.empty()) return e.Message();
+  std::string list;
+  for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+  return e.Message() + "; the database has " + EscapeControls(list) +
+         " (letter case differs; double-quote names as psql does, or write them as the catalogue does)";
+}
+
+void TConsole::ReportEmptyResult() {
+  std::error_code ec;
+  const bool kept = std::filesystem::exists(OutputFile, ec);
+  ItemWarnings.push_back("the result is empty; " + OutputFile + " was not written" +
+                         (kept ? " and keeps its previous contents" : ""));
+}
+
+void TConsole::CreateOutputFolder() {
+  const std::string folder = ExtractFilePath(OutputFile);
+  if (Trim(folder).empty() || DirectoryExists(folder)) return;
+  if (ForceDirectories(folder))
+    WriteLine(EscapeControls(ItemLabel) + ": created folder " + ExcludeTrailingPathDelimiter(folder));
 }

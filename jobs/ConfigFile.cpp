@@ -262,3 +262,35 @@ TAllowedExport TConfigFile::ExportTypeFromNameEnd(std::string_view FileName) {
   const std::string_view end = LastThree(FileName);
   return TypeOfExtension([&](std::string_view e) { return SameText(end, LastThree(e)); });
 }
+
+bool TConfigFile::NameEndNamesExportType(std::string_view FileName) {
+  const std::string_view end = LastThree(FileName);
+  bool named = false;
+  TypeOfExtension([&](std::string_view e) { return named = SameText(end, LastThree(e)); });
+  return named;
+}
+
+std::string TConfigFile::TemplatePathBesideConfig(const std::string& Name, const std::string& ConfigFile) {
+  namespace fs = std::filesystem;
+  const fs::path name(Name);
+  if (name.is_absolute()) return Name;
+  std::error_code ec;
+  fs::path config = fs::absolute(fs::path(ConfigFile), ec);
+  if (ec) config = fs::path(ConfigFile);
+  return (config.parent_path() / name).lexically_normal().string();
+}
+
+std::string TConfigFile::FindTemplate(const std::string& Name, const std::string& CurrentDir,
+                                      const std::string& ConfigFile) {
+  namespace fs = std::filesystem;
+  if (Trim(Name).empty()) return std::string();
+  std::error_code ec;
+  const auto isFile = [&](const fs::path& p) { return fs::exists(p, ec) && !fs::is_directory(p, ec); };
+  const fs::path name(Name);
+  if (!name.is_absolute()) {
+    const fs::path here = fs::path(CurrentDir) / name;
+    if (isFile(here)) return here.lexically_normal().string();
+  }
+  const std::string beside = TemplatePathBesideConfig(Name, ConfigFile);
+  return isFile(beside) ? beside : std::string();
+}

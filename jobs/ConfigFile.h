@@ -131,4 +131,15 @@ public:
   // last three of each type's extension, without regard to case ("tml" and "htm" give HTML);
   // anything else gives aeXLS.
   static TAllowedExport ExportTypeFromNameEnd(std::string_view FileName);
+  // Whether the name's last three characters name an export type by the rule above (a name whose end
+  // names none still gets aeXLS from ExportTypeFromNameEnd).
+  static bool NameEndNamesExportType(std::string_view FileName);
+  // Where a template named by a job is read: the name as it stands when it is absolute; else the
+  // name in CurrentDir when a file is there, else in the folder of the configuration file ConfigFile
+  // when a file is there. Empty when no file is found (and for a blank name).
+  static std::string FindTemplate(const std::string& Name, const std::string& CurrentDir,
+                                  const std::string& ConfigFile);
+  // The path FindTemplate tries last: the name when absolute, else the name in the configuration
+  // file's folder (the place a job names its templates from).
+  static std::string TemplatePathBesideConfig(const std::string& Name, const std::string& ConfigFile);
 };

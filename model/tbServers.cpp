@@ -164,6 +164,34 @@ std::string QuoteTableName(const std::string& Name) { return QuoteTableNameFor(N
 
 bool ServerUsesSchemas() { return UseSchemas; }
 
+std::vector<std::string> TablesMatchingInAnyCase(const std::string& TableName) {
+  std::optional<std::string> schema;
+  std::string name = TableName;
+  if (const auto parts = SplitQuotedTableName(TableName)) {
+    if (!parts->first.empty()) schema = parts->first;
+    name = parts->second;
+  } else if (const std::size_t dot = TableName.find('.'); dot != std::string::npos) {
+    schema = TableName.substr(0, dot);
+    name = TableName.substr(dot + 1);
+  }
+  PgResultHandle res = ServerDatabase->Exec(
+      "SELECT n.nspname || '.' || c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+      "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') AND lower(c.relname) = lower($1) "
+      "AND ($2::text IS NULL OR lower(n.nspname) = lower($2)) ORDER BY 1 LIMIT 5",
+      {name, schema});
+  std::vector<std::string> names;
+  for (int i = 0; i < PQntuples(res.get()); ++i) names.push_back(Value(res.get(), i, 0));
+  return names;
+}
+
+std::string ServerAddress() {
+  if (!ServerDatabase || !ServerDatabase->Connected()) return std::string();
+  pg_conn* conn = ServerDatabase->Handle();
+  const char* host = PQhost(conn);
+  const char* port = PQport(conn);
+  return std::string(host ? host : "") + ", port " + (port ? port : "");
+}
+
 bool IsPlainIdentifier(std::string_view name) {
   if (name.empty()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
@@ -187,8 +215,50 @@ std::string QuoteIdentifier(std::string_view name) {
   return out;
 }
 
+std::optional<std::pair<std::string, std::string>> SplitQuotedTableName(std::string_view name) {
+  std::vector<std::string> parts;
+  bool quoted = false;
+  std::size_t i = 0;
+  for (;;) {
+    std::string part;
+    if (i < name.size() && name[i] == '"') {
+      quoted = true;
+      ++i;
+      for (;;) {
+        if (i >= name.size()) return std::nullopt;  // no closing quote
+        if (name[i] == '"') {
+          if (i + 1 < name.size() && name[i + 1] == '"') {
+            part += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        part += name[i++];
+      }
+    } else {
+      while (i < name.size() && name[i] != '.') {
+        if (name[i] == '"') return std::nullopt;  // a quote inside an unquoted part
+        part += name[i++];
+      }
+    }
+    if (part.empty()) return std::nullopt;
+    parts.push_back(std::move(part));
+    if (i == name.size()) break;
+    if (name[i] != '.') return std::nullopt;  // text after a closing quote
+    ++i;
+  }
+  if (!quoted || parts.size() > 2) return std::nullopt;
+  if (parts.size() == 1) return std::make_pair(std::string(), parts[0]);
+  return std::make_pair(parts[0], parts[1]);
+}
+
 std::string QuoteTableNameFor(const std::string& name, bool useSchemas) {
   if (!useSchemas) return QuoteIdentifier(name);
+  if (const auto parts = SplitQuotedTableName(name))
+    return parts->first.empty() ? QuoteIdentifier(parts->second)
+                                : QuoteIdentifier(parts->first) + "." + QuoteIdentifier(parts->second);
   std::size_t dot = name.find('.');
   if (dot == std::string::npos) return IsPlainIdentifier(name) ? name : QuoteIdentifier(name);
   return QuoteIdentifier(std::string_view(name).substr(0, dot)) + "." +

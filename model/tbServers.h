@@ -3,6 +3,9 @@
 // tables, point the query at a table or an SQL text, list fields, quote names).
 #pragma once
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 #include <string_view>
 #include "PgConnection.h"
@@ -39,6 +42,12 @@ void PrepareSqlQuery(const TStringList& Lines);
 void GetQueryFields(const std::string& DatabaseName, const TStringList& Lines, const TFieldListEvent& OnField);
 void GetTableFields(const std::string& DatabaseName, const std::string& TableName, const TFieldListEvent& OnField);
 std::string QuoteTableName(const std::string& Name);
+// The tables and views of the current database ("schema.name") whose schema and name equal those
+// of TableName (read as QuoteTableName reads it) without regard to letter case; at most five.
+std::vector<std::string> TablesMatchingInAnyCase(const std::string& TableName);
+// The host (or socket folder) and port of the open session as the client library uses them, e.g.
+// "127.0.0.1, port 5432"; empty when no session is open.
+std::string ServerAddress();
 // The server's version as major * 100 + minor (704 for 7.4.1, 1005 for 10.5, 1504 for 15.4).
 int GetServerVersion();
 void ReadDefaultLogin();
@@ -55,7 +64,13 @@ std::string QuoteIdentifier(std::string_view name);
 // QuoteTableName's rule: with schemas, "schema.name" is split at the first dot and each part quoted;
 // a name without a dot stays as written when it is a plain identifier and is quoted otherwise; without
 // schemas the whole name is quoted.
+// A name holding a double-quoted part is read as psql reads it: "schema"."name", schema."name",
+// "name" and the like, each quoted part taken exactly ("" for a quote), an unquoted part as written.
 std::string QuoteTableNameFor(const std::string& name, bool useSchemas);
+// The schema (empty when none is given) and the name of a table name written as psql writes it,
+// with at least one double-quoted part; nullopt when the name is not of that form (it is then
+// read literally).
+std::optional<std::pair<std::string, std::string>> SplitQuotedTableName(std::string_view name);
 // The version from the text of "select version()": the text before the first "on", each run of one
 // digit padded to two, the first four digits (0 when there is none).
 int ServerVersionFromText(const std::string& versionText);

@@ -40,11 +40,20 @@ bool WaitForChild(pid_t Pid, int Ms) {
   }
 }
 
+// The help pages: the folder "help" beside the program (the build tree), else the installed
+// share/vantory/help of the program's prefix; the first when neither exists.
+QString HelpFolder() {
+  const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+  const QString beside = QDir(dir).absolutePath() + "/help";
+  const QString installed = QDir::cleanPath(QDir(dir).absolutePath() + "/../share/vantory/help");
+  if (!QFileInfo(beside + "/index.html").exists() && QFileInfo(installed + "/index.html").exists()) return installed;
+  return beside;
+}
+
 }  // namespace
 
 TSimpleHelpViewer::TSimpleHelpViewer() {
-  QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-  BaseURL = QUrl::fromLocalFile(QDir(dir).absolutePath() + "/help/").toString(QUrl::FullyEncoded).toStdString();
+  BaseURL = QUrl::fromLocalFile(HelpFolder() + "/").toString(QUrl::FullyEncoded).toStdString();
   HelpManager().RegisterViewer(this);
   registered_ = true;
 }

@@ -173,6 +173,12 @@ private:
   TPgConnection admin_, conn_;
 };
 
+// The lines of a connection to the test server over TCP, as Tabrun prints them, and the empty line
+// after them.
+inline std::string ConnectedLines(const PgEnv& env) {
+  return "Connecting to " + env.host + ", port " + env.port + "...\nConnection successful\n\n";
+}
+
 // The "[Connection]" section of a job on the test server over TCP as the superuser, then `lines`
 // (each ended by a line break).
 inline std::string ConnectionSection(const PgEnv& env, const std::string& lines = "") {

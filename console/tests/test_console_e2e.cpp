@@ -159,23 +159,27 @@ TEST_F(ConsoleEndToEnd, MixedJobPrintsItsLinesAndWritesItsFiles) {
                 "/tpl/clip.exp\n");
   RunResult r = RunTabrun(d, {"job.cfg"});
   std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 18u) << r.out;
-  const std::vector<std::string> head = {"Norvale Vantory, version 1.5.0.1", "", "", "Connecting to " + env_.host + "...",
+  ASSERT_EQ(lines.size(), 21u) << r.out;
+  const std::vector<std::string> head = {"Norvale Vantory, version 1.5.0.1", "", "", "Connecting to " + env_.host + ", port " + env_.port + "...",
                                          "Connection successful", "",
+                                         "public.items: created folder " + d + "/out",
                                          "public.items: 4 records exported to " + d + "/out/items.csv",
-                                         "public.empty_t: Dataset is empty", "public.items: No database specified"};
+                                         "public.empty_t: Dataset is empty",
+                                         "WARNING: public.empty_t: the result is empty; " + d + "/out/empty.csv was not written",
+                                         "public.items: No database specified"};
   for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]) << i;
-  EXPECT_EQ(lines[9].rfind("ERROR: public.items: ", 0), 0u) << lines[9];
-  EXPECT_NE(lines[9].find("no_such_db_x"), std::string::npos) << lines[9];
-  EXPECT_EQ(lines[10], "public.items: 4 records exported to " + d + "/out/items.sql");
-  EXPECT_EQ(lines[11].rfind("ProcessedData: public.items: ", 0), 0u) << lines[11];
-  EXPECT_EQ(lines[12], "public.items: export failed after 0 records; " + d + "/job.cfg/x.csv not written");
-  EXPECT_EQ(lines[13], "public.items_view: 2 records exported to " + d + "/out/view.txt");
-  EXPECT_EQ(lines[14].rfind("ERROR: Broken query: ", 0), 0u) << lines[14];
-  EXPECT_NE(lines[14].find("nowhere"), std::string::npos) << lines[14];
-  EXPECT_EQ(lines[15], "Good query: 2 records exported to " + d + "/out/q.dif");
-  EXPECT_EQ(lines[16], "Clip: Export type 13 is not supported");
-  EXPECT_EQ(lines[17], "Relative: 4 records exported to rel/q3.slk");
+  EXPECT_EQ(lines[11].rfind("ERROR: public.items: ", 0), 0u) << lines[11];
+  EXPECT_NE(lines[11].find("no_such_db_x"), std::string::npos) << lines[11];
+  EXPECT_EQ(lines[12], "public.items: 4 records exported to " + d + "/out/items.sql");
+  EXPECT_EQ(lines[13].rfind("ProcessedData: public.items: ", 0), 0u) << lines[13];
+  EXPECT_EQ(lines[14], "public.items: export failed after 0 records; " + d + "/job.cfg/x.csv not written");
+  EXPECT_EQ(lines[15], "public.items_view: 2 records exported to " + d + "/out/view.txt");
+  EXPECT_EQ(lines[16].rfind("ERROR: Broken query: ", 0), 0u) << lines[16];
+  EXPECT_NE(lines[16].find("nowhere"), std::string::npos) << lines[16];
+  EXPECT_EQ(lines[17], "Good query: 2 records exported to " + d + "/out/q.dif");
+  EXPECT_EQ(lines[18], "Clip: Export type 13 is not supported");
+  EXPECT_EQ(lines[19], "Relative: created folder rel");
+  EXPECT_EQ(lines[20], "Relative: 4 records exported to rel/q3.slk");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "");
 
@@ -216,7 +220,7 @@ TEST_F(ConsoleEndToEnd, ExcelItemsReadBackWithXlrd) {
   RunResult r = RunTabrun(d, {"job.cfg"});
   // The first takes its name and type from its template; the second, without anything of its own,
   // is an Excel file named after the table in the working folder.
-  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+  EXPECT_EQ(r.out, kBanner + ConnectedLines(env_) +
                        "public.items: 4 records exported to " + d + "/by-template.xls\n" +
                        "other.t2: 1 records exported to other.t2.xls\n");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -234,9 +238,10 @@ TEST_F(ConsoleEndToEnd, AllTablesOfTheJobsDatabase) {
                                   "[Tables]\ntable0=public.nothing\nAll=1\n[Views]\nview0=public.nothing_v\n"
                                   "[Files]\nAll=" + d + "/all/x.csv\n");
   RunResult r = RunTabrun(d, {d + "/job.cfg"});
-  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+  EXPECT_EQ(r.out, kBanner + ConnectedLines(env_) + "other.t2: created folder " + d + "/all\n" +
                        "other.t2: 1 records exported to " + d + "/all/other.t2.csv\n" +
                        "public.empty_t: Dataset is empty\n" +
+                       "WARNING: public.empty_t: the result is empty; " + d + "/all/public.empty_t.csv was not written\n" +
                        "public.items: 4 records exported to " + d + "/all/public.items.csv\n" +
                        "public.we/ird: 1 records exported to " + d + "/all/public.we_ird.csv\n" +
                        "public.items_view: 2 records exported to " + d + "/all/public.items_view.csv\n");
@@ -297,7 +302,7 @@ TEST_F(ConsoleEndToEnd, RunsInProcessWithTheSameLines) {
   std::ostringstream out, err;
   TConsole console({"Tabrun", "job.cfg"}, d, out, err);
   EXPECT_EQ(console.ConsoleMain(), 0);
-  EXPECT_EQ(out.str(), kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+  EXPECT_EQ(out.str(), kBanner + ConnectedLines(env_) +
                            "Numbers: 1 records exported to " + d + "/n.txt\n");
   EXPECT_EQ(err.str(), "");
   EXPECT_TRUE(std::filesystem::exists(d + "/n.txt"));
@@ -314,7 +319,7 @@ TEST_F(ConsoleEndToEnd, LocalSocketConnectionAndDefaultNames) {
                                   "[Templates]\nAll=" + d + "/tpl/sql.exp\n");
   RunResult r = RunTabrun(d, {"job.cfg"}, "PGPORT=" + env_.port + " ");
   // Without a name of their own, both take the type of the "All" template and its extension.
-  EXPECT_EQ(r.out, kBanner + "Connecting to localhost...\nConnection successful\n\n" +
+  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.socketDir + ", port " + env_.port + "...\nConnection successful\n\n" +
                        "other.t2: 1 records exported to other.t2.sql\n" +
                        "Query with/slash: 1 records exported to q_0.sql\n");
   EXPECT_EQ(r.status, 0) << r.err;
@@ -330,8 +335,11 @@ TEST_F(ConsoleEndToEnd, MissingTemplateWarnsAndUsesDefaults) {
                                   "[Tables]\nt0=other.t2\n[Files]\nt0=" + d + "/t2.csv\n"
                                   "[Templates]\nt0=" + d + "/missing.exp\n");
   RunResult r = RunTabrun(d, {"job.cfg"});
-  EXPECT_EQ(r.err, "Template file " + d + "/missing.exp not found, defaults used\n");
-  EXPECT_EQ(Lines(r.out).back(), "other.t2: 1 records exported to " + d + "/t2.csv");
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> lines = Lines(r.out);
+  ASSERT_GE(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[lines.size() - 2], "other.t2: 1 records exported to " + d + "/t2.csv");
+  EXPECT_EQ(lines.back(), "WARNING: other.t2: template " + d + "/missing.exp not found, defaults used");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(CsvRows(d + "/t2.csv"), (std::vector<std::string>{JsonList({"n"}), JsonList({"42"})}));
 }
@@ -378,12 +386,14 @@ TEST(ConsoleProgram, DefaultParameterFileBesideTheProgramPath) {
   EXPECT_EQ(r.status, 1);
   WriteFile(dir / "Tabrun.cfg", "[Connection]\nHost=127.0.0.1\nPort=1\n");
   r = RunShell(dir.Path(), "./Tabrun");
-  EXPECT_EQ(r.out, kBanner + "No table or query specified\n");
+  EXPECT_EQ(r.out, kBanner +
+                       "No table or query specified\nThe parameter file ./Tabrun.cfg has the sections [Connection]; "
+                       "items are listed in [Tables], [Views] and [Queries]\n");
   EXPECT_EQ(r.status, 1);
   r = RunShell(dir.Path(), "./Tabrun HELP");
   EXPECT_EQ(r.out, kBanner +
                        "Syntax: Tabrun [Parameter file]\nThe default parameter file is Tabrun.cfg\n"
-                       "See help file to learn how to work with the parameter files\n");
+                       "See the manual page Tabrun(1) (man Tabrun) to learn how to work with the parameter files\n");
   EXPECT_EQ(r.status, 0);
 }
 
@@ -479,7 +489,7 @@ TEST_F(ConsoleEndToEnd, AllListsEveryReadableRelationOnce) {
   RunResult r = RunTabrun(d, {"job.cfg"});
   // Tables (ordinary, partitioned, foreign) before views (plain, materialized); partitions only
   // through their parent; control characters escaped in the lines and replaced in the file names.
-  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+  EXPECT_EQ(r.out, kBanner + ConnectedLines(env_) + "public.line\\nbreak: created folder " + d + "/all\n" +
                        "public.line\\nbreak: 1 records exported to " + d + "/all/public.line_break.csv\n" +
                        "public.parted: 2 records exported to " + d + "/all/public.parted.csv\n" +
                        "public.pg_mine: 1 records exported to " + d + "/all/public.pg_mine.csv\n" +
@@ -499,7 +509,7 @@ TEST_F(ConsoleEndToEnd, AllThatFindsNothingIsAFailedItem) {
   // Without a database in the file the listing comes from the connection's database.
   WriteFile(dir_ / "nodb.cfg", Connection() + "[Tables]\nAll=1\n");
   RunResult r = RunTabrun(d, {"nodb.cfg"});
-  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+  EXPECT_EQ(r.out, kBanner + ConnectedLines(env_) +
                        "All: no tables or views in database template1\n");
   EXPECT_EQ(r.status, 2) << r.err;
   // The run goes on with the queries.
@@ -508,7 +518,7 @@ TEST_F(ConsoleEndToEnd, AllThatFindsNothingIsAFailedItem) {
                                     "[Tables]\nAll=1\n[Queries]\nq=Tab\there\n[SQL_q]\nitem0=select 1 as n\n"
                                     "[Files]\nq=" + d + "/q.csv\n");
   r = RunTabrun(d, {"empty.cfg"});
-  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+  EXPECT_EQ(r.out, kBanner + ConnectedLines(env_) +
                        "All: no tables or views in database " + db_->Name() + "\n" +
                        "Tab\\there: 1 records exported to " + d + "/q.csv\n");
   EXPECT_EQ(r.status, 2) << r.err;
@@ -521,7 +531,7 @@ TEST_F(ConsoleEndToEnd, FilesBeginningWithAByteOrderMarkReadWhole) {
   WriteFile(dir_ / "job.cfg", bom + Connection("DBName=" + db_->Name()) + "[Tables]\nt0=public.items\n[Files]\nt0=" +
                                   d + "/items.csv\n[Templates]\nt0=" + d + "/fields.exp\n");
   RunResult r = RunTabrun(d, {"job.cfg"});
-  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+  EXPECT_EQ(r.out, kBanner + ConnectedLines(env_) +
                        "public.items: 1 records exported to " + d + "/items.csv\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(CsvRows(d + "/items.csv"),
@@ -536,9 +546,12 @@ TEST_F(ConsoleEndToEnd, TwoItemsWritingOneFileGiveAWarning) {
                                   "[Files]\nt0=" + d + "/same.csv\nt1=" + d + "/same.csv\nq0=" + d +
                                   "/sub/../same.csv\nq1=" + d + "/other.csv\n");
   RunResult r = RunTabrun(d, {"job.cfg"});
-  EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+  EXPECT_EQ(r.out, kBanner + ConnectedLines(env_) +
                        "other.t2: 1 records exported to " + d + "/same.csv\n" +
                        "public.empty_t: Dataset is empty\n" +
+                       "WARNING: public.empty_t: the result is empty; " + d +
+                       "/same.csv was not written and keeps its previous contents\n" +
+                       "Same file: created folder " + d + "/sub/..\n" +
                        "Same file: 1 records exported to " + d + "/sub/../same.csv\n" +
                        "WARNING: Same file: " + d + "/sub/../same.csv overwrites the output of other.t2\n" +
                        "Other file: 1 records exported to " + d + "/other.csv\n");

@@ -225,7 +225,9 @@ TEST_F(TabrunFailureLines, AFolderWithoutWritePermissionSaysPermissionDenied) {
   ::chmod((dir_ / "locked").c_str(), 0555);
   WriteFile(dir_ / "job.cfg", Connection() + "[Tables]\nt0=public.big\n[Files]\nt0=" + dir_ / "locked/big.csv\n");
   ::chmod((dir_ / "job.cfg").c_str(), 0644);
-  RunResult r = RunShell(dir_.Path(), "runuser -u nobody -- " + ShellQuote(TABRUN_PATH) + " " +
+  // A copy of the program where nobody can reach it: the build tree may lie in a private folder.
+  std::filesystem::copy_file(TABRUN_PATH, dir_ / "Tabrun");
+  RunResult r = RunShell(dir_.Path(), "runuser -u nobody -- " + ShellQuote(dir_ / "Tabrun") + " " +
                                           ShellQuote(dir_ / "job.cfg"));
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.out.find("ProcessedData: public.big: Cannot create file \"" + dir_ / "locked/big.csv" +

@@ -105,7 +105,7 @@ TEST_F(ConsoleFormatsEndToEnd, EveryFormatIsWrittenAndReadsBack) {
   }
   WriteFile(dir_ / "job.cfg", Connection() + tables + fileLines + templates);
   RunResult r = RunTabrun(d, {"job.cfg"});
-  std::string expected = kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n";
+  std::string expected = kBanner + ConnectedLines(env_) + "public.items: created folder " + d + "/out\n";
   for (const char* f : files) expected += "public.items: 3 records exported to " + d + "/out/" + f + "\n";
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "");
@@ -233,7 +233,7 @@ TEST_F(ConsoleFormatsEndToEnd, DefaultNamesTakeTheExtensionOfTheAllTemplatesType
                                               "[SQL_q/1]\nitem0=select id, name from items order by id\n"
                                               "[Templates]\nAll=" + run.Path() + "/all.exp\n");
     RunResult r = RunTabrun(run.Path(), {"job.cfg"});
-    EXPECT_EQ(r.out, kBanner + "Connecting to " + env_.host + "...\nConnection successful\n\n" +
+    EXPECT_EQ(r.out, kBanner + ConnectedLines(env_) +
                          "public.we/ird: 1 records exported to public.we_ird." + ext + "\n" +
                          "Query: 3 records exported to q_1." + ext + "\n")
         << ext;
@@ -259,7 +259,7 @@ TEST_F(ConsoleFormatsEndToEnd, TemplateAndOptionFailuresEndOnlyTheirItem) {
                 "/encoding.exp\n");
   RunResult r = RunTabrun(d, {"job.cfg"});
   std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 13u) << r.out;
+  ASSERT_EQ(lines.size(), 14u) << r.out;
   EXPECT_EQ(lines[6], "ERROR: public.items: 'clSomething' is not a valid integer value");
   EXPECT_EQ(lines[7], "ERROR: public.items: '#FF0000' is not a valid integer value");
   EXPECT_EQ(lines[8], "public.items: Export type 14 is not supported");
@@ -268,6 +268,7 @@ TEST_F(ConsoleFormatsEndToEnd, TemplateAndOptionFailuresEndOnlyTheirItem) {
   EXPECT_EQ(lines[10], "public.items: export failed after 0 records; " + d + "/d.xml not written");
   EXPECT_EQ(lines[11], "public.items: 3 records exported to " + d + "/e.tex");
   EXPECT_EQ(lines[12], "public.empty_t: Dataset is empty");
+  EXPECT_EQ(lines[13], "WARNING: public.empty_t: the result is empty; " + d + "/f.pdf was not written");
   EXPECT_EQ(r.status, 2);
   // Nothing is written for the items whose template could not be read.
   EXPECT_FALSE(std::filesystem::exists(d + "/a.html"));

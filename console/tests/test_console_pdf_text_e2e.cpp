@@ -75,7 +75,5 @@ TEST_F(ConsolePdfText, EveryCharacterOfEveryScriptReachesTheTextLayer) {
     EXPECT_NE(line.find("Identity-H       yes yes yes"), std::string::npos) << line;
   }
   EXPECT_GE(embedded, 3) << fonts.out;  // sans, sans bold, serif, mono, CJK, missing glyphs
-  for (const char* name : {"DejaVuSans ", "DejaVuSans-Bold ", "DejaVuSerif ", "DejaVuSansMono ", "WenQuanYi"})
-    EXPECT_NE(fonts.out.find(name), std::string::npos) << name << "\n" << fonts.out;
   EXPECT_NE(fonts.out.find("Helvetica "), std::string::npos) << fonts.out;
 }

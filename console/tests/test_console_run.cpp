@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{{"./Tabrun", "./jobs.cfg"}, "./jobs.cfg"},
                       CommandLineCase{{"./Tabrun", "/tmp/jobs.cfg"}, "/tmp/jobs.cfg"},
                       CommandLineCase{{"./Tabrun", "sub\\jobs.cfg"}, "sub\\jobs.cfg"},
-                      CommandLineCase{{"./Tabrun", "/H"}, "/H"}, CommandLineCase{{"./Tabrun", "-h"}, "/home/me/jobs/-h"}));
+                      CommandLineCase{{"./Tabrun", "/H"}, "/H"}));
 
 class HelpArgument : public ::testing::TestWithParam<std::string> {};
 
@@ -74,11 +74,30 @@ TEST_P(HelpArgument, PrintsTheUsageAndEndsWithStatusZero) {
   EXPECT_EQ(r.out, kBanner +
                        "Syntax: Tabrun [Parameter file]\n"
                        "The default parameter file is Tabrun.cfg\n"
-                       "See help file to learn how to work with the parameter files\n");
+                       "See the manual page Tabrun(1) (man Tabrun) to learn how to work with the parameter files\n");
   EXPECT_EQ(r.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HelpArgument, ::testing::Values("help", "HELP", "hElP", "/h", "?"));
+INSTANTIATE_TEST_SUITE_P(Cases, HelpArgument, ::testing::Values("help", "HELP", "hElP", "/h", "?", "--help", "-h"));
+
+TEST(ConsoleRun, VersionPrintsTheTitleLineAlone) {
+  for (const char* arg : {"--version", "-V"}) {
+    InProcessRun r = RunInProcess({"Tabrun", arg});
+    EXPECT_EQ(r.out, "Norvale Vantory, version 1.5.0.1\n") << arg;
+    EXPECT_EQ(r.status, 0) << arg;
+  }
+}
+
+TEST(ConsoleRun, ANameBeginningWithADashIsAUsageError) {
+  for (const char* arg : {"--helpp", "-x", "-", "--version=2"}) {
+    InProcessRun r = RunInProcess({"Tabrun", arg});
+    EXPECT_EQ(r.out, kBanner + "Unknown option " + arg + "\n" +
+                         "Syntax: Tabrun [Parameter file]\n"
+                         "The default parameter file is Tabrun.cfg\n"
+                         "See the manual page Tabrun(1) (man Tabrun) to learn how to work with the parameter files\n");
+    EXPECT_EQ(r.status, 1) << arg;
+  }
+}
 
 // ----------------------------------------------------------------------------------------------
 // Runs that end before any item
@@ -102,7 +121,18 @@ TEST(ConsoleRun, FileWithoutItemsDoesNotConnect) {
   // Port 1 on loopback: a connection attempt would fail with an error line.
   WriteFile(dir / "job.cfg", "[Connection]\nHost=127.0.0.1\nPort=1\nDBName=x\n[Files]\nAll=/tmp/x.csv\n");
   InProcessRun r = RunInProcess({"Tabrun", dir / "job.cfg"});
-  EXPECT_EQ(r.out, kBanner + "No table or query specified\n");
+  EXPECT_EQ(r.out, kBanner + "No table or query specified\nThe parameter file " + dir / "job.cfg" +
+                       " has the sections [Connection], [Files]; items are listed in [Tables], [Views] and [Queries]\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(ConsoleRun, MisspeltSectionsAreListed) {
+  TempDir dir;
+  WriteFile(dir / "job.cfg", "[Connection]\nHost=127.0.0.1\nPort=1\n[Tabels]\nt0=public.a\n[Querys]\nq=Q\n");
+  InProcessRun r = RunInProcess({"Tabrun", dir / "job.cfg"});
+  EXPECT_EQ(r.out, kBanner + "No table or query specified\nThe parameter file " + dir / "job.cfg" +
+                       " has the sections [Connection], [Tabels], [Querys]; items are listed in [Tables], [Views] "
+                       "and [Queries]\n");
   EXPECT_EQ(r.status, 1);
 }
 
@@ -131,7 +161,7 @@ TEST(ConsoleRun, ConnectionFailureEndsWithStatusOneAndNoPassword) {
   InProcessRun r = RunInProcess({"Tabrun", dir / "job.cfg"});
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_GE(lines.size(), 5u) << r.out;  // the client library's message may take two lines
-  EXPECT_EQ(lines[3], "Connecting to 127.0.0.1...");
+  EXPECT_EQ(lines[3], "Connecting to 127.0.0.1, port 1...");
   EXPECT_EQ(lines[4].rfind("ERROR: ", 0), 0u) << lines[4];
   EXPECT_EQ(r.out.find("Secret-Pw-42"), std::string::npos);
   EXPECT_EQ(r.err.find("Secret-Pw-42"), std::string::npos);

@@ -50,6 +50,7 @@ protected:
   RunResult Export(const std::string& file, const std::string& tmpl) {
     const std::string d = dir_.Path();
     WriteFile(dir_ / "tpl.exp", tmpl);
+    std::filesystem::create_directories(dir_ / "out");
     WriteFile(dir_ / "job.cfg", Connection() + "[Queries]\nq=Odd\n"
                                     "[SQL_q]\nitem0=select * from odd order by id\n[Files]\nq=" + d + "/out/" + file +
                                     "\n[Templates]\nq=" + d + "/tpl.exp\n");

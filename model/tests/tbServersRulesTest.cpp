@@ -42,7 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"public.x\"; drop table victim; --", true, "\"public\".\"x\"\"; drop table victim; --\""},
         QuoteCase{"s\"q.t\"q", true, "\"s\"\"q\".\"t\"\"q\""},
         QuoteCase{"orders", false, "\"orders\""},
-        QuoteCase{"a.\"b", false, "\"a.\"\"b\""}));
+        QuoteCase{"a.\"b", false, "\"a.\"\"b\""},
+        // As psql writes names: quoted parts taken exactly, "" for a quote, unquoted parts as written.
+        QuoteCase{"\"Sales\".\"Order Details\"", true, "\"Sales\".\"Order Details\""},
+        QuoteCase{"Sales.\"Order Details\"", true, "\"Sales\".\"Order Details\""},
+        QuoteCase{"\"Order Details\"", true, "\"Order Details\""},
+        QuoteCase{"\"a.b\".\"c\"\"d\"", true, "\"a.b\".\"c\"\"d\""},
+        // Not of psql's form: read literally as before.
+        QuoteCase{"\"a\"b", true, "\"\"\"a\"\"b\""},
+        QuoteCase{"\"open", true, "\"\"\"open\""},
+        QuoteCase{"\"a\".\"b\".\"c\"", true, "\"\"\"a\"\"\".\"\"\"b\"\".\"\"c\"\"\""}));
 
 TEST(ServerVersionRule, TextRuleKeepsTheExamples) {
   struct {
