@@ -196,10 +196,6 @@ void TVortaPDF::TableRule(int y) {
   Document().DrawLine(GridColor(), columnX_.front(), y, columnX_.back(), y);
 }
 
-void TVortaPDF::DrawText(int x, int y, const std::string& text, bool escaped, TColor color) {
-  Document().TextOutText(x, y, escaped ? PDFUnescapeString(text) : text, ColorToRGB(color, clBlack));
-}
-
 void TVortaPDF::StartDocument(bool tolerant) {
   TVortaPDFPageOptions& page = options_.PageOptions();
   TPDFDocument& doc = Document();
@@ -392,7 +388,7 @@ void TVortaPDF::WriteTextLines(const TStringList& lines, const TPDFFont& font) {
       doc.SetLineColor(GridColor());
       currentY_ = margin.Top - Step(font);
     }
-    DrawText(margin.Left, currentY_, lines[i], false, font.FontColor);
+    doc.TextOutText(margin.Left, currentY_, lines[i], ColorToRGB(font.FontColor, clBlack));
   }
 }
 

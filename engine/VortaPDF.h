@@ -155,8 +155,6 @@ private:
   void WriteTextLines(const TStringList& lines, const TPDFFont& font);
   void DrawColumnLines(int top, int bottom);
   void TableRule(int y);
-  // Draws a UTF-8 text in the document's current font; escaped: the text went through NormalizeText.
-  void DrawText(int x, int y, const std::string& text, bool escaped, TColor color);
   // Draws a cell's text at x on the baseline y in column i of the row between bottom and top,
   // clipped to the column where it would reach beyond it (counted in cutCells_).
   void DrawCell(std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text, TColor color);
