@@ -539,7 +539,6 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
   l.Key = std::move(key);
   l.Glyphs.clear();
   l.Advance = 0;
-  l.ActualText = false;
   std::u32string& text = l.Logical;
   text.clear();
   for (std::size_t i = 0; i < utf8.size();) text += Drawn(NextCodePoint(utf8, i));
@@ -637,7 +636,6 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
       i = j;
     }
 
-  std::u32string drawn;  // the characters the glyphs stand for, from left to right
   std::vector<TPDFFontSet::TShaped> shaped;
   for (const TRun& r : runs) {
     const bool rtl = r.Level % 2 != 0;
@@ -650,7 +648,6 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
         const double width = g.Glyph.Width;
         const double advance = std::fabs(g.Advance - width) < 0.5 ? width : g.Advance;
         l.Glyphs.push_back(TPlaced{g.Glyph.Font, g.Glyph.Code, width, advance, g.XOffset, g.YOffset, false});
-        drawn += g.Text;
       }
       continue;
     }
@@ -658,30 +655,20 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
       const std::size_t i = rtl ? r.Start + r.Length - 1 - k : r.Start + k;
       if (r.Target == -1) {
         int b = bytes[i];
-        char32_t shown = text[i];
         FriBidiChar mirrored = 0;
         if (rtl && fribidi_get_mirror_char(text[i], &mirrored)) {
           const int m = EncodeChar(mirrored, font_.FontEncoding);
-          if (m >= 0) {
-            b = m;
-            shown = mirrored;
-          }
+          if (m >= 0) b = m;
         }
         const double w = widths[static_cast<std::size_t>(b)];
         l.Glyphs.push_back(TPlaced{-1, static_cast<unsigned>(b), w, w, 0, 0, false});
-        drawn += shown;
       } else {
         const TPDFFontSet::TGlyph g = fonts.MissingGlyph(text[i]);
         l.Glyphs.push_back(TPlaced{g.Font, g.Code, static_cast<double>(g.Width), static_cast<double>(g.Width), 0, 0, true});
-        drawn += text[i];
       }
     }
   }
   for (const TPlaced& g : l.Glyphs) l.Advance += g.Advance;
-  // Readers put right-to-left glyphs drawn from right to left back into their order themselves,
-  // from each glyph's characters; only a text without them needs its ActualText where the glyphs'
-  // characters read differently.
-  l.ActualText = lowestOdd > highest && drawn != text;
   return l;
 }
 
@@ -801,11 +788,6 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   }
 
   const TLayout& l = Layout(utf8);
-  if (l.ActualText) {
-    s.append("/Span << /ActualText <FEFF"sv);
-    for (char32_t ch : l.Logical) PDFAppendUtf16Hex(s, ch);
-    s.append("> >> BDC\r"sv);
-  }
   // One run per stretch of glyphs in the same font: a string shown as it stands where every glyph
   // takes its own width, else an array with the adjustments that place the glyphs as shaped, and
   // a text rise for glyphs raised or lowered.
@@ -885,7 +867,6 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
     i = j;
   }
   s.append("ET\r"sv);
-  if (l.ActualText) s.append("EMC\r"sv);
   WriteString(s);
   if (s.capacity() > 2 * kPiece) std::string().swap(s);
 }

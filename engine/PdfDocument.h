@@ -139,8 +139,9 @@ public:
   // TextOut's bytes); the others switch to embedded TrueType fonts (see PdfFonts.h), written at
   // EndDoc, shaped with HarfBuzz. A text with right-to-left characters is laid out in the order of
   // the Unicode bidirectional algorithm. A control character (U+0000-U+001F, U+007F) is drawn as
-  // its control picture (U+2400 block). Where the drawn glyphs do not read back as the text in its
-  // order, the text object carries the text as its ActualText.
+  // its control picture (U+2400 block). Each embedded glyph's ToUnicode entry holds the characters
+  // it stands for (a ligature's or a letter's with its marks), and readers put right-to-left
+  // glyphs back into the text's order: the text layer reads as the text.
   void TextOutText(int x, int y, std::string_view utf8, TColor color);
   // The width of a UTF-8 text in Font in points, truncated toward zero, as TextOutText draws it
   // (PDFTextWidth of its bytes when the font's encoding holds every character).
@@ -215,7 +216,6 @@ private:
     std::vector<TPlaced> Glyphs;
     double Advance = 0;  // in thousandths of the size
     std::u32string Logical;  // the characters in their order, control characters as their pictures
-    bool ActualText = false;  // the glyphs do not read back as Logical
   };
   // Lays out a text that is not all in Font's encoding (the last one is kept).
   const TLayout& Layout(std::string_view utf8);

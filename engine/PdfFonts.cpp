@@ -397,9 +397,7 @@ void TPDFFontSet::Shape(int face, const std::u32string& text, std::size_t start,
     g.Advance = pos[i].x_advance * scale;
     g.XOffset = pos[i].x_offset * scale;
     g.YOffset = pos[i].y_offset * scale;
-    if (rtl) std::reverse(chars.begin(), chars.end());
-    g.Text = std::move(chars);
-    out.push_back(std::move(g));
+    out.push_back(g);
   }
   hb_buffer_destroy(buffer);
 }

@@ -33,12 +33,11 @@ public:
     bool Missing = false;  // no installed font has the character: its code draws the missing-glyph box
   };
   // A glyph as shaping places it, in thousandths of the font size: its code, the advance it takes
-  // in the text and its offset from where it would stand; Text is the characters it stands for in
-  // their order (a cluster's characters go with its widest glyph, the others stand for none).
+  // in the text and its offset from where it would stand. A cluster's characters go with its
+  // widest glyph's code (the text layer); its other glyphs stand for none.
   struct TShaped {
     TGlyph Glyph;
     double Advance = 0, XOffset = 0, YOffset = 0;
-    std::u32string Text;
   };
 
   // The installed TrueType face that draws cp in text set in the standard font base: the first, in
