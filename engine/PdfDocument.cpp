@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 
+#include <fribidi.h>
+#include <hb.h>
+
 #include "PdfFonts.h"
 #include "exceptions.h"
 #include "format.h"
@@ -36,39 +39,19 @@ std::string PDFFontEncodingName(TPDFFontEncoding encoding) {
   return kEncodingNames[i >= 0 && i < PDFFontEncodingCount ? i : 1];
 }
 
-const std::array<int, 256> PDFCharWidths = {
-    300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300,   // 0-15
-    300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300,   // 16-31
-    275, 389, 333, 600, 556, 1000, 722, 222, 389, 389, 556, 600, 278, 333, 278, 278,  // 32-47
-    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 333, 333, 600, 600, 600, 500,   // 48-63
-    1000, 667, 667, 700, 667, 667, 611, 750, 722, 389, 500, 667, 611, 889, 722, 750,  // 64-79
-    667, 750, 667, 611, 611, 722, 667, 944, 667, 667, 611, 389, 278, 389, 600, 500,   // 80-95
-    278, 500, 500, 500, 500, 500, 333, 500, 500, 278, 278, 500, 278, 820, 540, 500,   // 96-111
-    540, 500, 389, 500, 333, 550, 444, 722, 500, 444, 500, 333, 222, 333, 600, 275,   // 112-127
-    667, 667, 611, 667, 722, 611, 722, 500, 500, 500, 500, 500, 500, 444, 500, 500,   // 128-143
-    500, 500, 278, 278, 278, 278, 500, 500, 500, 500, 500, 500, 500, 500, 500, 500,   // 144-159
-    556, 400, 556, 556, 556, 500, 600, 556, 800, 800, 990, 278, 278, 275, 1000, 611,  // 160-175
-    275, 600, 275, 275, 667, 576, 275, 275, 275, 275, 275, 350, 350, 275, 778, 500,   // 176-191
-    500, 389, 600, 275, 556, 275, 275, 556, 556, 1000, 275, 667, 667, 611, 944, 778,  // 192-207
-    500, 1000, 556, 556, 278, 278, 600, 275, 444, 667, 167, 600, 389, 389, 556, 556,  // 208-223
-    556, 278, 278, 556, 1000, 667, 667, 667, 667, 667, 389, 389, 389, 389, 611, 611,  // 224-239
-    275, 611, 722, 722, 722, 278, 278, 278, 278, 278, 278, 278, 278, 278, 278, 278,   // 240-255
-};
-
-int PDFTextWidth(std::string_view text, int size) {
+int PDFTextWidth(std::string_view text, int size, TPDFFontName font, TPDFFontEncoding encoding) {
+  const std::array<int, 256>& widths = PDFFontWidths(font, encoding);
   double w = 0;
-  for (unsigned char c : text) w += static_cast<double>(size) * PDFCharWidths[c] / 1000.0;
+  for (unsigned char c : text) w += static_cast<double>(size) * widths[c] / 1000.0;
   return static_cast<int>(std::trunc(w));
 }
 
-int PDFAverageWidth(int size, double chars) {
-  static const double sum = [] {
-    double s = 0;
-    for (int w : PDFCharWidths) s += w;
-    return s;
-  }();
+int PDFAverageWidth(int size, double chars, TPDFFontName font) {
+  const std::array<int, 256>& widths = PDFFontWidths(font, poWinAnsiEncoding);
+  double sum = 0;
+  for (int c = 0x20; c < 0x7F; ++c) sum += widths[static_cast<std::size_t>(c)];
   // Kept within a range no page coordinate sum can overflow, whatever width a setting asks for.
-  const double w = std::trunc(static_cast<double>(size) * chars * sum / 256.0 / 1000.0);
+  const double w = std::trunc(static_cast<double>(size) * chars * (sum / 95.0) / 1000.0);
   return static_cast<int>(std::clamp(w, -1e8, 1e8));
 }
 
@@ -422,11 +405,11 @@ void TPDFDocument::EndDoc() {
   const int o = NewObject();
   WriteString(Int(o) + " 0 obj\r<< /Type /Outlines\r/Count 0\r>>\rendobj\r");
 
-  std::string widths;
-  widths.reserve(256 * 5);
-  for (int w : PDFCharWidths) widths += Int(w) + " ";
   std::string fontEntries;
   for (const auto& [name, font] : fonts_) {
+    std::string widths;
+    widths.reserve(256 * 5);
+    for (int w : PDFFontWidths(font->BaseFont, font->FontEncoding)) widths += Int(w) + " ";
     const int f = NewObject();
     WriteString(Int(f) + " 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /" + name + "\r/BaseFont /" +
                 PDFFontBaseName(font->BaseFont) + "\r/Encoding /" + PDFFontEncodingName(font->FontEncoding) +
@@ -477,26 +460,23 @@ void TPDFDocument::TextOut(int x, int y, std::string_view text, TColor color) {
 
 void TPDFDocument::UpdateByteWidths() {
   const double size = font_.FontSize;
-  for (std::size_t b = 0; b < 256; ++b) byteWidths_[b] = size * PDFCharWidths[b] / 1000.0;
+  const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
+  for (std::size_t b = 0; b < 256; ++b) byteWidths_[b] = size * widths[b] / 1000.0;
   byteWidthsSize_ = font_.FontSize;
+  byteWidthsFont_ = font_.BaseFont;
+  byteWidthsEncoding_ = font_.FontEncoding;
 }
 
-inline TPDFDocument::TStep TPDFDocument::NextStep(std::string_view utf8, std::size_t& i) {
+inline int TPDFDocument::NextByte(std::string_view utf8, std::size_t& i) const {
   const auto c = static_cast<unsigned char>(utf8[i]);
   // Printable ASCII is the same byte in every encoding.
   if (c >= 0x20 && c < 0x7F) {
     ++i;
-    return TStep{-1, c, ByteWidth(c), false};
+    return c;
   }
-  char32_t cp = NextCodePoint(utf8, i);
-  if (cp == '\r' || cp == '\n' || cp == '\t') {
-    if (cp == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
-    cp = ' ';
-  }
-  const int b = EncodeChar(cp, font_.FontEncoding);
-  if (b >= 0) return TStep{-1, static_cast<unsigned>(b), ByteWidth(static_cast<unsigned char>(b)), false};
-  const TPDFFontSet::TGlyph g = FontSet().Glyph(font_.BaseFont, cp);
-  return TStep{g.Font, g.Code, static_cast<double>(font_.FontSize) * g.Width / 1000.0, g.Missing};
+  const char32_t cp = NextCodePoint(utf8, i);
+  if (cp < 0x20 || cp == 0x7F) return -1;  // drawn as its control picture
+  return EncodeChar(cp, font_.FontEncoding);
 }
 
 namespace {
@@ -509,22 +489,204 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return t;
 }();
 
+// The character a control character is drawn as: its control picture.
+char32_t Drawn(char32_t cp) {
+  if (cp < 0x20) return 0x2400 + cp;
+  if (cp == 0x7F) return 0x2421;
+  return cp;
+}
+
+bool IsMark(char32_t cp) {
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
+    default: return false;
+  }
+}
+
+// Appends a number of a TJ array: whole where it is whole, else with one decimal.
+void AppendAdjustment(std::string& out, double v) {
+  const double r = std::round(v * 10) / 10;
+  if (r == std::trunc(r)) AppendInt(out, static_cast<std::int64_t>(r));
+  else AppendNumber(out, r, 1);
+}
+
 }  // namespace
 
+void PDFAppendUtf16Hex(std::string& out, char32_t cp) {
+  static const char hex[] = "0123456789ABCDEF";
+  auto unit = [&out](unsigned u) {
+    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(u >> shift) & 15];
+  };
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) cp = 0xFFFD;
+  if (cp > 0xFFFF) {
+    const char32_t v = cp - 0x10000;
+    unit(0xD800 + (v >> 10));
+    unit(0xDC00 + (v & 0x3FF));
+  } else {
+    unit(cp);
+  }
+}
+
+const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
+  std::string key(utf8);
+  key += '\0';
+  key += static_cast<char>(font_.BaseFont);
+  key += static_cast<char>(font_.FontEncoding);
+  if (key == layout_.Key) return layout_;
+  TLayout& l = layout_;
+  l.Key = std::move(key);
+  l.Glyphs.clear();
+  l.Advance = 0;
+  std::u32string& text = l.Logical;
+  text.clear();
+  for (std::size_t i = 0; i < utf8.size();) text += Drawn(NextCodePoint(utf8, i));
+  const std::size_t n = text.size();
+  if (n == 0) return l;
+  TPDFFontSet& fonts = FontSet();
+  const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
+
+  // Where each character is drawn from: a byte of Font's encoding (-1), an installed face, or
+  // the missing-glyph font (-2). A combining mark sits on its letter: the letter is drawn from the
+  // mark's face where that face has it.
+  std::vector<int> target(n);
+  std::vector<int> bytes(n, -1);
+  for (std::size_t i = 0; i < n; ++i) {
+    bytes[i] = EncodeChar(text[i], font_.FontEncoding);
+    if (bytes[i] >= 0) {
+      target[i] = -1;
+      continue;
+    }
+    const int face = fonts.FaceOf(font_.BaseFont, text[i]);
+    target[i] = face >= 0 ? face : -2;
+    if (face >= 0 && IsMark(text[i])) {
+      std::size_t base = i;
+      while (base > 0 && IsMark(text[base - 1])) --base;
+      if (base > 0 && target[base - 1] != face && fonts.FaceHas(face, text[base - 1])) {
+        bool all = true;
+        for (std::size_t k = base; k < i && all; ++k) all = target[k] == face || fonts.FaceHas(face, text[k]);
+        if (all)
+          for (std::size_t k = base - 1; k < i; ++k) target[k] = face;
+      }
+    }
+  }
+
+  // Embedding levels of the bidirectional algorithm; the text's direction is that of its first
+  // strong character (left to right without one).
+  std::vector<FriBidiCharType> types(n);
+  std::vector<FriBidiBracketType> brackets(n);
+  std::vector<FriBidiLevel> levels(n, 0);
+  static_assert(sizeof(FriBidiChar) == sizeof(char32_t));
+  const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
+  fribidi_get_bidi_types(chars, static_cast<FriBidiStrIndex>(n), types.data());
+  bool bidi = false;
+  for (FriBidiCharType t : types) bidi = bidi || FRIBIDI_IS_RTL(t) || FRIBIDI_IS_EXPLICIT(t) || FRIBIDI_IS_ISOLATE(t);
+  if (bidi) {
+    fribidi_get_bracket_types(chars, static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_ON;
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n), &direction,
+                                            levels.data()) == 0)
+      std::fill(levels.begin(), levels.end(), 0);
+  }
+
+  // Runs of one source, level and script (characters common to scripts go with their neighbours).
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  std::vector<hb_script_t> scripts(n);
+  hb_script_t last = HB_SCRIPT_COMMON;
+  for (std::size_t i = 0; i < n; ++i) {
+    hb_script_t sc = hb_unicode_script(unicode, text[i]);
+    if (sc == HB_SCRIPT_COMMON || sc == HB_SCRIPT_INHERITED || sc == HB_SCRIPT_UNKNOWN) sc = last;
+    scripts[i] = last = sc;
+  }
+  for (std::size_t i = n; i-- > 0;)
+    if (scripts[i] == HB_SCRIPT_COMMON && i + 1 < n) scripts[i] = scripts[i + 1];
+  struct TRun {
+    std::size_t Start, Length;
+    int Target;
+    FriBidiLevel Level;
+  };
+  std::vector<TRun> runs;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!runs.empty()) {
+      TRun& r = runs.back();
+      if (r.Target == target[i] && r.Level == levels[i] && (target[i] < 0 || scripts[r.Start] == scripts[i])) {
+        ++r.Length;
+        continue;
+      }
+    }
+    runs.push_back(TRun{i, 1, target[i], levels[i]});
+  }
+  // The runs from left to right: every sequence of runs at a level or above, from the highest
+  // level down to the lowest odd one, is reversed.
+  int highest = 0, lowestOdd = 1000;
+  for (const TRun& r : runs) {
+    highest = std::max(highest, static_cast<int>(r.Level));
+    if (r.Level % 2) lowestOdd = std::min(lowestOdd, static_cast<int>(r.Level));
+  }
+  for (int level = highest; level >= lowestOdd && level > 0; --level)
+    for (std::size_t i = 0; i < runs.size();) {
+      if (runs[i].Level < level) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < runs.size() && runs[j].Level >= level) ++j;
+      std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i), runs.begin() + static_cast<std::ptrdiff_t>(j));
+      i = j;
+    }
+
+  std::vector<TPDFFontSet::TShaped> shaped;
+  for (const TRun& r : runs) {
+    const bool rtl = r.Level % 2 != 0;
+    if (r.Target >= 0) {
+      shaped.clear();
+      fonts.Shape(r.Target, text, r.Start, r.Length, rtl, shaped);
+      for (TPDFFontSet::TShaped& g : shaped) {
+        // The width in the font is the advance rounded to a thousandth: a shaped advance within
+        // that rounding is the glyph's own.
+        const double width = g.Glyph.Width;
+        const double advance = std::fabs(g.Advance - width) < 0.5 ? width : g.Advance;
+        l.Glyphs.push_back(TPlaced{g.Glyph.Font, g.Glyph.Code, width, advance, g.XOffset, g.YOffset, false});
+      }
+      continue;
+    }
+    for (std::size_t k = 0; k < r.Length; ++k) {
+      const std::size_t i = rtl ? r.Start + r.Length - 1 - k : r.Start + k;
+      if (r.Target == -1) {
+        int b = bytes[i];
+        FriBidiChar mirrored = 0;
+        if (rtl && fribidi_get_mirror_char(text[i], &mirrored)) {
+          const int m = EncodeChar(mirrored, font_.FontEncoding);
+          if (m >= 0) b = m;
+        }
+        const double w = widths[static_cast<std::size_t>(b)];
+        l.Glyphs.push_back(TPlaced{-1, static_cast<unsigned>(b), w, w, 0, 0, false});
+      } else {
+        const TPDFFontSet::TGlyph g = fonts.MissingGlyph(text[i]);
+        l.Glyphs.push_back(TPlaced{g.Font, g.Code, static_cast<double>(g.Width), static_cast<double>(g.Width), 0, 0, true});
+      }
+    }
+  }
+  for (const TPlaced& g : l.Glyphs) l.Advance += g.Advance;
+  return l;
+}
+
 int TPDFDocument::TextWidth(std::string_view utf8) {
-  if (byteWidthsSize_ != font_.FontSize) UpdateByteWidths();
+  if (!ByteWidthsCurrent()) UpdateByteWidths();
   // Printable ASCII at a usual size: the widths are summed in whole thousandths. Off a whole
   // point the truncated sum is the same as that of the widths in points below (whose rounding
   // errors stay far below a thousandth for these lengths and sizes); on a whole point those
   // decide, as their sum may lie just below it.
   const int size = font_.FontSize;
+  const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
   if (utf8.size() <= 4096 && size > 0 && size <= 1000) {
     std::int64_t units = 0;
     std::size_t i = 0;
     for (; i < utf8.size(); ++i) {
       const auto c = static_cast<unsigned char>(utf8[i]);
       if (c < 0x20 || c >= 0x7F) break;
-      units += PDFCharWidths[c];
+      units += widths[c];
     }
     if (i == utf8.size()) {
       const std::int64_t thousandths = units * size;
@@ -537,9 +699,11 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
     if (c >= 0x20 && c < 0x7F) {
       width += ByteWidth(c);
       ++i;
-    } else {
-      width += NextStep(utf8, i).Width;
+      continue;
     }
+    const int b = NextByte(utf8, i);
+    if (b < 0) return static_cast<int>(std::trunc(Layout(utf8).Advance * size / 1000.0));
+    width += ByteWidth(static_cast<unsigned char>(b));
   }
   return static_cast<int>(std::trunc(width));
 }
@@ -562,10 +726,10 @@ void TPDFDocument::NotePlainRun() {
 
 void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color) {
   using namespace std::string_view_literals;
-  if (byteWidthsSize_ != font_.FontSize) UpdateByteWidths();
+  if (!ByteWidthsCurrent()) UpdateByteWidths();
   if (color != fillColor_) SetFillColor(color);
-  // One run per stretch of characters in the same font; a text in Font alone (or an empty one) is
-  // one run, which gives exactly TextOut's bytes. Long texts go out in pieces.
+  // A text in Font alone (or an empty one) is one run, which gives exactly TextOut's bytes. Long
+  // texts go out in pieces.
   constexpr std::size_t kPiece = 1 << 16;
   static const char hex[] = "0123456789ABCDEF";
   // "BT", Font's selection and the position, as the first run writes them.
@@ -592,56 +756,117 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   }
   std::string& s = text_;
   s.clear();
-  bool open = false;
-  int current = -1;
-  auto openRun = [&](int font) {
-    if (open) s.append(current < 0 ? ") Tj\r"sv : "> Tj\r"sv);
+  bool inFont = true;
+  for (std::size_t i = 0; i < utf8.size() && inFont;) {
+    if (kPlainBytes[static_cast<unsigned char>(utf8[i])]) ++i;
+    else inFont = NextByte(utf8, i) >= 0;
+  }
+  if (inFont) {
+    // One run of Font's bytes, escaped.
+    s.append(begin);
+    s.append(position);
+    s += '(';
+    for (std::size_t i = 0; i < utf8.size();) {
+      if (s.size() >= kPiece) {
+        WriteString(s);
+        s.clear();
+      }
+      std::size_t j = i;
+      const std::size_t end = std::min(utf8.size(), i + kPiece);
+      while (j < end && kPlainBytes[static_cast<unsigned char>(utf8[j])]) ++j;
+      s.append(utf8.data() + i, j - i);
+      i = j;
+      if (i >= end) continue;
+      const char byte = static_cast<char>(NextByte(utf8, i));
+      if (byte == '\\' || byte == '(' || byte == ')') s += '\\';
+      s += byte;
+    }
+    s.append(") Tj\rET\r"sv);
+    WriteString(s);
+    if (s.capacity() > 2 * kPiece) std::string().swap(s);
+    return;
+  }
+
+  const TLayout& l = Layout(utf8);
+  // One run per stretch of glyphs in the same font: a string shown as it stands where every glyph
+  // takes its own width, else an array with the adjustments that place the glyphs as shaped, and
+  // a text rise for glyphs raised or lowered.
+  const std::vector<TPlaced>& glyphs = l.Glyphs;
+  const double size = font_.FontSize;
+  bool first = true;
+  for (std::size_t i = 0; i < glyphs.size();) {
+    if (s.size() >= kPiece) {
+      WriteString(s);
+      s.clear();
+    }
+    const int font = glyphs[i].Font;
+    std::size_t j = i;
+    bool plain = true;
+    for (; j < glyphs.size() && glyphs[j].Font == font; ++j)
+      plain = plain && glyphs[j].Advance == glyphs[j].Width && glyphs[j].XOffset == 0 && glyphs[j].YOffset == 0;
     if (font < 0) {
-      s.append(open ? select : begin);
+      s.append(first ? begin : select);
     } else {
-      if (!open) s.append("BT\r"sv);
+      if (first) s.append("BT\r"sv);
       s += '/';
       s += TPDFFontSet::ResourceName(font);
       s += ' ';
       AppendInt(s, font_.FontSize);
       s.append(" Tf\r"sv);
     }
-    if (!open) s.append(position);
-    s += font < 0 ? '(' : '<';
-    open = true;
-    current = font;
-  };
-  const std::size_t n = utf8.size();
-  for (std::size_t i = 0; i < n;) {
-    if (s.size() >= kPiece) {
-      WriteString(s);
-      s.clear();
-    }
-    // A stretch of printable ASCII that needs no escape goes in as it stands.
-    std::size_t j = i;
-    const std::size_t end = std::min(n, i + kPiece);
-    while (j < end && kPlainBytes[static_cast<unsigned char>(utf8[j])]) ++j;
-    if (j > i) {
-      if (!open || current != -1) openRun(-1);
-      s.append(utf8.data() + i, j - i);
-      i = j;
-      if (i == n || j == end) continue;
-    }
-    const TStep step = NextStep(utf8, i);
-    if (!open || step.Font != current) openRun(step.Font);
-    if (step.Font < 0) {
-      const char byte = static_cast<char>(step.Code);
-      if (byte == '\\' || byte == '(' || byte == ')') s += '\\';
-      s += byte;
+    if (first) s.append(position);
+    first = false;
+    auto code = [&](const TPlaced& g) {
+      if (font < 0) {
+        const char byte = static_cast<char>(g.Code);
+        if (byte == '\\' || byte == '(' || byte == ')') s += '\\';
+        s += byte;
+      } else {
+        const char c[4] = {hex[(g.Code >> 12) & 15], hex[(g.Code >> 8) & 15], hex[(g.Code >> 4) & 15], hex[g.Code & 15]};
+        s.append(c, 4);
+      }
+    };
+    const char open = font < 0 ? '(' : '<', close = font < 0 ? ')' : '>';
+    if (plain) {
+      s += open;
+      for (std::size_t k = i; k < j; ++k) code(glyphs[k]);
+      s += close;
+      s.append(" Tj\r"sv);
     } else {
-      if (step.Missing) ++missingGlyphs_;
-      const char code[4] = {hex[(step.Code >> 12) & 15], hex[(step.Code >> 8) & 15], hex[(step.Code >> 4) & 15],
-                            hex[step.Code & 15]};
-      s.append(code, 4);
+      double rise = 0;
+      for (std::size_t k = i; k < j;) {
+        const double wanted = glyphs[k].YOffset;
+        if (wanted != rise) {
+          AppendAdjustment(s, wanted * size / 1000.0);
+          s.append(" Ts\r"sv);
+          rise = wanted;
+        }
+        s += '[';
+        for (; k < j && glyphs[k].YOffset == rise; ++k) {
+          const TPlaced& g = glyphs[k];
+          if (g.XOffset != 0) {
+            AppendAdjustment(s, -g.XOffset);
+            s += ' ';
+          }
+          s += open;
+          code(g);
+          s += close;
+          if (const double after = g.Width + g.XOffset - g.Advance; std::fabs(after) >= 0.05) {
+            s += ' ';
+            AppendAdjustment(s, after);
+          }
+          s += ' ';
+        }
+        s.back() = ']';
+        s.append(" TJ\r"sv);
+      }
+      if (rise != 0) s.append("0 Ts\r"sv);
     }
+    for (std::size_t k = i; k < j; ++k)
+      if (glyphs[k].Missing) ++missingGlyphs_;
+    i = j;
   }
-  if (!open) openRun(-1);
-  s.append(current < 0 ? ") Tj\rET\r"sv : "> Tj\rET\r"sv);
+  s.append("ET\r"sv);
   WriteString(s);
   if (s.capacity() > 2 * kPiece) std::string().swap(s);
 }
@@ -662,6 +887,12 @@ void TPDFDocument::DrawLine(TColor color, double x1, double y1, double x2, doubl
   s += " w \rS\r";
   WriteString(s);
 }
+
+void TPDFDocument::BeginClip(double x, double y, double w, double h) {
+  WriteString("q\r" + Num(x) + " " + Num(y) + " " + Num(w) + " " + Num(h) + " re W n\r");
+}
+
+void TPDFDocument::EndClip() { WriteString("Q\r"); }
 
 void TPDFDocument::FillRect(TColor color, double x, double y, double w, double h) {
   if (color != fillColor_) SetFillColor(color);

@@ -84,20 +84,24 @@ public:
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 };
 
-// Width of every byte value in thousandths of the font size; one table for every font, used for
-// measuring and as every font's "/Widths" array.
-extern const std::array<int, 256> PDFCharWidths;
+// The glyph width of every byte of the encoding in the standard font, in thousandths of the font
+// size: used for measuring and as the font's "/Widths" array (generated from the fonts' metrics,
+// PdfFontWidths.cpp). A byte the encoding gives no glyph is 0.
+const std::array<int, 256>& PDFFontWidths(TPDFFontName font, TPDFFontEncoding encoding);
 
-// Sum over the text's bytes of size * width / 1000, truncated toward zero.
-int PDFTextWidth(std::string_view text, int size);
-// The width of chars average characters: size * chars * (sum of all widths) / 256 / 1000,
-// truncated toward zero.
-int PDFAverageWidth(int size, double chars);
+// Sum over the text's bytes of size * width / 1000 in the font and encoding, truncated toward zero.
+int PDFTextWidth(std::string_view text, int size, TPDFFontName font, TPDFFontEncoding encoding);
+// The width of chars average characters of the font: size * chars * (the mean width of the
+// printable ASCII characters) / 1000, truncated toward zero.
+int PDFAverageWidth(int size, double chars, TPDFFontName font);
 
 // The bytes of a literal string: "\", "(" and ")" preceded by a backslash, every other byte as is.
 std::string PDFEscapeString(std::string_view bytes);
 // Inverse of PDFEscapeString: a backslash followed by any byte gives that byte.
 std::string PDFUnescapeString(std::string_view text);
+
+// Appends the hexadecimal digits of cp in UTF-16 (four per unit; U+FFFD for what is no character).
+void PDFAppendUtf16Hex(std::string& out, char32_t cp);
 
 // A number in the file's form: fixed notation with the given number of decimals and "." as
 // separator whatever the locale; never a negative zero.
@@ -130,10 +134,14 @@ public:
   // One text object in Font at the baseline (x, y). The bytes go between the parentheses
   // unchanged: encoding and escaping are the caller's.
   void TextOut(int x, int y, std::string_view text, TColor color);
-  // One text object of a UTF-8 text in Font at the baseline (x, y): characters the font's encoding
-  // holds are written as TextOut writes them (a text of only such characters gives exactly
+  // One text object of a UTF-8 text in Font starting at the baseline (x, y): characters the font's
+  // encoding holds are written as TextOut writes them (a text of only such characters gives exactly
   // TextOut's bytes); the others switch to embedded TrueType fonts (see PdfFonts.h), written at
-  // EndDoc. A line break (CR LF, CR or LF) and a tab are one blank.
+  // EndDoc, shaped with HarfBuzz. A text with right-to-left characters is laid out in the order of
+  // the Unicode bidirectional algorithm. A control character (U+0000-U+001F, U+007F) is drawn as
+  // its control picture (U+2400 block). Each embedded glyph's ToUnicode entry holds the characters
+  // it stands for (a ligature's or a letter's with its marks), and readers put right-to-left
+  // glyphs back into the text's order: the text layer reads as the text.
   void TextOutText(int x, int y, std::string_view utf8, TColor color);
   // The width of a UTF-8 text in Font in points, truncated toward zero, as TextOutText draws it
   // (PDFTextWidth of its bytes when the font's encoding holds every character).
@@ -145,6 +153,10 @@ public:
   void EndBatch();
   // Characters drawn since BeginDoc that no installed font has (each occurrence counts).
   std::int64_t MissingGlyphCount() const { return missingGlyphs_; }
+  // From BeginClip to EndClip nothing is drawn outside the rectangle (a saved graphics state with
+  // a clipping path). Colours set in between are lost at EndClip: set them before.
+  void BeginClip(double x, double y, double w, double h);
+  void EndClip();
   void DrawLine(TColor color, double x1, double y1, double x2, double y2);
   void FillRect(TColor color, double x, double y, double w, double h);
   // Write the colour operator, make the colour current and return the previous one.
@@ -180,19 +192,33 @@ private:
   void FlushBatch();
   std::int64_t StreamPosition();  // after the batch's bytes
   static constexpr std::size_t kBatchSize = 1 << 16;
-  // One character of a text in Font: the byte of Font's encoding (Font -1) or the code of an
-  // embedded font, and its width in points.
-  struct TStep {
-    int Font = -1;
-    unsigned Code = 0;
-    double Width = 0;
-    bool Missing = false;
-  };
-  // The character at utf8[i] (a line break or a tab is one blank); advances i past it.
-  TStep NextStep(std::string_view utf8, std::size_t& i);
-  // The width of the byte b of Font's encoding at Font's size (a table kept per size).
+  // The byte of Font's encoding for the character at utf8[i], -1 when the encoding has none or
+  // the character is a control character; advances i past it.
+  int NextByte(std::string_view utf8, std::size_t& i) const;
+  // The width of the byte b of Font's encoding at Font's size (a table kept per font and size).
   double ByteWidth(unsigned char b) const { return byteWidths_[b]; }
   void UpdateByteWidths();
+  bool ByteWidthsCurrent() const {
+    return byteWidthsSize_ == font_.FontSize && byteWidthsFont_ == font_.BaseFont &&
+           byteWidthsEncoding_ == font_.FontEncoding;
+  }
+  // One glyph of a laid-out text, from left to right: a byte of Font's encoding (Font -1) or a code
+  // of an embedded font, its width in that font, the advance it takes and its offset, in
+  // thousandths of the size.
+  struct TPlaced {
+    int Font = -1;
+    unsigned Code = 0;
+    double Width = 0, Advance = 0, XOffset = 0, YOffset = 0;
+    bool Missing = false;
+  };
+  struct TLayout {
+    std::string Key;  // the text, font and encoding laid out
+    std::vector<TPlaced> Glyphs;
+    double Advance = 0;  // in thousandths of the size
+    std::u32string Logical;  // the characters in their order, control characters as their pictures
+  };
+  // Lays out a text that is not all in Font's encoding (the last one is kept).
+  const TLayout& Layout(std::string_view utf8);
   // "BT", then the selection of Font ("/Name size Tf"), kept while Font's name and size stay.
   std::string_view PlainRunBegin();
   void NotePlainRun();  // makes those bytes for Font's name and size
@@ -214,6 +240,9 @@ private:
   std::int64_t missingGlyphs_ = 0;
   std::array<double, 256> byteWidths_{};
   int byteWidthsSize_ = -1;  // the font size byteWidths_ holds; -1: none yet
+  TPDFFontName byteWidthsFont_ = poHelvetica;
+  TPDFFontEncoding byteWidthsEncoding_ = poWinAnsiEncoding;
+  TLayout layout_;
   bool batching_ = false;
   std::string batch_;        // the bytes collected since BeginBatch, not yet written
   std::string text_;         // a text object being written, reused

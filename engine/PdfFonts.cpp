@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -62,19 +63,6 @@ const char* const kFamilies[3] = {"sans-serif", "monospace", "serif"};
 
 std::string Int(long long v) { return std::to_string(v); }
 
-// Four hexadecimal digits per UTF-16 unit of cp.
-std::string Utf16Hex(char32_t cp) {
-  char buf[16];
-  if (cp > 0xFFFF && cp <= 0x10FFFF) {
-    const char32_t v = cp - 0x10000;
-    std::snprintf(buf, sizeof buf, "%04X%04X", static_cast<unsigned>(0xD800 + (v >> 10)),
-                  static_cast<unsigned>(0xDC00 + (v & 0x3FF)));
-  } else {
-    std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(cp > 0xFFFF ? 0xFFFD : cp));
-  }
-  return buf;
-}
-
 // A PostScript name as a PDF name: printable ASCII without the delimiters and "#".
 std::string NameText(std::string_view s) {
   std::string out;
@@ -104,21 +92,23 @@ struct TPDFFontSet::TImpl {
     FT_Face Face = nullptr;
     bool Opened = false, Usable = false;
     int UnitsPerEm = 1000;
-    int Current = -1;  // the embedded font that takes this face's next characters
-    std::unordered_map<char32_t, TGlyph> Codes;
+    int Current = -1;  // the embedded font that takes this face's next glyphs
+    hb_font_t* Shaper = nullptr;
+    // The codes given, by the glyph number followed by the characters it stands for.
+    std::unordered_map<std::u32string, TGlyph> Codes;
   };
   // One embedded font: a face (or none) and its codes, in the order they were given.
   struct TFont {
     int Face = -1;
     bool Missing = false;
     std::vector<std::uint16_t> Gids{0};
-    std::vector<char32_t> Chars{0};
+    std::vector<std::u32string> Texts{std::u32string()};
     std::vector<int> Widths{0};
   };
   struct TStyle {
     bool Loaded = false;
     std::vector<int> Faces;
-    std::unordered_map<char32_t, TGlyph> Cache;
+    std::unordered_map<char32_t, int> FaceOf;  // the face of each character looked up, -1: none
   };
 
   FT_Library Library = nullptr;
@@ -134,6 +124,7 @@ struct TPDFFontSet::TImpl {
 
   void Reset() {
     for (TFace& f : Faces) {
+      if (f.Shaper) hb_font_destroy(f.Shaper);
       if (f.Face) FT_Done_Face(f.Face);
       if (f.Charset) FcCharSetDestroy(f.Charset);
     }
@@ -225,7 +216,7 @@ struct TPDFFontSet::TImpl {
   }
 
   // A new code in the face's current font (a new font of the same face when that one is full).
-  TGlyph AddCode(int faceId, bool missing, unsigned gid, char32_t cp, int width) {
+  TGlyph AddCode(int faceId, bool missing, unsigned gid, const std::u32string& text, int width) {
     int& current = missing ? MissingFont : Faces[static_cast<std::size_t>(faceId)].Current;
     if (current < 0 || Fonts[static_cast<std::size_t>(current)].Gids.size() > kMaxCodes) {
       TFont font;
@@ -236,31 +227,58 @@ struct TPDFFontSet::TImpl {
     }
     TFont& font = Fonts[static_cast<std::size_t>(current)];
     font.Gids.push_back(static_cast<std::uint16_t>(gid));
-    font.Chars.push_back(cp);
+    font.Texts.push_back(text);
     font.Widths.push_back(width);
     return TGlyph{current, static_cast<unsigned>(font.Gids.size() - 1), width};
   }
 
-  TGlyph Find(int style, char32_t cp) {
+  bool Has(TFace& f, char32_t cp) {
+    if (f.Charset && !FcCharSetHasChar(f.Charset, cp)) return false;
+    if (!Open(f)) return false;
+    const FT_UInt gid = FT_Get_Char_Index(f.Face, cp);
+    return gid != 0 && gid <= 0xFFFF;
+  }
+
+  int FaceFor(int style, char32_t cp) {
     TStyle& s = Styles[static_cast<std::size_t>(style)];
     if (!s.Loaded) LoadStyle(style);
-    for (int id : s.Faces) {
-      TFace& f = Faces[static_cast<std::size_t>(id)];
-      if (f.Charset && !FcCharSetHasChar(f.Charset, cp)) continue;
-      if (!Open(f)) continue;
-      const FT_UInt gid = FT_Get_Char_Index(f.Face, cp);
-      if (gid == 0 || gid > 0xFFFF) continue;
-      auto known = f.Codes.find(cp);
-      if (known != f.Codes.end()) return known->second;
-      const TGlyph g = AddCode(id, false, gid, cp, Advance(f, gid));
-      f.Codes.emplace(cp, g);
-      return g;
-    }
+    for (int id : s.Faces)
+      if (Has(Faces[static_cast<std::size_t>(id)], cp)) return id;
+    return -1;
+  }
+
+  // The code of a glyph of the face standing for text.
+  TGlyph Code(int faceId, unsigned gid, const std::u32string& text) {
+    TFace& f = Faces[static_cast<std::size_t>(faceId)];
+    std::u32string key(1, static_cast<char32_t>(gid));
+    key += text;
+    auto known = f.Codes.find(key);
+    if (known != f.Codes.end()) return known->second;
+    const TGlyph g = AddCode(faceId, false, gid, text, Advance(f, gid));
+    f.Codes.emplace(std::move(key), g);
+    return g;
+  }
+
+  hb_font_t* Shaper(TFace& f) {
+    if (f.Shaper) return f.Shaper;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(f.File.c_str());
+    if (!blob) throw Exception("The font file " + f.File + " cannot be read");
+    hb_face_t* face = hb_face_create(blob, static_cast<unsigned>(f.Index));
+    f.Shaper = hb_font_create(face);  // its scale is the face's units per em
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return f.Shaper;
+  }
+
+  TGlyph Missing(char32_t cp) {
     auto known = MissingCodes.find(cp);
     if (known != MissingCodes.end()) return known->second;
     if (MissingFace < 0) {
-      // The box is drawn with the first face of the style that has a white square (U+25A1), as
-      // readers draw it whatever they do with a font's glyph 0; else with the first face's glyph 0.
+      // The box is drawn with the first face of the sans-serif style that has a white square
+      // (U+25A1), as readers draw it whatever they do with a font's glyph 0; else with the first
+      // face's glyph 0.
+      TStyle& s = Styles[0];
+      if (!s.Loaded) LoadStyle(0);
       for (int id : s.Faces) {
         TFace& f = Faces[static_cast<std::size_t>(id)];
         if (!Open(f)) continue;
@@ -273,7 +291,7 @@ struct TPDFFontSet::TImpl {
       }
     }
     const int width = MissingFace >= 0 ? Advance(Faces[static_cast<std::size_t>(MissingFace)], MissingGid) : 1000;
-    TGlyph g = AddCode(MissingFace, true, MissingGid, cp, width);
+    TGlyph g = AddCode(MissingFace, true, MissingGid, std::u32string(1, cp), width);
     g.Missing = true;
     MissingCodes.emplace(cp, g);
     return g;
@@ -319,13 +337,69 @@ int TPDFFontSet::FontCount() const { return static_cast<int>(impl_->Fonts.size()
 
 std::string TPDFFontSet::ResourceName(int font) { return "UF" + Int(font + 1); }
 
-TPDFFontSet::TGlyph TPDFFontSet::Glyph(TPDFFontName base, char32_t cp) {
-  TImpl::TStyle& style = impl_->Styles[static_cast<std::size_t>(StyleOf(base))];
-  auto cached = style.Cache.find(cp);
-  if (cached != style.Cache.end()) return cached->second;
-  const TGlyph found = impl_->Find(StyleOf(base), cp);
-  style.Cache.emplace(cp, found);
-  return found;
+int TPDFFontSet::FaceOf(TPDFFontName base, char32_t cp) {
+  const int style = StyleOf(base);
+  TImpl::TStyle& s = impl_->Styles[static_cast<std::size_t>(style)];
+  auto cached = s.FaceOf.find(cp);
+  if (cached != s.FaceOf.end()) return cached->second;
+  const int face = impl_->FaceFor(style, cp);
+  s.FaceOf.emplace(cp, face);
+  return face;
+}
+
+bool TPDFFontSet::FaceHas(int face, char32_t cp) {
+  if (face < 0 || face >= static_cast<int>(impl_->Faces.size())) return false;
+  return impl_->Has(impl_->Faces[static_cast<std::size_t>(face)], cp);
+}
+
+TPDFFontSet::TGlyph TPDFFontSet::MissingGlyph(char32_t cp) { return impl_->Missing(cp); }
+
+void TPDFFontSet::Shape(int face, const std::u32string& text, std::size_t start, std::size_t length, bool rtl,
+                        std::vector<TShaped>& out) {
+  TImpl::TFace& f = impl_->Faces[static_cast<std::size_t>(face)];
+  hb_font_t* font = impl_->Shaper(f);
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), static_cast<int>(text.size()),
+                      static_cast<unsigned>(start), static_cast<int>(length));
+  hb_buffer_set_direction(buffer, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+  // A cluster's characters run from its first character to the next cluster's. They go with the
+  // cluster's widest glyph (its letter, not a mark placed on it); its other glyphs stand for no
+  // character of their own. Right to left, a glyph's characters are given from right to left, as
+  // readers turn them back with the glyphs around them.
+  std::vector<unsigned> starts;
+  for (unsigned i = 0; i < count; ++i) starts.push_back(info[i].cluster);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  auto clusterOf = [&starts](unsigned cluster) {
+    return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), cluster) - starts.begin());
+  };
+  std::vector<int> carrier(starts.size(), -1);
+  for (unsigned i = 0; i < count; ++i) {
+    int& c = carrier[clusterOf(info[i].cluster)];
+    if (c < 0 || pos[i].x_advance > pos[static_cast<unsigned>(c)].x_advance) c = static_cast<int>(i);
+  }
+  const double scale = 1000.0 / f.UnitsPerEm;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t k = clusterOf(info[i].cluster);
+    std::u32string chars;
+    if (carrier[k] == static_cast<int>(i)) {
+      const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : start + length;
+      chars = text.substr(info[i].cluster, end - info[i].cluster);
+      if (rtl) std::reverse(chars.begin(), chars.end());
+    }
+    TShaped g;
+    g.Glyph = impl_->Code(face, info[i].codepoint <= 0xFFFF ? info[i].codepoint : 0, chars);
+    g.Advance = pos[i].x_advance * scale;
+    g.XOffset = pos[i].x_offset * scale;
+    g.YOffset = pos[i].y_offset * scale;
+    out.push_back(g);
+  }
+  hb_buffer_destroy(buffer);
 }
 
 void TPDFFontSet::WriteFonts(const std::function<int()>& newObject, const std::function<void(std::string_view)>& write,
@@ -341,7 +415,10 @@ void TPDFFontSet::WriteFonts(const std::function<int()>& newObject, const std::f
     std::uint32_t hash = 2166136261u;
     auto mix = [&hash](std::uint32_t v) { hash = (hash ^ v) * 16777619u; };
     mix(static_cast<std::uint32_t>(i));
-    for (std::size_t c = 0; c < font.Gids.size(); ++c) mix(font.Gids[c] ^ (static_cast<std::uint32_t>(font.Chars[c]) << 8));
+    for (std::size_t c = 0; c < font.Gids.size(); ++c) {
+      mix(font.Gids[c]);
+      for (char32_t ch : font.Texts[c]) mix(static_cast<std::uint32_t>(ch));
+    }
     std::string tag;
     for (int k = 0; k < 6; ++k) {
       tag += static_cast<char>('A' + hash % 26);
@@ -398,12 +475,20 @@ void TPDFFontSet::WriteFonts(const std::function<int()>& newObject, const std::f
         "/CIDInit /ProcSet findresource begin\r12 dict begin\rbegincmap\r"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\r"
         "/CMapName /Adobe-Identity-UCS def\r/CMapType 2 def\r1 begincodespacerange\r<0000> <FFFF>\rendcodespacerange\r";
-    const std::size_t codes = font.Chars.size() - 1;
-    for (std::size_t start = 1; start <= codes; start += 100) {
-      const std::size_t end = std::min(codes, start + 99);
-      cmap += Int(static_cast<long long>(end - start + 1)) + " beginbfchar\r";
-      for (std::size_t c = start; c <= end; ++c)
-        cmap += "<" + Utf16Hex(static_cast<char32_t>(c)) + "> <" + Utf16Hex(font.Chars[c]) + ">\r";
+    // Codes of glyphs that stand for no character of their own have no entry.
+    std::vector<std::size_t> mapped;
+    for (std::size_t c = 1; c < font.Texts.size(); ++c)
+      if (!font.Texts[c].empty()) mapped.push_back(c);
+    for (std::size_t start = 0; start < mapped.size(); start += 100) {
+      const std::size_t end = std::min(mapped.size(), start + 100);
+      cmap += Int(static_cast<long long>(end - start)) + " beginbfchar\r";
+      for (std::size_t k = start; k < end; ++k) {
+        cmap += '<';
+        PDFAppendUtf16Hex(cmap, static_cast<char32_t>(mapped[k]));
+        cmap += "> <";
+        for (char32_t ch : font.Texts[mapped[k]]) PDFAppendUtf16Hex(cmap, ch);
+        cmap += ">\r";
+      }
       cmap += "endbfchar\r";
     }
     cmap += "endcmap\rCMapName currentdict /CMap defineresource pop\rend\rend";

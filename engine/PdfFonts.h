@@ -1,8 +1,8 @@
 // The fonts of a PDF document for the characters its standard fonts cannot show: TrueType faces
-// found through fontconfig, measured with FreeType and embedded at the end of the document as
-// Type 0 fonts (CIDFontType2, Identity-H) holding a HarfBuzz subset of the glyphs used, with a
-// ToUnicode map. Characters get their codes (CIDs) as they first appear, so text can be written
-// while the document streams; only the tables of the characters used are kept.
+// found through fontconfig, shaped with HarfBuzz, measured with FreeType and embedded at the end of
+// the document as Type 0 fonts (CIDFontType2, Identity-H) holding a HarfBuzz subset of the glyphs
+// used, with a ToUnicode map. Glyphs get their codes (CIDs) as they first appear, one per glyph and
+// the characters it stands for, so text can be written while the document streams.
 //
 // A character that no installed font has gets a code of its own in one more font, whose codes all
 // draw the missing-glyph box (glyph 0) and whose ToUnicode map keeps each code's character, so the
@@ -24,7 +24,7 @@ public:
   TPDFFontSet(const TPDFFontSet&) = delete;
   TPDFFontSet& operator=(const TPDFFontSet&) = delete;
 
-  // A character's place in an embedded font: the font's number (its resource name is
+  // A glyph's place in an embedded font: the font's number (its resource name is
   // ResourceName(Font)), its two-byte code and its advance in thousandths of the font size.
   struct TGlyph {
     int Font = 0;
@@ -32,10 +32,27 @@ public:
     int Width = 0;
     bool Missing = false;  // no installed font has the character: its code draws the missing-glyph box
   };
-  // The glyph that draws cp in text set in the standard font base: from the first installed
-  // TrueType face, in fontconfig's order for the family, weight and slant that base stands for,
-  // that has it; else a missing-glyph code of its own.
-  TGlyph Glyph(TPDFFontName base, char32_t cp);
+  // A glyph as shaping places it, in thousandths of the font size: its code, the advance it takes
+  // in the text and its offset from where it would stand. A cluster's characters go with its
+  // widest glyph's code (the text layer); its other glyphs stand for none.
+  struct TShaped {
+    TGlyph Glyph;
+    double Advance = 0, XOffset = 0, YOffset = 0;
+  };
+
+  // The installed TrueType face that draws cp in text set in the standard font base: the first, in
+  // fontconfig's order for the family, weight and slant base stands for, that has it; -1 when none has.
+  int FaceOf(TPDFFontName base, char32_t cp);
+  // Whether the face (a number FaceOf gave) has a glyph for cp.
+  bool FaceHas(int face, char32_t cp);
+  // Shapes text[start, start + length) in the face with HarfBuzz (the rest of text is the context),
+  // right to left when rtl; appends the glyphs in drawing order, from left to right. The text layer
+  // of a right-to-left glyph that stands for several characters lists them from right to left, as
+  // readers put right-to-left text back into its order glyphs and characters alike.
+  void Shape(int face, const std::u32string& text, std::size_t start, std::size_t length, bool rtl,
+             std::vector<TShaped>& out);
+  // A code of its own for cp in the font of missing characters (it draws the missing-glyph box).
+  TGlyph MissingGlyph(char32_t cp);
 
   int FontCount() const;
   // "UF1", "UF2", ... in the order the fonts were first used.

@@ -196,10 +196,6 @@ void TVortaPDF::TableRule(int y) {
   Document().DrawLine(GridColor(), columnX_.front(), y, columnX_.back(), y);
 }
 
-void TVortaPDF::DrawText(int x, int y, const std::string& text, bool escaped, TColor color) {
-  Document().TextOutText(x, y, escaped ? PDFUnescapeString(text) : text, ColorToRGB(color, clBlack));
-}
-
 void TVortaPDF::StartDocument(bool tolerant) {
   TVortaPDFPageOptions& page = options_.PageOptions();
   TPDFDocument& doc = Document();
@@ -230,6 +226,7 @@ void TVortaPDF::StartDocument(bool tolerant) {
 
 void TVortaPDF::BeginExport() {
   columnX_.clear();
+  cutCells_ = 0;
   documentStarted_ = docBegun_ = false;
   TVortaFormatText::BeginExport();
   const TPDFBox margin = options_.PageOptions().MarginBox();
@@ -238,7 +235,7 @@ void TVortaPDF::BeginExport() {
   columnX_.push_back(margin.Left);
   for (int i = 0; i < Columns().Count(); ++i) {
     const long long x = static_cast<long long>(columnX_.back()) +
-                        PDFAverageWidth(size, Columns()[i].Width + options_.ColSpacing);
+                        PDFAverageWidth(size, Columns()[i].Width + options_.ColSpacing, options_.DataFont().BaseFont);
     columnX_.push_back(static_cast<int>(std::min<long long>(x, 1000000000LL)));
   }
   StartDocument(false);
@@ -259,9 +256,13 @@ void TVortaPDF::WriteCaptionRow() {
   doc.SetFont(font);
   TableRule(currentY_);
   currentY_ -= Step(font);
-  const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2);
-  for (int i = 0; i < Columns().Count() && i + 1 < static_cast<int>(columnX_.size()); ++i)
-    DrawText(columnX_[static_cast<std::size_t>(i)] + indent, currentY_, GetColCaption(i), true, font.FontColor);
+  const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
+  const int top = currentY_ + Step(font), bottom = currentY_ - Half(font);
+  for (int i = 0; i < Columns().Count() && i + 1 < static_cast<int>(columnX_.size()); ++i) {
+    const std::string caption = PDFUnescapeString(GetColCaption(i));
+    const std::size_t k = static_cast<std::size_t>(i);
+    DrawCell(k, columnX_[k] + indent, currentY_, doc.TextWidth(caption), bottom, top, caption, font.FontColor);
+  }
   currentY_ -= Half(font);
   TableRule(currentY_);
 }
@@ -310,7 +311,8 @@ void TVortaPDF::WriteDataRow() {
     TableRule(currentY_);
   }
   currentY_ -= Step(font);
-  const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2);
+  const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
+  const int top = currentY_ + Step(font), bottom = currentY_ - Half(font);
   for (int i = 0; i < Row().Count() && i + 1 < static_cast<int>(columnX_.size()); ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     // The cell's text is drawn as it stands (the document escapes it while writing); only the
@@ -334,15 +336,34 @@ void TVortaPDF::WriteDataRow() {
                      (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0);
     }
     int x = columnX_[k] + indent;
+    const int width = doc.TextWidth(plain);
     if (align == ecaCenter)
-      x += (PDFAverageWidth(font.FontSize, column ? column->Width : 0) - doc.TextWidth(plain)) / 2;
+      x += (PDFAverageWidth(font.FontSize, column ? column->Width : 0, font.BaseFont) - width) / 2;
     else if (align == ecaRight)
-      x = columnX_[k + 1] - indent - doc.TextWidth(plain);
-    doc.TextOutText(x, currentY_, plain, ColorToRGB(color, clBlack));
+      x = columnX_[k + 1] - indent - width;
+    DrawCell(k, x, currentY_, width, bottom, top, plain, color);
   }
   currentY_ -= Half(font);
   TableRule(currentY_);
   batch.End();
+}
+
+void TVortaPDF::DrawCell(std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text,
+                         TColor color) {
+  TPDFDocument& doc = Document();
+  const TColor rgb = ColorToRGB(color, clBlack);
+  const int left = columnX_[i], right = columnX_[i + 1];
+  if (x >= left && static_cast<long long>(x) + width <= right) {
+    doc.TextOutText(x, y, text, rgb);
+    return;
+  }
+  // The colour is set outside the saved state, which the clip's end restores.
+  if (rgb != doc.FillColor()) doc.SetFillColor(rgb);
+  const double half = options_.GridLineWidth / 2.0;
+  doc.BeginClip(left + half, bottom + half, std::max(0.0, right - left - 2 * half), std::max(0.0, top - bottom - 2 * half));
+  doc.TextOutText(x, y, text, rgb);
+  doc.EndClip();
+  ++cutCells_;
 }
 
 void TVortaPDF::DrawColumnLines(int top, int bottom) {
@@ -367,7 +388,7 @@ void TVortaPDF::WriteTextLines(const TStringList& lines, const TPDFFont& font) {
       doc.SetLineColor(GridColor());
       currentY_ = margin.Top - Step(font);
     }
-    DrawText(margin.Left, currentY_, lines[i], false, font.FontColor);
+    doc.TextOutText(margin.Left, currentY_, lines[i], ColorToRGB(font.FontColor, clBlack));
   }
 }
 
@@ -384,6 +405,15 @@ void TVortaPDF::EndExport() {
     Document().EndDoc();
     if (const std::int64_t missing = Document().MissingGlyphCount(); missing > 0)
       AddWarning(std::to_string(missing) + " characters have no glyph in the installed fonts");
+    // Columns that start past the page's right edge stay there, out of print.
+    const int pageRight = options_.PageOptions().WidthDots();
+    int outside = 0;
+    for (std::size_t i = 0; i + 1 < columnX_.size(); ++i)
+      if (columnX_[i] >= pageRight) ++outside;
+    if (outside > 0)
+      AddWarning(std::to_string(outside) + " of " + std::to_string(columnX_.size() - 1) +
+                 " columns start past the page's right edge and " + std::to_string(cutCells_) +
+                 " cells were cut at their column's edge; choose landscape orientation or a smaller font");
   }
   TVortaFormatText::EndExport();
 }

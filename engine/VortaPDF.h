@@ -155,8 +155,9 @@ private:
   void WriteTextLines(const TStringList& lines, const TPDFFont& font);
   void DrawColumnLines(int top, int bottom);
   void TableRule(int y);
-  // Draws a UTF-8 text in the document's current font; escaped: the text went through NormalizeText.
-  void DrawText(int x, int y, const std::string& text, bool escaped, TColor color);
+  // Draws a cell's text at x on the baseline y in column i of the row between bottom and top,
+  // clipped to the column where it would reach beyond it (counted in cutCells_).
+  void DrawCell(std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text, TColor color);
   int Step(const TPDFFont& f) const;
   int Half(const TPDFFont& f) const;
   TColor GridColor() const;
@@ -167,4 +168,5 @@ private:
   int tableTop_ = 0;
   bool docBegun_ = false;         // BeginDoc has run for this export
   bool documentStarted_ = false;  // ... and the fonts and the first page are there
+  std::int64_t cutCells_ = 0;     // cells clipped at their column's edge
 };

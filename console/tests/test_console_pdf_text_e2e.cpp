@@ -3,13 +3,16 @@
 // file is checked with qpdf, pdftotext and pdffonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "console_test_util.h"
 
 using namespace console_test;
 
 namespace {
 
-// 𝄞 (U+1D11E) and 𐀀 (U+10000) are in none of the fonts the project installs.
+// U+E000 (a private use character) and 𐀀 (U+10000) are in none of the fonts the project installs.
 const char* const kFixture = R"SQL(
 CREATE TABLE intl (
   id integer PRIMARY KEY,
@@ -22,15 +25,15 @@ CREATE TABLE intl (
 INSERT INTO intl VALUES
  (1, 'Zoë Ærø façade', 'Привет мир', 'Καλημέρα', '東京都', 'smile 😀 ok'),
  (2, 'naïve £5 ¿qué?', 'Ёлка Щука', 'Ωμέγα λ', '中文字', 'e' || chr(769) || ' n' || chr(771) || ' a' || chr(776)),
- (3, 'plain', 'Mix Ж 東 z', 'αβγ ABC', '한국어', 'clef 𝄞 b 𐀀 end');
+ (3, 'plain', 'Mix Ж 東 z', 'αβγ ABC', '한국어', 'pua ' || chr(57344) || ' b 𐀀 end');
 )SQL";
 
 const std::vector<std::string> kCells = {
     "Zoë Ærø façade", "Привет мир", "Καλημέρα", "東京都", "smile 😀 ok",
     "naïve £5 ¿qué?", "Ёлка Щука", "Ωμέγα λ", "中文字", "e\xCC\x81 n\xCC\x83 a\xCC\x88",
-    "plain", "Mix Ж 東 z", "αβγ ABC", "한국어", "clef 𝄞 b 𐀀 end",
+    "plain", "Mix Ж 東 z", "αβγ ABC", "한국어", "pua \uE000 b 𐀀 end",
     // captions, header and footer
-    "Номер", "Ελληνικά", "漢字", "Report Отчёт 報告", "Footer Σελίδα 頁 𝄞"};
+    "Номер", "Ελληνικά", "漢字", "Report Отчёт 報告", "Footer Σελίδα 頁 \uE000"};
 
 class ConsolePdfText : public TabrunDatabaseTest {
 protected:
@@ -45,7 +48,7 @@ TEST_F(ConsolePdfText, EveryCharacterOfEveryScriptReachesTheTextLayer) {
   WriteFile(dir_ / "pdf.exp",
             "[PDF_OPTION_CAPTION]\nFontName=1\n[PDF_OPTION_HEADER]\nFontName=8\n[PDF_OPTION_FOOTER]\nFontName=4\n"
             "[CAPTIONS]\nid=Номер\ngreek=Ελληνικά\ncjk=漢字\n"
-            "[HEADER]\nline0=Report Отчёт 報告\n[FOOTER]\nline0=Footer Σελίδα 頁 𝄞\n");
+            "[HEADER]\nline0=Report Отчёт 報告\n[FOOTER]\nline0=Footer Σελίδα 頁 \uE000\n");
   WriteFile(dir_ / "job.cfg", Connection() + "[Tables]\nt=public.intl\n[Files]\nt=" + d +
                                   "/intl.pdf\n[Templates]\nt=" + d + "/pdf.exp\n");
   RunResult r = RunTabrun(d, {"job.cfg"});
@@ -76,4 +79,128 @@ TEST_F(ConsolePdfText, EveryCharacterOfEveryScriptReachesTheTextLayer) {
   }
   EXPECT_GE(embedded, 3) << fonts.out;  // sans, sans bold, serif, mono, CJK, missing glyphs
   EXPECT_NE(fonts.out.find("Helvetica "), std::string::npos) << fonts.out;
+}
+
+namespace {
+
+// Right-to-left scripts, control characters, accented Latin and a table wider than the page.
+const char* const kLayoutFixture = R"SQL(
+CREATE TABLE rtl (id integer PRIMARY KEY, heb varchar(12), ara varchar(12), mixed varchar(30));
+INSERT INTO rtl VALUES
+ (1, 'שלום', 'مرحبا', 'abc שלום עולם 123 def'),
+ (2, 'עברית', 'السلام عليكم', 'x العربية y');
+CREATE TABLE controls (id integer PRIMARY KEY, t text);
+INSERT INTO controls SELECT 1, 'c' || string_agg(chr(i), '') || 'd' FROM generate_series(1, 31) AS i;
+CREATE TABLE names (name varchar(12), code varchar(12));
+INSERT INTO names VALUES ('Ünïcödé', 'Müller'), ('José', 'mimi');
+CREATE TABLE wide AS SELECT g AS id, repeat('w', 40) AS c1, repeat('x', 40) AS c2, repeat('y', 40) AS c3,
+  repeat('z', 40) AS c4, 'short' AS c5, repeat('v', 40) AS c6 FROM generate_series(1, 3) AS g;
+)SQL";
+
+class ConsolePdfLayout : public TabrunDatabaseTest {
+protected:
+  ConsolePdfLayout() : TabrunDatabaseTest("tabrun_pdf_layout", kLayoutFixture, NamedByPrefix) {}
+
+  // Exports the table to <name>.pdf with the template text; returns Tabrun's result.
+  RunResult ExportTable(const std::string& table, const std::string& name, const std::string& exp = "") {
+    const std::string d = dir_.Path();
+    WriteFile(dir_ / (name + ".exp"), exp);
+    WriteFile(dir_ / (name + ".cfg"), Connection() + "[Tables]\nt=public." + table + "\n[Files]\nt=" + d + "/" +
+                                          name + ".pdf\n[Templates]\nt=" + d + "/" + name + ".exp\n");
+    return RunTabrun(d, {name + ".cfg"});
+  }
+  std::string PdfPath(const std::string& name) { return dir_.Path() + "/" + name + ".pdf"; }
+};
+
+int CountOf(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
+  return n;
+}
+
+// The "/Widths" array of the font object named name, as numbers.
+std::vector<int> WidthsOf(const std::string& pdf, const std::string& name) {
+  const std::size_t at = pdf.find("/Name /" + name + "\r");
+  if (at == std::string::npos) return {};
+  const std::size_t open = pdf.find("/Widths [", at) + 9;
+  std::istringstream in(pdf.substr(open, pdf.find(']', open) - open));
+  std::vector<int> widths;
+  for (int w; in >> w;) widths.push_back(w);
+  return widths;
+}
+
+}  // namespace
+
+TEST_F(ConsolePdfLayout, StandardFontsAreMeasuredWithTheirOwnGlyphWidths) {
+  // Data in Helvetica, captions in Courier.
+  RunResult r = ExportTable("names", "names", "[PDF_OPTION_CAPTION]\nFontName=4\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+  const std::string pdf = ReadFile(PdfPath("names"));
+  const std::vector<int> helvetica = WidthsOf(pdf, "DataFont"), courier = WidthsOf(pdf, "CaptionFont");
+  ASSERT_EQ(helvetica.size(), 256u);
+  ASSERT_EQ(courier.size(), 256u);
+  EXPECT_EQ(helvetica[0xDC], 722);  // Ü
+  EXPECT_EQ(helvetica[0xEF], 278);  // ï
+  EXPECT_EQ(helvetica[0xE9], 556);  // é
+  EXPECT_EQ(helvetica['i'], 222);
+  EXPECT_EQ(helvetica['m'], 833);
+  for (int b = 0x20; b < 0x100; ++b) EXPECT_EQ(courier[static_cast<std::size_t>(b)], 600) << b;
+  RunResult text = RunShell("/", "pdftotext -layout " + ShellQuote(PdfPath("names")) + " -");
+  for (const char* s : {"Ünïcödé", "Müller", "José", "mimi"}) EXPECT_NE(text.out.find(s), std::string::npos) << s;
+}
+
+TEST_F(ConsolePdfLayout, RightToLeftTextReadsBackInItsLogicalOrder) {
+  RunResult r = ExportTable("rtl", "rtl");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+  RunResult check = RunShell("/", "qpdf --check " + ShellQuote(PdfPath("rtl")));
+  EXPECT_EQ(check.status, 0) << check.out;
+  RunResult text = RunShell("/", "pdftotext " + ShellQuote(PdfPath("rtl")) + " -");
+  EXPECT_EQ(text.status, 0) << text.err;
+  for (const char* s : {"שלום", "مرحبا", "עברית", "السلام عليكم"})
+    EXPECT_NE(text.out.find(s), std::string::npos) << s << "\n" << text.out;
+  // The reversed storage order is nowhere.
+  EXPECT_EQ(text.out.find("םולש"), std::string::npos) << text.out;
+  // Drawn from the sans-serif face, right to left: the final mem's glyph is the first one drawn.
+  const std::string pdf = ReadFile(PdfPath("rtl"));
+  EXPECT_NE(pdf.find("<0001> <05DD>"), std::string::npos);
+  RunResult fonts = RunShell("/", "pdffonts " + ShellQuote(PdfPath("rtl")));
+  EXPECT_NE(fonts.out.find("DejaVuSans "), std::string::npos) << fonts.out;
+}
+
+TEST_F(ConsolePdfLayout, ControlCharactersAreDrawnAsTheirControlPictures) {
+  RunResult r = ExportTable("controls", "controls");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+  RunResult text = RunShell("/", "pdftotext " + ShellQuote(PdfPath("controls")) + " -");
+  std::string pictures = "c";
+  for (char32_t c = 0x2401; c <= 0x241F; ++c) {
+    pictures += static_cast<char>(0xE0 | (c >> 12));
+    pictures += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    pictures += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  pictures += "d";
+  EXPECT_NE(text.out.find(pictures), std::string::npos) << text.out;
+  RunResult fonts = RunShell("/", "pdffonts " + ShellQuote(PdfPath("controls")));
+  EXPECT_NE(fonts.out.find("Symbola"), std::string::npos) << fonts.out;
+}
+
+TEST_F(ConsolePdfLayout, CellsAreClippedToTheirColumnsAndATableWiderThanThePageWarns) {
+  // Text columns are 20 characters wide: the five 40-character values of each row are cut at their
+  // column's edge; of the seven columns on A4 portrait the last two start past the page.
+  RunResult r = ExportTable("wide", "wide");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string warning = "WARNING: public.wide: 2 of 7 columns start past the page's right edge and 15 cells "
+                              "were cut at their column's edge; choose landscape orientation or a smaller font\n";
+  EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("glyph"), std::string::npos) << r.out;
+  // Each cut cell is drawn inside a clipping path of its column.
+  const std::string pdf = ReadFile(PdfPath("wide"));
+  EXPECT_EQ(CountOf(pdf, " re W n\r"), 15);
+  EXPECT_EQ(CountOf(pdf, "\rQ\r"), 15);
+  // A landscape page of the template's size holds every column.
+  RunResult landscape = ExportTable("wide", "wide_landscape", "[PDF]\nPageWidth=1191\nPageHeight=842\n");
+  ASSERT_EQ(landscape.status, 0) << landscape.out << landscape.err;
+  EXPECT_EQ(landscape.out.find("WARNING"), std::string::npos) << landscape.out;
 }

@@ -47,6 +47,13 @@ protected:
   ScopedFormatSettings locale_{TFormatSettings()};
 };
 
+// Size times characters times the mean width of Helvetica's printable ASCII, truncated.
+int HelveticaMean(int sizeTimesChars) {
+  int sum = 0;
+  for (int c = 0x20; c < 0x7F; ++c) sum += PDFFontWidths(poHelvetica, poWinAnsiEncoding)[static_cast<std::size_t>(c)];
+  return static_cast<int>(static_cast<double>(sizeTimesChars) * sum / 95.0 / 1000.0);
+}
+
 // A document with one page: a text, a line, a rectangle, four fonts.
 std::string OnePageDocument() {
   TMemoryStream m;
@@ -70,11 +77,42 @@ std::string OnePageDocument() {
 // ------------------------------------------------------------------------------------------------
 // Measures and text conversion
 
-TEST_F(PdfDocumentTest, TextWidthSumsTheTableAndTruncates) {
-  EXPECT_EQ(PDFTextWidth("Ab", 10), 11);  // 6.67 + 5.00
-  EXPECT_EQ(PDFTextWidth("", 10), 0);
-  EXPECT_EQ(PDFTextWidth("W", 12), 11);   // 11.328
-  EXPECT_EQ(PDFTextWidth(std::string("\xFF\x00", 2), 10), 5);  // bytes above 127 and zero are measured too
+TEST_F(PdfDocumentTest, TextWidthSumsTheFontsWidthsAndTruncates) {
+  EXPECT_EQ(PDFTextWidth("Ab", 10, poHelvetica, poWinAnsiEncoding), 12);  // 6.67 + 5.56
+  EXPECT_EQ(PDFTextWidth("", 10, poHelvetica, poWinAnsiEncoding), 0);
+  EXPECT_EQ(PDFTextWidth("W", 12, poHelvetica, poWinAnsiEncoding), 11);  // 11.328
+  EXPECT_EQ(PDFTextWidth(std::string("\xFF\x00", 2), 10, poHelvetica, poWinAnsiEncoding), 5);  // 5.00 + 0
+  EXPECT_EQ(PDFTextWidth("Ab", 10, poCourier, poWinAnsiEncoding), 12);
+  EXPECT_EQ(PDFTextWidth("iiii", 10, poCourierBold, poWinAnsiEncoding), 24);
+  EXPECT_EQ(PDFTextWidth("Ab", 10, poTimesRoman, poWinAnsiEncoding), 12);  // 7.22 + 5.00
+}
+
+// Each standard font's own glyph widths, in the encoding written.
+TEST_F(PdfDocumentTest, WidthsAreEachFontsGlyphWidths) {
+  struct Case { TPDFFontName font; TPDFFontEncoding encoding; unsigned char byte; int width; };
+  for (const Case& c : std::vector<Case>{{poHelvetica, poWinAnsiEncoding, 0xDC, 722},   // Udieresis
+                                         {poHelvetica, poWinAnsiEncoding, 0xEF, 278},   // idieresis
+                                         {poHelvetica, poWinAnsiEncoding, 0xE9, 556},   // eacute
+                                         {poHelvetica, poWinAnsiEncoding, 'i', 222},
+                                         {poHelvetica, poWinAnsiEncoding, 'm', 833},
+                                         {poHelvetica, poWinAnsiEncoding, 0x80, 556},   // Euro
+                                         {poHelvetica, poWinAnsiEncoding, 0x27, 191},   // quotesingle
+                                         {poHelvetica, poStandardEncoding, 0x27, 222},  // quoteright
+                                         {poHelvetica, poMacRomanEncoding, 0x86, 722},  // Udieresis
+                                         {poHelveticaBold, poWinAnsiEncoding, 'i', 278},
+                                         {poTimesRoman, poWinAnsiEncoding, 'm', 778},
+                                         {poTimesItalic, poWinAnsiEncoding, 0xE9, 444},
+                                         {poSymbol, poWinAnsiEncoding, 'a', 631},       // alpha
+                                         {poZapfDingbats, poWinAnsiEncoding, 'a', 789},
+                                         {poHelvetica, poWinAnsiEncoding, 0x1F, 0}})
+    EXPECT_EQ(PDFFontWidths(c.font, c.encoding)[c.byte], c.width) << c.font << " " << c.encoding << " " << int(c.byte);
+  // Courier is fixed-pitch: 600 for every printable byte of every encoding that has a glyph there.
+  for (TPDFFontName font : {poCourier, poCourierBold, poCourierOblique, poCourierBoldOblique})
+    for (TPDFFontEncoding encoding : {poWinAnsiEncoding, poMacRomanEncoding, poStandardEncoding})
+      for (int b = 0x20; b < 0x100; ++b) {
+        const int w = PDFFontWidths(font, encoding)[static_cast<std::size_t>(b)];
+        EXPECT_TRUE(w == 600 || (w == 0 && encoding != poWinAnsiEncoding)) << font << " " << encoding << " " << b;
+      }
 }
 
 // A text of printable ASCII measures as the sum of its bytes' widths in points, truncated: also
@@ -108,13 +146,16 @@ TEST_F(PdfDocumentTest, TextWidthOfPlainTextIsTheTruncatedSumOfItsWidths) {
     seed = seed * 1103515245u + 12345u;
     texts.push_back(t);
   }
-  for (int size : {1, 2, 6, 9, 10, 11, 12, 24, 72, 999, 1000, 1001, 0, -7}) {
-    TPDFFont f("DataFont");
-    f.FontSize = size;
-    doc.SetFont(f);
-    for (const std::string& t : texts)
-      EXPECT_EQ(doc.TextWidth(t), PDFTextWidth(t, size)) << "size " << size << ": " << t.substr(0, 30);
-  }
+  for (TPDFFontName font : {poHelvetica, poCourier, poTimesBold})
+    for (int size : {1, 2, 6, 9, 10, 11, 12, 24, 72, 999, 1000, 1001, 0, -7}) {
+      TPDFFont f("DataFont");
+      f.FontSize = size;
+      f.BaseFont = font;
+      doc.SetFont(f);
+      for (const std::string& t : texts)
+        EXPECT_EQ(doc.TextWidth(t), PDFTextWidth(t, size, font, poWinAnsiEncoding))
+            << "font " << font << " size " << size << ": " << t.substr(0, 30);
+    }
 }
 
 // Short texts of bytes that need no escape and all other texts give the same bytes as TextOut,
@@ -122,7 +163,7 @@ TEST_F(PdfDocumentTest, TextWidthOfPlainTextIsTheTruncatedSumOfItsWidths) {
 TEST_F(PdfDocumentTest, PlainAndOtherTextsGiveTextOutBytes) {
   const std::vector<std::string> texts = {"", "1", "Customer 12345", "a b~c", std::string(511, 'x'),
                                           std::string(512, 'x'), std::string(513, 'x'), std::string(512, 'x') + "(",
-                                          "(" + std::string(511, 'x'), "x\\y", "tab\there", "caf\xC3\xA9",
+                                          "(" + std::string(511, 'x'), "x\\y", "caf\xC3\xA9",
                                           std::string(70000, 'y')};
   const std::vector<std::pair<int, int>> positions = {{0, 0}, {84, 769}, {-3, -2147483647 - 1}, {2147483647, 5}};
   for (const std::string& name : std::vector<std::string>{"F", "DataFont", std::string(61, 'N'), std::string(70, 'N')}) {
@@ -224,13 +265,16 @@ TEST_F(PdfDocumentTest, TextObjectsSelectTheCurrentFont) {
   EXPECT_EQ(r.Take(), "BT\r/UF1 9 Tf\r7 8 Td <0001> Tj\r/DataFont 9 Tf\r(x) Tj\rET\r");
 }
 
-TEST_F(PdfDocumentTest, AverageWidthUsesTheMeanOfAllWidths) {
-  struct Case { int size; double chars; int expected; };
-  for (const Case& c : std::vector<Case>{{10, 3, 14}, {10, 13, 62}, {10, 1.5, 7}, {10, 0, 0}, {12, 10, 58}})
-    EXPECT_EQ(PDFAverageWidth(c.size, c.chars), c.expected) << c.size << " " << c.chars;
-  int sum = 0;
-  for (int w : PDFCharWidths) sum += w;
-  EXPECT_EQ(sum, 123990);
+// An average character of a font is the mean width of its printable ASCII characters.
+TEST_F(PdfDocumentTest, AverageWidthUsesTheMeanOfTheFontsASCII) {
+  struct Case { TPDFFontName font; int size; double chars; int expected; };
+  for (const Case& c : std::vector<Case>{{poCourier, 10, 3, 18},
+                                         {poCourier, 10, 13, 78},
+                                         {poCourierBold, 12, 10, 72},
+                                         {poHelvetica, 10, 0, 0},
+                                         {poHelvetica, 10, 13, HelveticaMean(10 * 13)},
+                                         {poHelvetica, 10, 1.5, HelveticaMean(15)}})
+    EXPECT_EQ(PDFAverageWidth(c.size, c.chars, c.font), c.expected) << c.font << " " << c.size << " " << c.chars;
 }
 
 // Characters the font's encoding holds are drawn as its bytes in one escaped run, measured by
@@ -242,7 +286,6 @@ TEST_F(PdfDocumentTest, TextInTheFontEncodingIsOneEscapedRun) {
       {"", poWinAnsiEncoding, ""},
       {"plain (ASCII) \\ ~", poWinAnsiEncoding, "plain (ASCII) \\ ~"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xC5\x92 \xE2\x80\x94 \xC3\xBF", poWinAnsiEncoding, "caf\xE9 \x80 \x8C \x97 \xFF"},
-      {"a\r\nb\nc\rd\te\r\r\n", poWinAnsiEncoding, "a b c d e  "},  // line breaks and tabs are blanks
       {"\xC3\xA9\xC2\xA4 \xE2\x80\xA0(", poMacRomanEncoding, "\x8E\xDB \xA0("},
       {"Zo\xC3\xAB, \"quoted\" 1.5", poWinAnsiEncoding, "Zo\xEB, \"quoted\" 1.5"},
       {longText + "(" + longText, poWinAnsiEncoding, longText + "(" + longText},
@@ -262,7 +305,7 @@ TEST_F(PdfDocumentTest, TextInTheFontEncodingIsOneEscapedRun) {
         << Visible(c.utf8.substr(0, 40)) << " encoding " << c.enc;
     doc.TextOut(84, 769, PDFEscapeString(c.bytes), 0);
     EXPECT_EQ(r.Take(), "BT\r/DataFont 9 Tf\r84 769 Td (" + PDFEscapeString(c.bytes) + ") Tj\rET\r");
-    EXPECT_EQ(doc.TextWidth(c.utf8), PDFTextWidth(c.bytes, 9)) << Visible(c.utf8.substr(0, 40));
+    EXPECT_EQ(doc.TextWidth(c.utf8), PDFTextWidth(c.bytes, 9, poHelvetica, c.enc)) << Visible(c.utf8.substr(0, 40));
     EXPECT_EQ(doc.MissingGlyphCount(), 0);
   }
 }
@@ -518,17 +561,17 @@ TEST_F(PdfDocumentTest, UnicodeTextSwitchesFontsOnlyWhereItsCharactersNeedIt) {
   doc.SetFont(f);
   Recorder r(m);
   // Text the encoding holds gives exactly TextOut's bytes.
-  const std::string western = "a\\b (c) caf\xC3\xA9 \xE2\x82\xAC\r\nx";
+  const std::string western = "a\\b (c) caf\xC3\xA9 \xE2\x82\xAC x";
   doc.TextOutText(84, 769, western, 0);
   EXPECT_EQ(r.Take(), "BT\r/DataFont 12 Tf\r84 769 Td (a\\\\b \\(c\\) caf\xE9 \x80 x) Tj\rET\r");
-  EXPECT_EQ(doc.TextWidth(western), PDFTextWidth("a\\b (c) caf\xE9 \x80 x", 12));
+  EXPECT_EQ(doc.TextWidth(western), PDFTextWidth("a\\b (c) caf\xE9 \x80 x", 12, poHelvetica, poWinAnsiEncoding));
   // Cyrillic from the sans-serif face, CJK from another; each font numbers its characters from 1.
   doc.TextOutText(84, 749, "a\xD0\x96\xE6\x97\xA5" "b\xD0\x96", 0);
   EXPECT_EQ(r.Take(), "BT\r/DataFont 12 Tf\r84 749 Td (a) Tj\r/UF1 12 Tf\r<0001> Tj\r/UF2 12 Tf\r<0001> Tj\r"
                       "/DataFont 12 Tf\r(b) Tj\r/UF1 12 Tf\r<0001> Tj\rET\r");
-  EXPECT_GT(doc.TextWidth("a\xD0\x96"), PDFTextWidth("a", 12));
+  EXPECT_GT(doc.TextWidth("a\xD0\x96"), PDFTextWidth("a", 12, poHelvetica, poWinAnsiEncoding));
   // A character no font has gets a code of its own in one more font; each drawn one is counted.
-  const std::string linearB = "\xF0\x90\x80\x80", clef = "\xF0\x9D\x84\x9E";
+  const std::string linearB = "\xF0\x90\x80\x80", clef = "\xEE\x80\x80";  // U+10000, U+E000
   EXPECT_GT(doc.TextWidth(linearB), 0);
   EXPECT_EQ(doc.MissingGlyphCount(), 0);
   doc.TextOutText(84, 729, linearB + clef + linearB, 0);
@@ -537,7 +580,7 @@ TEST_F(PdfDocumentTest, UnicodeTextSwitchesFontsOnlyWhereItsCharactersNeedIt) {
   doc.EndDoc();
   const std::string pdf = m.DataString();
   for (const char* s : {"/UF1 ", "/UF2 ", "/UF3 ", "/Subtype /Type0", "/Subtype /CIDFontType2", "/Encoding /Identity-H",
-                        "<0001> <0416>", "<0001> <65E5>", "<0001> <D800DC00>", "<0002> <D834DD1E>"})
+                        "<0001> <0416>", "<0001> <65E5>", "<0001> <D800DC00>", "<0002> <E000>"})
     EXPECT_NE(pdf.find(s), std::string::npos) << s;
   doc.BeginDoc();
   EXPECT_EQ(doc.MissingGlyphCount(), 0);
@@ -555,14 +598,14 @@ TEST_F(PdfDocumentTest, FontObjectBytes) {
     doc.EndDoc();
   }
   std::string widths;
-  for (int w : PDFCharWidths) widths += std::to_string(w) + " ";
+  for (int w : PDFFontWidths(poTimesBoldItalic, poMacRomanEncoding)) widths += std::to_string(w) + " ";
   const std::string expected = "2 0 obj\r<< /Type /Font\r/Subtype /Type1\r/Name /F1\r/BaseFont /Times-BoldItalic\r"
                                "/Encoding /MacRomanEncoding\r/FirstChar 0\r/LastChar 255\r/Widths [" +
                                widths + "]\r>>\rendobj\r";
   const std::string pdf = m.DataString();
   EXPECT_NE(pdf.find(expected), std::string::npos) << Visible(pdf);
-  EXPECT_EQ(widths.substr(0, 4), "300 ");
-  EXPECT_EQ(widths.substr(widths.size() - 4), "278 ");
+  EXPECT_EQ(widths.substr(0, 2), "0 ");
+  EXPECT_EQ(widths.substr(widths.size() - 4), "333 ");  // caron
 }
 
 TEST_F(PdfDocumentTest, DocumentWithoutPages) {
@@ -676,4 +719,132 @@ TEST_F(PdfDocumentTest, ReadersAcceptTheDocument) {
     }
   }
   textexport::RemoveTempDirUnlessFailed(dir);
+}
+
+// ------------------------------------------------------------------------------------------------
+// Shaping, bidirectional order and control characters
+
+namespace {
+
+// The hexadecimal codes of the text object's embedded-font strings, in drawing order.
+std::vector<std::string> HexCodes(const std::string& content) {
+  std::vector<std::string> codes;
+  for (std::size_t p = content.find('<'); p != std::string::npos; p = content.find('<', p + 1)) {
+    if (p + 1 < content.size() && content[p + 1] == '<') {
+      p = content.find(">>", p);
+      if (p == std::string::npos) break;
+      continue;
+    }
+    const std::size_t end = content.find('>', p);
+    for (std::size_t k = p + 1; k + 4 <= end; k += 4) codes.push_back(content.substr(k, 4));
+    p = end;
+  }
+  return codes;
+}
+
+// A document on one page with the data font (Helvetica 10) added and current.
+struct OnePage {
+  TMemoryStream m;
+  TPDFFont font{"DataFont"};
+  TPDFDocument doc{m};
+  OnePage() {
+    doc.BeginDoc();
+    doc.AddFont(font);
+    doc.NewPage();
+    doc.SetFont(font);
+  }
+  // The bytes of one text object drawn at (84, 700).
+  std::string Draw(const std::string& utf8) {
+    Recorder r(m);
+    doc.TextOutText(84, 700, utf8, 0);
+    return r.Take();
+  }
+};
+
+}  // namespace
+
+// Right-to-left characters are drawn from right to left: the first character's glyph is the last
+// drawn. Readers turn them back from the glyphs' characters: no ActualText.
+TEST_F(PdfDocumentTest, RightToLeftTextIsDrawnFromRightToLeft) {
+  OnePage p;
+  TPDFDocument& doc = p.doc;
+  TMemoryStream& m = p.m;
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";  // shin lamed vav final-mem
+  const std::string content = p.Draw(shalom);
+  EXPECT_EQ(content, "BT\r/UF1 10 Tf\r84 700 Td <0001000200030004> Tj\rET\r");
+  doc.EndDoc();
+  const std::string pdf = m.DataString();
+  // Code 1 is the first glyph drawn, the final mem.
+  for (const char* s : {"<0001> <05DD>", "<0002> <05D5>", "<0003> <05DC>", "<0004> <05E9>"})
+    EXPECT_NE(pdf.find(s), std::string::npos) << s;
+  EXPECT_EQ(pdf.find("ActualText"), std::string::npos);
+}
+
+// Arabic letters take their joining forms: the same letter gets another glyph at the start and at
+// the end of a word. A lam-alef ligature is one glyph for two characters.
+TEST_F(PdfDocumentTest, ArabicIsShapedIntoJoiningForms) {
+  OnePage p;
+  TPDFDocument& doc = p.doc;
+  TMemoryStream& m = p.m;
+  const std::string meem = "\xD9\x85";
+  const std::vector<std::string> joined = HexCodes(p.Draw(meem + meem));
+  ASSERT_EQ(joined.size(), 2u);
+  EXPECT_NE(joined[0], joined[1]);  // the final form (drawn first, at the left) and the initial form
+  const std::vector<std::string> isolated = HexCodes(p.Draw(meem));
+  ASSERT_EQ(isolated.size(), 1u);
+  EXPECT_NE(isolated[0], joined[0]);
+  EXPECT_NE(isolated[0], joined[1]);
+  const std::vector<std::string> lamAlef = HexCodes(p.Draw("\xD9\x84\xD8\xA7"));
+  EXPECT_EQ(lamAlef.size(), 1u);
+  doc.EndDoc();
+  // The ligature's characters are listed from right to left, as readers turn them back.
+  EXPECT_NE(m.DataString().find("> <06270644>"), std::string::npos);
+}
+
+// A combining mark is drawn with its letter from the face that has both, placed by shaping; the
+// text layer keeps the characters as they are.
+TEST_F(PdfDocumentTest, CombiningMarksAreShapedWithTheirLetter) {
+  OnePage p;
+  TPDFDocument& doc = p.doc;
+  TMemoryStream& m = p.m;
+  const std::string content = p.Draw("xe\xCC\x81y");
+  EXPECT_EQ(content.find("(xe)"), std::string::npos) << Visible(content);
+  EXPECT_NE(content.find("BT\r/DataFont 10 Tf\r84 700 Td (x) Tj\r/UF1 10 Tf\r"), std::string::npos) << Visible(content);
+  EXPECT_GT(doc.TextWidth("xe\xCC\x81y"), doc.TextWidth("xy"));
+  doc.EndDoc();
+  const std::string dir = textexport::NewTempDir("pdfdoc");
+  const std::string path = dir + "/marks.pdf";
+  WriteBytes(path, m.DataString());
+  EXPECT_NE(PdfToText(path, false).find("xe\xCC\x81y"), std::string::npos) << PdfToText(path, false);
+  textexport::RemoveTempDirUnlessFailed(dir);
+}
+
+// Control characters are drawn as their control pictures from an installed font: no missing glyph.
+TEST_F(PdfDocumentTest, ControlCharactersAreDrawnAsControlPictures) {
+  OnePage p;
+  TPDFDocument& doc = p.doc;
+  TMemoryStream& m = p.m;
+  std::string text = "a";
+  for (char c = 1; c < 0x20; ++c) text += c;
+  text += "\x7F" "b";
+  const std::string content = p.Draw(text);
+  EXPECT_EQ(HexCodes(content).size(), 32u) << Visible(content);
+  EXPECT_GT(doc.TextWidth(text), doc.TextWidth("ab"));
+  EXPECT_EQ(doc.MissingGlyphCount(), 0);
+  doc.EndDoc();
+  const std::string pdf = m.DataString();
+  for (const char* s : {"<0001> <2401>", "<0009> <2409>", "<000A> <240A>", "<001F> <241F>", "<0020> <2421>"})
+    EXPECT_NE(pdf.find(s), std::string::npos) << s;
+}
+
+TEST_F(PdfDocumentTest, ClipsWrapTheirDrawingInASavedState) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  Recorder r(m);
+  doc.BeginClip(84.5, 700, 60, 19);
+  doc.TextOut(80, 705, "x", 0);
+  doc.EndClip();
+  EXPECT_EQ(r.Take(), "q\r84.5 700.0 60.0 19.0 re W n\rBT\r/ 10 Tf\r80 705 Td (x) Tj\rET\rQ\r");
 }

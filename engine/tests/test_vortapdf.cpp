@@ -247,27 +247,28 @@ TEST_F(VortaPDFTest, DefaultGeometry) {
   e.Footer.Add("End of report");
   auto ds = SampleTable();  // ID width 11, NAME width 20
   const std::string pdf = Export(e, *ds);
-  // Columns: 84, + avg(10, 14) = 67, + avg(10, 23) = 111.
-  EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 151, 262}));
+  // Columns: 84, + avg(10, 14) = 73, + avg(10, 23) = 121 (Helvetica's average character: 526.9).
+  EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 157, 278}));
   EXPECT_EQ(OpOf(pdf, "Report").Y, 769);  // 784 - 15
   EXPECT_EQ(OpOf(pdf, "Report").X, 84);
   // Header: table top at 769 - 5 = 764; captions 15 below; rows take 20 each.
   EXPECT_EQ(OpOf(pdf, "ID").Y, 749);
   EXPECT_EQ(OpOf(pdf, "ID").X, 84 + 7);
-  EXPECT_EQ(OpOf(pdf, "NAME").X, 151 + 7);
+  EXPECT_EQ(OpOf(pdf, "NAME").X, 157 + 7);
   EXPECT_EQ(OpOf(pdf, "pen").Y, 729);
   EXPECT_EQ(OpOf(pdf, "ink").Y, 709);
   EXPECT_EQ(OpOf(pdf, "End of report").Y, 689);
   // Integers are right-aligned: they end 7 points before the column's right boundary.
   const TextOp id = OpOf(pdf, "1,234");
-  EXPECT_EQ(id.X, 151 - 7 - PDFTextWidth("1,234", 10));
+  EXPECT_EQ(id.X, 157 - 7 - 25);  // "1,234" is 25.02 points wide
+  EXPECT_EQ(PDFTextWidth("1,234", 10, poHelvetica, poWinAnsiEncoding), 25);
   EXPECT_EQ(id.Font, "DataFont");
   EXPECT_NE(pdf.find("/MediaBox [0 0 594 840]\r/TrimBox [84 56 552 784]\r"), std::string::npos);
   // Rules: the table top, under the captions, under each row; column lines from 764 to 704.
-  EXPECT_NE(pdf.find("84.0 764.0 m \r262.0 764.0 l \r1.0 w \rS\r"), std::string::npos);
-  EXPECT_NE(pdf.find("84.0 744.0 m \r262.0 744.0 l \r"), std::string::npos);
-  EXPECT_NE(pdf.find("84.0 704.0 m \r262.0 704.0 l \r"), std::string::npos);
-  EXPECT_NE(pdf.find("151.0 764.5 m \r151.0 703.5 l \r"), std::string::npos);
+  EXPECT_NE(pdf.find("84.0 764.0 m \r278.0 764.0 l \r1.0 w \rS\r"), std::string::npos);
+  EXPECT_NE(pdf.find("84.0 744.0 m \r278.0 744.0 l \r"), std::string::npos);
+  EXPECT_NE(pdf.find("84.0 704.0 m \r278.0 704.0 l \r"), std::string::npos);
+  EXPECT_NE(pdf.find("157.0 764.5 m \r157.0 703.5 l \r"), std::string::npos);
 }
 
 TEST_F(VortaPDFTest, SampleMatchesGoldenFile) {
@@ -320,7 +321,7 @@ TEST_F(VortaPDFTest, TableStartsAtTheTopWithoutHeaderOrCaptions) {
     TVortaPDF e;
     const std::string pdf = Export(e, *ds);
     EXPECT_EQ(OpOf(pdf, "ID").Y, 784 - 15);
-    EXPECT_NE(pdf.find("84.0 784.0 m \r262.0 784.0 l \r"), std::string::npos);
+    EXPECT_NE(pdf.find("84.0 784.0 m \r278.0 784.0 l \r"), std::string::npos);
   }
   {
     TVortaPDF e;
@@ -391,10 +392,11 @@ TEST_F(VortaPDFTest, AlignmentOfCells) {
   e.ColumnsAlign.Add("ID=Left");
   e.ColumnsWidth.Add("NAME=10");
   const std::string pdf = Export(e, *ds);
-  EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 151, 213}));  // NAME: avg(10, 13) = 62
+  EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 157, 225}));  // NAME: avg(10, 13) = 68
   EXPECT_EQ(OpOf(pdf, "1,234").X, 84 + 7);
-  const int w = PDFTextWidth("pen", 10);
-  EXPECT_EQ(OpOf(pdf, "pen").X, 151 + 7 + (PDFAverageWidth(10, 10) - w) / 2);
+  const int w = PDFTextWidth("pen", 10, poHelvetica, poWinAnsiEncoding);
+  EXPECT_EQ(w, 16);
+  EXPECT_EQ(OpOf(pdf, "pen").X, 157 + 7 + (52 - 16) / 2);
 }
 
 TEST_F(VortaPDFTest, AbsurdColumnWidthsStayWithinRange) {
@@ -430,9 +432,9 @@ TEST_F(VortaPDFTest, CellParamsColourTheCellAndItsBackground) {
   EXPECT_EQ(CountOf(pdf, " re f\r"), 1);
   // The first row's baseline is 749; the rectangle starts half a font size below it and is a
   // row high less half a grid line.
-  EXPECT_NE(pdf.find("1.00 1.00 0.00 rg\r151.0 744.0 111.0 19.5 re f\r1.00 0.00 0.00 rg\rBT\r/DataFont 10 Tf\r"),
+  EXPECT_NE(pdf.find("1.00 1.00 0.00 rg\r157.0 744.0 121.0 19.5 re f\r1.00 0.00 0.00 rg\rBT\r/DataFont 10 Tf\r"),
             std::string::npos);
-  EXPECT_EQ(OpOf(pdf, "pen").X, 262 - 7 - PDFTextWidth("pen", 10));
+  EXPECT_EQ(OpOf(pdf, "pen").X, 278 - 7 - 16);
   // The next cell's text is black again.
   const std::size_t pen = pdf.find("(pen) Tj");
   EXPECT_NE(pdf.find("0.00 0.00 0.00 rg\rBT\r/DataFont 10 Tf\r", pen), std::string::npos);
@@ -476,7 +478,7 @@ TEST_F(VortaPDFTest, AwkwardValuesMatchGoldenFileAndReadBack) {
   const std::string path = Save(pdf, "awkward.pdf");
   ExpectQpdfClean(path);
   const std::string text = PdfToText(path, false);
-  for (const char* t : {"Awkward caf\xC3\xA9", "say \"hi\"", "a,b;c", "line1 line2 line3", "1,234.50", "NaN",
+  for (const char* t : {"Awkward caf\xC3\xA9", "say \"hi\"", "a,b;c", "line1\u240D\u240Aline2\u240Aline3", "1,234.50", "NaN",
                         "Infinity", "9,223,372,036,854,775,807", "-9,223,372,036,854,775,808", "NULL",
                         "caf\xC3\xA9 \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC it's", "padded", "2024-02-29", "0.00", "True", "False"})
     EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
@@ -652,7 +654,7 @@ TEST_F(VortaPDFTest, ExporterIsReusable) {
 }
 
 TEST_F(VortaPDFTest, CharactersNoFontHasKeepTheirCodePointAndEndTheExportWithAWarning) {
-  const std::string clef = "\xF0\x9D\x84\x9E", linearB = "\xF0\x90\x80\x80";  // in none of the installed fonts
+  const std::string clef = "\xEE\x80\x80", linearB = "\xF0\x90\x80\x80";  // U+E000, U+10000: in no installed font
   auto ds = std::make_unique<TMemDataSet>();
   ds->AddFieldDef("T", ftString, 30);
   ds->AppendRow({"clef " + clef + " bar " + linearB + " end " + clef});
@@ -672,4 +674,95 @@ TEST_F(VortaPDFTest, CharactersNoFontHasKeepTheirCodePointAndEndTheExportWithAWa
   e.Header.Clear();
   Export(e, *western);
   EXPECT_TRUE(e.Warnings.empty());
+}
+
+// ------------------------------------------------------------------------------------------------
+// Cells in their columns
+
+// A text that would reach beyond its column is drawn inside a clipping path of the column's box
+// (between the rules and the column lines); texts that fit are drawn as they are.
+TEST_F(VortaPDFTest, CellsReachingBeyondTheirColumnAreClippedToIt) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("A", ftString, 5);
+  ds->AddFieldDef("B", ftString, 5);
+  ds->AppendRow({std::string(30, 'W'), "fits"});
+  ds->Open();
+  TVortaPDF e;
+  const std::string pdf = Export(e, *ds);
+  // Columns of 5 + 3 average characters: 84, 126, 168; the row's rules at 764 and 744.
+  EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 126, 168}));
+  const std::string clipped = "q\r84.5 744.5 41.0 19.0 re W n\rBT\r/DataFont 10 Tf\r91 749 Td (" + std::string(30, 'W') +
+                              ") Tj\rET\rQ\r";
+  EXPECT_NE(pdf.find(clipped), std::string::npos) << Visible(pdf.substr(0, 1200));
+  EXPECT_EQ(CountOf(pdf, " re W n\r"), 1);
+  EXPECT_EQ(CountOf(pdf, "Q\r"), 1);
+  EXPECT_NE(pdf.find("BT\r/DataFont 10 Tf\r133 749 Td (fits) Tj\rET\r"), std::string::npos);
+  EXPECT_TRUE(e.Warnings.empty());
+  // A right-aligned text that is too wide starts left of its column and is cut there too.
+  e.ColumnsAlign.Add("A=Right");
+  const std::string right = Export(e, *ds);
+  EXPECT_EQ(CountOf(right, " re W n\r"), 1);
+  EXPECT_LT(OpOf(right, std::string(30, 'W')).X, 84);
+}
+
+// A coloured text keeps its colour inside the clip, and the colour after the clip is what the
+// document tracks.
+TEST_F(VortaPDFTest, ColoursSurviveTheClip) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("A", ftString, 2);
+  ds->AppendRow({"a long value"});
+  ds->AppendRow({"b long value"});
+  ds->Open();
+  TVortaPDF e;
+  e.OnGetCellParams = [](TObject*, int recNo, int, const std::string&, TVortaColAlign&, TFont& font, TColor&) {
+    if (recNo == 0) font.Color = clRed;
+  };
+  const std::string pdf = Export(e, *ds);
+  EXPECT_NE(pdf.find("1.00 0.00 0.00 rg\rq\r"), std::string::npos);
+  EXPECT_NE(pdf.find("Q\r84.0 744.0 m"), std::string::npos);
+  EXPECT_NE(pdf.find("0.00 0.00 0.00 rg\rq\r"), std::string::npos) << Visible(pdf.substr(0, 1500));
+}
+
+// Columns that start past the page's right edge stay there; the export ends with a warning that
+// counts them and the cells cut at their column's edge.
+TEST_F(VortaPDFTest, ATableWiderThanThePageWarns) {
+  auto ds = std::make_unique<TMemDataSet>();
+  for (int i = 0; i < 7; ++i) ds->AddFieldDef("C" + std::to_string(i), ftString, 20);
+  ds->AppendRow({std::string(40, 'x'), "a", "b", "c", "d", "e", std::string(40, 'y')});
+  ds->AppendRow({"a", "b", "c", "d", "e", "f", std::string(40, 'z')});
+  ds->Open();
+  TVortaPDF e;
+  const std::string pdf = Export(e, *ds);
+  // Columns of 23 average characters (121 points) from 84: 205, 326, 447, 568, then 689 and 810
+  // past the page's 595.
+  EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 205, 326, 447, 568, 689, 810, 931}));
+  EXPECT_EQ(e.Warnings, std::vector<std::string>{"2 of 7 columns start past the page's right edge and 3 cells were "
+                                                 "cut at their column's edge; choose landscape orientation or a "
+                                                 "smaller font"});
+  // Landscape: every column starts on the page.
+  e.Options().PageOptions().SetOrientation(poLandscape);
+  Export(e, *ds);
+  EXPECT_TRUE(e.Warnings.empty()) << e.Warnings.front();
+}
+
+// A right-aligned Hebrew cell ends at its column's right edge less the spacing, measured as shaped.
+TEST_F(VortaPDFTest, RightAlignedRightToLeftTextEndsAtTheColumnsEdge) {
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("T", ftString, 10);
+  ds->AppendRow({shalom});
+  ds->Open();
+  TVortaPDF e;
+  e.ColumnsAlign.Add("T=Right");
+  const std::string pdf = Export(e, *ds);
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  TPDFFont f("DataFont");
+  doc.SetFont(f);
+  const int width = doc.TextWidth(shalom);
+  EXPECT_GT(width, 15);
+  const int x = e.ColumnX()[1] - 7 - width;
+  EXPECT_NE(pdf.find("BT\r/UF1 10 Tf\r" + std::to_string(x) + " 749 Td <"), std::string::npos);
+  const std::string path = Save(pdf, "hebrew.pdf");
+  EXPECT_NE(PdfToText(path, false).find(shalom), std::string::npos);
 }
