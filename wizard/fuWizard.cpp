@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTimer>
 #include <QWindow>
 #include <QShortcut>
 #include <QTabBar>
@@ -623,13 +622,23 @@ void TfmWizard::showEvent(QShowEvent* Event) {
   if (shownOnce_) return;
   shownOnce_ = true;
   FitToScreen();
-  // The window manager's frame is known once the window is on the screen: the window is placed
-  // again so that the frame, title bar and all, lies inside the available area too.
-  QTimer::singleShot(0, this, [this] {
-    const QMargins frame = FrameOf(this);
-    if (!frame.isNull() && !isMaximized() && !isFullScreen()) FitToScreen();
-  });
+  FitWithFrame();
   HandleEvent(this, [this] { FormShow(); });
+}
+
+void TfmWizard::FitWithFrame() {
+  // The window manager's frame is known once it has framed the window: the window is placed again,
+  // once, so that the frame, title bar and all, lies inside the available area too.
+  if (!shownOnce_ || frameFitted_ || FrameOf(this).isNull()) return;
+  frameFitted_ = true;
+  const QScreen* screen = this->screen();
+  if (screen && !isMaximized() && !isFullScreen() && !screen->availableGeometry().contains(frameGeometry()))
+    FitToScreen();
+}
+
+void TfmWizard::moveEvent(QMoveEvent* Event) {
+  QWidget::moveEvent(Event);
+  FitWithFrame();
 }
 
 void TfmWizard::keyPressEvent(QKeyEvent* Event) {
@@ -677,6 +686,7 @@ void TfmWizard::FormResize() {
 void TfmWizard::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   FormResize();
+  FitWithFrame();
 }
 
 void TfmWizard::ShowStatus(const std::string& Line1, const std::string& Line2) {

@@ -271,6 +271,7 @@ protected:
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void moveEvent(QMoveEvent* Event) override;
   // Return and Enter that no control took press the default button "Next >" (when it is enabled);
   // Escape asks to cancel as the Cancel button does.
   void keyPressEvent(QKeyEvent* Event) override;
@@ -290,6 +291,9 @@ private:
   std::unique_ptr<TWizardSourcePage> sourcePage_;
   std::unique_ptr<TWizardOptionsPage> optionsPage_;
   bool shownOnce_ = false;
+  // The window was fitted with the window manager's frame known (the frame comes after showing).
+  bool frameFitted_ = false;
+  void FitWithFrame();
 };
 
 // The program: application, data module and main window, and the event loop until the window closes.
