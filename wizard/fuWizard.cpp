@@ -636,6 +636,21 @@ void TfmWizard::FitWithFrame() {
     FitToScreen();
 }
 
+void TfmWizard::GrowToContent() {
+  const QScreen* screen = this->screen();
+  if (!shownOnce_ || !screen || isMaximized() || isFullScreen()) return;
+  const QSize wanted = MeasuredSize().expandedTo(size());
+  if (wanted == size()) return;
+  const QRect area = screen->availableGeometry();
+  const QSize room = PlaceWindow(wanted, area, FrameOf(this)).size();
+  QRect place(geometry().topLeft(), room);
+  // Kept inside the area: moved back from its right and bottom edges where it grew past them.
+  const QMargins frame = FrameOf(this);
+  place.moveRight(std::min(place.right(), area.right() - frame.right()));
+  place.moveBottom(std::min(place.bottom(), area.bottom() - frame.bottom()));
+  setGeometry(place);
+}
+
 void TfmWizard::moveEvent(QMoveEvent* Event) {
   QWidget::moveEvent(Event);
   FitWithFrame();
@@ -723,6 +738,7 @@ void TfmWizard::GoToStep(int Step) {
       }
       pgWizard->setCurrentWidget(tsOptions);
       optionsPage_->Activate();
+      GrowToContent();
       break;
     case 4:
       pgWizard->setCurrentWidget(tsFinish);

@@ -294,6 +294,9 @@ private:
   // The window was fitted with the window manager's frame known (the frame comes after showing).
   bool frameFitted_ = false;
   void FitWithFrame();
+  // Makes the window as large as its pages now need (an item's long names on the options page),
+  // as far as the screen's available area allows.
+  void GrowToContent();
 };
 
 // The program: application, data module and main window, and the event loop until the window closes.
