@@ -49,7 +49,8 @@ const char* KeyStemOfKind(int kind) {
 }  // namespace
 
 std::string TConfigFile::TemplatesFolder(const std::string& ConfigFileName) {
-  return ExcludeTrailingPathDelimiter(ExtractFileDir(AbsoluteFileName(ConfigFileName))) + "/templates";
+  const std::string fileName = AbsoluteFileName(ConfigFileName);
+  return ExcludeTrailingPathDelimiter(ExtractFileDir(fileName)) + "/templates/" + ExtractFileName(fileName);
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -109,10 +110,13 @@ struct TReader {
     return ini.ReadString(CK::Databases, key, ini.ReadString(CK::Connection, CK::DBName, ""));
   }
 
-  // The template, the destination file and the default destination of an item.
-  void Finish(TExportTable& T, const std::string& key, const std::string& db, const std::string& name) const {
+  // The template, the destination file and the default destination of an item; the template's
+  // path (as written in the file) is kept.
+  void Finish(TLoadedConfigItem& item, const std::string& key, const std::string& db, const std::string& name) const {
+    TExportTable& T = *item.Table;
     const std::string templ = ini.ReadString(CK::Templates, key, "");
     if (!IsBlank(templ)) {
+      item.TemplateFileName = templ;
       if (loadTemplate) loadTemplate(T, templ);
       else LoadOptionTemplate(T, templ);
     }
@@ -142,8 +146,9 @@ struct TReader {
       T->TableName = name;
       T->SetSQLTableName(name);
       T->IsQuery = false;
-      Finish(*T, key, db, name);
-      config.Items.push_back({kind, std::move(T)});
+      TLoadedConfigItem item{kind, std::move(T), {}};
+      Finish(item, key, db, name);
+      config.Items.push_back(std::move(item));
     }
   }
 
@@ -171,8 +176,9 @@ struct TReader {
       }
       T->SetSQLTableName(name);
       T->IsQuery = true;
-      Finish(*T, key, db, name);
-      config.Items.push_back({ckQuery, std::move(T)});
+      TLoadedConfigItem item{ckQuery, std::move(T), {}};
+      Finish(item, key, db, name);
+      config.Items.push_back(std::move(item));
     }
   }
 };

@@ -1,7 +1,10 @@
 // The configuration file ("*.cfg"): a whole export job in INI form: the server connection, the items
 // (tables, views and SQL queries with their text), and for each item its database, its destination
-// file and the path of its option template. The templates themselves live in the folder "templates"
-// beside the configuration file, one per item, named after the item's key ("table0.exp", ...).
+// file and the path of its option template. The templates themselves live in a folder of the
+// configuration's own, "templates/<file name>" beside the configuration file ("templates/job.cfg/"
+// for "job.cfg"), one per item, named after the item's key ("table0.exp", ...): configurations in
+// one folder never share a template. The paths are written whole, so a file saved with another
+// layout reads its templates where it names them.
 // The wizard saves and loads jobs through these routines; Tabrun runs the same files.
 //
 // The file holds the connection password: it is written whole to a temporary file and renamed into
@@ -70,6 +73,9 @@ using TTemplateLoader = std::function<void(TExportTable& Item, const std::string
 struct TLoadedConfigItem {
   int Kind = ckTable;
   std::unique_ptr<TExportTable> Table;  // database, name, SQL text, template and file applied
+  // The [Templates] path read into the item (empty when it has none). The item has no fields yet:
+  // the template's field settings take effect once the fields are loaded and it is read again.
+  std::string TemplateFileName;
   // The text of the item in the wizard's lists: "database.name".
   std::string Caption() const;
 };
@@ -90,7 +96,8 @@ struct TConfiguration {
 // The configuration file's writer and reader.
 class TConfigFile {
 public:
-  // The path of the templates folder of a configuration file: its folder + "/templates".
+  // The path of the templates folder of a configuration file: its folder + "/templates/" + its
+  // file name.
   static std::string TemplatesFolder(const std::string& ConfigFileName);
 
   // Writes the job: [Connection], the item sections in export-list order with the keys "table%d",

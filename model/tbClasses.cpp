@@ -97,6 +97,10 @@ int TExportFields::IndexOfItem(const TExportField* field) const {
   return -1;
 }
 
+std::vector<std::unique_ptr<TExportField>> TExportFields::TakeAll() { return std::exchange(items_, {}); }
+
+void TExportFields::PutBack(std::vector<std::unique_ptr<TExportField>> Fields) { items_ = std::move(Fields); }
+
 // ----------------------------------------------------------------------------------------------
 // TExportTable: construction
 
@@ -364,11 +368,54 @@ void TExportTable::UpdateFieldFormats(TVortaColType ColType, const std::string& 
 }
 
 void TExportTable::LoadFields() {
-  Fields.Clear();
+  // The fields so far, with the position of each one's Excel format: the new fields of the same
+  // names take their settings, and a failed load puts them back.
+  std::vector<int> oldFormat;
+  for (int i = 0; i < Fields.Count(); ++i) oldFormat.push_back(xlsFieldFormats_.IndexOfItem(Fields[i].XLSFieldFormat));
+  std::vector<std::unique_ptr<TExportField>> old = Fields.TakeAll();
+  TxlsFieldFormats oldFormats(this);
+  oldFormats.Assign(xlsFieldFormats_);
   xlsFieldFormats_.Clear();
-  TFieldListEvent onField = [this](TField& f) { AddField(f); };
-  if (IsQuery) GetQueryFields(DatabaseName, SQL, onField);
-  else GetTableFields(DatabaseName, TableName, onField);
+  try {
+    TFieldListEvent onField = [this](TField& f) { AddField(f); };
+    if (IsQuery) GetQueryFields(DatabaseName, SQL, onField);
+    else GetTableFields(DatabaseName, TableName, onField);
+  } catch (...) {
+    Fields.PutBack(std::move(old));
+    xlsFieldFormats_.Assign(oldFormats);
+    for (int i = 0; i < Fields.Count(); ++i) {
+      const int k = oldFormat[static_cast<std::size_t>(i)];
+      Fields[i].XLSFieldFormat = k >= 0 && k < xlsFieldFormats_.Count() ? &xlsFieldFormats_[k] : nullptr;
+    }
+    throw;
+  }
+  KeepFieldSettings(old, oldFormat, oldFormats);
+}
+
+void TExportTable::KeepFieldSettings(const std::vector<std::unique_ptr<TExportField>>& Old,
+                                     const std::vector<int>& OldFormat, const TxlsFieldFormats& OldFormats) {
+  std::vector<bool> taken(Old.size(), false);
+  for (int i = 0; i < Fields.Count(); ++i) {
+    TExportField& f = Fields[i];
+    std::size_t j = 0;
+    while (j < Old.size() && (taken[j] || !SameText(Old[j]->FieldName, f.FieldName))) ++j;
+    if (j == Old.size()) continue;
+    taken[j] = true;
+    const TExportField& o = *Old[j];
+    f.Caption = o.Caption;
+    f.Width = o.Width;
+    f.Align = o.Align;
+    f.NotExported = o.NotExported;
+    if (o.CustomFormat && f.HasUserFormat()) {
+      f.CustomFormat = true;
+      f.UserFormat = o.UserFormat;
+    }
+    const int k = OldFormat[j];
+    if (f.XLSFieldFormat && k >= 0 && k < OldFormats.Count()) {
+      f.XLSFieldFormat->Assign(OldFormats[k]);
+      f.XLSFieldFormat->FieldName = f.FieldName;
+    }
+  }
 }
 
 void TExportTable::AddField(TField& Field) {

@@ -94,6 +94,10 @@ public:
   // Position of the first field whose name equals FieldName without regard to case, or -1.
   int IndexOf(std::string_view FieldName) const;
   int IndexOfItem(const TExportField* field) const;
+  // Hands out every field and leaves the collection empty / puts fields handed out before back in
+  // place of the current ones (a field keeps its collection).
+  std::vector<std::unique_ptr<TExportField>> TakeAll();
+  void PutBack(std::vector<std::unique_ptr<TExportField>> Fields);
 
 private:
   std::vector<std::unique_ptr<TExportField>> items_;
@@ -367,7 +371,11 @@ public:
   // format NewFormat.
   void UpdateFieldFormats(TVortaColType ColType, const std::string& OldFormat, const std::string& NewFormat);
   // Rebuilds Fields and XLSFieldFormats from the item's source (an empty result of the table or
-  // query on the server). Errors of the server reach the caller.
+  // query on the server), one field per column in column order. A column whose name (without
+  // regard to case) a field had before gets that field's settings back: caption, width, alignment,
+  // whether it is exported, its own format (while its type takes one) and its Excel field format.
+  // New columns get the defaults; fields whose column is gone go. Errors of the server reach the
+  // caller and leave the fields as they were.
   void LoadFields();
   // Appends a field for a source column, with its own Excel field format.
   void AddField(TField& Field);
@@ -382,6 +390,8 @@ private:
   void ChangeFormat(std::string& field, std::string_view value, TVortaColType colType, const char* PropName);
   void ChangeDots(int& dots, double value, const char* PropName);
   void RelinkXLSFieldFormats();
+  void KeepFieldSettings(const std::vector<std::unique_ptr<TExportField>>& Old, const std::vector<int>& OldFormat,
+                         const TxlsFieldFormats& OldFormats);
 
   bool showFile_ = false;
   bool printFile_ = false;

@@ -77,13 +77,18 @@ bool TSimpleHelpViewer::Start(const std::string& Program, const std::string& URL
   // The child reports a failed exec through this pipe; a successful exec closes it.
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) throw EHelpSystemException("Unable to fork()");
+  // A text browser would draw on, or dump the page to, the wizard's terminal.
+  const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(report[0]);
     ::close(report[1]);
+    if (devNull >= 0) ::close(devNull);
     throw EHelpSystemException("Unable to fork()");
   }
   if (pid == 0) {
+    if (devNull >= 0)
+      for (int fd : {0, 1, 2}) ::dup2(devNull, fd);
     // A browser started from a background job inherits SIGINT ignored: give it back the default, so
     // that StopBrowser can interrupt it.
     struct sigaction dfl {};
@@ -102,6 +107,7 @@ bool TSimpleHelpViewer::Start(const std::string& Program, const std::string& URL
     ::_exit(1);
   }
   ::close(report[1]);
+  if (devNull >= 0) ::close(devNull);
   int error = 0;
   ssize_t got;
   do got = ::read(report[0], &error, sizeof error);
@@ -121,16 +127,29 @@ void TSimpleHelpViewer::LaunchBrowser(const std::string& URL) {
   StopBrowser();
   for (const std::string* program : {&Browser, &DesktopBrowser}) {
     const std::string path = ProgramPath(*program);
-    if (!path.empty() && Start(path, URL)) return;
+    if (!path.empty() && Start(path, URL)) {
+      DesktopBrowserRuns = program == &DesktopBrowser;
+      return;
+    }
   }
   throw EHelpSystemException("No web browser could be started to show " + URL + ": neither \"" + Browser + "\" nor \"" +
                              DesktopBrowser + "\" could be started");
 }
 
+void TSimpleHelpViewer::CollectDesktopBrowsers() {
+  std::erase_if(desktopPids_, [](std::int64_t pid) { return WaitForChild(static_cast<pid_t>(pid), 0); });
+}
+
 void TSimpleHelpViewer::StopBrowser() {
+  CollectDesktopBrowsers();
   if (BrowserPid <= 0) return;
   const pid_t pid = static_cast<pid_t>(BrowserPid);
   BrowserPid = 0;
+  if (DesktopBrowserRuns) {
+    DesktopBrowserRuns = false;
+    if (!WaitForChild(pid, 0)) desktopPids_.push_back(pid);
+    return;
+  }
   if (WaitForChild(pid, 0)) return;  // closed by the user meanwhile
   ::kill(pid, SIGINT);
   if (WaitForChild(pid, StopWaitMs)) return;

@@ -1,7 +1,9 @@
 // The wizard's help: one HTML page per help keyword in the folder "help" beside the program, shown by
 // an external web browser ("konqueror" where it is installed, else the desktop's browser through
-// "xdg-open"). At most one browser started here runs at a time: every new request first stops the one
-// started before.
+// "xdg-open"). At most one browser of the wizard's own runs at a time: every new request first stops
+// the one started before, and it ends with the viewer. A page handed to the desktop's browser is the
+// desktop's business: that browser may hold the user's other windows, so it is never stopped here.
+// No browser writes to the wizard's terminal (its input, output and errors are /dev/null).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -29,8 +31,10 @@ public:
   std::string Browser = "konqueror";
   // The desktop's browser, used where Browser is not installed or does not start.
   std::string DesktopBrowser = "xdg-open";
-  // The browser started last (a child process), 0 when none runs.
+  // The browser started last (a child process), 0 when none runs; whether it is Browser (the
+  // wizard's own) or DesktopBrowser.
   std::int64_t BrowserPid = 0;
+  bool DesktopBrowserRuns = false;
 
   std::string GetViewerName() override { return "html"; }
   int UnderstandsKeyword(const std::string&) override { return 1; }
@@ -53,7 +57,8 @@ public:
   void LaunchBrowser(const std::string& URL);
   // Interrupts the browser started last (SIGINT) and collects it; one that has not ended after
   // StopWaitMs milliseconds is sent SIGTERM and waited for as long again. A browser that the user
-  // closed meanwhile is only collected.
+  // closed meanwhile is only collected. DesktopBrowser is not stopped: it is only collected once it
+  // has ended by itself.
   void StopBrowser();
   int StopWaitMs = 2000;
 
@@ -61,8 +66,12 @@ private:
   // Starts Program (a path) with URL; false when it could not be executed.
   bool Start(const std::string& Program, const std::string& URL);
 
+  // Collects the desktop browsers started here that have ended.
+  void CollectDesktopBrowsers();
+
   int viewerId_ = 0;
   bool registered_ = false;
+  std::vector<std::int64_t> desktopPids_;
 };
 
 // The one viewer of the program (between CreateHelpViewer and FreeHelpViewer).

@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -221,8 +223,9 @@ void TfrmExportOptions::BindCharacter(QLineEdit* edit, void (TfrmExportOptions::
 
 void TfrmExportOptions::NumberKeys(QLineEdit* edit) {
   edit->setAlignment(Qt::AlignRight);
-  edit->installEventFilter(this);
-  edit->setProperty("numberKeys", true);
+  // Only digits get in, typed or pasted; every editing key and shortcut (Delete, selection, copy,
+  // cut, paste, undo) works as in any edit.
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
 }
 
 bool TfrmExportOptions::eventFilter(QObject* watched, QEvent* event) {
@@ -235,14 +238,6 @@ bool TfrmExportOptions::eventFilter(QObject* watched, QEvent* event) {
         if (QKeySequence::mnemonic(bar->tabText(i)) == key) (bar->isTabVisible(i) ? shown : hidden) = true;
       if (hidden && !shown) return true;
     }
-  }
-  if (event->type() == QEvent::KeyPress && watched->property("numberKeys").toBool()) {
-    // Only digits and backspace are typed; keys without a character (arrows, ...) pass.
-    auto* key = static_cast<QKeyEvent*>(event);
-    const QString text = key->text();
-    if (!text.isEmpty() && key->key() != Qt::Key_Backspace &&
-        !(text.size() == 1 && text[0] >= QChar('0') && text[0] <= QChar('9')))
-      return true;
   }
   if (event->type() == QEvent::FocusOut) {
     for (const auto& [edit, shown] : typedEdits_)

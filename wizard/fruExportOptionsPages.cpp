@@ -168,8 +168,11 @@ void TfrmExportOptions::BuildFields() {
   (new QVBoxLayout(tshExportFormats))->addWidget(rgExportType);
   connect(rgExportType, &TRadioGroup::Click, this, [this] { rgExportTypeClick(); });
 
+  // The four controls stand together at the top; the number fields are as wide as a number needs.
   auto* constraints = new QGroupBox("  Constraints  ", tshExportOptions);
-  (new QVBoxLayout(tshExportOptions))->addWidget(constraints);
+  auto* optionsLayout = new QVBoxLayout(tshExportOptions);
+  optionsLayout->addWidget(constraints);
+  optionsLayout->addStretch(1);
   auto* cl = new QGridLayout(constraints);
   chGoToFirstRecord = NewCheck(constraints, "chGoToFirstRecord", "Go to the first record", true);
   edSkipRecCount = NewEdit(constraints, "edSkipRecCount", "0");
@@ -193,6 +196,9 @@ void TfrmExportOptions::BuildFields() {
   cl->addWidget(rbExportOnly, 3, 0);
   cl->addWidget(edExportRecCount, 3, 1);
   cl->addWidget(laExportRecCount_02, 3, 2);
+  cl->setColumnStretch(3, 1);
+  for (QLineEdit* e : {edSkipRecCount, edExportRecCount})
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(11, '0')) + 16);
   connect(chGoToFirstRecord, &QCheckBox::clicked, this, [this](bool on) { SetGoToFirstRecord(on); });
   BindNumber(edSkipRecCount, &TfrmExportOptions::SetSkipRecCount, &TfrmExportOptions::SkipRecCount);
   BindNumber(edExportRecCount, &TfrmExportOptions::SetExportRecCount, &TfrmExportOptions::ExportRecCount);

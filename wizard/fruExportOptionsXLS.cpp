@@ -346,7 +346,7 @@ void TfrmExportOptions::ShowXLSFormat(QListWidgetItem* item) {
   const TxlsFormat* f = FormatOfItem(item);
   if (!f) return;
   updatingXLS_ = true;
-  btnXLSResetItem->setText("Reset item");
+  btnXLSResetItem->setText("Reset Item");
   {
     QSignalBlocker b1(cbxXLSFont), b2(cbxXLSFontSize);
     cbxXLSFont->setCurrentIndex(cbxXLSFont->findText(QString::fromStdString(f->Font().Name), Qt::MatchFixedString));

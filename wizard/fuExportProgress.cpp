@@ -241,6 +241,7 @@ void TfmExportProgress::SetStatus(std::uint8_t Value) {
     case 0:
       laStatusValue->setText("Preparing...");
       bButton->setText("Cancel");
+      bButton->setDefault(false);
       break;
     case 1: laStatusValue->setText("Opening..."); break;
     case 2: laStatusValue->setText("Closing..."); break;
@@ -260,16 +261,26 @@ void TfmExportProgress::SetStatus(std::uint8_t Value) {
     case 7:
       laStatusValue->setText("Exporting...");
       bButton->setText("Cancel");
+      bButton->setDefault(false);
       break;
     case 8:
       laStatusValue->setText("Aborted");
       bButton->setText("OK");
+      bButton->setDefault(true);  // Return closes the finished run
       setWindowTitle("Export aborted");
       break;
     case 9:
-      laStatusValue->setText("Finished");
+      // A run in which an item failed does not pass for a clean one.
+      if (ErrorCount > 0) {
+        laStatusValue->setText("Finished with errors");
+        laTablesExported->setText(Q(Format("Tables failed %d of %d", {ErrorCount, TablesTotal})));
+        setWindowTitle("Export finished with errors");
+      } else {
+        laStatusValue->setText("Finished");
+        setWindowTitle("Export finished");
+      }
       bButton->setText("OK");
-      setWindowTitle("Export finished");
+      bButton->setDefault(true);
       break;
     default: break;
   }

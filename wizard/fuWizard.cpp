@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QWindow>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -174,10 +176,15 @@ TfmWizard::TfmWizard(QWidget* Parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  pgWizard = new QTabWidget(this);
+  sbPages = new QScrollArea(this);
+  sbPages->setObjectName("sbPages");
+  sbPages->setFrameShape(QFrame::NoFrame);
+  sbPages->setWidgetResizable(true);
+  pgWizard = new QTabWidget;
   pgWizard->setObjectName("pgWizard");
   pgWizard->setDocumentMode(true);
-  layout->addWidget(pgWizard, 1);
+  sbPages->setWidget(pgWizard);
+  layout->addWidget(sbPages, 1);
 
   imgLogo = new QLabel;
   imgLogo->setObjectName("imgLogo");
@@ -564,22 +571,105 @@ void TfmWizard::FormShow() {
   UpdateButtons();
 }
 
-QSize TfmWizard::StartSize() const {
+QRect PlaceWindow(QSize Wanted, const QRect& Available, const QMargins& Frame) {
+  const QSize room(std::max(1, Available.width() - Frame.left() - Frame.right()),
+                   std::max(1, Available.height() - Frame.top() - Frame.bottom()));
+  const QSize size = Wanted.boundedTo(room);
+  const int x = Available.x() + Frame.left() + (room.width() - size.width()) / 2;
+  const int y = Available.y() + Frame.top() + (room.height() - size.height()) / 2;
+  return QRect(QPoint(x, y), size);
+}
+
+QSize TfmWizard::MeasuredSize() const {
   // Every page lies in the page control, whose smallest size is that of its largest page; the
-  // options frame answers for its largest page of any export type.
-  return minimumSizeHint().expandedTo(MinimumWindowSize);
+  // options frame answers for its largest page of any export type. The button row lies below.
+  const QSize pages = pgWizard->minimumSizeHint();
+  return QSize(pages.width(), pages.height() + Panel2->height()).expandedTo(MinimumWindowSize);
+}
+
+namespace {
+
+// The frame the window manager puts around the window (none known before it is shown).
+QMargins FrameOf(const QWidget* Window) {
+  if (const QWindow* handle = Window->windowHandle()) return handle->frameMargins();
+  return {};
+}
+
+}  // namespace
+
+QSize TfmWizard::StartSize() const {
+  const QScreen* screen = this->screen();
+  if (!screen) return MeasuredSize();
+  return PlaceWindow(MeasuredSize(), screen->availableGeometry(), FrameOf(this)).size();
+}
+
+void TfmWizard::FitToScreen() {
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QMargins frame = FrameOf(this);
+  const QRect place = PlaceWindow(MeasuredSize(), area, frame);
+  setMinimumSize(MinimumWindowSize.boundedTo(place.size()));
+  setGeometry(place);
 }
 
 void TfmWizard::showEvent(QShowEvent* Event) {
-  if (!shownOnce_) SetStartSize(this, MinimumWindowSize);
+  if (!shownOnce_) {
+    setMinimumSize(MinimumWindowSize);
+    resize(StartSize());
+  }
   QWidget::showEvent(Event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  if (QScreen* screen = this->screen()) {
-    QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(width() / 2, height() / 2));
-  }
+  FitToScreen();
+  FitWithFrame();
   HandleEvent(this, [this] { FormShow(); });
+}
+
+void TfmWizard::FitWithFrame() {
+  // The window manager's frame is known once it has framed the window: the window is placed again,
+  // once, so that the frame, title bar and all, lies inside the available area too.
+  if (!shownOnce_ || frameFitted_ || FrameOf(this).isNull()) return;
+  frameFitted_ = true;
+  const QScreen* screen = this->screen();
+  if (screen && !isMaximized() && !isFullScreen() && !screen->availableGeometry().contains(frameGeometry()))
+    FitToScreen();
+}
+
+void TfmWizard::GrowToContent() {
+  const QScreen* screen = this->screen();
+  if (!shownOnce_ || !screen || isMaximized() || isFullScreen()) return;
+  const QSize wanted = MeasuredSize().expandedTo(size());
+  if (wanted == size()) return;
+  const QRect area = screen->availableGeometry();
+  const QSize room = PlaceWindow(wanted, area, FrameOf(this)).size();
+  QRect place(geometry().topLeft(), room);
+  // Kept inside the area: moved back from its right and bottom edges where it grew past them.
+  const QMargins frame = FrameOf(this);
+  place.moveRight(std::min(place.right(), area.right() - frame.right()));
+  place.moveBottom(std::min(place.bottom(), area.bottom() - frame.bottom()));
+  setGeometry(place);
+}
+
+void TfmWizard::moveEvent(QMoveEvent* Event) {
+  QWidget::moveEvent(Event);
+  FitWithFrame();
+}
+
+void TfmWizard::keyPressEvent(QKeyEvent* Event) {
+  const Qt::KeyboardModifiers mods = Event->modifiers() & ~Qt::KeypadModifier;
+  if (mods == Qt::NoModifier && (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter)) {
+    // A push button that left the key alone (the bottom row's others) does not pass it on to Next.
+    if (!qobject_cast<QPushButton*>(QApplication::focusWidget()) && btnNext->isVisible() && btnNext->isEnabled()) {
+      btnNext->click();
+      return;
+    }
+  }
+  if (mods == Qt::NoModifier && Event->key() == Qt::Key_Escape && btnCancel->isVisible() && btnCancel->isEnabled()) {
+    btnCancel->click();
+    return;
+  }
+  QWidget::keyPressEvent(Event);
 }
 
 bool TfmWizard::FormCloseQuery() {
@@ -611,6 +701,7 @@ void TfmWizard::FormResize() {
 void TfmWizard::resizeEvent(QResizeEvent* Event) {
   QWidget::resizeEvent(Event);
   FormResize();
+  FitWithFrame();
 }
 
 void TfmWizard::ShowStatus(const std::string& Line1, const std::string& Line2) {
@@ -647,6 +738,7 @@ void TfmWizard::GoToStep(int Step) {
       }
       pgWizard->setCurrentWidget(tsOptions);
       optionsPage_->Activate();
+      GrowToContent();
       break;
     case 4:
       pgWizard->setCurrentWidget(tsFinish);
@@ -663,8 +755,9 @@ void TfmWizard::UpdateButtons() {
               (s == 2 && sourcePage_->SourceCount() > 0);
   btnNext->setEnabled(next);
   btnNext->setText(s >= 4 ? "Export" : "Next >");
-  // On the last pages Return exports.
-  btnNext->setDefault(s >= 4);
+  // Next is the default button on every step: Return in a line edit or a list presses it (see
+  // keyPressEvent), and on the last pages it exports.
+  btnNext->setDefault(true);
   btnCancel->setText(s == 5 ? "Close" : "Cancel");
 }
 
@@ -734,6 +827,9 @@ void TfmWizard::btnNextClick() {
     else if (WizardStep == 5) RunExport();
   } catch (...) {
     UpdateButtons();
+    // The button lost the focus while it was disabled: after the error box it has it back (never
+    // Cancel, where a Space would ask to quit).
+    if (isVisible() && btnNext->isEnabled()) btnNext->setFocus();
     throw;
   }
   UpdateButtons();

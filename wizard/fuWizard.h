@@ -6,6 +6,8 @@
 #pragma once
 #include <QObject>
 #include <QPixmap>
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <cstdint>
@@ -22,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QToolBar;
 class TExportComponents;
@@ -103,6 +106,11 @@ struct TConnectTarget {
 // emptied otherwise.
 TConnectTarget ConnectTarget(bool Remote, const std::string& Host, const std::string& Port);
 
+// Where a window opens on a screen: its geometry without the frame for the size it asks for
+// (Wanted), made no larger than the screen's available area less the frame (Frame, the window
+// manager's border and title bar), and centred so that the frame lies inside the area.
+QRect PlaceWindow(QSize Wanted, const QRect& Available, const QMargins& Frame);
+
 class TfmWizard : public QWidget {
   Q_OBJECT
 public:
@@ -112,12 +120,16 @@ public:
   static const char* GetVersion() { return "1.5.0.1"; }
   // The window is never smaller than this.
   static constexpr QSize MinimumWindowSize{655, 480};
-  // The size the window opens at: the smallest in which every page shows its controls whole, and at
-  // least MinimumWindowSize.
+  // The smallest size in which every page shows its controls whole (at least MinimumWindowSize).
+  QSize MeasuredSize() const;
+  // The size the window opens at: the measured size, but never larger than the screen's available
+  // area less the window's frame; pages whose content is larger then scroll.
   QSize StartSize() const;
   static constexpr int StepCount = 6;  // steps 0 to 5
 
   // --- Controls ---
+  // The pages scroll when the window is smaller than their content (a small screen).
+  QScrollArea* sbPages;
   QTabWidget* pgWizard;
   QWidget* tsWelcome;
   QWidget* tsServer;
@@ -259,6 +271,10 @@ protected:
   void closeEvent(QCloseEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  void moveEvent(QMoveEvent* Event) override;
+  // Return and Enter that no control took press the default button "Next >" (when it is enabled);
+  // Escape asks to cancel as the Cancel button does.
+  void keyPressEvent(QKeyEvent* Event) override;
 
 private:
   void BuildWelcomePage();
@@ -269,10 +285,18 @@ private:
   void BuildBottomRow();
   void Connect();
   void PlaceLogo(QWidget* Holder);
+  // Sizes and places the window inside its screen's available area (see PlaceWindow).
+  void FitToScreen();
 
   std::unique_ptr<TWizardSourcePage> sourcePage_;
   std::unique_ptr<TWizardOptionsPage> optionsPage_;
   bool shownOnce_ = false;
+  // The window was fitted with the window manager's frame known (the frame comes after showing).
+  bool frameFitted_ = false;
+  void FitWithFrame();
+  // Makes the window as large as its pages now need (an item's long names on the options page),
+  // as far as the screen's available area allows.
+  void GrowToContent();
 };
 
 // The program: application, data module and main window, and the event loop until the window closes.

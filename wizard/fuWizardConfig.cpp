@@ -154,7 +154,7 @@ void TfmWizard::LoadConfiguration(const std::string& FileName) {
       } else if (source) {
         source->lstSelected->addTopLevelItem(TfmWizardSource::NewItem(caption, item.Kind));
       }
-      if (options) options->AddItem(caption, item.Kind, std::move(item.Table));
+      if (options) options->AddItem(caption, item.Kind, std::move(item.Table))->TemplateFileName = item.TemplateFileName;
     }
   }
   CurrentDatabase = config.CurrentDatabase;

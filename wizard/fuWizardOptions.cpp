@@ -21,6 +21,7 @@
 #include "fruExportOptions.h"
 #include "fuWizardSource.h"
 #include "kivDialogs.h"
+#include "OptionTemplate.h"
 #include "properties.h"
 #include "tbClasses.h"
 #include "tbCommon.h"
@@ -453,11 +454,14 @@ void TWizardOptions::PrepareExportItems() {
 void TWizardOptions::AddTableItems() {
   if (wizard_.ConfigurationLoaded && ItemCount() > 0) {
     for (int i = 0; i < ItemCount(); ++i) {
-      TExportTable* table = Item(i) ? Item(i)->Table() : nullptr;
+      TExportListItem* item = Item(i);
+      TExportTable* table = item ? item->Table() : nullptr;
       if (!table) continue;
       // The frame must never show fields that are about to go.
       DetachFromFrame(table);
       table->LoadFields();
+      if (!item->TemplateFileName.empty()) ApplyFieldSettings(*table, item->TemplateFileName);
+      item->TemplateFileName.clear();
     }
     wizard_.ConfigurationLoaded = false;
   }
@@ -474,6 +478,18 @@ void TWizardOptions::AddTableItems() {
     table->LoadFields();
     AddItem(chosen.Text, chosen.ImageIndex, std::move(table));
   }
+}
+
+void TWizardOptions::ApplyFieldSettings(TExportTable& Table, const std::string& TemplateFileName) {
+  // The template was read when the configuration was loaded, before the item had fields; read
+  // again it gives the fields their settings as Tabrun does. The destination file and the type
+  // stay as the configuration set them after the template.
+  const std::string fileName = Table.FileName;
+  const TAllowedExport type = Table.ExportType();
+  TOptionTemplateView view = TemplateViewOf(Table);
+  LoadOptionTemplate(Table, view, TemplateFileName);
+  Table.SetExportType(type);
+  Table.FileName = fileName;
 }
 
 void TWizardOptions::AddQueryItems() {

@@ -49,6 +49,9 @@ public:
   int ImageIndex() const { return imageIndex_; }
   bool IsQuery() const;
   TExportTable* Table() const { return table_.get(); }
+  // The option template an item of a loaded configuration was read from: its field settings take
+  // effect when the fields are first loaded (empty for every other item).
+  std::string TemplateFileName;
 
 private:
   TWizardOptions* page_;
@@ -103,6 +106,8 @@ public:
   std::string DefaultFileName(const std::string& DatabaseName, const std::string& TableName) const;
   void AddTableItems();
   void AddQueryItems();
+  // Reads the item's option template again once its fields are loaded, keeping its destination.
+  static void ApplyFieldSettings(TExportTable& Table, const std::string& TemplateFileName);
   // Called for every item that goes away (by the item itself).
   void lstTablesItemDeletion(TExportListItem* Item);
   // When the frame shows Table: leaves the frame with no item and with nothing of Table's fields.

@@ -287,6 +287,12 @@ void TfmWizardSource::Build() {
   for (QToolButton* b : {btnAdd, btnAddAll, btnRem, btnRemAll}) buttons->addWidget(b);
   buttons->addStretch(1);
   tables->addLayout(buttons, 1, 1);
+  // Tab goes as the eye does: the available tables, the buttons between the lists, the chosen ones.
+  QWidget::setTabOrder(lstAvailable, btnAdd);
+  QWidget::setTabOrder(btnAdd, btnAddAll);
+  QWidget::setTabOrder(btnAddAll, btnRem);
+  QWidget::setTabOrder(btnRem, btnRemAll);
+  QWidget::setTabOrder(btnRemAll, lstSelected);
   tables->setColumnStretch(0, 1);
   tables->setColumnStretch(2, 1);
   pcExportSource->addTab(tsTables, "Tables");

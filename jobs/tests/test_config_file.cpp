@@ -50,7 +50,7 @@ protected:
 TEST_F(ConfigWriterTest, WritesTheConnectionTheItemsByKindAndOneTemplatePerItem) {
   const std::string file = dir / "job.cfg";
   TConfigFile::SaveConfiguration(file, connection, Items(), saver.Saver());
-  const std::string t = dir / "templates/";
+  const std::string t = dir / "templates/job.cfg/";
   EXPECT_EQ(ReadFile(file),
             "[Connection]\nHost=localhost\nPort=/run/pg\nLogin=alice\nPassword=\n\n"
             "[Tables]\ntable0=public.items\n\n"
@@ -64,7 +64,7 @@ TEST_F(ConfigWriterTest, WritesTheConnectionTheItemsByKindAndOneTemplatePerItem)
   EXPECT_EQ(saver.calls[0], std::make_pair(static_cast<const TExportTable*>(table.get()), t + "table0.exp"));
   EXPECT_EQ(saver.calls[1], std::make_pair(static_cast<const TExportTable*>(query.get()), t + "query0.exp"));
   EXPECT_EQ(saver.calls[2], std::make_pair(static_cast<const TExportTable*>(view.get()), t + "view0.exp"));
-  EXPECT_TRUE(DirectoryExists(dir / "templates"));
+  EXPECT_TRUE(DirectoryExists(dir / "templates/job.cfg"));
 }
 
 TEST_F(ConfigWriterTest, CountsEachKindFromZeroInListOrder) {
@@ -120,12 +120,13 @@ TEST_F(ConfigWriterTest, ATemplateThatCannotBeWrittenLeavesTheEarlierFile) {
 
 TEST_F(ConfigWriterTest, ATemplatesFolderThatCannotBeMadeFailsTheSave) {
   WriteFile(dir / "job.cfg", "[Connection]\nHost=earlier\n");
-  WriteFile(dir / "templates", "a file where the folder should be");
+  ASSERT_TRUE(ForceDirectories(dir / "templates"));
+  WriteFile(dir / "templates/job.cfg", "a file where the folder should be");
   try {
     TConfigFile::SaveConfiguration(dir / "job.cfg", connection, Items(), saver.Saver());
     FAIL() << "no exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Directory '" + dir / "templates" + "' not found and cannot be created");
+    EXPECT_EQ(e.Message(), "Directory '" + dir / "templates/job.cfg" + "' not found and cannot be created");
   }
   EXPECT_EQ(ReadFile(dir / "job.cfg"), "[Connection]\nHost=earlier\n");
   EXPECT_TRUE(saver.calls.empty());
@@ -135,20 +136,47 @@ TEST_F(ConfigWriterTest, ARelativeFileNameRecordsAbsoluteTemplatePaths) {
   ScopedCurrentDir cwd(dir.Path());
   TConfigFile::SaveConfiguration("job.cfg", connection, {{ckTable, table.get()}}, saver.Saver());
   TIniFile ini(dir / "job.cfg");
-  EXPECT_EQ(ini.ReadString("Templates", "table0", ""), dir / "templates/table0.exp");
+  EXPECT_EQ(ini.ReadString("Templates", "table0", ""), dir / "templates/job.cfg/table0.exp");
   ASSERT_EQ(saver.calls.size(), 1u);
-  EXPECT_EQ(saver.calls[0].second, dir / "templates/table0.exp");
+  EXPECT_EQ(saver.calls[0].second, dir / "templates/job.cfg/table0.exp");
 }
 
 TEST_F(ConfigWriterTest, TheRealTemplatesAreWrittenBesideTheFile) {
   table->SetExportType(aeCSV);
   table->SetCSVComma(';');
   TConfigFile::SaveConfiguration(dir / "job.cfg", connection, Items());
-  TIniFile templ(dir / "templates/table0.exp");
+  TIniFile templ(dir / "templates/job.cfg/table0.exp");
   EXPECT_EQ(templ.ReadInteger("GENERAL", "ExportType", -1), aeCSV);
   EXPECT_EQ(templ.ReadString("CSV", "Comma", ""), ";");
-  EXPECT_TRUE(FileExists(dir / "templates/query0.exp"));
-  EXPECT_TRUE(FileExists(dir / "templates/view0.exp"));
+  EXPECT_TRUE(FileExists(dir / "templates/job.cfg/query0.exp"));
+  EXPECT_TRUE(FileExists(dir / "templates/job.cfg/view0.exp"));
+}
+
+TEST_F(ConfigWriterTest, TwoConfigurationsInOneFolderKeepTheirOwnTemplates) {
+  table->SetExportType(aeCSV);
+  table->SetCSVComma(';');
+  TConfigFile::SaveConfiguration(dir / "first.cfg", connection, {{ckTable, table.get()}});
+  auto other = MakeItem("shop", "public.other", "/out/other.txt");
+  other->SetExportType(aeTXT);
+  TConfigFile::SaveConfiguration(dir / "second.cfg", connection, {{ckTable, other.get()}});
+
+  const TConfiguration first = TConfigFile::LoadConfiguration(dir / "first.cfg");
+  ASSERT_EQ(first.Items.size(), 1u);
+  EXPECT_EQ(first.Items[0].TemplateFileName, dir / "templates/first.cfg/table0.exp");
+  EXPECT_EQ(first.Items[0].Table->CSVComma(), ';');
+  EXPECT_EQ(TIniFile(dir / "templates/first.cfg/table0.exp").ReadInteger("GENERAL", "ExportType", -1), aeCSV);
+  EXPECT_EQ(TIniFile(dir / "templates/second.cfg/table0.exp").ReadInteger("GENERAL", "ExportType", -1), aeTXT);
+}
+
+TEST_F(ConfigWriterTest, AFileSavedWithTheSharedFolderReadsItsTemplatesWhereItNamesThem) {
+  ASSERT_TRUE(ForceDirectories(dir / "templates"));
+  WriteFile(dir / "templates/table0.exp", "[GENERAL]\nExportType=8\n[CSV]\nComma=|\n");
+  WriteFile(dir / "old.cfg", "[Tables]\ntable0=public.items\n[Databases]\ntable0=shop\n[Files]\ntable0=/out/items.csv\n"
+                             "[Templates]\ntable0=" + dir / "templates/table0.exp" + "\n");
+  const TConfiguration config = TConfigFile::LoadConfiguration(dir / "old.cfg");
+  ASSERT_EQ(config.Items.size(), 1u);
+  EXPECT_EQ(config.Items[0].TemplateFileName, dir / "templates/table0.exp");
+  EXPECT_EQ(config.Items[0].Table->CSVComma(), '|');
 }
 
 // ----------------------------------------------------------------------------------------------

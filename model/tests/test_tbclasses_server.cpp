@@ -35,6 +35,15 @@ protected:
   std::optional<ScratchDatabase> Db;
 };
 
+// A query item of the scratch database with its fields loaded.
+void LoadQuery(TExportTable& t, const std::string& database, const char* sql) {
+  t.DatabaseName = database;
+  t.IsQuery = true;
+  t.TableName = "q";
+  t.SQL.SetText(sql);
+  t.LoadFields();
+}
+
 std::vector<std::string> Names(const TExportTable& t) {
   std::vector<std::string> v;
   for (int i = 0; i < t.Fields.Count(); ++i) v.push_back(t.Fields[i].FieldName);
@@ -48,6 +57,15 @@ void ExpectLinked(const TExportTable& t) {
     EXPECT_EQ(t.Fields[i].XLSFieldFormat, &t.XLSFieldFormats()[i]);
     EXPECT_EQ(t.XLSFieldFormats()[i].FieldName, t.Fields[i].FieldName);
     EXPECT_EQ(t.XLSFieldFormats()[i].Aggregate, aggNone);
+  }
+}
+
+void ExpectLinkedByName(const TExportTable& t) {
+  ASSERT_EQ(t.XLSFieldFormats().Count(), t.Fields.Count());
+  for (int i = 0; i < t.Fields.Count(); ++i) {
+    ASSERT_NE(t.Fields[i].XLSFieldFormat, nullptr);
+    EXPECT_EQ(t.Fields[i].XLSFieldFormat->FieldName, t.Fields[i].FieldName);
+    EXPECT_GE(t.XLSFieldFormats().IndexOfItem(t.Fields[i].XLSFieldFormat), 0);
   }
 }
 
@@ -124,19 +142,71 @@ TEST_F(LoadFieldsTest, ColumnTypesGetTheTablesCurrentFormats) {
   EXPECT_EQ(t.Fields[1].UserFormat, "");
 }
 
-TEST_F(LoadFieldsTest, LoadingTwiceStartsAgain) {
+TEST_F(LoadFieldsTest, LoadingAgainKeepsEachFieldsSettingsByName) {
   TExportTable t(false);
   t.DatabaseName = Db->Name;
   t.TableName = "items";
   t.LoadFields();
   t.Fields[0].NotExported = false;
   t.Fields[0].Caption = "Number";
+  t.Fields[0].Width = 17;
+  t.Fields[0].Align = ecaCenter;
+  t.Fields[0].UserFormat = "0000";
+  t.Fields[0].CustomFormat = true;
+  t.Fields[1].Caption = "Label";
   t.XLSFieldFormats()[0].Aggregate = aggSum;
+  t.XLSFieldFormats()[1].Font().Size = 14;
   t.LoadFields();
   ASSERT_EQ(Names(t), (std::vector<std::string>{"id", "name"}));
+  EXPECT_FALSE(t.Fields[0].NotExported);
+  EXPECT_EQ(t.Fields[0].Caption, "Number");
+  EXPECT_EQ(t.Fields[0].Width, 17);
+  EXPECT_EQ(t.Fields[0].Align, ecaCenter);
+  EXPECT_EQ(t.Fields[0].UserFormat, "0000");
+  EXPECT_TRUE(t.Fields[0].CustomFormat);
+  EXPECT_TRUE(t.Fields[1].NotExported);
+  EXPECT_EQ(t.Fields[1].Caption, "Label");
+  ASSERT_EQ(t.XLSFieldFormats().Count(), 2);
+  EXPECT_EQ(t.Fields[0].XLSFieldFormat->Aggregate, aggSum);
+  EXPECT_EQ(t.Fields[1].XLSFieldFormat->Font().Size, 14);
+  EXPECT_EQ(t.Fields[1].XLSFieldFormat->FieldName, "name");
+}
+
+TEST_F(LoadFieldsTest, AChangedQueryKeepsTheFieldsThatRemainDropsTheGoneAndDefaultsTheNew) {
+  TExportTable t(false);
+  LoadQuery(t, Db->Name, "select id, name, 1 as gone from items");
+  t.Fields[0].Caption = "Number";
+  t.Fields[1].Caption = "Label";
+  t.Fields[1].NotExported = false;
+  t.Fields[2].Caption = "Gone";
+  t.XLSFieldFormats()[1].Aggregate = aggAvg;
+  t.SQL.SetText("select 2.5::float8 as fresh, name as \"NAME\", id as \"ID\" from items");
+  t.LoadFields();
+  // The fields follow the new columns; names match without regard to case.
+  ASSERT_EQ(Names(t), (std::vector<std::string>{"fresh", "NAME", "ID"}));
+  EXPECT_EQ(t.Fields[0].Caption, "fresh");
   EXPECT_TRUE(t.Fields[0].NotExported);
-  EXPECT_EQ(t.Fields[0].Caption, "id");
-  ExpectLinked(t);
+  EXPECT_EQ(t.Fields[0].Align, ecaRight);
+  EXPECT_EQ(t.Fields[0].UserFormat, t.FloatFormat());
+  EXPECT_EQ(t.Fields[0].XLSFieldFormat->Aggregate, aggNone);
+  EXPECT_EQ(t.Fields[1].Caption, "Label");
+  EXPECT_FALSE(t.Fields[1].NotExported);
+  EXPECT_EQ(t.Fields[1].XLSFieldFormat->Aggregate, aggAvg);
+  EXPECT_EQ(t.Fields[2].Caption, "Number");
+  EXPECT_TRUE(t.Fields[2].NotExported);
+  ASSERT_EQ(t.XLSFieldFormats().Count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(t.Fields[i].XLSFieldFormat->FieldName, t.Fields[i].FieldName);
+}
+
+TEST_F(LoadFieldsTest, AFormatOfItsOwnGoesWhenTheColumnsNewTypeTakesNone) {
+  TExportTable t(false);
+  LoadQuery(t, Db->Name, "select id from items");
+  t.Fields[0].UserFormat = "0000";
+  t.Fields[0].CustomFormat = true;
+  t.SQL.SetText("select name as id from items");
+  t.LoadFields();
+  EXPECT_FALSE(t.Fields[0].CustomFormat);
+  EXPECT_EQ(t.Fields[0].UserFormat, "");
 }
 
 TEST_F(LoadFieldsTest, QuotedSchemaAndTableNames) {
@@ -160,11 +230,13 @@ TEST_F(LoadFieldsTest, AQueryItemLoadsTheColumnsOfItsResult) {
   ExpectLinked(t);
 }
 
-TEST_F(LoadFieldsTest, ARejectedQueryRaisesTheServersMessageAndLeavesNoFields) {
+TEST_F(LoadFieldsTest, ARejectedQueryRaisesTheServersMessageAndLeavesTheFieldsAsTheyWere) {
   TExportTable t(false);
   t.DatabaseName = Db->Name;
   t.TableName = "items";
   t.LoadFields();
+  t.Fields[1].Caption = "Label";
+  t.XLSFieldFormats()[1].Aggregate = aggMax;
   t.IsQuery = true;
   t.SQL.SetText("select no_such_column from items");
   try {
@@ -173,8 +245,10 @@ TEST_F(LoadFieldsTest, ARejectedQueryRaisesTheServersMessageAndLeavesNoFields) {
   } catch (const Exception& e) {
     EXPECT_NE(std::string(e.Message()).find("no_such_column"), std::string::npos) << e.Message();
   }
-  EXPECT_EQ(t.Fields.Count(), 0);
-  EXPECT_EQ(t.XLSFieldFormats().Count(), 0);
+  ASSERT_EQ(Names(t), (std::vector<std::string>{"id", "name"}));
+  EXPECT_EQ(t.Fields[1].Caption, "Label");
+  ExpectLinkedByName(t);
+  EXPECT_EQ(t.Fields[1].XLSFieldFormat->Aggregate, aggMax);
 }
 
 TEST_F(LoadFieldsTest, AMissingTableOrDatabaseRaises) {

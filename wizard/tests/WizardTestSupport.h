@@ -18,7 +18,9 @@
 // runs the layout tests on a real X server).
 inline void EnsureWizardApplication() {
   if (!QApplication::instance()) {
-    if (qEnvironmentVariableIsEmpty("VANTORY_WIZARD_SCREENSHOTS")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test may be given an offscreen screen of a certain size ("offscreen:configfile=...").
+    if (qEnvironmentVariableIsEmpty("VANTORY_WIZARD_SCREENSHOTS") && !qgetenv("QT_QPA_PLATFORM").startsWith("offscreen"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt keeps its own dialogs' settings under the configuration folder it finds first and writes
     // them when the process ends, after a test's private HOME is gone; give it a folder in the build
     // tree so that nothing is left in the temporary folder.

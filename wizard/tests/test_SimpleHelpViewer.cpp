@@ -17,6 +17,8 @@
 
 #include "SimpleHelpViewer.h"
 #include "fuPreferences.h"
+#include <QFileInfo>
+
 #include "fuWizard.h"
 #include "WizardTestSupport.h"
 
@@ -155,8 +157,31 @@ TEST_F(HelpViewerTest, WhereKonquerorIsMissingTheDesktopsBrowserShowsThePage) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(v.BrowserPid, PidOf(lines[0]));
   EXPECT_NE(lines[0].find(" " + v.HelpPage("40") + " 1"), std::string::npos) << lines[0];
+  EXPECT_TRUE(v.DesktopBrowserRuns);
+  // The desktop's browser may hold the user's other windows: a new page and the end of the viewer
+  // leave it running.
+  const long pid = PidOf(lines[0]);
   v.StopBrowser();
-  EXPECT_FALSE(Alive(PidOf(lines[0])));
+  EXPECT_TRUE(Alive(pid));
+  EXPECT_EQ(v.BrowserPid, 0);
+  ::kill(static_cast<pid_t>(pid), SIGTERM);
+}
+
+TEST_F(HelpViewerTest, NoBrowserWritesToTheWizardsTerminal) {
+  for (bool desktop : {false, true}) {
+    SCOPED_TRACE(desktop);
+    TSimpleHelpViewer v;
+    v.Browser = desktop ? "no-such-browser-here" : script_;
+    v.DesktopBrowser = script_;
+    v.ShowHelp("10");
+    ASSERT_GT(v.BrowserPid, 0);
+    const std::string fds = "/proc/" + std::to_string(v.BrowserPid) + "/fd/";
+    for (const char* fd : {"0", "1", "2"})
+      EXPECT_EQ(QFileInfo(QString::fromStdString(fds + fd)).symLinkTarget(), "/dev/null") << fd;
+    const long pid = v.BrowserPid;
+    v.StopBrowser();
+    if (desktop) ::kill(static_cast<pid_t>(pid), SIGTERM);
+  }
 }
 
 TEST_F(HelpViewerTest, WithoutABrowserTheViewerSaysSo) {

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -80,6 +82,11 @@ class LayoutChecker {
   void Check(QWidget* w) {
     if (!w->isVisible()) return;
     CheckCaption(w);
+    // The main window's pages scroll on a small screen: what they hold is checked at their size.
+    if (auto* area = qobject_cast<QScrollArea*>(w); area && area->widgetResizable() && area->widget()) {
+      Check(area->widget());
+      return;
+    }
     if (Composite(w)) {
       if (auto* bar = qobject_cast<QTabBar*>(w)) CheckTabs(bar);
       return;
@@ -257,7 +264,7 @@ TEST_F(WizardLayout, EveryPageOfTheMainWindowAtItsStartSize) {
   EXPECT_GE(start.width(), 655);
   EXPECT_GE(start.height(), 480);
   EXPECT_EQ(start, w.StartSize());
-  EXPECT_EQ(w.minimumSize(), start) << "never smaller than where every page fits";
+  EXPECT_EQ(w.minimumSize(), TfmWizard::MinimumWindowSize.boundedTo(start));
   EXPECT_GT(w.maximumWidth(), start.width()) << "the window can be made larger";
 
   const char* pages[] = {"Welcome", "Connection", "Source", "Options", "Export"};

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTest>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -568,16 +570,39 @@ TEST_F(ExportOptionsFrame, BrowseSetsTheChosenName) {
   EXPECT_EQ(item->FileName, "/tmp/chosen.xls");
 }
 
-TEST_F(ExportOptionsFrame, NumberEditsTakeOnlyDigitsAndBackspace) {
-  auto* edit = W<QLineEdit>("edSkipRecCount");
-  edit->setText("");
-  for (const auto& [key, text] : std::vector<std::pair<int, QString>>{
-           {Qt::Key_1, "1"}, {Qt::Key_A, "a"}, {Qt::Key_2, "2"}, {Qt::Key_Minus, "-"}, {Qt::Key_Backspace, "\b"}}) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(edit, &press);
+// The seven number edits refuse printable characters that are not digits, typed or pasted; every
+// editing key and shortcut works: "select all and type 500" gives 500.
+TEST_F(ExportOptionsFrame, NumberEditsRefuseOnlyCharactersThatAreNoDigits) {
+  for (const char* name : {"edSkipRecCount", "edExportRecCount", "edSQLCommitRecCount", "edHTMLFileRecCount",
+                           "edHTMLCellPadding", "edHTMLCellSpacing", "edHTMLBorder"}) {
+    SCOPED_TRACE(name);
+    auto* edit = W<QLineEdit>(name);
+    edit->setEnabled(true);
+    edit->setText("5000");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "5x0-0 ");
+    EXPECT_EQ(edit->text(), "500");
+    // Delete takes the "5" (the HTML table's edits show the value at once: "0").
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    EXPECT_TRUE(edit->text() == "00" || edit->text() == "0") << edit->text().toStdString();
+    // Copy, cut and paste; pasted text gets in only when it is all digits.
+    edit->setText("42");
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "");
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "4242");
+    QApplication::clipboard()->setText("7a");
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), "4242");
   }
-  EXPECT_EQ(edit->text(), "1");
-  edit->setText("12ab");  // pasted text is not filtered: it is no whole number
+  W<QLineEdit>("edSkipRecCount")->setText("");
+  QTest::keyClicks(W<QLineEdit>("edSkipRecCount"), "500");
+  EXPECT_EQ(frame->SkipRecCount(), 500);
+  W<QLineEdit>("edSkipRecCount")->setText("12ab");  // set by the program: no whole number
   EXPECT_EQ(frame->SkipRecCount(), 0);
 }
 

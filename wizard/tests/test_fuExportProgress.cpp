@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "VortaASCII.h"
@@ -99,6 +100,23 @@ TEST_F(ProgressTest, CountersItemsAndErrors) {
   w->HandleExportEvent(15);
   EXPECT_EQ(w->Status, 2);
   EXPECT_EQ(w->RowCount, 19);
+  // A run in which an item failed does not end as a clean one.
+  w->HandleExportEvent(14);
+  EXPECT_EQ(Text(w->laStatusValue), "Finished with errors");
+  EXPECT_EQ(Text(w->laTablesExported), "Tables failed 1 of 3");
+  EXPECT_EQ(w->windowTitle(), "Export finished with errors");
+  EXPECT_EQ(w->bButton->text(), "OK");
+}
+
+// While the run goes, Return does not stop it; at the end OK is the default button.
+TEST_F(ProgressTest, OKIsTheDefaultButtonAtTheEnd) {
+  w->show();
+  w->HandleExportEvent(1, 1);
+  EXPECT_FALSE(w->bButton->isDefault());
+  w->HandleExportEvent(14);
+  EXPECT_TRUE(w->bButton->isDefault());
+  QTest::keyClick(w.get(), Qt::Key_Return);
+  EXPECT_EQ(w->ModalResult, 1);
 }
 
 TEST_F(ProgressTest, AnAbortedRunStaysAborted) {

@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QScrollArea>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -28,6 +30,7 @@
 #include "WizardTestSupport.h"
 #include "exceptions.h"
 #include "fuWizard.h"
+#include "fuWizardOptions.h"
 #include "inifile.h"
 #include "fruExportOptions.h"
 #include "fuExportProgress.h"
@@ -593,7 +596,7 @@ TEST_F(MainWindowTest, OnTheLastPageReturnExports) {
   auto w = NewWindow();
   w->SetOptionsPage(std::make_unique<FakeOptionsPage>());
   w->GoToStep(3);
-  EXPECT_FALSE(w->btnNext->isDefault());
+  EXPECT_TRUE(w->btnNext->isDefault());
   w->btnNext->click();
   ASSERT_EQ(w->WizardStep, 4);
   EXPECT_TRUE(w->btnNext->isDefault());
@@ -645,4 +648,130 @@ TEST_F(MainWindowTest, AltWithALetterNeverTypesIntoAnEdit) {
   QTest::keyClick(header, Qt::Key_C, Qt::AltModifier);
   EXPECT_EQ(header->toPlainText(), "");
   EXPECT_EQ(pages->currentWidget()->objectName(), "tshCaptions");
+}
+
+// Next is the default button on every step: Return that no control takes goes on, also from a line
+// edit and a list; Return on another button of the row does not; Escape asks to cancel as Cancel does.
+TEST_F(MainWindowTest, ReturnGoesOnAndEscapeAsksToCancel) {
+  auto w = NewWindow();
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->SetSourcePage(std::make_unique<FakeSourcePage>(1));
+  w->SetOptionsPage(std::make_unique<FakeOptionsPage>());
+  for (int step = 0; step <= 4; ++step) {
+    w->GoToStep(step);
+    EXPECT_TRUE(w->btnNext->isDefault()) << step;
+  }
+  w->GoToStep(0);
+  QTest::keyClick(w->btnNext, Qt::Key_Return);
+  EXPECT_EQ(w->WizardStep, 1);
+  // Without a login there is nothing to go on to.
+  w->edLogin->clear();
+  QTest::keyClick(w->edLogin, Qt::Key_Return);
+  EXPECT_EQ(w->WizardStep, 1);
+  EXPECT_TRUE(Boxes.Messages.empty());
+
+  w->GoToStep(2);
+  QTest::keyClick(w->tsExportSource, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(w->WizardStep, 3);
+  // Return on Cancel or Back is theirs to ignore, not a Next.
+  for (QPushButton* b : {w->btnCancel, w->btnBack}) {
+    b->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), b);
+    QTest::keyClick(b, Qt::Key_Return);
+  }
+  EXPECT_EQ(w->WizardStep, 3);
+  auto* list = new QListWidget(w->paOptions);
+  list->addItem("an item");
+  list->show();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_EQ(w->WizardStep, 4);
+  EXPECT_TRUE(Boxes.Messages.empty());
+
+  w->Preferences->ConfirmQuit = true;
+  Boxes.Answers.push_back(mrCancel);
+  QTest::keyClick(w->lbExportLog, Qt::Key_Escape);
+  ASSERT_EQ(Boxes.Messages.size(), 1u);
+  EXPECT_EQ(Boxes.Messages[0].Text, "Are you sure you wish to quit Norvale Vantory Wizard?");
+  EXPECT_TRUE(w->isVisible());
+  Boxes.Answers.push_back(mrOk);
+  QTest::keyClick(w->lbExportLog, Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+}
+
+// After an error on the way from the source page the focus is on Next again, never on Cancel (where a
+// Space would ask to quit).
+TEST_F(MainWindowTest, AfterAnErrorOnNextTheFocusIsOnNext) {
+  auto w = NewWindow();
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->SetSourcePage(std::make_unique<FakeSourcePage>(2));
+  auto* options = new FakeOptionsPage;
+  options->Failure = "table x: no such table";
+  w->SetOptionsPage(std::unique_ptr<TWizardOptionsPage>(options));
+  w->GoToStep(2);
+  w->btnNext->setFocus();
+  QTest::keyClick(w->btnNext, Qt::Key_Return);
+  EXPECT_EQ(w->WizardStep, 2);
+  ASSERT_EQ(Boxes.Messages.size(), 1u);
+  EXPECT_EQ(QApplication::focusWidget(), w->btnNext);
+}
+
+// The window never opens larger than the screen's available area less the window manager's frame;
+// the pages then scroll.
+TEST(WindowPlacement, InsideTheAvailableAreaWithItsFrame) {
+  struct Case {
+    QSize wanted;
+    QRect available;
+    QMargins frame;
+    QRect expected;
+  };
+  const Case cases[] = {
+      // Room to spare: the wanted size, centred.
+      {{939, 727}, {0, 0, 1920, 1160}, {}, {490, 216, 939, 727}},
+      // QT_SCALE_FACTOR=2 on 1600x1200 with a 40-pixel panel at the top: 800x580 logical.
+      {{939, 727}, {0, 20, 800, 580}, {}, {0, 20, 800, 580}},
+      {{939, 727}, {0, 20, 800, 580}, {2, 24, 2, 2}, {2, 44, 796, 554}},
+      // 1366x768 with a panel of 32 pixels at the bottom and a title bar.
+      {{939, 727}, {0, 0, 1366, 736}, {1, 28, 1, 1}, {213, 28, 939, 707}},
+      // A second screen to the right.
+      {{700, 500}, {1920, 0, 1024, 768}, {}, {2082, 134, 700, 500}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.available.width() << "x" << c.available.height());
+    const QRect place = PlaceWindow(c.wanted, c.available, c.frame);
+    EXPECT_EQ(place, c.expected);
+    EXPECT_TRUE(c.available.contains(place.marginsAdded(c.frame)));
+  }
+}
+
+// On the screen the tests run on (and, through ctest, on 1366x768 and on 1600x1200 at scale factor 2)
+// the window and its buttons lie inside the available area, and every page keeps its measured size
+// inside a scrolling area.
+TEST_F(MainWindowTest, TheWindowAndItsButtonsAreInsideTheScreen) {
+  TfmWizard w;
+  InstallWizardOptionsPage(w);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QCoreApplication::processEvents();
+  const QRect area = w.screen()->availableGeometry();
+  SCOPED_TRACE(testing::Message() << "available " << area.width() << "x" << area.height() << " scale "
+                                  << w.devicePixelRatio());
+  EXPECT_TRUE(area.contains(w.frameGeometry())) << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+                                                << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+  for (QPushButton* b : {w.bTools, w.btnBack, w.btnNext, w.btnCancel, w.btnHelp}) {
+    const QRect r(b->mapToGlobal(QPoint(0, 0)), b->size());
+    EXPECT_TRUE(area.contains(r)) << b->objectName().toStdString();
+    EXPECT_TRUE(b->isVisible());
+  }
+  const QSize measured = w.MeasuredSize();
+  const QRect frame = w.frameGeometry(), inner = w.geometry();
+  const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                         frame.bottom() - inner.bottom());
+  EXPECT_EQ(w.size(), PlaceWindow(measured, area, margins).size());
+  EXPECT_GE(w.pgWizard->width(), w.pgWizard->minimumSizeHint().width());
+  EXPECT_GE(w.pgWizard->height(), w.pgWizard->minimumSizeHint().height());
+  if (measured.height() > area.height())
+    EXPECT_TRUE(w.sbPages->verticalScrollBar()->isVisible()) << "the pages scroll";
 }

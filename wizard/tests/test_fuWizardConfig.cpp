@@ -245,7 +245,7 @@ TEST_F(WizardConfigTest, SavedConfigurationRestoresConnectionListsAndItemOptions
   QDir().mkpath(QString::fromStdString(Home() + "/jobs"));
   Save(*W, path);
   ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
-  EXPECT_TRUE(QFile::exists(QString::fromStdString(Home() + "/jobs/templates/query0.exp")));
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(Home() + "/jobs/templates/shop.cfg/query0.exp")));
   W.reset();
 
   // Another window, with a query of its own and a chosen table that the file replaces.

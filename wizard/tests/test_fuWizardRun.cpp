@@ -102,9 +102,10 @@ TEST_F(RunTest, ARunLogsEachItemAndWaitsForTheProgressWindow) {
     return true;
   });
   ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
-  EXPECT_EQ(finalStatus, "Finished");
-  EXPECT_EQ(title, "Export finished");
-  EXPECT_EQ(tablesText, "Tables exported 2 of 2");
+  // One of the two items failed: the window says so.
+  EXPECT_EQ(finalStatus, "Finished with errors");
+  EXPECT_EQ(title, "Export finished with errors");
+  EXPECT_EQ(tablesText, "Tables failed 1 of 2");
   EXPECT_EQ(errors, 1);
   EXPECT_FALSE(EnabledDuringRun);
   EXPECT_TRUE(W->isEnabled());
