@@ -135,6 +135,17 @@ inline PgEnv ServerEnv() {
 
 // A database made for one test (from template0, so that sessions on template1 never block it),
 // dropped at the end.
+// A session to the server's "postgres" database as its superuser, opened on first use.
+inline TPgConnection& AdminSession(TPgConnection& admin, const PgEnv& env) {
+  if (!admin.Connected()) {
+    admin.SetHost(env.host);
+    admin.SetPort(env.port);
+    admin.SetLogin(env.user);
+    admin.SetDatabase("postgres");
+  }
+  return admin;
+}
+
 class TestDatabase {
 public:
   TestDatabase(const PgEnv& env, const std::string& stem) : env_(env) {
@@ -159,15 +170,7 @@ public:
   std::string Value(const std::string& sql) { return conn_.QueryValue(sql).value_or("<NULL>"); }
 
 private:
-  TPgConnection& Admin() {
-    if (!admin_.Connected()) {
-      admin_.SetHost(env_.host);
-      admin_.SetPort(env_.port);
-      admin_.SetLogin(env_.user);
-      admin_.SetDatabase("postgres");
-    }
-    return admin_;
-  }
+  TPgConnection& Admin() { return AdminSession(admin_, env_); }
   PgEnv env_;
   std::string name_;
   TPgConnection admin_, conn_;

@@ -100,15 +100,7 @@ protected:
     return dir_ / name;
   }
 
-  TPgConnection& Admin() {
-    if (!admin_.Connected()) {
-      admin_.SetHost(env_.host);
-      admin_.SetPort(env_.port);
-      admin_.SetLogin(env_.user);
-      admin_.SetDatabase("postgres");
-    }
-    return admin_;
-  }
+  TPgConnection& Admin() { return AdminSession(admin_, env_); }
   // Starts Tabrun on job as a child of the test, and waits until its export of "slow" waits at row 5000.
   pid_t StartPaused(const std::string& job) {
     db_->Exec("UPDATE gate SET closed = true");

@@ -292,8 +292,7 @@ TEST(TabrunRestart, AServerRestartedBetweenItemsFailsNoItem) {
   const int status = console.ConsoleMain();
   EXPECT_EQ(restarts, 2);
   EXPECT_EQ(status, 0) << hook.str() << err.str();
-  EXPECT_EQ(hook.str(), "Norvale Vantory, version 1.5.0.1\n\n\nConnecting to " + env.host +
-                            "...\nConnection successful\n\n"
+  EXPECT_EQ(hook.str(), "Norvale Vantory, version 1.5.0.1\n\n\n" + ConnectedLines(env) +
                             "public.t1: 2 records exported to " + dir / "t1.csv" + "\n"
                             "public.t2: 3 records exported to " + dir / "t2.csv" + "\n"
                             "Query: 1 records exported to " + dir / "q.csv" + "\n");

@@ -42,6 +42,7 @@ protected:
       job += "[Templates]\nq=" + d + "/tpl.exp\n";
     }
     WriteFile(dir_ / "job.cfg", job);
+    std::filesystem::create_directories(dir_ / "out");
     return RunTabrun(d, {"job.cfg"});
   }
 
