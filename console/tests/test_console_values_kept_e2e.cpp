@@ -178,7 +178,11 @@ TEST_P(ConsoleFirstError, TheServersMessageEndsTheExportAndThePreviousFileStays)
     expected = "terminating connection due to administrator command";
   }
   EXPECT_EQ(r.status, 2) << r.out << r.err;
-  EXPECT_NE(r.out.find("Rows: " + expected), std::string::npos) << r.out;
+  // The item's error line holds the server's message; a connection the server ended may carry its
+  // severity ("FATAL:  ...") and libpq's words after it, as the end of the session reached libpq.
+  const auto line = r.out.find("ProcessedData: Rows: ");
+  ASSERT_NE(line, std::string::npos) << r.out;
+  EXPECT_LT(r.out.find(expected, line), r.out.find("Rows: export failed", line)) << r.out;
   EXPECT_EQ(r.out.find("Record not found"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(target + " not written"), std::string::npos) << r.out;
   EXPECT_EQ(Files(d), before);  // the same files, byte for byte: no temporary file is left
