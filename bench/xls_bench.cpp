@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "VortaXLS.h"
+#include "xls/VortaXLS.h"
 #include "datetime.h"
 #include "locale.h"
 

@@ -2,7 +2,7 @@
 
 #include "TemplateKeys.h"
 #include "TemplateSections.h"
-#include "VortaXLSFormats.h"
+#include "xls/XlsFormats.h"
 #include "inifile.h"
 #include "streams.h"
 #include "stringlist.h"

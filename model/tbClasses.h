@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "PdfDocument.h"
+#include "pdf/PdfDocument.h"
 #include "Vorta.h"
-#include "VortaHTML.h"
-#include "VortaHTMLTemplates.h"
+#include "html/VortaHTML.h"
+#include "html/HtmlTemplates.h"
 #include "VortaCommon.h"
 #include "VortaGraphics.h"
 #include "VortaPage.h"
-#include "VortaXLSFormats.h"
+#include "xls/XlsFormats.h"
 #include "dataset.h"
 #include "properties.h"
 #include "stringlist.h"

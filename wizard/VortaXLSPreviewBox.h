@@ -1,5 +1,5 @@
 // The screen side of the spreadsheet format previews: a paint box that shows what the engine's
-// preview routines record (VortaXLSPreview.h), the painter that replays a recording, the colour
+// preview routines record (engine/xls/XlsPreview.h), the painter that replays a recording, the colour
 // and font conversions to Qt, the pressed look of colour strips, the font dialog call and the
 // list-item routines of the option pages.
 //
@@ -12,7 +12,7 @@
 #include <functional>
 
 #include "VortaGraphics.h"
-#include "VortaXLSPreview.h"
+#include "xls/XlsPreview.h"
 
 class QListWidget;
 class QListWidgetItem;

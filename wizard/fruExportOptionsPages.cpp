@@ -27,7 +27,7 @@
 #include <QVBoxLayout>
 
 #include "VortaCommon.h"
-#include "VortaXLSPreview.h"
+#include "xls/XlsPreview.h"
 #include "VortaXLSPreviewBox.h"
 #include "fruExportOptions.h"
 #include "kivDialogs.h"

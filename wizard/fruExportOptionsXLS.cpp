@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "VortaXLSPreview.h"
+#include "xls/XlsPreview.h"
 #include "VortaXLSPreviewBox.h"
 #include "fruExportOptions.h"
 #include "fuXLSColorEditor.h"

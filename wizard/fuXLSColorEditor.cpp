@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "VortaXLSPreview.h"
+#include "xls/XlsPreview.h"
 #include "VortaXLSPreviewBox.h"
 
 // ---------------------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "VortaXLSFormats.h"
+#include "xls/XlsFormats.h"
 
 class QPainter;
 class QPushButton;

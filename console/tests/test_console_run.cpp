@@ -6,9 +6,9 @@
 
 #include "ConsoleCommon.h"
 #include "ConsoleExport.h"
-#include "VortaASCII.h"
-#include "VortaSQL.h"
-#include "VortaXLS.h"
+#include "text/VortaASCII.h"
+#include "sql/VortaSQL.h"
+#include "xls/VortaXLS.h"
 #include "console_test_util.h"
 #include "dataset.h"
 #include "inifile.h"

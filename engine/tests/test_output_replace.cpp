@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "Vorta.h"
-#include "VortaASCII.h"
-#include "VortaDBF.h"
-#include "VortaHTML.h"
-#include "VortaPDF.h"
-#include "VortaXLS.h"
+#include "text/VortaASCII.h"
+#include "dbf/VortaDBF.h"
+#include "html/VortaHTML.h"
+#include "pdf/VortaPDF.h"
+#include "xls/VortaXLS.h"
 #include "dataset.h"
 #include "streams.h"
 #include "text_export_util.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PdfDocument.h"
+#include "pdf/PdfDocument.h"
 #include "exceptions.h"
 #include "locale.h"
 #include "pdf_test_util.h"

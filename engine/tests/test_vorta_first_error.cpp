@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "VortaASCII.h"
-#include "VortaDBF.h"
-#include "VortaLaTeX.h"
+#include "text/VortaASCII.h"
+#include "dbf/VortaDBF.h"
+#include "latex/VortaLaTeX.h"
 #include "exceptions.h"
 #include "streams.h"
 #include "text_export_fixtures.h"

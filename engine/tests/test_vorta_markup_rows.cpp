@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "VortaHTML.h"
-#include "VortaLaTeX.h"
+#include "html/VortaHTML.h"
+#include "latex/VortaLaTeX.h"
 #include "VortaMarkup.h"
-#include "VortaRTF.h"
-#include "VortaRTFList.h"
-#include "VortaSQL.h"
-#include "VortaXML.h"
+#include "rtf/VortaRTF.h"
+#include "rtf/RtfList.h"
+#include "sql/VortaSQL.h"
+#include "xml/VortaXML.h"
 #include "dataset.h"
 #include "locale.h"
 #include "streams.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "VortaASCII.h"
-#include "VortaSQL.h"
+#include "text/VortaASCII.h"
+#include "sql/VortaSQL.h"
 #include "locale.h"
 #include "streams.h"
 #include "text_export_fixtures.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "VortaASCII.h"
+#include "text/VortaASCII.h"
 #include "VortaCommon.h"
 #include "inifile.h"
 #include "locale.h"

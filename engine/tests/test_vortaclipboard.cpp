@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "VortaClipboard.h"
+#include "text/VortaClipboard.h"
 #include "exceptions.h"
 #include "locale.h"
 #include "text_export_fixtures.h"

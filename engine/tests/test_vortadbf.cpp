@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "own_file_export.h"
-#include "VortaDBF.h"
+#include "dbf/VortaDBF.h"
 #include "datetime.h"
 #include "exceptions.h"
 #include "files.h"

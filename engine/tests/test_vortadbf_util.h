@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "VortaDBF.h"
+#include "dbf/VortaDBF.h"
 #include "dataset.h"
 #include "locale.h"
 #include "text_export_util.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "VortaHTML.h"
-#include "VortaHTMLTemplates.h"
+#include "html/VortaHTML.h"
+#include "html/HtmlTemplates.h"
 #include "exceptions.h"
 #include "inifile.h"
 #include "streams.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "own_file_export.h"
-#include "VortaHTML.h"
+#include "html/VortaHTML.h"
 #include "exceptions.h"
 #include "files.h"
 #include "locale.h"

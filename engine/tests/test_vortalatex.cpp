@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "own_file_export.h"
-#include "VortaLaTeX.h"
+#include "latex/VortaLaTeX.h"
 #include "exceptions.h"
 #include "locale.h"
 #include "streams.h"

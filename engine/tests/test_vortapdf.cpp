@@ -7,7 +7,7 @@
 
 #include "own_file_export.h"
 #include "VortaCommon.h"
-#include "VortaPDF.h"
+#include "pdf/VortaPDF.h"
 #include "exceptions.h"
 #include "locale.h"
 #include "pdf_test_util.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "own_file_export.h"
-#include "VortaRTF.h"
+#include "rtf/VortaRTF.h"
 #include "exceptions.h"
 #include "locale.h"
 #include "text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "VortaRTF.h"
+#include "rtf/VortaRTF.h"
 #include "exceptions.h"
 #include "streams.h"
 #include "text_export_util.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "VortaASCII.h"
+#include "text/VortaASCII.h"
 #include "exceptions.h"
 #include "locale.h"
 #include "streams.h"

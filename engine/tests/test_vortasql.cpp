@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "VortaSQL.h"
+#include "sql/VortaSQL.h"
 #include "locale.h"
 #include "streams.h"
 #include "text_export_fixtures.h"

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "VortaSQL.h"
+#include "sql/VortaSQL.h"
 #include "locale.h"
 #include "text.h"
 #include "text_export_fixtures.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "own_file_export.h"
-#include "VortaXLS.h"
+#include "xls/VortaXLS.h"
 #include "files.h"
 #include "format.h"
 #include "xls_export_util.h"

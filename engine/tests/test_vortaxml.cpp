@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "own_file_export.h"
-#include "VortaXML.h"
+#include "xml/VortaXML.h"
 #include "exceptions.h"
 #include "files.h"
 #include "locale.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "CompoundFile.h"
+#include "xls/CompoundFile.h"
 #include "exceptions.h"
 #include "streams.h"
 #include "xls_test_util.h"

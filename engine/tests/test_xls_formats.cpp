@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "VortaXLSFormats.h"
+#include "xls/XlsFormats.h"
 #include "exceptions.h"
 #include "inifile.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "VortaXLSPreview.h"
+#include "xls/XlsPreview.h"
 
 namespace {
 

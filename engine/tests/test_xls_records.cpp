@@ -1,9 +1,9 @@
 // Exact bytes of single BIFF8 records.
 #include <gtest/gtest.h>
 
-#include "VortaXLSFormats.h"
-#include "XlsFormatRegistry.h"
-#include "XlsRecords.h"
+#include "xls/XlsFormats.h"
+#include "xls/XlsFormatRegistry.h"
+#include "xls/XlsRecords.h"
 #include "exceptions.h"
 #include "streams.h"
 #include "text.h"

@@ -2,8 +2,8 @@
 // and the translation of display patterns into number-format codes.
 #include <gtest/gtest.h>
 
-#include "XlsFormatRegistry.h"
-#include "XlsRecords.h"
+#include "xls/XlsFormatRegistry.h"
+#include "xls/XlsRecords.h"
 #include "xls_test_util.h"
 
 using namespace xlstest;

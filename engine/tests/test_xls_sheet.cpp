@@ -5,8 +5,8 @@
 #include <cmath>
 #include <map>
 
-#include "VortaXLS.h"
-#include "VortaXLSWriter.h"
+#include "xls/VortaXLS.h"
+#include "xls/XlsWriter.h"
 #include "xls_export_util.h"
 
 using xlsbook::Book;

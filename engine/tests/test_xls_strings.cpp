@@ -1,8 +1,8 @@
 // The shared-string table: exact bytes, and the split of strings over CONTINUE records.
 #include <gtest/gtest.h>
 
-#include "XlsRecords.h"
-#include "XlsStrings.h"
+#include "xls/XlsRecords.h"
+#include "xls/XlsStrings.h"
 #include "text.h"
 #include "xls_test_util.h"
 

@@ -5,9 +5,9 @@
 #include <functional>
 
 #include "Vorta.h"
-#include "VortaXLSWriter.h"
-#include "XlsRecords.h"
-#include "XlsWorkbook.h"
+#include "xls/XlsWriter.h"
+#include "xls/XlsRecords.h"
+#include "xls/XlsWorkbook.h"
 #include "exceptions.h"
 #include "streams.h"
 #include "xls_test_util.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "VortaXLS.h"
+#include "xls/VortaXLS.h"
 #include "dataset.h"
 #include "locale.h"
 #include "streams.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "VortaXLSFormats.h"
+#include "xls/XlsFormats.h"
 #include "tbClasses.h"
 #include "template_test_util.h"
 

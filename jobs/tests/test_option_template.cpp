@@ -5,7 +5,7 @@
 
 #include "OptionTemplate.h"
 #include "VortaCommon.h"
-#include "VortaHTML.h"
+#include "html/VortaHTML.h"
 #include "exceptions.h"
 #include "inifile.h"
 #include "locale.h"

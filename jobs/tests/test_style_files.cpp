@@ -5,7 +5,7 @@
 #include "ExcelStyleFile.h"
 #include "HtmlTemplateFile.h"
 #include "OptionTemplate.h"
-#include "VortaXLSFormats.h"
+#include "xls/XlsFormats.h"
 #include "exceptions.h"
 #include "inifile.h"
 #include "template_fixtures.h"

@@ -9,9 +9,9 @@
 
 #include "ExporterTemplate.h"
 #include "OptionTemplate.h"
-#include "VortaRTF.h"
-#include "VortaXLS.h"
-#include "VortaXLSFormats.h"
+#include "rtf/VortaRTF.h"
+#include "xls/VortaXLS.h"
+#include "xls/XlsFormats.h"
 #include "dataset.h"
 #include "exceptions.h"
 #include "inifile.h"

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "VortaXLSPreview.h"
+#include "xls/XlsPreview.h"
 #include "VortaXLSPreviewBox.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "VortaASCII.h"
+#include "text/VortaASCII.h"
 #include "WizardTestSupport.h"
 #include "fuExportProgress.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "VortaXLSWriter.h"
+#include "XlsWriter.h"
 #include "XlsRecords.h"
 #include "datetime.h"
 #include "exceptions.h"

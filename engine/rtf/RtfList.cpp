@@ -1,4 +1,4 @@
-#include "VortaRTFList.h"
+#include "RtfList.h"
 
 #include <array>
 

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VortaXLSFormats.h"
+#include "XlsFormats.h"
 #include "XlsFormatRegistry.h"
 #include "XlsRecords.h"
 #include "XlsStrings.h"

@@ -1,7 +1,7 @@
 // The spreadsheet exporter ("MS Excel"): sheets, the layout of one sheet in the workbook (page
 // header lines, caption row, data rows, aggregate row, page footer lines), the events through
 // which a program changes texts and formats cell by cell, and the exporter that writes a data set
-// as an Excel 97 workbook through the BIFF8 writer (VortaXLSWriter.h).
+// as an Excel 97 workbook through the BIFF8 writer (XlsWriter.h).
 //
 // An export writes one or more sheets: the exporter's `Sheets`, or, when none of them is to be
 // exported, one temporary sheet built from the exporter's own properties. Once the workbook has
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Vorta.h"
-#include "VortaXLSFormats.h"
+#include "XlsFormats.h"
 
 class TVortaXLS;
 class TxlsSheet;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "VortaGraphics.h"
-#include "VortaXLSFormats.h"
+#include "XlsFormats.h"
 
 // A rectangle in pixels; Right and Bottom lie just outside it.
 struct TPreviewRect {

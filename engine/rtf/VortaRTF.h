@@ -9,7 +9,7 @@
 
 #include "Vorta.h"
 #include "VortaPage.h"
-#include "VortaRTFList.h"
+#include "RtfList.h"
 
 // The writer keeps the document's head (first line, font table, colour table) and inserts new
 // table entries into the already written stream. A document must begin with OpenGroup,

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VortaXLSFormats.h"
+#include "XlsFormats.h"
 #include "locale.h"
 
 class TBiffRecord;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Vorta.h"
-#include "VortaHTMLTemplates.h"
+#include "HtmlTemplates.h"
 
 // ----------------------------------------------------------------------------------------------
 // Options

@@ -1,4 +1,4 @@
-#include "VortaXLSFormats.h"
+#include "XlsFormats.h"
 
 #include "XlsFormatRegistry.h"
 #include "exceptions.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "VortaXLSFormats.h"
+#include "XlsFormats.h"
 #include "exceptions.h"
 #include "format.h"
 #include "streams.h"

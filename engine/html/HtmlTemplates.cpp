@@ -1,4 +1,4 @@
-#include "VortaHTMLTemplates.h"
+#include "HtmlTemplates.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "VortaXLSWriter.h"
+#include "XlsWriter.h"
 
 #include "locale.h"
 

@@ -1,4 +1,4 @@
-#include "VortaXLSPreview.h"
+#include "XlsPreview.h"
 
 #include <algorithm>
 #include <initializer_list>
