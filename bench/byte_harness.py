@@ -448,7 +448,7 @@ def job_text(srv, source, ext):
 
 
 def today_bytes():
-    d = datetime.date.today()
+    d = datetime.datetime.now(datetime.timezone.utc).date()  # the runs' TZ
     return bytes([d.year - 1900, d.month, d.day])
 
 
@@ -484,6 +484,7 @@ def run_case(case, srv, work, locpath, tabrun, days, keep, recorded, diffdir):
         status, out = "timeout", ""
     log = "exit %s\n%s" % (status, run_log(out))
     entries = {cid + "/(run)": hashlib.sha256(log.encode()).hexdigest()}
+    days.add(today_bytes())  # a run past midnight: every day of the run counts
     outdir = os.path.join(folder, "out")
     for root, _, files in os.walk(outdir):
         for fn in files:
