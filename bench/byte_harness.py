@@ -46,6 +46,7 @@ DB = os.environ.get("BYTE_HARNESS_DB", "byte_harness")
 JOBS = int(os.environ.get("BYTE_HARNESS_JOBS", "3"))
 TIMEZONE = "Asia/Kolkata"
 MANIFEST = "manifest.sha256"
+PACKAGES = ["fonts-dejavu-core", "fonts-wqy-microhei", "fonts-symbola", "libfontconfig1", "locales", "tzdata"]
 
 # The locales every value-format template runs under; layout templates run under the first two.
 LOCALES = ["C.UTF-8", "de_DE.UTF-8", "en_US.UTF-8", "fr_FR.UTF-8", "ja_JP.UTF-8"]
@@ -506,8 +507,11 @@ def environment_lines(srv):
     server_version = subprocess.run(["psql", "-X", "-A", "-t", "-h", srv["host"], "-p", srv["port"], "-U",
                                      srv["user"], "-d", "postgres", "-c", "show server_version"],
                                     capture_output=True, text=True).stdout.strip()
+    # The fonts PDF embeds, the locales' sources and the time zones' rules.
+    packages = subprocess.run(["dpkg-query", "-W", "-f", "${Package}=${Version} ", *PACKAGES], capture_output=True,
+                              text=True).stdout.strip()
     return ["# server %s" % server_version, "# C library %s" % " ".join(platform.libc_ver()),
-            "# locales %s" % " ".join(LOCALES), "# time zone %s" % TIMEZONE]
+            "# locales %s" % " ".join(LOCALES), "# time zone %s" % TIMEZONE, "# packages %s" % packages]
 
 
 def read_manifest(path):
