@@ -415,17 +415,19 @@ def build_database(srv):
 
 
 def build_locales(folder):
-    """Compiles the locales other than C.UTF-8 into folder (LOCPATH); exits when one cannot be built."""
-    for loc in LOCALES:
-        if loc.startswith("C."):
-            continue
+    """Compiles the locales other than C.UTF-8 into folder (LOCPATH), JOBS at a time; exits when one cannot
+    be built."""
+    def build(loc):
         lang, charset = loc.split(".")
         r = subprocess.run(["localedef", "-i", lang, "-f", charset, os.path.join(folder, loc)],
                            capture_output=True, text=True)
         # localedef ends with status 1 on mere warnings; the locale is there all the same.
-        if not os.path.isfile(os.path.join(folder, loc, "LC_TIME")):
-            sys.exit("byte-harness: cannot build the locale %s (the Debian package \"locales\" holds its "
-                     "sources):\n%s" % (loc, r.stderr))
+        return loc, r.stderr, os.path.isfile(os.path.join(folder, loc, "LC_TIME"))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=JOBS) as pool:
+        for loc, err, ok in pool.map(build, [l for l in LOCALES if not l.startswith("C.")]):
+            if not ok:
+                sys.exit("byte-harness: cannot build the locale %s (the Debian package \"locales\" holds its "
+                         "sources):\n%s" % (loc, err))
 
 
 def run_env(work, locpath, loc):
