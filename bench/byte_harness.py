@@ -59,13 +59,24 @@ FORMATS = [
     ("sylk", "slk", 10), ("latex", "tex", 11), ("sql", "sql", 12),
 ]
 
-QUERY = [
-    "select id, num * 2 as num_twice, f8 / 3 as third, i8::numeric / 7 as sevenths,",
-    "case when d < date '5000000-01-01' then d + 1 else d end as next_day,",
-    "ts::date as day_of_ts, t + interval '90 minutes' as later, txt || '!' as shout, null::text as nothing,",
-    "cash, flag, count(*) over () as total",
-    "from public.kinds where id % 3 <> 1 order by id desc",
-]
+# The queries, by the way the data set reads them: through a cursor ("query"; "query-fails" stops with the
+# server's error after 1,731 rows: a date beyond the last one), row by row ("query-writes": a query that
+# writes cannot be a read-only cursor) and as one whole result ("query-script": two statements).
+QUERIES = {
+    "query": [
+        "select id, num * 2 as num_twice, f8 / 3 as third, i8::numeric / 7 as sevenths,",
+        "case when d < date '5000000-01-01' then d + 1 else d end as next_day,",
+        "ts::date as day_of_ts, t + interval '90 minutes' as later, txt || '!' as shout, null::text as nothing,",
+        "cash, flag, count(*) over () as total",
+        "from public.kinds where id % 3 <> 1 order by id desc",
+    ],
+    "query-fails": ["select id, d + 1 as next_day, txt from public.kinds where id % 3 <> 1 order by id desc"],
+    "query-writes": [
+        "with w as (insert into public.scratch values (1) returning n)",
+        "select k.* from public.kinds k where (select count(*) from w) = 1 order by k.id",
+    ],
+    "query-script": ["set local work_mem = '8MB';", "select * from public.kinds order by id desc"],
+}
 
 # ------------------------------------------------------------------------------------------------
 # Templates: a template is a list of (section, [(key, value), ...]); sections repeat freely.
@@ -170,6 +181,10 @@ def common_templates():
                       ("field3", "a-b.c/d"), ("field4", "select"), ("field5", "12345")]),
           ("CAPTIONS", [("Field With Spaces", "Spaces"), ("ÜmlautName", "Ümlaut")])] + FORMAT_SETS["fmt-long"]),
         ("query", "query", LOCALES, []),
+        ("query-fails", "query-fails", LOCALES[:1], []),
+        ("query-writes", "query-writes", LAYOUT_LOCALES, []),
+        ("query-writes-window", "query-writes", LOCALES[:1], general(SkipRecCount="1995", ExportRecCount="10")),
+        ("query-script", "query-script", LAYOUT_LOCALES, []),
         ("empty", "empty", LOCALES[:1], []),
         ("query-us", "query", LAYOUT_LOCALES, FORMAT_SETS["fmt-us"] + HEADER_FOOTER),
     ]
@@ -230,6 +245,8 @@ def html_templates():
               TableBackground="tb.png") + colors + general(ExportRecCount="300") + ALIGN),
         ("html-pages-css", "longs", LAYOUT_LOCALES,
          html(FileRecCount="3", GenerateIndex="1", CSS="1", CSSFile="pages.css") + colors),
+        ("html-pages-exact", "names", LOCALES[:1], html(FileRecCount="100", GenerateIndex="1")),
+        ("html-pages-writes", "query-writes", LOCALES[:1], html(FileRecCount="1000", GenerateIndex="1")),
         ("html-header", "kinds", LAYOUT_LOCALES, HEADER_FOOTER + CAPTIONS + FIELDS + general(ExportRecCount="50")),
     ]
 
@@ -269,6 +286,7 @@ def xls_templates():
         ("xls-title", "names", LAYOUT_LOCALES,
          xls(SheetTitle="A title longer than thirty-one characters: [x]*?/\\", PageHeader="", PageFooter="&D &T")),
         ("xls-longs", "longs", LAYOUT_LOCALES, xls(SheetTitle="Longs") + fields),
+        ("xls-many-rows", "many", LOCALES[:1], xls(SheetTitle="Many")),
     ]
 
 
@@ -442,8 +460,9 @@ def run_env(work, locpath, loc):
 def job_text(srv, source, ext):
     lines = ["[Connection]", "Host=%s" % srv["host"], "Port=%s" % srv["port"], "Login=%s" % srv["user"],
              "DBName=%s" % DB, ""]
-    if source == "query":
-        lines += ["[Queries]", "item0=query", "", "[SQL_item0]"] + ["item%d=%s" % (i, l) for i, l in enumerate(QUERY)]
+    if source in QUERIES:
+        lines += ["[Queries]", "item0=%s" % source, "", "[SQL_item0]"]
+        lines += ["item%d=%s" % (i, l) for i, l in enumerate(QUERIES[source])]
     else:
         lines += ["[Tables]", "item0=public.%s" % source]
     lines += ["", "[Files]", "item0=out/data.%s" % ext, "", "[Templates]", "item0=t.exp", ""]

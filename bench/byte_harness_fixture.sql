@@ -220,3 +220,10 @@ FROM generate_series(1, 300) AS i;
 
 -- empty: a table without rows (the item reports an empty data set and writes nothing).
 CREATE TABLE empty (id integer, label text);
+
+-- scratch: the rows a query that writes leaves behind (such a query is not read through a cursor).
+CREATE TABLE scratch (n integer);
+
+-- many: more rows than one Excel sheet holds (65,536).
+CREATE TABLE many (id integer PRIMARY KEY, label text, amount numeric(10,2));
+INSERT INTO many SELECT i, 'row ' || i, (i % 10000) / 100.0 FROM generate_series(1, 70000) AS i;
