@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "OptionTemplate.h"
 #include "PgQuery.h"
 #include "TemplateSections.h"
 #include "files.h"
@@ -195,7 +196,7 @@ const char* AlignText(TVortaColAlign align) {
 
 }  // namespace
 
-void CopyGeneralSettings(const TExportTable& T, TVorta& E) {
+void CopyGeneralSettings(const TExportTable& T, TVorta& E, const std::vector<std::string>& FieldOrder) {
   PutRecordsSection(E, RecordsSectionOf(T));
 
   if (E.ClassInfo().InheritsFrom(TVortaText::StaticClassInfo())) {
@@ -212,10 +213,10 @@ void CopyGeneralSettings(const TExportTable& T, TVorta& E) {
   E.ExportedFields.Clear();
   E.Captions.Clear();
   E.UserFormats.Clear();
+  for (const TExportField* F : ExportedFieldsInOrder(T, FieldOrder)) E.ExportedFields.Add(F->FieldName);
   // Widths and alignments are not emptied: entries of earlier items under other names stay unused.
   for (int i = 0; i < T.Fields.Count(); ++i) {
     const TExportField& F = T.Fields[i];
-    if (!F.NotExported) E.ExportedFields.Add(F.FieldName);
     E.Captions.SetValue(F.FieldName, F.Caption);
     E.UserFormats.SetValue(F.FieldName, F.UserFormat);
     if (widths) E.ColumnsWidth.SetValue(F.FieldName, IntToStr(F.Width));
@@ -256,7 +257,9 @@ void TExportRun::Log(const std::string& text, int kind) {
 }
 
 void TExportRun::LogWarnings(const TExportRunItem& item, const TVorta& exporter) {
-  // Warnings are entries of the error kind but not errors: the run's error count stays.
+  // Warnings are entries of the error kind but not errors: the run's error count stays. The
+  // template's clamped numbers come first, as Tabrun prints them.
+  for (const std::string& note : item.TemplateNotes) Log(Format("WARNING: %s: %s", {item.Caption, note}), lkError);
   for (const std::string& warning : exporter.Warnings) Log(Format("WARNING: %s: %s", {item.Caption, warning}), lkError);
 }
 
@@ -338,9 +341,9 @@ TVorta* TExportRun::CopyFormatSettings(TExportTable& T) {
   return e;
 }
 
-TVorta* TExportRun::PrepareExporter(TExportTable& T) {
+TVorta* TExportRun::PrepareExporter(TExportTable& T, const std::vector<std::string>& FieldOrder) {
   TVorta* e = CopyFormatSettings(T);
-  if (e) CopyGeneralSettings(T, *e);
+  if (e) CopyGeneralSettings(T, *e, FieldOrder);
   return e;
 }
 
@@ -409,7 +412,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
   current_ = e;
   Progress(epExporterChosen, e);
   Pump();
-  CopyGeneralSettings(T, *e);
+  CopyGeneralSettings(T, *e, item.FieldOrder);
 
   if (T.IsQuery) {
     PrepareSqlQuery(T.SQL);

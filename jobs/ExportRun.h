@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "TemplateKeys.h"  // TTemplateNotes
 #include "Vorta.h"
 #include "text/VortaASCII.h"
 #include "text/VortaClipboard.h"
@@ -89,11 +90,15 @@ public:
   TVorta* ExporterFor(TAllowedExport type);
 };
 
-// One item of the export list: its caption as the list shows it ("database.name") and its settings
-// (not owned).
+// One item of the export list: its caption as the list shows it ("database.name"), its settings
+// (not owned), the order of its exported fields as the user set it (names; empty: field order) and
+// the warnings of reading its option template (numbers clamped to their key's range), logged with
+// the item's other warnings.
 struct TExportRunItem {
   std::string Caption;
   TExportTable* Table = nullptr;
+  std::vector<std::string> FieldOrder{};
+  TTemplateNotes TemplateNotes{};
 };
 
 class TExportRun {
@@ -136,8 +141,9 @@ public:
   void RunExport(const std::vector<TExportRunItem>& items);
 
   // Picks the exporter of the item's format and copies every setting of the item into it (the
-  // format's own settings, then the general ones); nullptr for an item without a format (aeNone).
-  TVorta* PrepareExporter(TExportTable& T);
+  // format's own settings, then the general ones, the exported fields in FieldOrder); nullptr for
+  // an item without a format (aeNone).
+  TVorta* PrepareExporter(TExportTable& T, const std::vector<std::string>& FieldOrder = {});
 
   // Asks the exporter of the current item to stop (as the progress window's button does); the
   // exporter asks OnConfirmStop at its next row. Nothing happens outside an item.
@@ -162,7 +168,8 @@ public:
 
 private:
   void Log(const std::string& text, int kind);
-  // One line "WARNING: <item>: <text>" per warning of the item's export.
+  // One line "WARNING: <item>: <text>" per clamped template number and per warning of the item's
+  // export.
   void LogWarnings(const TExportRunItem& item, const TVorta& exporter);
   void Progress(unsigned code, const TExportProgressValue& value = {});
   void Pump();
@@ -196,6 +203,6 @@ void CopyPDFSettings(const TExportTable& T, TVortaPDF& E);
 void CopySQLSettings(const TExportTable& T, TVortaSQL& E);
 void CopyASCIISettings(const TExportTable& T, TVortaASCII& E);
 // The general settings: record limits, file name (creating its folder, one level, when it is
-// missing), captions switch, exported fields, captions, user formats, widths and alignments by format,
-// display formats, header and footer.
-void CopyGeneralSettings(const TExportTable& T, TVorta& E);
+// missing), captions switch, exported fields (in FieldOrder, ExportedFieldsInOrder), captions, user
+// formats, widths and alignments by format, display formats, header and footer.
+void CopyGeneralSettings(const TExportTable& T, TVorta& E, const std::vector<std::string>& FieldOrder = {});

@@ -81,6 +81,28 @@ std::vector<TExportField*> XLSFieldListOf(const TExportTable& item, const std::v
   return list;
 }
 
+std::vector<TExportField*> ExportedFieldsInOrder(const TExportTable& item, const std::vector<std::string>& order) {
+  std::vector<TExportField*> list;
+  std::vector<bool> taken(static_cast<std::size_t>(item.Fields.Count()), false);
+  for (const std::string& name : order)
+    for (int i = 0; i < item.Fields.Count(); ++i) {
+      TExportField& f = item.Fields[i];
+      if (taken[static_cast<std::size_t>(i)] || f.NotExported || !SameText(f.FieldName, name)) continue;
+      taken[static_cast<std::size_t>(i)] = true;
+      list.push_back(&f);
+      break;
+    }
+  for (int i = 0; i < item.Fields.Count(); ++i)
+    if (!taken[static_cast<std::size_t>(i)] && !item.Fields[i].NotExported) list.push_back(&item.Fields[i]);
+  return list;
+}
+
+std::vector<std::string> FieldNames(const std::vector<TExportField*>& fields) {
+  std::vector<std::string> names;
+  for (const TExportField* f : fields) names.push_back(f->FieldName);
+  return names;
+}
+
 // ----------------------------------------------------------------------------------------------
 // Writing
 
@@ -204,12 +226,6 @@ void SaveOptionTemplate(const TExportTable& item, const std::string& fileName) {
 
 namespace {
 
-// An integer key; false (value untouched) when the key is missing or holds no integer.
-bool ReadIntKey(const TIniFile& ini, std::string_view section, std::string_view key, int& value) {
-  if (!ini.ValueExists(section, key)) return false;
-  return TryStrToInt(ini.ReadString(section, key, ""), value);
-}
-
 // The wizard's reading rules: field names without regard to case.
 constexpr TTemplateReadRules kWizardRules{};
 
@@ -231,7 +247,7 @@ const std::string& ItemFormatFor(const TExportTable& item, TVortaColType colType
   }
 }
 
-void ReadGeneral(TExportTable& item, const TIniFile& ini) {
+void ReadGeneral(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
   item.FileName = K::FileName.ReadString(ini, item.FileName);
   const auto type = static_cast<TAllowedExport>(
       K::ExportType.ReadOrdinal(ini, item.ExportType(), AllowedExportCount));
@@ -242,7 +258,7 @@ void ReadGeneral(TExportTable& item, const TIniFile& ini) {
     item.FileName = ChangeFileExt(item.FileName, "." + ExportExtension(type));
   item.SetShowFile(K::ShowFile.ReadBool(ini, item.ShowFile()));
   item.SetPrintFile(K::PrintFile.ReadBool(ini, item.PrintFile()));
-  PutRecordsSection(item, ReadRecordsSection(ini, RecordsSectionOf(item)));
+  PutRecordsSection(item, ReadRecordsSection(ini, RecordsSectionOf(item), notes));
 }
 
 void ReadFormats(TExportTable& item, const TIniFile& ini) {
@@ -329,7 +345,7 @@ void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile&
   }
 }
 
-void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile& ini) {
+void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {
   PutXLSSection(item, ReadXLSSection(ini, XLSSectionOf(item)));
   DeleteXLSStyles(item);
 
@@ -340,25 +356,25 @@ void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile
         if (view.SeveralItems) break;
         for (TExportField* field : xlsFields)
           if (SameText(field->FieldName, f.FieldName)) {
-            if (field->XLSFieldFormat) ReadXLSFormat(*field->XLSFieldFormat, ini, f.Name);
+            if (field->XLSFieldFormat) ReadXLSFormat(*field->XLSFieldFormat, ini, f.Name, notes);
             break;
           }
         break;
-      case TXLSFormatKind::Header: ReadXLSFormat(item.XLSHeaderFormat(), ini, f.Name); break;
-      case TXLSFormatKind::Caption: ReadXLSFormat(item.XLSCaptionFormat(), ini, f.Name); break;
-      case TXLSFormatKind::Aggregate: ReadXLSFormat(item.XLSAggregateFormat(), ini, f.Name); break;
-      case TXLSFormatKind::Footer: ReadXLSFormat(item.XLSFooterFormat(), ini, f.Name); break;
+      case TXLSFormatKind::Header: ReadXLSFormat(item.XLSHeaderFormat(), ini, f.Name, notes); break;
+      case TXLSFormatKind::Caption: ReadXLSFormat(item.XLSCaptionFormat(), ini, f.Name, notes); break;
+      case TXLSFormatKind::Aggregate: ReadXLSFormat(item.XLSAggregateFormat(), ini, f.Name, notes); break;
+      case TXLSFormatKind::Footer: ReadXLSFormat(item.XLSFooterFormat(), ini, f.Name, notes); break;
       case TXLSFormatKind::Style: AppendXLSStyle(item, ini, f.Name); break;
     }
   }
 }
 
-void ReadRTF(TExportTable& item, const TIniFile& ini) {
+void ReadRTF(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
   item.SetRTFPageOrientation(static_cast<TVortaPageOrientation>(
-      ReadRTFSection(ini, item.RTFDefaultFont(), item.RTFHeaderFont(), item.RTFPageOrientation())));
+      ReadRTFSection(ini, item.RTFDefaultFont(), item.RTFHeaderFont(), item.RTFPageOrientation(), notes)));
 }
 
-void ReadHTML(TExportTable& item, const TIniFile& ini) {
+void ReadHTML(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
   // Set in the options' order, the record count per file among them.
   const THTMLNavigationSection s = ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(item));
   item.SetHTMLTitle(s.Title);
@@ -366,8 +382,12 @@ void ReadHTML(TExportTable& item, const TIniFile& ini) {
   item.SetHTMLCSSFileName(s.CSSFileName);
   item.SetHTMLOverwriteCSSFile(s.OverwriteCSSFile);
   // Multi-file export is not stored: a record count above 0 turns it on.
-  int fileRecCount = 0;
-  if (ReadIntKey(ini, K::HTMLFileRecCount.Section, K::HTMLFileRecCount.Key, fileRecCount)) {
+  // A value that is no number changes nothing; a number is clamped to the counts a page set takes.
+  // The reader gives back the value handed to it for a text that is no number and never gives a
+  // number below 0: two values below 0 tell the two apart.
+  const TTemplateKey& recCount = K::HTMLFileRecCount;
+  if (recCount.Exists(ini) && recCount.ReadInteger(ini, -1) == recCount.ReadInteger(ini, -2)) {
+    const int fileRecCount = recCount.ReadInteger(ini, 0, notes);
     item.SetHTMLUseMultiFileExport(fileRecCount > 0);
     item.SetHTMLFileRecCount(fileRecCount);
   }
@@ -389,8 +409,8 @@ void ReadHTML(TExportTable& item, const TIniFile& ini) {
   item.SetHTMLTemplate(htCustom);
 }
 
-void ReadPDF(TExportTable& item, const TIniFile& ini) {
-  PutPDFSpacingSection(item, ReadPDFSpacingSection(ini, PDFSpacingSectionOf(item)));
+void ReadPDF(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
+  PutPDFSpacingSection(item, ReadPDFSpacingSection(ini, PDFSpacingSectionOf(item), notes));
   const auto format =
       static_cast<TVortaPageFormat>(K::PDFPageFormat.ReadOrdinal(ini, item.PDFPageFormat(), pfUser + 1));
   const auto units = static_cast<TVortaUnits>(K::PDFPageUnits.ReadOrdinal(ini, item.PDFPageUnits(), unDot + 1));
@@ -407,7 +427,7 @@ void ReadPDF(TExportTable& item, const TIniFile& ini) {
 
   // Size (user format only) and margins in whole points, as written; a missing key keeps the
   // item's own points (after the format and orientation have set them).
-  const TPDFPageSizeSection page = ReadPDFPageSizeSection(ini, PDFPageSizeSectionOf(item));
+  const TPDFPageSizeSection page = ReadPDFPageSizeSection(ini, PDFPageSizeSectionOf(item), notes);
   if (item.PDFPageFormat() == pfUser) {
     item.PDFPageWidthDots = page.Width;
     item.PDFPageHeightDots = page.Height;
@@ -417,17 +437,18 @@ void ReadPDF(TExportTable& item, const TIniFile& ini) {
   item.PDFMarginTopDots = page.MarginTop;
   item.PDFMarginBottomDots = page.MarginBottom;
 
-  ReadPDFFontSections(ini, item.PDFHeaderFont(), item.PDFCaptionFont(), item.PDFDataFont(), item.PDFFooterFont());
+  ReadPDFFontSections(ini, item.PDFHeaderFont(), item.PDFCaptionFont(), item.PDFDataFont(), item.PDFFooterFont(),
+                      notes);
 }
 
-void ReadSQL(TExportTable& item, const TIniFile& ini) {
-  PutSQLSection(item, ReadSQLSection(ini, SQLSectionOf(item)));
+void ReadSQL(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
+  PutSQLSection(item, ReadSQLSection(ini, SQLSectionOf(item), notes));
 }
 
 }  // namespace
 
-void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini) {
-  ReadGeneral(item, ini);
+void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {
+  ReadGeneral(item, ini, notes);
   const TAllowedExport type = item.ExportType();
   ReadFormats(item, ini);
   ReadUserFormats(item, view, ini);
@@ -436,28 +457,29 @@ void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIn
   if (CaptionsPageShown(type) && !view.SeveralItems) ReadCaptions(item, view, ini);
 
   switch (type) {
-    case aeXLS: ReadXLS(item, view, ini); break;
+    case aeXLS: ReadXLS(item, view, ini, notes); break;
     case aeWord:
-    case aeRTF: ReadRTF(item, ini); break;
-    case aeHTML: ReadHTML(item, ini); break;
+    case aeRTF: ReadRTF(item, ini, notes); break;
+    case aeHTML: ReadHTML(item, ini, notes); break;
     case aeTXT:
-      PutTXTSection(item, ReadTXTSection(ini, TXTSectionOf(item)));
+      PutTXTSection(item, ReadTXTSection(ini, TXTSectionOf(item), notes));
       break;
     case aeXML:
       PutXMLSection(item, ReadXMLSection(ini, XMLSectionOf(item)));
       break;
-    case aeSQL: ReadSQL(item, ini); break;
+    case aeSQL: ReadSQL(item, ini, notes); break;
     case aeCSV:
       PutCSVSection(item, ReadCSVSection(ini, CSVSectionOf(item)));
       break;
-    case aePDF: ReadPDF(item, ini); break;
+    case aePDF: ReadPDF(item, ini, notes); break;
     default: break;
   }
 }
 
-void LoadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const std::string& fileName) {
+void LoadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const std::string& fileName,
+                        TTemplateNotes* notes) {
   const TIniFile ini(fileName);
-  ReadOptionTemplate(item, view, ini);
+  ReadOptionTemplate(item, view, ini, notes);
 }
 
 void LoadOptionTemplate(TExportTable& item, const std::string& fileName, bool severalItems) {

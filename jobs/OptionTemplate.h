@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "TemplateKeys.h"  // TTemplateNotes
 #include "tbClasses.h"
 
 class TIniFile;
@@ -49,6 +50,13 @@ std::vector<TCaptionRow> CaptionRowsOf(const TExportTable& item);
 // The Excel field list: every field of the item, the exported ones first in the order of
 // `exported`, then the others in field order.
 std::vector<TExportField*> XLSFieldListOf(const TExportTable& item, const std::vector<TExportField*>& exported);
+// The item's exported fields in the order the user set (the names of the exported-field list, as
+// kept beside the item): each name takes the first exported field of that name, without regard to
+// case, that no earlier name took; exported fields the order does not name follow in field order.
+// Names of fields that are gone or no longer exported are passed over.
+std::vector<TExportField*> ExportedFieldsInOrder(const TExportTable& item, const std::vector<std::string>& order);
+// The names of fields, in their order.
+std::vector<std::string> FieldNames(const std::vector<TExportField*>& fields);
 
 // The pages the options frame shows for an export type (an item edited alone): they decide which
 // common sections a template holds.
@@ -69,8 +77,11 @@ void SaveOptionTemplate(const TExportTable& item, const std::string& fileName);
 // go through the item's setters (each change reported through OnChangeEx), the fields' settings,
 // fonts, Excel formats and PDF page size and margins change in place. The view is brought in line
 // (exported-field order, user-format list, captions grid). A colour text that is neither a colour
-// identifier nor an integer raises EConvertError; what was read before stays.
-void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini);
+// identifier nor an integer raises EConvertError; what was read before stays. A number outside
+// the range its key allows (TemplateKeys::Ranges) is clamped, with a warning in notes.
+void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini,
+                        TTemplateNotes* notes = nullptr);
 // Reads the file (a missing file reads as empty).
-void LoadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const std::string& fileName);
+void LoadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const std::string& fileName,
+                        TTemplateNotes* notes = nullptr);
 void LoadOptionTemplate(TExportTable& item, const std::string& fileName, bool severalItems = false);

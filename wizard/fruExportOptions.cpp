@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "OptionTemplate.h"
 #include "VortaCommon.h"
 #include "numfmt.h"
 #include "text.h"
@@ -152,7 +153,11 @@ TfrmExportOptions::TfrmExportOptions(QWidget* parent) : QWidget(parent) {
   UpdateActions();
 }
 
-TfrmExportOptions::~TfrmExportOptions() = default;
+TfrmExportOptions::~TfrmExportOptions() {
+  // The lists go with the frame's children, after this: their emptying is no change of an item.
+  attachedState_ = nullptr;
+  lstExportedFields->model()->disconnect(this);
+}
 
 QSize TfrmExportOptions::minimumSizeHint() const { return QWidget::minimumSizeHint().expandedTo(largestMinimum_); }
 
@@ -845,10 +850,20 @@ void TfrmExportOptions::SetPDFPageOrientation(TVortaPageOrientation v) {
 // ----------------------------------------------------------------------------------------------
 // Attaching and showing an item
 
-void TfrmExportOptions::SetExportTable(TExportTable* table) {
+void TfrmExportOptions::SetExportTable(TExportTable* table, TExportItemState* state) {
   if (table == attached_) return;
   attached_ = table;
+  attachedState_ = table ? state : nullptr;
   ShowExportTable();
+}
+
+void TfrmExportOptions::StoreExportOrder() {
+  // The list is emptied and filled again while an item is shown: that is no change of its order.
+  if (!attachedState_ || showingTable_) return;
+  std::vector<std::string> order;
+  for (int i = 0; i < lstExportedFields->count(); ++i)
+    if (const TExportField* f = FieldOf(lstExportedFields->item(i))) order.push_back(f->FieldName);
+  attachedState_->ExportOrder = std::move(order);
 }
 
 void TfrmExportOptions::ForgetTable() {
@@ -1015,10 +1030,7 @@ void TfrmExportOptions::ShowExportTable() {
   lstUserFormats->clear();
   for (int i = 0; i < t.Fields.Count(); ++i) {
     TExportField& f = t.Fields[i];
-    if (f.NotExported)
-      lstAvailableFields->addItem(NewFieldItem(&f, imgAvailableField));
-    else
-      lstExportedFields->addItem(NewFieldItem(&f, imgExportedField));
+    if (f.NotExported) lstAvailableFields->addItem(NewFieldItem(&f, imgAvailableField));
     auto* x = new QListWidgetItem(Q(f.FieldName));
     x->setData(DataRole, QVariant::fromValue<void*>(static_cast<TxlsFormat*>(f.XLSFieldFormat)));
     x->setData(ImageRole, imgExportedField);
@@ -1033,6 +1045,9 @@ void TfrmExportOptions::ShowExportTable() {
       }
     }
   }
+  // The exported fields in the order the user set for the item.
+  const std::vector<std::string> order = attachedState_ ? attachedState_->ExportOrder : std::vector<std::string>();
+  for (TExportField* f : ExportedFieldsInOrder(t, order)) lstExportedFields->addItem(NewFieldItem(f, imgExportedField));
   lstAvailableFields->setUpdatesEnabled(true);
   lstExportedFields->setUpdatesEnabled(true);
   lstXLSFields->setUpdatesEnabled(true);

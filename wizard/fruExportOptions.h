@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "TemplateKeys.h"  // TTemplateNotes
 #include "kivControls.h"
 #include "tbClasses.h"
 
@@ -77,6 +78,14 @@ private:
 // rounded, and converting it back could lose a point.
 int TExportTable::*PDFGeometryDots(const std::string& PropName);
 
+// What the wizard keeps beside an item's settings: the order of its exported fields as the user set
+// it (the names of the exported-field list; fields it does not name follow in field order) and the
+// warnings of the option template last read into it (numbers clamped to their key's range).
+struct TExportItemState {
+  std::vector<std::string> ExportOrder;
+  TTemplateNotes TemplateNotes;
+};
+
 class TfrmExportOptions : public QWidget {
   Q_OBJECT
 public:
@@ -92,8 +101,10 @@ public:
 
   // --- Attachment ---
   TExportTable* AttachedTable() const { return attached_; }
-  // Attaches the item and shows it; attaching the attached item again does nothing.
-  void SetExportTable(TExportTable* table);
+  // Attaches the item and shows it; attaching the attached item again does nothing. With a state,
+  // the exported fields are shown in its order, every change of the exported-field list is kept in
+  // it, and a template loaded into the item leaves its warnings there.
+  void SetExportTable(TExportTable* table, TExportItemState* state = nullptr);
   // Fills every control from the attached item; without one, empties every list that showed the
   // objects of an item (fields, formats, styles, fonts).
   void ShowExportTable();
@@ -479,6 +490,9 @@ private:
   std::string DefaultFormatOf(TVortaColType type) const;
 
   TExportTable* attached_ = nullptr;
+  TExportItemState* attachedState_ = nullptr;
+  // Keeps the exported-field list's order in the attached item's state.
+  void StoreExportOrder();
   QSize largestMinimum_;
   // The typed edits and how each shows its value (BindTyped).
   std::vector<std::pair<QLineEdit*, std::function<std::string()>>> typedEdits_;

@@ -121,6 +121,12 @@ void TfrmExportOptions::BuildFields() {
   lstExportedFields->setObjectName("lstExportedFields");
   grid->addWidget(lstAvailableFields, 1, 0);
   grid->addWidget(lstExportedFields, 1, 2);
+  // Every change of the exported list (buttons, drags, a loaded template) is the item's new order.
+  QAbstractItemModel* exported = lstExportedFields->model();
+  connect(exported, &QAbstractItemModel::rowsInserted, this, [this] { StoreExportOrder(); });
+  connect(exported, &QAbstractItemModel::rowsRemoved, this, [this] { StoreExportOrder(); });
+  connect(exported, &QAbstractItemModel::rowsMoved, this, [this] { StoreExportOrder(); });
+  connect(exported, &QAbstractItemModel::modelReset, this, [this] { StoreExportOrder(); });
   auto* buttons = new QVBoxLayout;
   grid->addLayout(buttons, 1, 1);
   auto button = [&](const char* name, const QString& text, void (TfrmExportOptions::*handler)()) {

@@ -69,5 +69,7 @@ void TfrmExportOptions::LoadOptionsFromFile(const std::string& fileName) {
       frame->SyncXLSFieldList();
     }
   } showAgain{this, &view};
-  LoadOptionTemplate(*attached_, view, fileName);
+  // The item's warnings are those of the template it was read from last.
+  if (attachedState_) attachedState_->TemplateNotes.clear();
+  LoadOptionTemplate(*attached_, view, fileName, attachedState_ ? &attachedState_->TemplateNotes : nullptr);
 }

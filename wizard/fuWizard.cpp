@@ -932,7 +932,12 @@ void TfmWizard::actPreferencesExecute() {
 
 void TfmWizard::RunExport() {
   std::vector<TExportRunItem> items;
-  for (const TWizardExportItem& item : optionsPage_->ExportItems()) items.push_back({item.Caption, item.Table});
+  for (const TWizardExportItem& item : optionsPage_->ExportItems()) {
+    TExportRunItem& runItem = items.emplace_back(TExportRunItem{item.Caption, item.Table});
+    if (!item.State) continue;
+    runItem.FieldOrder = item.State->ExportOrder;
+    runItem.TemplateNotes = item.State->TemplateNotes;
+  }
 
   TExportRun run(*Exporters);
   run.OnLog = [this](const std::string& text, int kind) { AddLogLine(text, kind); };

@@ -29,6 +29,7 @@ class QTabWidget;
 class QToolBar;
 class TExportComponents;
 class TExportTable;
+struct TExportItemState;
 class TLinkLabel;
 class TLogListBox;
 class TRadioGroup;
@@ -36,11 +37,13 @@ class TTbExportPreferences;
 class TfmExportProgress;
 class TfmWizard;
 
-// One item of the export list as the export run sees it: its caption in the list ("database.name")
-// and its settings (owned by the options page).
+// One item of the export list as the export run sees it: its caption in the list ("database.name"),
+// its settings and what the wizard keeps beside them (the order of its exported fields, the warnings
+// of its template), both owned by the options page.
 struct TWizardExportItem {
   std::string Caption;
   TExportTable* Table = nullptr;
+  const TExportItemState* State = nullptr;
 };
 
 // The behaviour of the source page (Part of its own unit). Every method has a harmless default, so

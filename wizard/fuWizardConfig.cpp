@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTreeWidget>
+#include <map>
 
 #include "duWizard.h"
 #include "exceptions.h"
@@ -18,6 +19,7 @@
 #include "tbCommon.h"
 
 #include "ConfigFile.h"
+#include "OptionTemplate.h"
 
 namespace {
 
@@ -109,18 +111,32 @@ void TfmWizard::SaveConfiguration(const std::string& FileName) {
   connection.Password = Password;
 
   std::vector<TConfigItem> items;
+  // Each item's template lists its exported fields in the order the user set.
+  std::map<const TExportTable*, const TExportItemState*> states;
   auto* options = dynamic_cast<TWizardOptions*>(optionsPage_.get());
   if (options) {
     for (int i = 0; i < options->ItemCount(); ++i) {
       const TExportListItem* item = options->Item(i);
-      if (item && item->Table()) items.push_back({item->ImageIndex(), item->Table()});
+      if (!item || !item->Table()) continue;
+      items.push_back({item->ImageIndex(), item->Table()});
+      states[item->Table()] = &item->State;
     }
   } else {
-    for (const TWizardExportItem& item : optionsPage_->ExportItems())
-      if (item.Table) items.push_back({item.Table->IsQuery ? ckQuery : ckTable, item.Table});
+    for (const TWizardExportItem& item : optionsPage_->ExportItems()) {
+      if (!item.Table) continue;
+      items.push_back({item.Table->IsQuery ? ckQuery : ckTable, item.Table});
+      states[item.Table] = item.State;
+    }
   }
+  auto saveTemplate = [&states](const TExportTable& table, const std::string& path) {
+    TOptionTemplateView view = TemplateViewOf(table);
+    const auto state = states.find(&table);
+    if (state != states.end() && state->second)
+      view.ExportedFields = ExportedFieldsInOrder(table, state->second->ExportOrder);
+    SaveOptionTemplate(table, view, path);
+  };
   TFlagScope updating(UpdatingLists);
-  TConfigFile::SaveConfiguration(FileName, connection, items);
+  TConfigFile::SaveConfiguration(FileName, connection, items, saveTemplate);
 }
 
 void TfmWizard::LoadConfiguration(const std::string& FileName) {

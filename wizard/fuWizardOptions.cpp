@@ -372,7 +372,7 @@ void TWizardOptions::ClearItems() {
 std::vector<TWizardExportItem> TWizardOptions::ExportItems() const {
   std::vector<TWizardExportItem> items;
   for (int i = 0; i < ItemCount(); ++i)
-    if (TExportListItem* item = Item(i)) items.push_back({item->Text(), item->Table()});
+    if (TExportListItem* item = Item(i)) items.push_back({item->Text(), item->Table(), &item->State});
   return items;
 }
 
@@ -460,7 +460,7 @@ void TWizardOptions::AddTableItems() {
       // The frame must never show fields that are about to go.
       DetachFromFrame(table);
       table->LoadFields();
-      if (!item->TemplateFileName.empty()) ApplyFieldSettings(*table, item->TemplateFileName);
+      if (!item->TemplateFileName.empty()) ApplyFieldSettings(*table, item->TemplateFileName, item->State);
       item->TemplateFileName.clear();
     }
     wizard_.ConfigurationLoaded = false;
@@ -480,14 +480,17 @@ void TWizardOptions::AddTableItems() {
   }
 }
 
-void TWizardOptions::ApplyFieldSettings(TExportTable& Table, const std::string& TemplateFileName) {
+void TWizardOptions::ApplyFieldSettings(TExportTable& Table, const std::string& TemplateFileName,
+                                        TExportItemState& State) {
   // The template was read when the configuration was loaded, before the item had fields; read
   // again it gives the fields their settings as Tabrun does. The destination file and the type
   // stay as the configuration set them after the template.
   const std::string fileName = Table.FileName;
   const TAllowedExport type = Table.ExportType();
   TOptionTemplateView view = TemplateViewOf(Table);
-  LoadOptionTemplate(Table, view, TemplateFileName);
+  State.TemplateNotes.clear();
+  LoadOptionTemplate(Table, view, TemplateFileName, &State.TemplateNotes);
+  State.ExportOrder = FieldNames(view.ExportedFields);
   Table.SetExportType(type);
   Table.FileName = fileName;
 }
@@ -574,7 +577,7 @@ void TWizardOptions::ShowTableOptions(TExportListItem* Item) {
   if (!Item || !Item->Table()) return;
   wizard_.UpdatingLists = true;
   try {
-    frExportOptions->SetExportTable(Item->Table());
+    frExportOptions->SetExportTable(Item->Table(), &Item->State);
   } catch (...) {
     wizard_.UpdatingLists = false;
     throw;

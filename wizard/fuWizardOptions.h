@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fruExportOptions.h"  // TExportItemState
 #include "fuWizard.h"
 #include "stringlist.h"
 
@@ -52,6 +53,8 @@ public:
   // The option template an item of a loaded configuration was read from: its field settings take
   // effect when the fields are first loaded (empty for every other item).
   std::string TemplateFileName;
+  // The order of the exported fields as the user set it and the template's warnings.
+  TExportItemState State;
 
 private:
   TWizardOptions* page_;
@@ -106,8 +109,9 @@ public:
   std::string DefaultFileName(const std::string& DatabaseName, const std::string& TableName) const;
   void AddTableItems();
   void AddQueryItems();
-  // Reads the item's option template again once its fields are loaded, keeping its destination.
-  static void ApplyFieldSettings(TExportTable& Table, const std::string& TemplateFileName);
+  // Reads the item's option template again once its fields are loaded, keeping its destination;
+  // the template's field order and its warnings go to State.
+  static void ApplyFieldSettings(TExportTable& Table, const std::string& TemplateFileName, TExportItemState& State);
   // Called for every item that goes away (by the item itself).
   void lstTablesItemDeletion(TExportListItem* Item);
   // When the frame shows Table: leaves the frame with no item and with nothing of Table's fields.

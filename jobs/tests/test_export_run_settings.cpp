@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ExportRun.h"
 #include "files.h"
@@ -195,6 +196,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnListsCase{aeHTML, "", "id=R\nname=C\nsecret=L\n"}, ColumnListsCase{aeCSV, "", ""},
                       ColumnListsCase{aePDF, "", ""}, ColumnListsCase{aeSQL, "", ""}, ColumnListsCase{aeDBF, "", ""},
                       ColumnListsCase{aeClipboard, "", ""}));
+
+// The exported fields go to the exporter in the order the user set (names kept beside the item),
+// whatever the order of the item's fields.
+struct FieldOrderCase {
+  const char* name;
+  std::vector<std::string> order;
+  const char* exported;  // the exporter's ExportedFields
+};
+
+class FieldOrderTest : public ::testing::TestWithParam<FieldOrderCase> {};
+
+TEST_P(FieldOrderTest, ExportedFieldsFollowTheUsersOrder) {
+  TExportComponents c;
+  TExportRun run(c);
+  TExportTable t(false);
+  // Two fields of one name, as a query may return them; "note" is not exported.
+  AddField(t, "id", "", 0, ecaLeft, "", true);
+  AddField(t, "name", "", 0, ecaLeft, "", true);
+  AddField(t, "id", "", 0, ecaLeft, "", true);
+  AddField(t, "note", "", 0, ecaLeft, "", false);
+  AddField(t, "price", "", 0, ecaLeft, "", true);
+  t.SetExportType(aeCSV);
+  TVorta* e = run.PrepareExporter(t, GetParam().order);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->ExportedFields.Text(), GetParam().exported);
+  // Captions and formats stay by name and in field order.
+  EXPECT_EQ(e->Captions.Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FieldOrderTest,
+    ::testing::Values(FieldOrderCase{"NoOrderIsFieldOrder", {}, "id\nname\nid\nprice\n"},
+                      FieldOrderCase{"Reordered", {"price", "id", "name", "id"}, "price\nid\nname\nid\n"},
+                      FieldOrderCase{"NamesInAnyLetterCase", {"PRICE", "Name"}, "price\nname\nid\nid\n"},
+                      // Fields the order does not name follow in field order.
+                      FieldOrderCase{"UnnamedFieldsFollow", {"price"}, "price\nid\nname\nid\n"},
+                      // A name takes one field; names of fields gone or not exported are passed over.
+                      FieldOrderCase{"GoneAndHiddenNamesPassedOver",
+                                     {"gone", "note", "id", "price", "price"},
+                                     "id\nprice\nname\nid\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GeneralSettingsTest, ACSVItemAfterATXTItemSwitchesTheSameExporterAndPassesNoWidths) {
   FillFields(t);

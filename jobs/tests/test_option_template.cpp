@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -571,6 +572,63 @@ TEST(OptionTemplateReader, ValuesThatDoNotConvertCountAsMissing) {
   EXPECT_EQ(t.PDFDataFont().FontEncoding, poPDFDocEncoding);
   EXPECT_EQ(t.PDFDataFont().FontSize, 10);
 }
+
+// A number outside the range its use allows is clamped and named in the notes, in Tabrun's words;
+// the shared item of several items reads its numbers the same way.
+struct ClampCase {
+  const char* name;
+  TAllowedExport type;
+  const char* text;  // the template's sections
+  std::vector<std::string> notes;
+  std::function<bool(const TExportTable&)> clamped;  // the item holds the value used
+};
+
+class ClampedNumbers : public ::testing::TestWithParam<ClampCase> {};
+
+TEST_P(ClampedNumbers, AreClampedAndNamedInTheNotes) {
+  for (bool several : {false, true}) {
+    TScratchDir dir;
+    WriteText(dir.File("t.exp"), "[GENERAL]\nExportType=" + IntToStr(static_cast<int>(GetParam().type)) + "\n" + GetParam().text);
+    TItem b(several);
+    TOptionTemplateView view = TemplateViewOf(b.item, several);
+    TTemplateNotes notes;
+    LoadOptionTemplate(b.item, view, dir.File("t.exp"), &notes);
+    EXPECT_EQ(notes, GetParam().notes) << several;
+    EXPECT_TRUE(GetParam().clamped(b.item)) << several;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ClampedNumbers,
+    ::testing::Values(
+        ClampCase{"RecordCounts", aeCSV, "SkipRecCount=-5\nExportRecCount=99999999999\n",
+                  {"ExportRecCount 99999999999 is outside 0-2147483647; 2147483647 used",
+                   "SkipRecCount -5 is outside 0-2147483647; 0 used"},
+                  [](const TExportTable& t) { return t.SkipRecCount() == 0 && t.ExportRecCount() == 2147483647; }},
+        ClampCase{"TextSpacing", aeTXT, "[TXT]\nSpacing=999\n", {"Spacing 999 is outside 0-255; 255 used"},
+                  [](const TExportTable& t) { return t.TXTSpacing() == 255; }},
+        ClampCase{"SqlCommitCount", aeSQL, "[SQL]\nCommitRecCount=-1\n",
+                  {"CommitRecCount -1 is outside 0-2147483647; 0 used"},
+                  [](const TExportTable& t) { return t.SQLCommitRecCount() == 0; }},
+        ClampCase{"HtmlPageSetBelowZero", aeHTML, "[HTML]\nFileRecCount=-3\n",
+                  {"FileRecCount -3 is outside 0-2147483647; 0 used"},
+                  [](const TExportTable& t) { return t.HTMLFileRecCount() == 0 && !t.HTMLUseMultiFileExport(); }},
+        ClampCase{"HtmlPageSetBeyondAnInteger", aeHTML, "[HTML]\nFileRecCount=99999999999\n",
+                  {"FileRecCount 99999999999 is outside 0-2147483647; 2147483647 used"},
+                  [](const TExportTable& t) {
+                    return t.HTMLFileRecCount() == 2147483647 && t.HTMLUseMultiFileExport();
+                  }},
+        ClampCase{"PdfFontSize", aePDF, "[PDF_OPTION_DATA]\nFontSize=2147483647\n",
+                  {"FontSize 2147483647 is outside 1-409; 409 used"},
+                  [](const TExportTable& t) { return t.PDFDataFont().FontSize == 409; }},
+        ClampCase{"RtfFontSize", aeRTF, "[RTF_DefaultFont]\nFontSize=5000\n",
+                  {"FontSize 5000 is outside 1-1638; 1638 used"},
+                  [](const TExportTable& t) { return t.RTFDefaultFont().Size == 1638; }},
+        ClampCase{"ExcelFontSize", aeXLS, "[XLS_OPTION_CAPTION]\nFontSize=0\n", {"FontSize 0 is outside 1-409; 1 used"},
+                  [](const TExportTable& t) { return t.XLSCaptionFormat().Font().Size == 1; }},
+        ClampCase{"NumbersInRangeGiveNoNote", aeCSV, "SkipRecCount=3\n", {},
+                  [](const TExportTable& t) { return t.SkipRecCount() == 3; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OptionTemplateReader, EmptyFormatsTakeTheBuiltInDefaults) {
   TScratchDir dir;

@@ -258,6 +258,10 @@ TEST_F(WizardLayout, EveryPageOfTheMainWindowAtItsStartSize) {
   TWizardOptions& options = InstallWizardOptionsPage(w);
   TExportListItem* item = options.AddItem("a_database_with_a_rather_long_name.public.a_table_whose_name_is_longer",
                                           liTable, LongItem(options));
+  // Two fields exported in an order of the user's.
+  item->Table()->Fields[0].NotExported = false;
+  item->Table()->Fields[2].NotExported = false;
+  item->State.ExportOrder = {"amount", "id"};
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   const QSize start = w.size();
@@ -277,6 +281,8 @@ TEST_F(WizardLayout, EveryPageOfTheMainWindowAtItsStartSize) {
       "Query_0: destination "
       "/home/someone/exports/a_database_with_a_rather_long_name/Query_0.csv",
       2);
+  w.AddLogLine("WARNING: a_database_with_a_rather_long_name.Query_0: FontSize 2147483647 is outside 1-409; 409 used",
+               3);
   Look(&w, "Export - log");
 
   w.pgWizard->setCurrentWidget(w.tsOptions);

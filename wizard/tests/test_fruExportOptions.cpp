@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "VortaXLSPreviewBox.h"
@@ -1066,6 +1067,67 @@ TEST_F(ExportOptionsFrame, OptionTemplateKeepsTheExportedOrderAndOptions) {
   EXPECT_EQ(Items("lstExportedFields"), (QStringList{"D", "B"}));
   EXPECT_FALSE(other->Fields[3].NotExported);
   EXPECT_TRUE(other->Fields[0].NotExported);
+}
+
+// The order the user gives the exported fields stays with the item: every change of the list is
+// kept in the item's state, and the item shown again lists its fields in that order.
+TEST_F(ExportOptionsFrame, ExportedOrderStaysWithTheItemAcrossAttachments) {
+  for (int i = 0; i < 4; ++i) item->Fields[i].NotExported = false;
+  TExportItemState state;
+  frame->SetExportTable(item.get(), &state);
+  auto* exported = W<QListWidget>("lstExportedFields");
+  Select("lstExportedFields", 3);
+  frame->FieldListDragDrop(exported, exported, 0);  // D first
+  Select("lstExportedFields", 2);
+  frame->bDelOneExportedFieldClick();  // B goes back
+  EXPECT_EQ(state.ExportOrder, (std::vector<std::string>{"D", "A", "C"}));
+  EXPECT_TRUE(item->Fields[1].NotExported);
+  Select("lstAvailableFields", 0);  // B again, at the end
+  frame->bAddOneExportedFieldClick();
+  EXPECT_EQ(state.ExportOrder, (std::vector<std::string>{"D", "A", "C", "B"}));
+
+  auto other = MakeItem();
+  TExportItemState otherState;
+  frame->SetExportTable(other.get(), &otherState);
+  EXPECT_TRUE(Items("lstExportedFields").isEmpty());
+  EXPECT_TRUE(otherState.ExportOrder.empty());
+  frame->SetExportTable(item.get(), &state);
+  EXPECT_EQ(Items("lstExportedFields"), (QStringList{"D", "A", "C", "B"}));
+  EXPECT_EQ(Items("lstXLSFields"), (QStringList{"D", "A", "C", "B", "E"}));
+  // The captions grid stays in the item's field order.
+  auto* grid = W<QTableWidget>("sgrCaptions");
+  ASSERT_GE(grid->rowCount(), 2);
+  EXPECT_EQ(grid->item(0, 0)->text(), "A");
+  EXPECT_EQ(grid->item(1, 0)->text(), "B");
+  EXPECT_EQ(state.ExportOrder, (std::vector<std::string>{"D", "A", "C", "B"}));
+  // Letting go of the item is no change of its order.
+  frame->SetExportTable(nullptr);
+  EXPECT_EQ(state.ExportOrder, (std::vector<std::string>{"D", "A", "C", "B"}));
+}
+
+// A template loaded into the item leaves the warnings of its clamped numbers in the item's state;
+// the next template read replaces them.
+TEST_F(ExportOptionsFrame, LoadedTemplateLeavesItsClampedNumbersInTheItemsState) {
+  TExportItemState state;
+  state.TemplateNotes = {"an earlier warning"};
+  frame->SetExportTable(item.get(), &state);
+  const std::string path = TempFile("clamped.exp");
+  std::ofstream(path) << "[GENERAL]\nExportType=8\nSkipRecCount=-5\nExportRecCount=99999999999\n"
+                        "[FIELDS]\nfield0=C\nfield1=A\n";
+  frame->fileAnswer = QString::fromStdString(path);
+  frame->bLoadOptionsClick();
+  EXPECT_EQ(item->SkipRecCount(), 0);
+  EXPECT_EQ(item->ExportRecCount(), 2147483647);
+  EXPECT_EQ(state.TemplateNotes,
+            (std::vector<std::string>{"ExportRecCount 99999999999 is outside 0-2147483647; 2147483647 used",
+                                      "SkipRecCount -5 is outside 0-2147483647; 0 used"}));
+  EXPECT_EQ(state.ExportOrder, (std::vector<std::string>{"C", "A"}));
+
+  const std::string clean = TempFile("clean.exp");
+  frame->fileAnswer = QString::fromStdString(clean);
+  frame->bSaveOptionsClick();
+  frame->bLoadOptionsClick();
+  EXPECT_TRUE(state.TemplateNotes.empty());
 }
 
 }  // namespace

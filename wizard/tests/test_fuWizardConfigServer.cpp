@@ -9,10 +9,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "../../model/tests/PgTestSupport.h"
 #include "WizardTestSupport.h"
+#include "ConfigFile.h"
 #include "duWizard.h"
 #include "fruExportOptions.h"
 #include "fuExportProgress.h"
@@ -65,6 +69,47 @@ protected:
   }
   static TfmWizardSource& Source(TfmWizard& w) { return dynamic_cast<TfmWizardSource&>(w.SourcePage()); }
   static TWizardOptions& Options(TfmWizard& w) { return dynamic_cast<TWizardOptions&>(w.OptionsPage()); }
+  static QListWidget& ExportedList(TfmWizard& w) {
+    return *Options(w).frExportOptions->findChild<QListWidget*>("lstExportedFields");
+  }
+  static QStringList Texts(const QListWidget& list) {
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i) out << list.item(i)->text();
+    return out;
+  }
+  // A new window with the job loaded, connected and on the options page.
+  std::unique_ptr<TfmWizard> LoadedWindow(const std::string& job) {
+    auto w = NewWindow();
+    w->show();
+    w->OpenConfigurationFileName = [job] { return job; };
+    w->actLoadConfiguration->trigger();
+    w->GoToStep(1);
+    w->btnNextClick();
+    EXPECT_EQ(w->WizardStep, 2);
+    w->btnNextClick();
+    EXPECT_EQ(w->WizardStep, 3);
+    return w;
+  }
+  // Presses "Export" on the last page and closes the progress window when the run is over.
+  static void ExportFromWizard(TfmWizard& w) {
+    w.GoToStep(4);
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (w.ExportProgress && w.ExportProgress->bButton->text() == "OK") w.ExportProgress->bButton->click();
+    });
+    timer.start();
+    w.btnNext->click();
+    timer.stop();
+  }
+  // A job of the table "items" written by hand: its output file and its option template.
+  void WriteJob(const std::string& job, const std::string& output, const std::string& templateText) const {
+    const std::string templ = Home() + "/items.exp";
+    std::ofstream(templ) << templateText;
+    std::ofstream(job) << "[Connection]\nHost=" << Env.Host << "\nPort=" << Env.Port << "\nLogin=" << Env.User
+                       << "\nPassword=\n[Tables]\ntable0=items\n[Files]\ntable0=" << output
+                       << "\n[Databases]\ntable0=" << Db->Name << "\n[Templates]\ntable0=" << templ << "\n";
+  }
 
   PgTestEnv Env;
   std::unique_ptr<ScratchDatabase> Db;
@@ -185,14 +230,7 @@ TEST_F(ConfigServerTest, FieldSettingsComeBackAndSavingAgainWritesTheSameFiles) 
                     view0 = FileText(templates + "view0.exp");
   ASSERT_NE(table0.find("Price (EUR)"), std::string::npos) << table0;
 
-  auto w = NewWindow();
-  w->show();
-  w->OpenConfigurationFileName = [path] { return path; };
-  w->actLoadConfiguration->trigger();
-  w->GoToStep(1);
-  w->btnNextClick();
-  ASSERT_EQ(w->WizardStep, 2);
-  w->btnNextClick();
+  auto w = LoadedWindow(path);
   ASSERT_EQ(w->WizardStep, 3);
   ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
   TWizardOptions& options = Options(*w);
@@ -236,15 +274,7 @@ TEST_F(ConfigServerTest, FieldSettingsComeBackAndSavingAgainWritesTheSameFiles) 
   options.Item(1)->Table()->FileName = Home() + "/cheap.xls";
   w->SaveConfigurationFileName = [path] { return path; };
   w->actSaveConfiguration->trigger();
-  w->GoToStep(4);
-  QTimer timer;
-  timer.setInterval(0);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (w->ExportProgress && w->ExportProgress->bButton->text() == "OK") w->ExportProgress->bButton->click();
-  });
-  timer.start();
-  w->btnNext->click();
-  timer.stop();
+  ExportFromWizard(*w);
   ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
   const std::string wizardText = FileText(Home() + "/items.txt"), wizardXls = FileText(Home() + "/cheap.xls");
   ASSERT_NE(wizardText.find("Price (EUR)"), std::string::npos) << wizardText;
@@ -281,3 +311,155 @@ TEST_F(ConfigServerTest, ReturnInThePasswordFieldConnects) {
   ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
   EXPECT_EQ(w->WizardStep, 3);
 }
+
+#ifdef TABRUN_PATH
+namespace {
+
+// Tabrun on a job: its exit status and what it printed.
+std::pair<int, std::string> RunTabrun(const std::string& job) {
+  const std::string command = "'" + std::string(TABRUN_PATH) + "' '" + job + "' 2>&1";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {-1, out};
+  char buffer[4096];
+  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  return {pclose(pipe), out};
+}
+
+// The texts after "WARNING: <item>: " of the lines that carry it.
+std::vector<std::string> WarningsOf(const std::vector<std::string>& lines, const std::string& item) {
+  const std::string prefix = "WARNING: " + item + ": ";
+  std::vector<std::string> texts;
+  for (const std::string& line : lines)
+    if (line.rfind(prefix, 0) == 0) texts.push_back(line.substr(prefix.size()));
+  return texts;
+}
+
+// Where two files' bytes first differ, for a failure message.
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  auto around = [i](const std::string& s) {
+    const std::size_t from = i < 16 ? 0 : i - 16;
+    return ::testing::PrintToString(s.substr(from, 48));
+  };
+  return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) + ", first difference at byte " +
+         std::to_string(i) + ":\n  " + around(a) + "\n  " + around(b);
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+class LoadedJobFormats : public ConfigServerTest, public ::testing::WithParamInterface<const char*> {};
+
+}  // namespace
+
+// A job made in the wizard with its fields in an order of the user's (price before name) and one
+// field hidden (id): the order is kept when another item is shown, saved in the item's template,
+// shown again when the job is loaded into a new window (whose saving again writes the same
+// template), and the loaded job, exported from the wizard, writes byte for byte what Tabrun writes.
+TEST_P(LoadedJobFormats, ReorderedFieldsAreKeptAndWriteWhatTabrunWrites) {
+  const std::string extension = GetParam();
+  const std::string job = Home() + "/job.cfg", output = Home() + "/items." + extension;
+  const std::string templ = Home() + "/templates/job.cfg/table0.exp";
+  Db->Admin.ExecScript("INSERT INTO items VALUES (1, 'pen', 2.50), (2, 'book', 12.00), (3, NULL, NULL);");
+  {
+    auto w = ConnectedWindow();
+    Source(*w).lstSelected->addTopLevelItem(TfmWizardSource::NewItem(Db->Name + ".items", liTable));
+    Source(*w).lstSelected->addTopLevelItem(TfmWizardSource::NewItem(Db->Name + ".cheap", liView));
+    TWizardOptions& options = Options(*w);
+    options.PrepareExportItems();
+    ASSERT_EQ(options.ItemCount(), 2);
+    TfrmExportOptions& frame = *options.frExportOptions;
+    ASSERT_EQ(frame.AttachedTable(), options.Item(0)->Table());
+    frame.SetExportType(TConfigFile::ExportTypeFromFileName(output));
+    frame.SetFileName(output);
+    // All three, then price to the top and id back: price, name.
+    QListWidget& exported = ExportedList(*w);
+    frame.bAddAllExportedFieldClick();
+    exported.setCurrentRow(2);
+    frame.FieldListDragDrop(&exported, &exported, 0);
+    exported.setCurrentRow(1);
+    frame.bDelOneExportedFieldClick();
+    ASSERT_EQ(Texts(exported), (QStringList{"price", "name"}));
+    TExportTable& items = *options.Item(0)->Table();
+    items.Fields[1].Caption = "Product";
+    items.Fields[1].Width = 12;
+    items.Fields[1].Align = ecaCenter;
+    items.Fields[2].Caption = "Price";
+    options.lstTables->setCurrentItem(options.Item(1));
+    options.lstTables->setCurrentItem(options.Item(0));
+    EXPECT_EQ(Texts(exported), (QStringList{"price", "name"}));
+    w->SaveConfigurationFileName = [job] { return job; };
+    w->actSaveConfiguration->trigger();
+    ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  }
+  const std::string saved = FileText(templ);
+  EXPECT_NE(saved.find("[FIELDS]\nfield0=price\nfield1=name\n\n"), std::string::npos) << saved;
+
+  auto w = LoadedWindow(job);
+  ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  TWizardOptions& options = Options(*w);
+  ASSERT_EQ(options.ItemCount(), 2);
+  options.lstTables->setCurrentItem(options.Item(0));
+  EXPECT_EQ(Texts(ExportedList(*w)), (QStringList{"price", "name"}));
+  w->SaveConfigurationFileName = [job] { return job; };
+  w->actSaveConfiguration->trigger();
+  EXPECT_EQ(FileText(templ), saved);
+
+  // The view's output goes beside the job, so that both programs write only into the test's folder.
+  options.Item(1)->Table()->FileName = Home() + "/cheap.xls";
+  w->actSaveConfiguration->trigger();
+  ExportFromWizard(*w);
+  ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  const std::string fromWizard = FileText(output);
+  ASSERT_GT(fromWizard.size(), 0u);
+  if (extension == "csv" || extension == "txt") {
+    const std::string header = fromWizard.substr(0, fromWizard.find('\n'));
+    EXPECT_LT(header.find("Price"), header.find("Product")) << fromWizard;
+    EXPECT_EQ(header.find("id"), std::string::npos) << fromWizard;
+  }
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(output)));
+
+  const auto [status, printed] = RunTabrun(job);
+  ASSERT_EQ(status, 0) << printed;
+  const std::string fromTabrun = FileText(output);
+  EXPECT_TRUE(fromTabrun == fromWizard) << FirstDifference(fromWizard, fromTabrun) << "\n" << printed;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LoadedJobFormats, ::testing::Values("csv", "txt", "xls", "dbf"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// Numbers of a job's template that are out of their range are clamped by the wizard as by Tabrun,
+// and the wizard's log names them with Tabrun's words, after the item's result.
+TEST_F(ConfigServerTest, ClampedTemplateNumbersAreWarnedInTheLogAsTabrunWarnsThem) {
+  const std::string job = Home() + "/job.cfg", output = Home() + "/items.xls";
+  WriteJob(job, output,
+           "[GENERAL]\nExportType=0\nSkipRecCount=-5\n"
+           "[XLS_OPTION_CAPTION]\nFontSize=2147483647\n");
+  Db->Admin.ExecScript("INSERT INTO items VALUES (1, 'pen', 2.50);");
+
+  auto w = LoadedWindow(job);
+  ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  ExportFromWizard(*w);
+  ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  const std::vector<std::string> log = w->lbExportLog->Texts();
+  const std::vector<std::string> fromWizard = WarningsOf(log, Db->Name + ".items");
+  EXPECT_EQ(fromWizard, (std::vector<std::string>{"SkipRecCount -5 is outside 0-2147483647; 0 used",
+                                                  "FontSize 2147483647 is outside 1-409; 409 used"}));
+  // The warnings follow the item's result line.
+  auto lineWith = [&log](const std::string& text) {
+    return std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  EXPECT_LT(lineWith("record(s) exported in"), lineWith("WARNING: "));
+
+  const auto [status, printed] = RunTabrun(job);
+  ASSERT_EQ(status, 0) << printed;
+  EXPECT_EQ(WarningsOf(LinesOf(printed), "items"), fromWizard) << printed;
+}
+#endif
