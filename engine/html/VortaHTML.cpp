@@ -1,8 +1,13 @@
 // The HTML exporter, its tag writer and its option objects.
 #include "VortaHTML.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -595,15 +600,16 @@ void TVortaHTML::ExportToStream(TStream& stream) {
   // An export started while the caller handles an exception of its own sees that exception as
   // the current one; only a different one means that this export is failing.
   outerException_ = std::current_exception();
-  try {
-    TVortaFormatText::ExportToStream(output_);
-  } catch (...) {
-    output_.SetTarget(nullptr);
-    outerException_ = nullptr;
-    throw;
-  }
-  output_.SetTarget(nullptr);
-  outerException_ = nullptr;
+  struct TEnd {
+    TVortaHTML& e;
+    ~TEnd() {
+      e.output_.SetTarget(nullptr);
+      e.outerException_ = nullptr;
+      e.spool_.reset();
+      e.spoolFd_ = -1;
+    }
+  } end{*this};
+  TVortaFormatText::ExportToStream(output_);
 }
 
 void TVortaHTML::Execute() {
@@ -624,23 +630,41 @@ void TVortaHTML::Execute() {
 void TVortaHTML::BeginExport() {
   TVortaFormatText::BeginExport();
   paging_ = maxRecords_ > 0 && fileOutput_ && !FileName.empty();
+  spooling_ = paging_ && (navigation_.OnTop || navigation_.OnBottom);
+  spool_.reset();
+  spoolFd_ = -1;
+  spoolAt_.clear();
+  pageStart_ = 0;
+  styleSheetWritten_ = false;
   ClearPages();
   styleSheet_.Clear();
   BuildStyleSheet();
   pageCount_ = 0;
 }
 
-// Closes the current page file and creates the next one, which the writer then writes to.
+// Closes the current page file and starts the next page, which the writer then writes to: in its
+// own file, or at the end of the spool while the pages wait for their navigation bars.
 void TVortaHTML::NextPageFile() {
   const std::string name = PageFileName(pageCount_ + 1);
   output_.SetTarget(nullptr);
+  if (spooling_ && !spool_) OpenSpool();
   if (pageStream_) {
     TFileStream* done = pageStream_;
     pageStream_ = nullptr;
     done->Close();
   }
-  pageStream_ = &CreateOutputFile(name);
-  output_.SetTarget(pageStream_);
+  if (spooling_) {
+    // The page's file is made now, so that a name that cannot be written fails the export here,
+    // and made anew with the page's bytes at the end.
+    CreateOutputFile(name).Close();
+    pageStart_ = spool_->Position();
+    spoolAt_.push_back(pageStart_);
+    output_.SetTarget(spool_.get());
+  } else {
+    pageStream_ = &CreateOutputFile(name);
+    pageStart_ = 0;
+    output_.SetTarget(pageStream_);
+  }
   ++pageCount_;
   pages_.emplace_back();
   pageName_ = name;
@@ -697,8 +721,12 @@ void TVortaHTML::WritePageHead() {
   pageOpen_ = true;
   headPending_ = false;
   anyPage_ = true;
-  if (paging_ && !pages_.empty()) pages_.back().TopPosition = start + bodyOffset;
-  if (writeCSS) WriteStyleSheetFile();
+  if (paging_ && !pages_.empty()) pages_.back().TopPosition = start - pageStart_ + bodyOffset;
+  // Every page links the same sheet: it is written once.
+  if (writeCSS && !styleSheetWritten_) {
+    WriteStyleSheetFile();
+    styleSheetWritten_ = true;
+  }
 }
 
 // The end of the current page, written whole.
@@ -717,7 +745,7 @@ void TVortaHTML::ClosePage() {
   const std::int64_t start = output_.Position();
   Writer().Write(buf.Text());
   pageOpen_ = false;
-  if (paging_ && !pages_.empty()) pages_.back().BottomPosition = start + footerEnd;
+  if (paging_ && !pages_.empty()) pages_.back().BottomPosition = start - pageStart_ + footerEnd;
 }
 
 // Completes the last page: one with an empty table when no row was written, and the end of
@@ -857,53 +885,81 @@ void TVortaHTML::WriteIndexPage() {
   f.Close();
 }
 
-// Puts the navigation bars into the finished pages, at the positions recorded while writing.
-void TVortaHTML::InsertNavigation() {
-  output_.SetTarget(nullptr);
-  if (pageStream_) {
-    TFileStream* last = pageStream_;
-    pageStream_ = nullptr;
-    last->Close();
+// The spool: an unnamed file beside the output's files, so that nothing is left of it however the
+// export ends; on a file system that has no unnamed files (a network share) an unlinked temporary
+// file in the temporary folder.
+void TVortaHTML::OpenSpool() {
+  std::string folder = ExtractFileDir(OutputFilePath(FileName));
+  if (folder.empty()) folder = ".";
+  std::string name = FileName;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    fd = CreateUnlinkedTemporary("vantory-html");
+    if (fd < 0)
+      throw EFCreateError(Format("Cannot create a temporary file in %s. %s",
+                                 {TemporaryDirectory(), std::string(std::strerror(errno))}));
+    name = "a temporary file in " + TemporaryDirectory();
   }
+  spool_ = std::make_unique<TFileStream>(fd, name, false);
+  spoolFd_ = fd;
+}
+
+// Writes each page of the spool into its file, once, with the navigation bars at the positions
+// recorded while it was written (none for a single page). The spool's part of a written page is
+// freed at once, so that the spool and the page files together take little more room than the pages.
+void TVortaHTML::WritePageFiles() {
+  output_.SetTarget(nullptr);
   const TVortaHTMLNavigation& nav = navigation_;
-  std::string content;
+  const std::int64_t spoolEnd = spool_->Size();
+  std::vector<unsigned char> buffer(std::size_t{1} << 18);
+  // Bytes [from, till) of the spool to the page file.
+  auto copy = [&](TFileStream& to, std::int64_t from, std::int64_t till) {
+    if (from >= till) return;
+    spool_->SetPosition(from);
+    while (from < till) {
+      const auto n = static_cast<std::size_t>(std::min<std::int64_t>(till - from, static_cast<std::int64_t>(buffer.size())));
+      spool_->ReadBuffer(buffer.data(), n);
+      to.WriteBuffer(buffer.data(), n);
+      from += static_cast<std::int64_t>(n);
+    }
+  };
+  TStringList bar;
   for (int n = 1; n <= pageCount_; ++n) {
-    THTMLPageOption& p = pages_[static_cast<std::size_t>(n - 1)];
-    const std::string name = PageFileName(n);
-    {
-      // One buffer serves every page, so that no page costs fresh memory.
-      TFileStream written(OutputFilePath(name), fmOpenRead);
-      content.resize(static_cast<std::size_t>(written.Size()));
-      if (!content.empty()) written.ReadBuffer(content.data(), content.size());
-    }
-    const auto size = static_cast<std::int64_t>(content.size());
-    // The bars and where they go in the page as written.
+    const auto i = static_cast<std::size_t>(n - 1);
+    const THTMLPageOption& p = pages_[i];
+    const std::int64_t start = spoolAt_[i];
+    const std::int64_t end = n < pageCount_ ? spoolAt_[i + 1] : spoolEnd;
+    const std::int64_t size = end - start;
+    // The bars and where they go in the page's own bytes.
     std::vector<std::pair<std::int64_t, std::string>> bars;
-    TStringList bar;
-    if (nav.OnTop && p.TopPosition >= 0 && p.TopPosition <= size) {
-      HTMLWriter().BuildNavigation(bar, nav.IndexLinkTitle, nav.FirstLinkTitle, nav.PriorLinkTitle,
-                                   nav.NextLinkTitle, nav.LastLinkTitle, FileName, pageCount_, n, true,
-                                   GenerateIndex);
-      bars.emplace_back(p.TopPosition, bar.Text());
+    if (pageCount_ > 1) {
+      if (nav.OnTop && p.TopPosition >= 0 && p.TopPosition <= size) {
+        HTMLWriter().BuildNavigation(bar, nav.IndexLinkTitle, nav.FirstLinkTitle, nav.PriorLinkTitle,
+                                     nav.NextLinkTitle, nav.LastLinkTitle, FileName, pageCount_, n, true,
+                                     GenerateIndex);
+        bars.emplace_back(p.TopPosition, bar.Text());
+      }
+      if (nav.OnBottom && p.BottomPosition >= 0 && p.BottomPosition <= size) {
+        HTMLWriter().BuildNavigation(bar, nav.IndexLinkTitle, nav.FirstLinkTitle, nav.PriorLinkTitle,
+                                     nav.NextLinkTitle, nav.LastLinkTitle, FileName, pageCount_, n, false,
+                                     GenerateIndex);
+        bars.emplace_back(p.BottomPosition, bar.Text());
+      }
+      std::stable_sort(bars.begin(), bars.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      // A page that ends where its bars would start gets none.
+      if (!bars.empty() && bars.front().first >= size) bars.clear();
     }
-    if (nav.OnBottom && p.BottomPosition >= 0 && p.BottomPosition <= size) {
-      HTMLWriter().BuildNavigation(bar, nav.IndexLinkTitle, nav.FirstLinkTitle, nav.PriorLinkTitle,
-                                   nav.NextLinkTitle, nav.LastLinkTitle, FileName, pageCount_, n, false,
-                                   GenerateIndex);
-      bars.emplace_back(p.BottomPosition, bar.Text());
-    }
-    std::stable_sort(bars.begin(), bars.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (bars.empty() || bars.front().first >= size) continue;
-    // The page is written anew with its bars (an output file is created whole), piece by piece.
-    TFileStream& f = CreateOutputFile(name);
+    TFileStream& f = CreateOutputFile(PageFileName(n));
     std::int64_t at = 0;
     for (const auto& [position, text] : bars) {
-      f.WriteBuffer(content.data() + at, static_cast<std::size_t>(position - at));
+      copy(f, start + at, start + position);
       f.WriteString(text);
       at = position;
     }
-    f.WriteBuffer(content.data() + at, static_cast<std::size_t>(size - at));
+    copy(f, start + at, end);
     f.Close();
+    ::fallocate(spoolFd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(start),
+                static_cast<off_t>(size));
   }
 }
 
@@ -925,7 +981,7 @@ void TVortaHTML::EndExport() {
       if (GenerateIndex) WriteIndexPage();
       else RemoveOutputFile(FileName);
     });
-    if ((navigation_.OnTop || navigation_.OnBottom) && pageCount_ > 1) step([&] { InsertNavigation(); });
+    if (spool_) step([&] { WritePageFiles(); });
   }
   TVortaFormatText::EndExport();
   if (firstError && !failing) std::rethrow_exception(firstError);

@@ -302,8 +302,8 @@ public:
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 protected:
-  // One page is written forward; a page set reads its pages back to put the navigation in, and
-  // writes its index page last.
+  // One page is written forward; a page set is written whole before any of it reaches a device or a
+  // pipe: its pages wait for their navigation bars, which are known only at the end.
   bool WritesForwardOnly() const override { return maxRecords_ == 0 || FileName.empty(); }
 
 private:
@@ -330,7 +330,8 @@ private:
   void WritePlainDataRow();
   void ClosePage();
   void FinishPages();
-  void InsertNavigation();
+  void OpenSpool();
+  void WritePageFiles();
   void WriteStyleSheetFile();
   std::string StyleSheetLink(const std::string& pageName) const;
 
@@ -344,10 +345,18 @@ private:
   bool hasFrame_ = false;
   TFileStream* pageStream_ = nullptr;  // owned by the output files
   std::vector<THTMLPageOption> pages_;
+  // The pages of a set with navigation bars, one after the other in an unnamed temporary file until
+  // the bars are known at the end; each page's file is then written once, bars and all.
+  std::unique_ptr<TFileStream> spool_;
+  int spoolFd_ = -1;                    // the spool's descriptor (the stream owns it)
+  std::vector<std::int64_t> spoolAt_;   // where each page starts in the spool
+  std::int64_t pageStart_ = 0;          // where the current page starts in its stream
+  bool styleSheetWritten_ = false;      // the separate style sheet of this export is written
 
   TPageOutput output_;
   bool fileOutput_ = false;   // the export writes into a file stream
   bool paging_ = false;       // rows go into numbered page files
+  bool spooling_ = false;     // the pages wait in the spool for their navigation bars
   std::string pageName_;      // the file of the current page
   bool pageOpen_ = false;     // the current page's head is written and its end is not
   bool headPending_ = false;  // a page file is created and its head not written yet

@@ -3,6 +3,7 @@
 // Python's html.parser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -769,6 +770,36 @@ TEST_F(HTMLExportTest, AnErrorInTheMiddleIsReportedAfterThePagesAreFinished) {
     // The failing row is left out whole.
     EXPECT_EQ(rows.size(), 4u);
     EXPECT_EQ(CountOf(ReadBytes(files.back()), "row5"), 0);
+  }
+}
+
+TEST_F(HTMLExportTest, APageFileThatCannotBeMadeFailsTheExportWhereItsPageBegins) {
+  // Pages that wait for their navigation bars and pages written at once fail alike.
+  for (bool bars : {true, false}) {
+    SCOPED_TRACE(bars);
+    const std::string sub = bars ? "bars" : "plain";
+    std::filesystem::create_directories(Path(sub + "/t03.html"));
+    WriteBytes(Path(sub + "/t01.html"), "old 1");
+    auto ds = MakeRows(10);
+    TVortaHTML e;
+    e.SetMaxRecords(2);
+    e.GenerateIndex = true;
+    e.Navigation().OnTop = e.Navigation().OnBottom = bars;
+    int exported = 0;
+    e.OnExportedRecord = [&](TObject*, int) { ++exported; };
+    try {
+      RunToFile(e, *ds, sub + "/t.html");
+      ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& x) {
+      EXPECT_EQ(x.Message(), "Cannot create file \"" + Path(sub + "/t03.html") + "\". Is a directory");
+    }
+    EXPECT_EQ(exported, 4);
+    EXPECT_FALSE(e.OutputPlaced());
+    std::vector<std::string> left;
+    for (const auto& f : std::filesystem::directory_iterator(Path(sub))) left.push_back(f.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"t01.html", "t03.html"}));
+    EXPECT_EQ(ReadBytes(Path(sub + "/t01.html")), "old 1");
   }
 }
 
