@@ -37,3 +37,7 @@ void TCsvWriter::Row(const TVortaRow& row, TTextPieces& out) const {
   }
   out.Append("\r\n");
 }
+
+void TCsvWriter::Lines(TVortaWriter& w, const TStringList& lines) const {
+  for (int i = 0; i < lines.Count(); ++i) w.WriteLine(lines[i] + separator_);
+}

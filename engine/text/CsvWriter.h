@@ -5,7 +5,9 @@
 
 #include "TextPieces.h"
 
+class TStringList;
 class TVortaRow;
+class TVortaWriter;
 
 class TCsvWriter {
 public:
@@ -14,6 +16,8 @@ public:
       : separator_(separator), quote_(quote), quoteStrings_(quoteStrings) {}
 
   char Separator() const { return separator_; }
+  // Header or footer lines, each ended by the separator.
+  void Lines(TVortaWriter& w, const TStringList& lines) const;
   void Field(std::string_view text, TTextPieces& out) const;
   // The row's fields parted by the separator, then CR LF.
   void Row(const TVortaRow& row, TTextPieces& out) const;

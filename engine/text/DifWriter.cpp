@@ -32,3 +32,30 @@ void TDifWriter::Row(const TVortaRow& row, const TVortaColumns& columns, TTextPi
     Field(cell.Text(), cell.ColIndex, HoldsNumber(columns, cell.ColIndex), out);
   }
 }
+
+void TDifWriter::Begin(TVortaWriter& w, const std::string& title, int columns) {
+  w.WriteLine("TABLE");
+  w.WriteLine("0,1");
+  TTextPieces quoted;
+  quoted.Append('"');
+  String(title, quoted);
+  quoted.Append('"');
+  w.WriteLine(quoted.Take());
+  w.WriteLine("VECTORS");
+  w.WriteLine("0," + std::to_string(columns));
+  w.WriteLine("\"\"");
+  w.WriteLine("TUPLES");
+}
+
+void TDifWriter::TupleCount(TVortaWriter& w, int count) {
+  w.WriteLine("0," + std::to_string(count));
+  w.WriteLine("\"\"");
+  w.WriteLine("DATA");
+  w.WriteLine("0,0");
+  w.WriteLine("\"\"");
+}
+
+void TDifWriter::End(TVortaWriter& w) {
+  w.WriteLine("-1,0");
+  w.WriteLine("EOD");
+}

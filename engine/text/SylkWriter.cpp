@@ -27,3 +27,7 @@ void TSylkWriter::Field(std::string_view text, int colIndex, std::int64_t rowNo,
 void TSylkWriter::Row(const TVortaRow& row, std::int64_t rowNo, TTextPieces& out) {
   for (int i = 0; i < row.Count(); ++i) Field(row[i].Text(), row[i].ColIndex, rowNo, out);
 }
+
+void TSylkWriter::Begin(TVortaWriter& w) { w.WriteLine("ID;PVASCIIEXPORT"); }
+
+void TSylkWriter::End(TVortaWriter& w) { w.WriteLine("E"); }

@@ -6,9 +6,13 @@
 #include "TextPieces.h"
 
 class TVortaRow;
+class TVortaWriter;
 
 class TSylkWriter {
 public:
+  // The opening record and the closing one.
+  static void Begin(TVortaWriter& w);
+  static void End(TVortaWriter& w);
   // The record of the cell in column colIndex (from 0) of row rowNo (from 1).
   static void Field(std::string_view text, int colIndex, std::int64_t rowNo, TTextPieces& out);
   // The records of the row's cells, in row rowNo.

@@ -19,3 +19,16 @@ void TTxtWriter::Row(const TVortaRow& row, TTextPieces& out) const {
   for (int i = 0; i < row.Count(); ++i) Field(row[i].Text(), row[i].ColIndex, out);
   out.Append("\r\n");
 }
+
+void TTxtWriter::Begin(TVortaWriter& w, const std::string& title, const TStringList& header) {
+  if (!title.empty()) {
+    w.WriteLine(title);
+    w.CharLine('-', 80);
+    w.EmptyLine();
+  }
+  Lines(w, header);
+}
+
+void TTxtWriter::Lines(TVortaWriter& w, const TStringList& lines) {
+  for (int i = 0; i < lines.Count(); ++i) w.WriteLine(lines[i]);
+}

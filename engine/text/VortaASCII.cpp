@@ -254,37 +254,23 @@ void TVortaASCII::BeginExport() {
     };
   }
   TVortaWriter& w = Writer();
+  begun_ = true;
   switch (exportType_) {
     case etTXT:
-      begun_ = true;
-      if (!Title.empty()) {
-        w.WriteLine(Title);
-        w.CharLine('-', 80);
-        w.EmptyLine();
-      }
-      for (int i = 0; i < Header.Count(); ++i) w.WriteLine(Header[i]);
+      TTxtWriter::Begin(w, Title, Header);
       break;
     case etCSV:
-      begun_ = true;
-      for (int i = 0; i < Header.Count(); ++i) w.WriteLine(Header[i] + Separator());
+      Csv().Lines(w, Header);
       break;
     case etDIF:
       difRowCount_ = 0;
-      begun_ = true;
-      w.WriteLine("TABLE");
-      w.WriteLine("0,1");
-      w.WriteLine("\"" + DIFString(Title) + "\"");
-      w.WriteLine("VECTORS");
-      w.WriteLine("0," + std::to_string(Columns().Count()));
-      w.WriteLine("\"\"");
-      w.WriteLine("TUPLES");
+      TDifWriter::Begin(w, Title, Columns().Count());
       CountDIFRows();
       // A stop confirmed while counting leaves the export here; EndExport completes the file.
       if (!Aborted) WriteDIFTupleCount(difRowCount_);
       break;
     case etSYLK:
-      begun_ = true;
-      w.WriteLine("ID;PVASCIIEXPORT");
+      TSylkWriter::Begin(w);
       break;
   }
 }
@@ -326,12 +312,7 @@ void TVortaASCII::CountDIFRows() {
 }
 
 void TVortaASCII::WriteDIFTupleCount(int count) {
-  TVortaWriter& w = Writer();
-  w.WriteLine("0," + std::to_string(count));
-  w.WriteLine("\"\"");
-  w.WriteLine("DATA");
-  w.WriteLine("0,0");
-  w.WriteLine("\"\"");
+  TDifWriter::TupleCount(Writer(), count);
   difCountWritten_ = true;
 }
 
@@ -344,19 +325,18 @@ void TVortaASCII::EndExport() {
     TVortaWriter& w = Writer();
     switch (exportType_) {
       case etTXT:
-        for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(Footer[i]);
+        TTxtWriter::Lines(w, Footer);
         break;
       case etCSV:
-        for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(Footer[i] + Separator());
+        Csv().Lines(w, Footer);
         break;
       case etDIF:
         // The header is completed (with no tuples) when the counting pass was stopped or failed.
         if (!difCountWritten_) WriteDIFTupleCount(0);
-        w.WriteLine("-1,0");
-        w.WriteLine("EOD");
+        TDifWriter::End(w);
         break;
       case etSYLK:
-        w.WriteLine("E");
+        TSylkWriter::End(w);
         break;
     }
   }
