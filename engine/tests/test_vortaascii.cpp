@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -679,9 +680,40 @@ TEST_F(ASCIITest, LongValuesKeepEveryByteInEveryFormat) {
   }
 }
 
-// A TXT row that fits in one piece is laid out in one buffer; a row longer than a piece is written
-// field by field. Both give the same bytes for every value, alignment and spacing.
-TEST_F(ASCIITest, TXTRowsInOnePieceAndFieldByFieldAreTheSame) {
+namespace {
+
+// A memory stream that notes the largest piece written to it at once.
+class TLargestWriteStream : public TMemoryStream {
+public:
+  std::size_t Largest = 0;
+  std::size_t Write(const void* buffer, std::size_t count) override {
+    Largest = std::max(Largest, count);
+    return TMemoryStream::Write(buffer, count);
+  }
+};
+
+}  // namespace
+
+// A value of many pieces (and its column's width in TXT) goes to the file piece by piece: a row
+// takes no buffer of its value's size, whatever quoting or escapes make of the value.
+TEST_F(ASCIITest, ALongValueIsWrittenInPiecesOfAtMost64KiB) {
+  const std::string v = LongValue();
+  for (TVortaASCIIType type : {etTXT, etCSV, etDIF, etSYLK}) {
+    auto ds = LongValueTable(v);
+    TVortaASCII e;
+    e.SetExportType(type);
+    e.DataSet = ds.get();
+    TLargestWriteStream m;
+    e.ExportToStream(m);
+    EXPECT_GT(m.Size(), static_cast<std::int64_t>(v.size())) << Extension(type);
+    EXPECT_LE(m.Largest, std::size_t{1} << 16) << Extension(type);
+  }
+}
+
+// TXT fields of one column of width 6 by alignment and spacing: texts narrower, as wide as and wider
+// than the column, in characters of one to three bytes. A row with a value wider than a piece after
+// the field (a column of width 1) gives the same field, followed by the value and the spacing.
+TEST_F(ASCIITest, TXTFieldsPadToTheColumnAsItIsAligned) {
   const std::vector<std::string> values = {
       "", "a", "abcdef", "abcdefgh", "caf\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "x y", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"};
   const std::string wide(70000, 'x');
@@ -703,30 +735,28 @@ TEST_F(ASCIITest, TXTRowsInOnePieceAndFieldByFieldAreTheSame) {
     e.TXTSpacing = spacing;
     return Export(e, *ds);
   };
-  for (char align : {'L', 'C', 'R'}) {
-    for (int spacing : {0, 1, 3}) {
-      const std::string inOnePiece = exportRows(align, spacing, false);
-      const std::string byField = exportRows(align, spacing, true);
-      const std::string tail = wide + std::string(static_cast<std::size_t>(spacing), ' ') + "\r\n";
-      std::size_t a = 0, b = 0;
-      for (const std::string& v : values) {
-        const std::size_t aEnd = inOnePiece.find("\r\n", a);
-        ASSERT_NE(aEnd, std::string::npos) << v;
-        const std::string field = inOnePiece.substr(a, aEnd - a);
-        EXPECT_EQ(byField.substr(b, field.size() + tail.size()), field + tail) << align << spacing << " " << v;
-        a = aEnd + 2;
-        b += field.size() + tail.size();
-      }
-      EXPECT_EQ(a, inOnePiece.size());
-      EXPECT_EQ(b, byField.size());
-    }
+  struct Case {
+    char Align;
+    int Spacing;
+    std::string Lines;  // the file of the values alone, a line each
+  };
+  const std::vector<Case> cases = {
+      {'L', 0, "      \r\na     \r\nabcdef\r\nabcdefgh\r\ncaf\xc3\xa9  \r\n\xe6\x97\xa5\xe6\x9c\xac    \r\nx y   \r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\r\n"},
+      {'L', 1, "       \r\na      \r\nabcdef \r\nabcdefgh \r\ncaf\xc3\xa9   \r\n\xe6\x97\xa5\xe6\x9c\xac     \r\nx y    \r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 \r\n"},
+      {'L', 3, "         \r\na        \r\nabcdef   \r\nabcdefgh   \r\ncaf\xc3\xa9     \r\n\xe6\x97\xa5\xe6\x9c\xac       \r\nx y      \r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9   \r\n"},
+      {'C', 0, "      \r\n  a   \r\nabcdef\r\nabcdefgh\r\n caf\xc3\xa9 \r\n  \xe6\x97\xa5\xe6\x9c\xac  \r\n x y  \r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\r\n"},
+      {'C', 1, "       \r\n  a    \r\nabcdef \r\nabcdefgh \r\n caf\xc3\xa9  \r\n  \xe6\x97\xa5\xe6\x9c\xac   \r\n x y   \r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 \r\n"},
+      {'C', 3, "         \r\n  a      \r\nabcdef   \r\nabcdefgh   \r\n caf\xc3\xa9    \r\n  \xe6\x97\xa5\xe6\x9c\xac     \r\n x y     \r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9   \r\n"},
+      {'R', 0, "      \r\n     a\r\nabcdef\r\nabcdefgh\r\n  caf\xc3\xa9\r\n    \xe6\x97\xa5\xe6\x9c\xac\r\n   x y\r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\r\n"},
+      {'R', 1, "       \r\n     a \r\nabcdef \r\nabcdefgh \r\n  caf\xc3\xa9 \r\n    \xe6\x97\xa5\xe6\x9c\xac \r\n   x y \r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 \r\n"},
+      {'R', 3, "         \r\n     a   \r\nabcdef   \r\nabcdefgh   \r\n  caf\xc3\xa9   \r\n    \xe6\x97\xa5\xe6\x9c\xac   \r\n   x y   \r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9   \r\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(exportRows(c.Align, c.Spacing, false), c.Lines) << c.Align << c.Spacing;
+    std::string withWide = c.Lines;
+    ReplaceAll(withWide, "\r\n", wide + std::string(static_cast<std::size_t>(c.Spacing), ' ') + "\r\n");
+    EXPECT_EQ(exportRows(c.Align, c.Spacing, true), withWide) << c.Align << c.Spacing;
   }
-  // The exact bytes, centred with one blank of spacing.
-  EXPECT_EQ(exportRows('C', 1, false),
-            "       \r\n  a    \r\nabcdef \r\nabcdefgh \r\n caf\xc3\xa9  \r\n  \xe6\x97\xa5\xe6\x9c\xac   \r\n"
-            " x y   \r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 \r\n");
-  EXPECT_EQ(exportRows('R', 0, false), "      \r\n     a\r\nabcdef\r\nabcdefgh\r\n  caf\xc3\xa9\r\n    \xe6\x97\xa5\xe6\x9c\xac\r\n"
-                                        "   x y\r\n\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\r\n");
 }
 
 namespace {

@@ -1,0 +1,32 @@
+// Comma-separated values: a field is its text, quoted when quoting is on or when the text would break
+// the file, with every quote character inside doubled; fields are parted by the separator.
+#pragma once
+#include <string_view>
+
+#include "TextPieces.h"
+
+class TStringList;
+class TVortaRow;
+class TVortaWriter;
+
+class TCsvWriter {
+public:
+  // quote code 0 turns quoting off (a text that needs quotes then gets '"').
+  TCsvWriter(char separator, char quote, bool quoteStrings)
+      : separator_(separator), quote_(quote), quoteStrings_(quoteStrings) {}
+
+  char Separator() const { return separator_; }
+  // Header or footer lines, each ended by the separator.
+  void Lines(TVortaWriter& w, const TStringList& lines) const;
+  void Field(std::string_view text, TTextPieces& out) const;
+  // The row's fields parted by the separator, then CR LF.
+  void Row(const TVortaRow& row, TTextPieces& out) const;
+
+private:
+  // The quote character a field of this text is written with, code 0 for none.
+  char FieldQuote(std::string_view text) const;
+
+  char separator_;
+  char quote_;
+  bool quoteStrings_;
+};
