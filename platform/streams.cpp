@@ -194,6 +194,16 @@ int OpenDevice(const std::string& path, const struct stat& st) {
   return fd;
 }
 
+// Starts writing a written file's data to the disk without waiting for it. Started for every file of
+// an export before the first is synced, the syncs that follow mostly find their data written and share
+// journal commits instead of paying one each.
+void StartWriteback(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(fd);
+}
+
 // Makes the data of a written file durable: 0, or the reason it could not be.
 int SyncFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -911,6 +921,8 @@ void TOutputFiles::Commit() {
   // All written, then all synced, then all put in place.
   for (auto& e : entries_)
     if (e.stream) e.stream->Close();
+  for (auto& e : entries_)
+    if (!e.removed && !e.temp.empty()) StartWriteback(e.temp);
   for (auto& e : entries_)
     if (!e.removed && !e.temp.empty())
       if (int error = SyncFile(e.temp))
