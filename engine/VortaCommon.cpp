@@ -12,6 +12,7 @@
 #include "inifile.h"
 #include "stringlist.h"
 #include "streams.h"
+#include "servernumber.h"
 #include "text.h"
 
 void ClearIniFile(TIniFile& ini) {
@@ -71,42 +72,17 @@ void LoadFontFromIni(TFont& font, const TFont& defaults, const TIniFile& ini, st
 }
 
 double StrToDoubleDef(std::string_view s, double def) {
-  std::size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    negative = s[i] == '-';
-    ++i;
-  }
-  const std::size_t start = i;
-  auto isDigit = [&](std::size_t k) { return k < s.size() && s[k] >= '0' && s[k] <= '9'; };
-  std::size_t digits = 0;
-  while (isDigit(i)) ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (isDigit(i)) ++i, ++digits;
-  }
-  if (digits == 0) return def;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (!isDigit(i)) return def;
-    while (isDigit(i)) ++i;
-  }
-  if (i != s.size()) return def;
+  const std::size_t first = s.find_first_not_of(" \t");
+  TServerNumber n;
+  if (first == std::string_view::npos || !ReadServerNumber(s.substr(first), '.', n) || !n.Finite()) return def;
   double value = 0;
-  const char* first = s.data() + start;
-  const char* last = s.data() + s.size();
-  const auto res = std::from_chars(first, last, value, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
+  const std::errc ec = ServerNumberToDouble(n, value);
+  if (ec == std::errc::result_out_of_range) {
     // Too small a number is zero; too large a one has no value and gives the default.
-    const std::string_view body(first, static_cast<std::size_t>(last - first));
-    const std::size_t e = body.find_first_of("eE");
-    if (e != std::string_view::npos && e + 1 < body.size() && body[e + 1] == '-') return negative ? -0.0 : 0.0;
+    if (!n.Exponent.empty() && n.Exponent[0] == '-') return n.Negative() ? -0.0 : 0.0;
     return def;
   }
-  if (res.ec != std::errc() || res.ptr != last) return def;
-  return negative ? -value : value;
+  return ec == std::errc() ? value : def;
 }
 
 namespace {
@@ -242,25 +218,8 @@ std::string PlainNumberText(std::string_view text, const TFormatSettings& fs) {
 }
 
 bool IsPlainNumber(std::string_view s) {
-  std::size_t i = 0;
-  auto digitsFrom = [&](std::size_t& k) {
-    const std::size_t start = k;
-    while (k < s.size() && s[k] >= '0' && s[k] <= '9') ++k;
-    return k - start;
-  };
-  if (i < s.size() && s[i] == '-') ++i;
-  std::size_t digits = digitsFrom(i);
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    digits += digitsFrom(i);
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (digitsFrom(i) == 0) return false;
-  }
-  return i == s.size();
+  TServerNumber n;
+  return ReadServerNumber(s, '.', n) && n.Finite() && n.Sign != '+';
 }
 
 void InsertStreamText(TStream& s, std::int64_t offset, std::string_view text) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "exceptions.h"
+#include "servernumber.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ struct DigitSpan {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 // Keeps the first `keep` digits and rounds half away from zero on the next one.
 DigitSpan RoundDigits(const DigitSpan& in, long long keep, char* buf) {
@@ -528,63 +521,20 @@ std::string FormatDigits(std::string_view pattern, bool negative, const DigitSpa
   return out;
 }
 
-// Where the digits of a number text lie.
-struct NumberScan {
-  TDecimal::TKind Kind = TDecimal::dkFinite;
-  bool Negative = false;
-  std::string_view Int, Frac;
-  long long Exp10 = 0;  // the written exponent
-};
-
-bool ScanNumber(std::string_view s, char sep, NumberScan& r) {
+// A number text between blanks (any byte up to the space), read as ReadServerNumber reads it.
+bool ReadBlankedNumber(std::string_view s, char sep, TServerNumber& n) {
   std::size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
-  s = s.substr(b, e - b);
-  if (s.empty()) return false;
-  std::size_t i = 0;
-  if (s[0] == '+' || s[0] == '-') {
-    r.Negative = s[0] == '-';
-    ++i;
-  }
-  std::string_view rest = s.substr(i);
-  if (EqualsNoCase(rest, "infinity") || EqualsNoCase(rest, "inf")) {
-    r.Kind = r.Negative ? TDecimal::dkNegInf : TDecimal::dkPosInf;
-    return true;
-  }
-  if (i == 0 && EqualsNoCase(rest, "nan")) {
-    r.Kind = TDecimal::dkNaN;
-    return true;
-  }
-  std::size_t start = i;
-  while (i < s.size() && IsDigit(s[i])) ++i;
-  r.Int = s.substr(start, i - start);
-  if (i < s.size() && s[i] == sep) {
-    ++i;
-    start = i;
-    while (i < s.size() && IsDigit(s[i])) ++i;
-    r.Frac = s.substr(start, i - start);
-  }
-  if (r.Int.empty() && r.Frac.empty()) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    bool expNeg = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-      expNeg = s[i] == '-';
-      ++i;
-    }
-    if (i >= s.size() || !IsDigit(s[i])) return false;
-    long long x = 0;
-    while (i < s.size() && IsDigit(s[i])) {
-      if (x < 1000000000LL) x = x * 10 + (s[i] - '0');
-      ++i;
-    }
-    r.Exp10 = expNeg ? -x : x;
-  }
-  return i == s.size();
+  return ReadServerNumber(s.substr(b, e - b), sep, n);
 }
 
-// Reads a plain number text, "[-]digits[<sep>digits]" with at least one digit and nothing else
+static_assert(static_cast<int>(TServerNumber::snNaN) == TDecimal::dkNaN &&
+              static_cast<int>(TServerNumber::snPosInf) == TDecimal::dkPosInf &&
+              static_cast<int>(TServerNumber::snNegInf) == TDecimal::dkNegInf);
+TDecimal::TKind KindOf(const TServerNumber& n) { return static_cast<TDecimal::TKind>(n.Kind); }
+
+// A plain number text, "[-]digits[<sep>digits]" with at least one digit and nothing else
 // (wholeOnly: no separator and at most 18 digits, which every 64-bit integer reads), into buf as
 // the integer digits without their leading zeros followed by the fraction's digits, rounded half
 // away from zero to fracPlaces decimals (every digit kept when fracPlaces < 0). The span has no
@@ -594,42 +544,21 @@ constexpr std::size_t kSpanDigits = 62;
 
 bool ReadPlainNumber(std::string_view text, char sep, bool wholeOnly, int fracPlaces, char* buf,
                      bool& negative, DigitSpan& d) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-  negative = p < end && *p == '-';
-  if (negative) ++p;
-  if (p == end) return false;
+  TServerNumber number;
+  if (!ReadServerNumber(text, sep, number) || !number.Plain() || (wholeOnly && number.Point)) return false;
+  const std::string_view whole = number.SignificantWhole();
+  if (wholeOnly && whole.size() > 18) return false;
+  const std::string_view frac = number.Fraction;
+  const bool cut = fracPlaces >= 0 && frac.size() > static_cast<std::size_t>(fracPlaces);
+  const std::string_view kept = cut ? frac.substr(0, static_cast<std::size_t>(fracPlaces)) : frac;
+  if (whole.size() + kept.size() > kSpanDigits) return false;
+  negative = number.Negative();
   // buf[0] is left free for the digit a carry adds in front.
   char* const digits = buf + 1;
-  char* const limit = digits + kSpanDigits;
-  while (p < end && *p == '0') ++p;
-  const bool leadingZeros = p != text.data() + (negative ? 1 : 0);
-  char* q = digits;
-  while (p < end && IsDigit(*p)) {
-    if (q == limit) return false;
-    *q++ = *p++;
-  }
-  const long long intLen = q - digits;
-  if (wholeOnly && intLen > 18) return false;
-  bool roundUp = false;
-  bool fracDigit = false;
-  if (p < end) {
-    if (wholeOnly || *p != sep) return false;
-    ++p;
-    const char* const fracBegin = p;
-    const char* const keptEnd = fracPlaces < 0 || end - p <= fracPlaces ? end : p + fracPlaces;
-    while (p < keptEnd && IsDigit(*p)) {
-      if (q == limit) return false;
-      *q++ = *p++;
-    }
-    if (p < end && p == keptEnd) {
-      roundUp = IsDigit(*p) && *p >= '5';
-      while (p < end && IsDigit(*p)) ++p;
-    }
-    if (p != end) return false;
-    fracDigit = p != fracBegin;
-  }
-  if (intLen == 0 && !leadingZeros && !fracDigit) return false;  // no digit at all
+  char* q = std::copy(whole.begin(), whole.end(), digits);
+  q = std::copy(kept.begin(), kept.end(), q);
+  const bool roundUp = cut && frac[kept.size()] >= '5';
+  const long long intLen = static_cast<long long>(whole.size());
   std::size_t n = static_cast<std::size_t>(q - digits);
   long long exp = intLen;
   char* first = digits;
@@ -714,8 +643,8 @@ std::string TDecimal::ToPlainText(char decimalSeparator) const {
 }
 
 bool TryParseDecimal(std::string_view text, char decimalSeparator, TDecimal& value) {
-  NumberScan s;
-  if (!ScanNumber(text, decimalSeparator, s)) return false;
+  TServerNumber s;
+  if (!ReadBlankedNumber(text, decimalSeparator, s)) return false;
   // value is written in place (its digit storage is reused) once the text is known to be good.
   auto set = [&value](TDecimal::TKind kind, bool negative, int exponent) {
     value.Kind = kind;
@@ -723,16 +652,14 @@ bool TryParseDecimal(std::string_view text, char decimalSeparator, TDecimal& val
     value.Exponent = exponent;
     value.Digits.clear();
   };
-  if (s.Kind != TDecimal::dkFinite) {
-    set(s.Kind, false, 0);
+  if (!s.Finite()) {
+    set(KindOf(s), false, 0);
     return true;
   }
   // Leading zeros of the integer part, then of the fraction when the integer part is zero.
-  std::size_t ib = 0;
-  while (ib < s.Int.size() && s.Int[ib] == '0') ++ib;
-  std::string_view intPart = s.Int.substr(ib);
-  std::string_view frac = s.Frac;
-  long long exp = static_cast<long long>(intPart.size()) + s.Exp10;
+  std::string_view intPart = s.SignificantWhole();
+  std::string_view frac = s.Fraction;
+  long long exp = static_cast<long long>(intPart.size()) + s.Exp10();
   if (intPart.empty()) {
     std::size_t fb = 0;
     while (fb < frac.size() && frac[fb] == '0') ++fb;
@@ -748,7 +675,7 @@ bool TryParseDecimal(std::string_view text, char decimalSeparator, TDecimal& val
     return true;
   }
   if (exp > std::numeric_limits<int>::max() / 2 || exp < std::numeric_limits<int>::min() / 2) return false;
-  set(TDecimal::dkFinite, s.Negative, static_cast<int>(exp));
+  set(TDecimal::dkFinite, s.Negative(), static_cast<int>(exp));
   value.Digits.append(intPart);
   value.Digits.append(frac);
   return true;
@@ -830,39 +757,22 @@ std::string FloatToStr(double value, const TFormatSettings& fs) {
 }
 
 bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& fs) {
-  NumberScan s;
-  if (!ScanNumber(text, fs.DecimalSeparator, s)) return false;
+  TServerNumber s;
+  if (!ReadBlankedNumber(text, fs.DecimalSeparator, s)) return false;
   switch (s.Kind) {
-    case TDecimal::dkNaN: value = std::numeric_limits<double>::quiet_NaN(); return true;
-    case TDecimal::dkPosInf: value = std::numeric_limits<double>::infinity(); return true;
-    case TDecimal::dkNegInf: value = -std::numeric_limits<double>::infinity(); return true;
+    case TServerNumber::snNaN: value = std::numeric_limits<double>::quiet_NaN(); return true;
+    case TServerNumber::snPosInf: value = std::numeric_limits<double>::infinity(); return true;
+    case TServerNumber::snNegInf: value = -std::numeric_limits<double>::infinity(); return true;
     default: break;
   }
-  // Rewritten as "[-]int.frac e exp" for the C++ reader, which knows only ".".
-  Scratch scratch;
-  char* buf = scratch.Get(s.Int.size() + s.Frac.size() + 32);
-  char* p = buf;
-  if (s.Negative) *p++ = '-';
-  if (s.Int.empty()) *p++ = '0';
-  p = std::copy(s.Int.begin(), s.Int.end(), p);
-  if (!s.Frac.empty()) {
-    *p++ = '.';
-    p = std::copy(s.Frac.begin(), s.Frac.end(), p);
-  }
-  if (s.Exp10 != 0) {
-    *p++ = 'e';
-    p = std::to_chars(p, p + 24, s.Exp10).ptr;
-  }
   double v = 0;
-  auto res = std::from_chars(buf, p, v);
-  if (res.ptr != p) return false;
-  if (res.ec == std::errc::result_out_of_range) {
+  const std::errc ec = ServerNumberToDouble(s, v);
+  if (ec == std::errc::result_out_of_range) {
     // Beyond the range of a double fails; a value too small for it reads as zero.
-    std::size_t ib = 0;
-    while (ib < s.Int.size() && s.Int[ib] == '0') ++ib;
-    long long mag = static_cast<long long>(s.Int.size() - ib) + s.Exp10;
-    if (mag > 0) return false;
+    if (static_cast<long long>(s.SignificantWhole().size()) + s.Exp10() > 0) return false;
     v = 0.0;
+  } else if (ec != std::errc()) {
+    return false;
   }
   if (v == 0.0) v = 0.0;  // no negative zero
   value = v;

@@ -12,6 +12,7 @@
 #include "files.h"
 #include "format.h"
 #include "locale.h"
+#include "servernumber.h"
 #include "text.h"
 
 namespace {
@@ -133,55 +134,32 @@ std::string DBFNumberText(const TDecimal& value, int length, int decimals) {
 
 namespace {
 
-// The parts of a plain number text "-digits[<separator>digits]" (no blanks, no exponent): false for
-// anything else.
-struct TPlainNumber {
-  bool Negative = false;
-  std::size_t WholeStart = 0, WholeEnd = 0, FracStart = 0, FracEnd = 0;
-};
-
-bool ScanPlainNumber(std::string_view text, char separator, TPlainNumber& n) {
-  std::size_t i = 0;
-  n.Negative = !text.empty() && text[0] == '-';
-  if (n.Negative) ++i;
-  n.WholeStart = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  n.WholeEnd = i;
-  if (n.WholeEnd == n.WholeStart) return false;
-  n.FracStart = n.FracEnd = i;
-  if (i < text.size()) {
-    if (text[i] != separator) return false;
-    n.FracStart = ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    n.FracEnd = i;
-    if (i != text.size() || n.FracEnd == n.FracStart) return false;
-  }
-  return true;
+// A plain number with a digit on each side of a written separator, "-digits[<separator>digits]",
+// the only form the fast ways below take.
+bool ReadDBFPlainNumber(std::string_view text, char separator, TServerNumber& n) {
+  return ReadServerNumber(text, separator, n) && n.Plain() && !n.Whole.empty() && (!n.Point || !n.Fraction.empty());
 }
 
 }  // namespace
 
 bool DBFPlainNumberField(std::string_view text, char separator, int length, int decimals, char* field) {
-  TPlainNumber n;
-  if (!ScanPlainNumber(text, separator, n)) return false;
-  const std::size_t wholeStart = n.WholeStart, wholeEnd = n.WholeEnd, fracStart = n.FracStart;
-  const bool negative = n.Negative;
-  if (text[wholeStart] == '0' && wholeEnd - wholeStart > 1) return false;
-  const std::size_t fraction = n.FracEnd - fracStart;
+  TServerNumber n;
+  if (!ReadDBFPlainNumber(text, separator, n)) return false;
+  if (n.Whole[0] == '0' && n.Whole.size() > 1) return false;
+  const std::size_t fraction = n.Fraction.size();
   if (fraction > static_cast<std::size_t>(std::max(decimals, 0))) return false;
   // A negative zero: the general way decides its sign.
-  if (negative && wholeEnd - wholeStart == 1 && text[wholeStart] == '0' &&
-      text.substr(fracStart, fraction).find_first_not_of('0') == std::string_view::npos)
-    return false;
-  const std::size_t size = wholeEnd + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
+  if (n.Negative() && n.Whole == "0" && n.Fraction.find_first_not_of('0') == std::string_view::npos) return false;
+  const std::size_t signedWhole = (n.Negative() ? 1 : 0) + n.Whole.size();
+  const std::size_t size = signedWhole + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0);
   if (size > static_cast<std::size_t>(std::max(length, 0))) return false;
   // Right-aligned: the sign and whole digits, then the point, the fraction and its zeros.
   char* at = field + (static_cast<std::size_t>(length) - size);
-  std::memcpy(at, text.data(), wholeEnd);
-  at += wholeEnd;
+  std::memcpy(at, text.data(), signedWhole);
+  at += signedWhole;
   if (decimals > 0) {
     *at++ = '.';
-    if (fraction > 0) std::memcpy(at, text.data() + fracStart, fraction);
+    if (fraction > 0) std::memcpy(at, n.Fraction.data(), fraction);
     std::memset(at + fraction, '0', static_cast<std::size_t>(decimals) - fraction);
   }
   return true;
@@ -258,18 +236,15 @@ bool DBFServerDate(std::string_view text, std::string& out) {
 }
 
 bool DBFPlainNumberSize(std::string_view text, char separator, int& whole, int& decimals) {
-  TPlainNumber n;
-  if (!ScanPlainNumber(text, separator, n)) return false;
-  const std::size_t wholeStart = n.WholeStart, wholeEnd = n.WholeEnd, fracStart = n.FracStart;
-  std::size_t fracEnd = n.FracEnd;
-  const bool negative = n.Negative;
-  if (wholeEnd - wholeStart > 1000 || fracEnd - fracStart > 1000) return false;
-  std::size_t first = wholeStart;
-  while (first < wholeEnd && text[first] == '0') ++first;
-  while (fracEnd > fracStart && text[fracEnd - 1] == '0') --fracEnd;
-  const bool zero = first == wholeEnd && fracEnd == fracStart;
-  whole = (negative && !zero ? 1 : 0) + std::max(static_cast<int>(wholeEnd - first), 1);
-  decimals = static_cast<int>(fracEnd - fracStart);
+  TServerNumber n;
+  if (!ReadDBFPlainNumber(text, separator, n)) return false;
+  if (n.Whole.size() > 1000 || n.Fraction.size() > 1000) return false;
+  const std::string_view digits = n.SignificantWhole();
+  std::string_view fraction = n.Fraction;
+  while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+  const bool zero = digits.empty() && fraction.empty();
+  whole = (n.Negative() && !zero ? 1 : 0) + std::max(static_cast<int>(digits.size()), 1);
+  decimals = static_cast<int>(fraction.size());
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include "files.h"
 #include "format.h"
 #include "numfmt.h"
+#include "servernumber.h"
 #include "text.h"
 
 namespace {
@@ -76,18 +77,14 @@ int LineCount(const TStringList& lines, int count) { return count != 0 ? count :
 // another form (an exponent, very many digits), which is always measured.
 constexpr int kWidthKeys = 8192;
 int NumberWidthKey(std::string_view t, char separator) {
-  auto digit = [&](std::size_t i) { return i < t.size() && t[i] >= '0' && t[i] <= '9'; };
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-  while (i < t.size() && t[i] == '0') ++i;
-  int whole = 0, decimals = 0;
-  bool nines = true;
-  for (; digit(i); ++i, ++whole) nines = nines && t[i] == '9';
-  if (i < t.size() && (t[i] == separator || t[i] == '.'))
-    for (++i; digit(i); ++i) ++decimals;
-  if (i != t.size() || whole > 63 || decimals > 31) return -1;
-  return (negative ? 1 : 0) | (nines ? 2 : 0) | (whole << 2) | (decimals << 8);
+  TServerNumber n;
+  if (!ReadServerNumber(t, separator, n) && (separator == '.' || !ReadServerNumber(t, '.', n))) return -1;
+  if (!n.Finite() || !n.Exponent.empty()) return -1;
+  const std::string_view whole = n.SignificantWhole();
+  if (whole.size() > 63 || n.Fraction.size() > 31) return -1;
+  const bool nines = whole.find_first_not_of('9') == std::string_view::npos;
+  return (n.Negative() ? 1 : 0) | (nines ? 2 : 0) | (static_cast<int>(whole.size()) << 2) |
+         (static_cast<int>(n.Fraction.size()) << 8);
 }
 
 // What decides the width of a date and time in a pattern: month and weekday (their names), and
