@@ -17,6 +17,7 @@
 #include <iostream>
 #include <string>
 
+#include "allocator.h"
 #include "tbServers.h"
 
 namespace {
@@ -146,6 +147,7 @@ int OnePass(const std::string& database, const std::string& table) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedMemory();  // as the programs do
   if (argc == 3) return OnePass(argv[1], argv[2]);
   if (argc == 4 && std::string(argv[3]) == "twice") return TwoPasses(argv[1], argv[2]);
   const std::string database = "vantory_bench";

@@ -1,7 +1,6 @@
 #include "PgConnection.h"
 
 #include <libpq-fe.h>
-#include <malloc.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -243,18 +242,7 @@ void TPgConnection::FinishAsync() const noexcept {
 void TPgConnection::StartAhead(std::string_view sql, std::int64_t fullRows, int depth) {
   DiscardAsync();
   RequireSession();
-  if (!ahead_) {
-#ifdef __GLIBC__
-    // The worker's results are allocated on its thread and freed on the reading one, block after
-    // block. glibc would give the freed memory back to the system after every block and take it
-    // again for the next one; with two threads each give-back interrupts the other thread's CPU to
-    // flush its address translations, which took a third of an export's time. Freed memory up to
-    // this much stays with the process instead.
-    static std::once_flag trim;
-    std::call_once(trim, [] { mallopt(M_TRIM_THRESHOLD, 64 << 20); });
-#endif
-    ahead_ = std::make_unique<TAhead>();
-  }
+  if (!ahead_) ahead_ = std::make_unique<TAhead>();
   ahead_->Start(conn_.get(), std::string(sql), fullRows, depth);
 }
 

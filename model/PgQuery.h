@@ -18,6 +18,8 @@
 // back to in a spool, a temporary file (unlinked at once, so nothing is left behind). Normally every
 // row is spooled; a UniDirectional data set spools only from the first bookmark taken on, which is
 // what an export needs (it takes a bookmark before any pass it repeats).
+//
+// Each way of reading is a reader of its own (PgRowReader.h); this class is the data set over them.
 #pragma once
 #include <functional>
 #include <memory>
@@ -25,6 +27,8 @@
 #include "PgConnection.h"
 #include "PgTypes.h"
 #include "stringlist.h"
+
+class TPgRowReader;
 
 class TPgQuery : public TDataSet {
 public:
@@ -52,9 +56,9 @@ public:
   int FetchBlockSize = 2000;
 
   // True when the open data set reads through a cursor.
-  bool Streaming() const { return streaming_; }
+  bool Streaming() const;
   // True when the open data set receives the rows of a running statement one by one.
-  bool RowByRow() const { return singleRow_; }
+  bool RowByRow() const;
   // The number of rows of the open result (moves the cursor to the end and back once when needed).
   std::int64_t RecordCount();
   std::int64_t RowCount() override { return RecordCount(); }
@@ -93,64 +97,23 @@ private:
   // The field text of a value of a kind other than Plain: a view of value, or of scratch.
   static void ConvertFieldText(TPgTextKind kind, std::string_view value, std::string_view& text, std::string& scratch);
   TPgConnection& Conn() const;
-  void BuildFields(pg_result* res);
-  void OpenCursor(const std::string& text);
-  bool TryOpenUserCursor(const std::string& text);
-  void OpenFullResult(const std::string& text);
-  // Runs one statement in single-row mode; false (the savepoint rolled back, nothing run) when the
-  // text is not one statement the server can prepare.
-  bool OpenRowByRow(const std::string& text);
-  // Takes in the statement's next row as the live row; false at its end.
-  bool ReceiveRow();
-  // Reads and drops whatever the streamed statement still sends; cancels it first when asked.
-  void DrainRows(bool cancel) noexcept;
-  // Moves to row `row` (1-based) of a row-by-row data set; false when the statement has fewer rows.
-  bool SeekRow(std::int64_t row);
-  void StartSpool(std::int64_t first);
+  void BuildFields(const pg_result* res);
+  // The reader of the statement's rows: a cursor, else the statement streamed, else the whole result.
+  std::unique_ptr<TPgRowReader> OpenReader(const std::string& text);
+  // Makes row `row` the current one through the reader; false when there is none. A failure that
+  // ends the reading leaves the data set at its end.
+  bool Seek(std::int64_t row);
   // The value of a field of the current row: false for NULL.
   bool Cell(int index, std::string_view& value);
-  // Fetches the block that starts at row `first` (1-based); false when there is no such row (the
-  // current block stays).
-  bool FetchBlock(std::int64_t first);
-  // Cursor bookkeeping after a FETCH of m rows that began at row `first`; moved tells whether the
-  // cursor was repositioned for it.
-  void ApplyFetch(std::int64_t first, std::int64_t m, bool moved);
-  // Reading ahead: while rows of the current block are exported, a worker thread fetches the next
-  // blocks (TPgConnection::StartAhead). StartReadAhead starts it after the current block;
-  // DropReadAhead stops it and takes the cursor's place from the blocks it fetched.
-  void StartReadAhead();
-  void DropReadAhead() noexcept;
-  // A cursor's spool: from a bookmark on, the rows of every block fetched next to the rows spooled
-  // so far are added (RecordFrom starts or continues it, SpoolBlock adds the current block's rows),
-  // until the data set goes back (GotoBookmark, First from a later row). FromSpool makes a spooled row the current
-  // one; where the spool cannot serve (or its file fails), the rows come from the server.
-  void RecordFrom(std::int64_t row) noexcept;
-  void SpoolBlock() noexcept;
-  bool FromSpool(std::int64_t row) noexcept;
   void Fail() noexcept;
-  void EndTransaction();
+  void ClearReader() noexcept;
 
   TStringList sql_;
   bool tableQuery_ = false;
   TPgTransaction* transaction_;
   bool active_ = false;
-  bool streaming_ = false;
-  PgResultHandle block_;
-  std::int64_t blockStart_ = 1;   // row number of the block's first row
-  std::int64_t blockRows_ = 0;
+  std::unique_ptr<TPgRowReader> reader_;
   std::int64_t pos_ = 0;          // current row number, 0 when none
   bool eof_ = true;
-  std::int64_t total_ = -1;       // number of rows when known
-  std::int64_t cursorAt_ = 0;     // row the cursor stands on (0 before the first)
-  std::int64_t aheadFirst_ = 0;   // first row of the next block read ahead, 0 when none
   std::vector<TPgTextKind> kinds_;
-
-  // Row by row: rows received so far (the last of them is the live row, held in block_), whether
-  // the statement has ended, and the spool of rows that can be gone back to.
-  class TRowSpool;
-  bool singleRow_ = false;
-  bool rowsDone_ = false;
-  std::int64_t received_ = 0;
-  std::unique_ptr<TRowSpool> spool_;
-  bool recording_ = false;  // a cursor's spool takes the rows of the blocks fetched
 };

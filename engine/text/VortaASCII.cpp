@@ -15,6 +15,7 @@
 #include "TxtWriter.h"
 #include "VortaCommon.h"
 #include "files.h"
+#include "spool.h"
 #include "format.h"
 
 namespace {
@@ -32,146 +33,86 @@ std::string Written(Write write) {
 }  // namespace
 
 // The formatted values of a TXT export's number, date and time columns, taken while the width pass
-// reads the rows (the export thread mostly waits for the server then) and kept in a temporary file
-// (unlinked at once) in the order they came: per row and column either kNone or the lengths of the
-// source text and of its formatted text (two bytes each), then both texts. The written rows take a
-// value only where their cell's text is the same as the one it was formatted from; any other cell,
-// and every cell once the file fails, is formatted as it comes.
+// reads the rows (the export thread mostly waits for the server then) and kept in a spool in the
+// order they came: per row one record, per column the source text and its formatted text, or two
+// nulls where there is none. The written rows take a value only where their cell's text is the same
+// as the one it was formatted from; any other cell, and every cell once the file fails, is formatted
+// as it comes.
 class TVortaASCII::TPreparedRows {
 public:
-  explicit TPreparedRows(int columns) : columns_(columns), cells_(static_cast<std::size_t>(columns)) {
-    fd_ = CreateUnlinkedTemporary("vantory-txt");
-  }
-  ~TPreparedRows() {
-    if (fd_ >= 0) ::close(fd_);
+  explicit TPreparedRows(int columns) : columns_(columns), row_(static_cast<std::size_t>(columns)) {
+    try {
+      spool_ = std::make_unique<TRecordSpool>("vantory-txt", "the formatted values", 2 * columns);
+    } catch (const ESpoolError&) {
+      // no file: every value is formatted as it comes
+    }
   }
   TPreparedRows(const TPreparedRows&) = delete;
   TPreparedRows& operator=(const TPreparedRows&) = delete;
 
   // The width pass's cell of column `column` (each row's cells come in column order).
   void Add(const TVortaColumn& col, std::string_view text, bool notNull) {
-    if (fd_ < 0) return;
-    shown_.clear();
-    bool formatted = notNull && col.ColType >= ectInteger && col.ColType <= ectDateTime && text.size() <= kMaxText;
-    if (formatted) {
+    if (!spool_) return;
+    Cell& cell = row_[added_];
+    cell.Has = notNull && col.ColType >= ectInteger && col.ColType <= ectDateTime;
+    if (cell.Has) {
+      cell.Shown.clear();
       try {
-        AppendFormattedValue(text, col.Format, col.ColType, shown_);
+        AppendFormattedValue(text, col.Format, col.ColType, cell.Shown);
+        cell.Text.assign(text);
       } catch (...) {
-        formatted = false;  // a value no format reads fails where its row is written
+        cell.Has = false;  // a value no format reads fails where its row is written
       }
     }
-    if (!formatted || shown_.size() > kMaxText) {
-      PutLength(kNone);
-    } else {
-      PutLength(text.size());
-      PutLength(shown_.size());
-      buf_.append(text);
-      buf_.append(shown_);
-    }
-    if (buf_.size() >= kChunk) Write();
+    if (++added_ == row_.size()) PutRow();
   }
 
   // Moves to the next row; false when there is none (or the file failed).
   bool NextRow() {
-    if (fd_ < 0) return false;
-    if (!reading_) {
-      Write();
-      buf_.clear();
-      reading_ = true;
-    }
-    // A row is taken from the buffer in one piece: the buffer holds the longest row there can be.
-    const std::size_t longest = static_cast<std::size_t>(columns_) * (4 + 2 * kMaxText);
-    if (buf_.size() - at_ < longest && readAt_ < written_) {
-      buf_.erase(0, at_);
-      at_ = 0;
-      const std::size_t have = buf_.size();
-      const std::size_t want = std::max<std::size_t>(kChunk, longest);
-      buf_.resize(have + want);
-      std::size_t got = 0;
-      while (got < want && readAt_ < written_) {
-        const ssize_t r = ::pread(fd_, buf_.data() + have + got, want - got, static_cast<off_t>(readAt_));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return Fail();
-        got += static_cast<std::size_t>(r);
-        readAt_ += static_cast<std::uint64_t>(r);
-      }
-      buf_.resize(have + got);
-    }
-    if (at_ == buf_.size()) return false;
-    for (Cell& cell : cells_) {
-      if (buf_.size() - at_ < 2) return Fail();
-      const std::size_t textLen = TakeLength();
-      cell.Has = textLen != kNone;
-      if (!cell.Has) continue;
-      if (buf_.size() - at_ < 2) return Fail();
-      const std::size_t shownLen = TakeLength();
-      if (buf_.size() - at_ < textLen + shownLen) return Fail();
-      cell.Text = std::string_view(buf_.data() + at_, textLen);
-      cell.Shown = std::string_view(buf_.data() + at_ + textLen, shownLen);
-      at_ += textLen + shownLen;
+    if (!spool_ || read_ >= spool_->Count()) return false;
+    try {
+      spool_->Load(read_++);
+    } catch (const ESpoolError&) {
+      spool_.reset();
+      return false;
     }
     return true;
   }
 
   // The formatted value of column `column` of the current row when it was formatted from text.
   bool Find(int column, std::string_view text, std::string_view& shown) const {
-    if (column < 0 || column >= columns_) return false;
-    const Cell& cell = cells_[static_cast<std::size_t>(column)];
-    if (!cell.Has || cell.Text != text) return false;
-    shown = cell.Shown;
-    return true;
+    if (column < 0 || column >= columns_ || !spool_) return false;
+    std::string_view source;
+    if (!spool_->Field(2 * column, source) || source != text) return false;
+    return spool_->Field(2 * column + 1, shown);
   }
 
 private:
-  static constexpr std::size_t kMaxText = 1024;
-  static constexpr std::size_t kNone = 0xFFFF;
-  static constexpr std::size_t kChunk = 256 * 1024;
   struct Cell {
     bool Has = false;
-    std::string_view Text, Shown;
+    std::string Text, Shown;
   };
 
-  void PutLength(std::size_t n) {
-    const char b[2] = {static_cast<char>(n & 0xFF), static_cast<char>(n >> 8)};
-    buf_.append(b, 2);
-  }
-  std::size_t TakeLength() {
-    const auto lo = static_cast<unsigned char>(buf_[at_]);
-    const auto hi = static_cast<unsigned char>(buf_[at_ + 1]);
-    at_ += 2;
-    return static_cast<std::size_t>(lo) | static_cast<std::size_t>(hi) << 8;
-  }
-  void Write() {
-    std::size_t done = 0;
-    while (done < buf_.size()) {
-      const ssize_t w = ::pwrite(fd_, buf_.data() + done, buf_.size() - done, static_cast<off_t>(written_));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        Fail();
-        return;
-      }
-      done += static_cast<std::size_t>(w);
-      written_ += static_cast<std::uint64_t>(w);
+  // Appends the row the width pass has given; when the file fails every value is formatted as it
+  // comes.
+  void PutRow() {
+    added_ = 0;
+    try {
+      spool_->Append([this](int i, std::string_view& value) {
+        const Cell& cell = row_[static_cast<std::size_t>(i / 2)];
+        if (cell.Has) value = i % 2 == 0 ? std::string_view(cell.Text) : std::string_view(cell.Shown);
+        return cell.Has;
+      });
+    } catch (const ESpoolError&) {
+      spool_.reset();
     }
-    buf_.clear();
-  }
-  // The file failed (a full disk): every value is formatted as it comes.
-  bool Fail() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    std::string().swap(buf_);
-    return false;
   }
 
   int columns_;
-  int fd_ = -1;
-  bool reading_ = false;
-  std::string buf_;             // the rows not yet written; then the rows read, from at_ on
-  std::string shown_;
-  std::size_t at_ = 0;
-  std::uint64_t written_ = 0;
-  std::uint64_t readAt_ = 0;
-  std::vector<Cell> cells_;     // the current row
+  std::unique_ptr<TRecordSpool> spool_;
+  std::vector<Cell> row_;        // the row the width pass is giving
+  std::size_t added_ = 0;        // its cells given so far
+  std::int64_t read_ = 0;        // the next row to read back
 };
 
 // Readers differ on escapes inside DIF and SYLK strings. LibreOffice reads a doubled quote in a

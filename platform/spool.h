@@ -1,0 +1,84 @@
+// A spool: records of nullable byte strings in a temporary file that is unlinked at once, so that
+// nothing is left of it however the program ends. Records are appended one after another, read back
+// in order, and found again by their number.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exceptions.h"
+
+// The spool's file cannot be made, written or read.
+class ESpoolError : public EStreamError { using EStreamError::EStreamError; };
+
+// Every record holds the same number of strings. On file, per record: the byte count of its body,
+// then per string its length (-1 for a null), then the strings. Every kIndexStep-th record's place
+// is kept, so that finding a record skips at most that many; reading the next record skips none.
+class TRecordSpool {
+public:
+  // A new spool of records of `fields` strings in a file of the temporary folder named from prefix;
+  // `what` names its content in the error messages ("the query's rows").
+  TRecordSpool(const std::string& prefix, std::string what, int fields);
+  ~TRecordSpool();
+  TRecordSpool(const TRecordSpool&) = delete;
+  TRecordSpool& operator=(const TRecordSpool&) = delete;
+
+  int Fields() const { return fields_; }
+  std::int64_t Count() const { return records_; }
+
+  // Appends a record: cell(i, value) sets the i-th string and returns false for a null.
+  template <class CellOf>
+  void Append(CellOf&& cell) {
+    for (int i = 0; i < fields_; ++i) {
+      std::string_view& value = values_[static_cast<std::size_t>(i)];
+      lensOut_[static_cast<std::size_t>(i)] = cell(i, value) ? static_cast<std::int32_t>(value.size()) : -1;
+    }
+    AppendGathered();
+  }
+
+  // Makes record k (0-based, below Count) the current one.
+  void Load(std::int64_t k);
+  // The i-th string of the current record: false for a null.
+  bool Field(int i, std::string_view& value) const {
+    const std::int32_t len = lens_[static_cast<std::size_t>(i)];
+    if (len < 0) {
+      value = {};
+      return false;
+    }
+    value = std::string_view(row_ + offs_[static_cast<std::size_t>(i)], static_cast<std::size_t>(len));
+    return true;
+  }
+
+private:
+  static constexpr std::int64_t kIndexStep = 1024;
+  static constexpr std::size_t kChunk = 256 * 1024;
+
+  [[noreturn]] void Fail(const std::string& what) const;
+  void AppendGathered();
+  void WriteAll(const void* p, std::size_t n);
+  void Put(const void* p, std::size_t n);
+  void Flush();
+  void ReadAt(std::uint64_t off, void* dst, std::size_t n);
+  std::size_t PreadSome(std::uint64_t off, char* d, std::size_t n);
+  // Sets the current record from its body at bodyAt.
+  void TakeBody(std::uint64_t bodyAt, std::uint64_t body);
+
+  int fd_ = -1;
+  std::string what_;
+  int fields_;
+  std::int64_t records_ = 0;
+  std::uint64_t end_ = 0;          // bytes written to the file
+  std::string wbuf_;               // bytes appended after end_, not yet written
+  std::vector<std::uint64_t> index_;
+  std::string rbuf_;               // a piece of the file read ahead
+  std::uint64_t rbufAt_ = 0;
+  std::int64_t loaded_ = -1;       // the current record, -1 when none
+  std::uint64_t nextOff_ = 0;      // where the record after it begins
+  std::string data_;               // a record longer than the read buffer holds
+  const char* row_ = nullptr;      // the current record's body, in rbuf_ or data_
+  std::vector<std::string_view> values_;  // the record being appended
+  std::vector<std::int32_t> lensOut_;     // its lengths
+  std::vector<std::int32_t> lens_;        // the current record's lengths
+  std::vector<std::size_t> offs_;
+};
