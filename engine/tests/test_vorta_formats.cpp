@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Vorta.h"
+#include "dbf/VortaDBF.h"
 #include "exceptions.h"
 #include "locale.h"
 #include "vorta_test_util.h"
@@ -178,4 +179,80 @@ TEST(CellValue, NullTextWinsEvenUnformattedAndValuesFormatOnce) {
   EXPECT_EQ(e.Run(), "D0:NULL|x\r\nD1:1234|NULL\r\n");
   e.Formatted = true;
   EXPECT_EQ(e.Run(), "D0:NULL|x\r\nD1:1,234|NULL\r\n");
+}
+
+// The server's texts of dates, times and time stamps as the date, time and date-time columns give
+// them: formatted, kept as they stand where no day count holds them (infinity, BC, years after 9999,
+// the end of the day), or refused; and the eight digits of a DBF date field where the text gives one.
+TEST(FormatValue, ServerDateTextsGiveTheRecordedTexts) {
+  struct Case {
+    const char* text;
+    const char* formatted;  // "!" where the text is refused
+    const char* dbfDate;    // "-" where the text gives no date digits of its own
+  };
+  const Case cases[] = {
+      {"2024-03-05", "Tuesday 5 March 2024 12:00:00.000 am", "20240305"},
+      {"2024-03-05 14:07", "Tuesday 5 March 2024 2:07:00.000 pm", "20240305"},
+      {"2024-03-05 14:07:09", "Tuesday 5 March 2024 2:07:09.000 pm", "20240305"},
+      {"2024-03-05 14:07:09.1", "Tuesday 5 March 2024 2:07:09.100 pm", "20240305"},
+      {"2024-03-05 14:07:09.12", "Tuesday 5 March 2024 2:07:09.120 pm", "20240305"},
+      {"2024-03-05 14:07:09.123", "Tuesday 5 March 2024 2:07:09.123 pm", "20240305"},
+      {"2024-03-05 14:07:09.1234", "Tuesday 5 March 2024 2:07:09.123 pm", "20240305"},
+      {"2024-03-05 14:07:09.12345", "Tuesday 5 March 2024 2:07:09.123 pm", "20240305"},
+      {"2024-03-05 14:07:09.123456", "Tuesday 5 March 2024 2:07:09.123 pm", "20240305"},
+      {"2024-03-05 23:59:59.999999", "Tuesday 5 March 2024 11:59:59.999 pm", "20240305"},
+      {"0001-01-01", "Monday 1 January 0001 12:00:00.000 am", "00010101"},
+      {"9999-12-31 23:59:59.999", "Friday 31 December 9999 11:59:59.999 pm", "99991231"},
+      {"1899-12-29 06:30", "Friday 29 December 1899 6:30:00.000 am", "18991229"},
+      {"2024-03-05 14:07:09+01", "Tuesday 5 March 2024 2:07:09.000 pm", "-"},
+      {"2024-03-05 14:07:09.5-08", "Tuesday 5 March 2024 2:07:09.500 pm", "-"},
+      {"2024-03-05 14:07:09+05:30", "Tuesday 5 March 2024 2:07:09.000 pm", "-"},
+      {"2024-03-05 14:07:09.123456+00", "Tuesday 5 March 2024 2:07:09.123 pm", "-"},
+      {"1900-01-01 00:00:00+00:09:21", "Monday 1 January 1900 12:00:00.000 am", "-"},
+      {"14:07:09", "Saturday 30 December 1899 2:07:09.000 pm", "-"},
+      {"14:07:09.123456", "Saturday 30 December 1899 2:07:09.123 pm", "-"},
+      {"14:07", "Saturday 30 December 1899 2:07:00.000 pm", "-"},
+      {"14:07:09+01", "Saturday 30 December 1899 2:07:09.000 pm", "-"},
+      {"14:07:09.25-05:30", "Saturday 30 December 1899 2:07:09.250 pm", "-"},
+      {"00:00:00", "Saturday 30 December 1899 12:00:00.000 am", "-"},
+      {"24:00:00", "24:00:00", "-"},
+      {"24:00:00+00", "24:00:00+00", "-"},
+      {"24:00:00-05:30", "24:00:00-05:30", "-"},
+      {"24:00:00+05:30:15", "24:00:00+05:30:15", "-"},
+      {"24:00:01", "!", "-"},
+      {"2024-03-05 24:00:00", "!", "-"},
+      {"infinity", "infinity", "-"},
+      {"-infinity", "-infinity", "-"},
+      {"0044-03-15 BC", "0044-03-15 BC", "-"},
+      {"0044-03-15 14:07:09 BC", "0044-03-15 14:07:09 BC", "-"},
+      {"0044-03-15 14:07:09+00 BC", "0044-03-15 14:07:09+00 BC", "-"},
+      {"4713-11-24 BC", "4713-11-24 BC", "-"},
+      {"10000-01-02", "10000-01-02", "-"},
+      {"12000-03-04 05:06:07", "12000-03-04 05:06:07", "-"},
+      {"12000-03-04 05:06:07.25", "12000-03-04 05:06:07.25", "-"},
+      {"294276-12-31 23:59:59.999999+05:30", "294276-12-31 23:59:59.999999+05:30", "-"},
+      {"12000-02-29", "12000-02-29", "-"},
+      {"10100-02-29", "!", "-"},
+      {"2023-02-29", "!", "-"},
+      {"0000-01-01", "!", "-"},
+      {"2024-03-05T14:07:09", "Tuesday 5 March 2024 2:07:09.000 pm", "-"},
+      {"2024-03-05 14:07:", "!", "-"},
+      {"yesterday", "!", "-"},
+      {"", "!", "-"},
+  };
+  ScopedFormatSettings scope(Commas());
+  for (const Case& c : cases) {
+    for (TVortaColType type : {ectDate, ectTime, ectDateTime}) {
+      std::string out;
+      try {
+        AppendFormattedValue(c.text, "dddd d mmmm yyyy h:nn:ss.zzz am/pm", type, out);
+      } catch (const EConvertError& e) {
+        EXPECT_EQ(e.what(), "'" + std::string(c.text) + "' is not a valid date and time") << c.text;
+        out = "!";
+      }
+      EXPECT_EQ(out, c.formatted) << c.text;
+    }
+    std::string digits;
+    EXPECT_EQ(DBFServerDate(c.text, digits) ? digits : "-", c.dbfDate) << c.text;
+  }
 }

@@ -1,0 +1,67 @@
+// Reading the server's date and time texts into their parts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "serverdate.h"
+
+namespace {
+
+// The parts of a text as one line: kind, date, era, time, seconds, fraction, mark and offset.
+std::string Parts(const TServerDateText& t) {
+  static const char* const kinds[] = {"date", "time", "stamp", "infinity", "-infinity"};
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%s %d-%d-%d/%d%s %d:%d:%d%s .%s mark'%c' %s%d", kinds[t.Kind], t.Year, t.Month,
+                t.Day, t.YearDigits, t.BC ? " BC" : "", t.Hour, t.Min, t.Sec, t.HasSeconds ? "s" : "",
+                std::string(t.Fraction).c_str(), t.TimeMark ? t.TimeMark : '_', t.HasOffset ? "off" : "",
+                t.OffsetSeconds);
+  return buf;
+}
+
+TEST(ServerDateText, ReadsEveryFormTheServerPrints) {
+  struct Case {
+    const char* text;
+    const char* parts;  // "-" where the text is not read
+    bool beyond;        // no day count holds it
+  };
+  const Case cases[] = {
+      {"2024-03-05", "date 2024-3-5/4 0:0:0 . mark'_' 0", false},
+      {"0001-01-01", "date 1-1-1/4 0:0:0 . mark'_' 0", false},
+      {"2024-03-05 14:07", "stamp 2024-3-5/4 14:7:0 . mark' ' 0", false},
+      {"2024-03-05 14:07:09", "stamp 2024-3-5/4 14:7:9s . mark' ' 0", false},
+      {"2024-03-05T14:07:09", "stamp 2024-3-5/4 14:7:9s . mark'T' 0", false},
+      {"2024-03-05 14:07:09.1", "stamp 2024-3-5/4 14:7:9s .1 mark' ' 0", false},
+      {"2024-03-05 14:07:09.123456", "stamp 2024-3-5/4 14:7:9s .123456 mark' ' 0", false},
+      {"2024-03-05 14:07:09.5+01", "stamp 2024-3-5/4 14:7:9s .5 mark' ' off3600", false},
+      {"2024-03-05 14:07:09-05:30", "stamp 2024-3-5/4 14:7:9s . mark' ' off-19800", false},
+      {"1900-01-01 00:00:00+00:09:21", "stamp 1900-1-1/4 0:0:0s . mark' ' off561", false},
+      {"14:07:09.25", "time 0-0-0/0 14:7:9s .25 mark'_' 0", false},
+      {"14:07:09-08", "time 0-0-0/0 14:7:9s . mark'_' off-28800", false},
+      {"24:00:00", "time 0-0-0/0 24:0:0s . mark'_' 0", true},
+      {"24:00:00+05:30", "time 0-0-0/0 24:0:0s . mark'_' off19800", true},
+      {"infinity", "infinity 0-0-0/0 0:0:0 . mark'_' 0", true},
+      {"-infinity", "-infinity 0-0-0/0 0:0:0 . mark'_' 0", true},
+      {"0044-03-15 BC", "date 44-3-15/4 BC 0:0:0 . mark'_' 0", true},
+      {"0044-03-15 14:07:09+00 BC", "stamp 44-3-15/4 BC 14:7:9s . mark' ' off0", true},
+      {"12000-02-29", "date 12000-2-29/5 0:0:0 . mark'_' 0", true},
+      {"294276-12-31 23:59:59.999999+05:30", "stamp 294276-12-31/6 23:59:59s .999999 mark' ' off19800", true},
+      // not the server's texts
+      {"10100-02-29", "-", false},      {"09999-12-31", "-", false},       {"2023-02-29", "-", false},
+      {"0000-01-01", "-", false},       {"2024-13-01", "-", false},        {"2024-03-05 24:00:00", "-", false},
+      {"24:00:01", "-", false},         {"24:00", "-", false},             {"24:00:00.5", "-", false},
+      {"24:00:00+", "-", false},        {"2024-03-05 14:60", "-", false},  {"2024-03-05 14:07:", "-", false},
+      {"2024-03-05 14:07:09.", "-", false}, {"2024-03-05 1:07", "-", false}, {"14:07 BC", "-", false},
+      {"2024-03-05 ", "-", false},      {" 2024-03-05", "-", false},       {"2024-3-05", "-", false},
+      {"2024-03-05 14:07:09+1", "-", false}, {"2024-03-05 14:07:09+01:60", "-", false},
+      {"1234567-01-01", "-", false},    {"infinityx", "-", false},         {"", "-", false}};
+  for (const Case& c : cases) {
+    TServerDateText t;
+    const bool read = ReadServerDateText(c.text, t);
+    EXPECT_EQ(read ? Parts(t) : "-", c.parts) << c.text;
+    if (read) {
+      EXPECT_EQ(t.IsBeyondDayCounts(), c.beyond) << c.text;
+    }
+  }
+}
+
+}  // namespace
