@@ -12,5 +12,11 @@ void KeepFreedMemory() {
   // other thread's CPU to flush its address translations, which took a third of an export's time.
   // Freed memory up to this much stays with the process instead.
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // Setting the trim threshold also stops glibc from raising its mmap threshold as large blocks are
+  // freed, which it would otherwise do during the first blocks of an export. Made at start-up, the
+  // threshold would stay at its 128 KiB default and every larger block (libpq's buffers, long values)
+  // would be mapped and unmapped again, with the same interruptions. Fixed at the largest value the
+  // sliding threshold reaches on its own (32 MiB on 64-bit systems), larger blocks are still mapped.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(4 * 1024 * 1024 * sizeof(long)));
 #endif
 }
