@@ -1,5 +1,6 @@
 #include "VortaCommon.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -226,15 +227,35 @@ void InsertStreamText(TStream& s, std::int64_t offset, std::string_view text) {
   const std::int64_t size = s.Size();
   if (offset < 0 || offset > size)
     throw Exception(Format("Cannot insert at offset %d of a document of %d bytes", {offset, size}));
-  std::string tail;
+  // The text after the offset moves up by the text's length a piece at a time, from its end
+  // backwards (no piece is overwritten before it has been read), so that inserting near the start of
+  // a large document holds one piece, not the rest of the document.
+  const std::int64_t shift = static_cast<std::int64_t>(text.size());
+  const std::int64_t piece = std::max<std::int64_t>(1 << 20, shift);
+  const std::int64_t tailSize = size - offset;
+  std::string buffer;
   try {
-    tail.resize(static_cast<std::size_t>(size - offset));
+    buffer.resize(static_cast<std::size_t>(std::min(tailSize, piece)));
   } catch (const std::bad_alloc&) {
     throw Exception("VirtualAlloc failed! :-(");
   }
-  s.Seek(offset, TSeekOrigin::soBeginning);
-  if (!tail.empty()) s.ReadBuffer(tail.data(), tail.size());
+  for (std::int64_t end = size; end > offset;) {
+    const std::int64_t start = std::max(offset, end - piece);
+    const auto n = static_cast<std::size_t>(end - start);
+    s.Seek(start, TSeekOrigin::soBeginning);
+    s.ReadBuffer(buffer.data(), n);
+    if (end == size && tailSize <= piece) {
+      // A short tail is read whole: the text goes in and the tail after it.
+      s.Seek(offset, TSeekOrigin::soBeginning);
+      s.WriteBuffer(text.data(), text.size());
+      s.WriteBuffer(buffer.data(), n);
+      return;
+    }
+    s.Seek(start + shift, TSeekOrigin::soBeginning);
+    s.WriteBuffer(buffer.data(), n);
+    end = start;
+  }
   s.Seek(offset, TSeekOrigin::soBeginning);
   s.WriteBuffer(text.data(), text.size());
-  if (!tail.empty()) s.WriteBuffer(tail.data(), tail.size());
+  s.Seek(size + shift, TSeekOrigin::soBeginning);
 }

@@ -6,6 +6,12 @@
 #include "VortaCommon.h"
 #include "inifile.h"
 #include "stringlist.h"
+#include "streams.h"
+#include "text_export_util.h"
+
+using textexport::NewTempDir;
+using textexport::ReadBytes;
+using textexport::RemoveTempDirUnlessFailed;
 
 namespace {
 
@@ -210,3 +216,37 @@ TEST(FontIni, SavedFontLoadsBackAndMissingKeysTakeTheDefaults) {
 }
 
 }  // namespace
+
+// Text inserted into a document of several pieces' length, at its start, inside, at its end, with a
+// text longer than a piece: the bytes are those of the string insert, and writing goes on at the end.
+TEST(InsertStreamText, MovesTheRestOfALargeDocumentPieceByPiece) {
+  std::string document(2'500'000, ' ');
+  for (std::size_t i = 0; i < document.size(); ++i) document[i] = static_cast<char>('a' + (i * 7 + i / 977) % 26);
+  const std::string longText(1'300'000, '#');
+  const std::string dir = NewTempDir("insert");
+  struct Case {
+    std::int64_t offset;
+    std::string text;
+  };
+  const std::int64_t size = static_cast<std::int64_t>(document.size());
+  for (const Case& c : {Case{0, "\\begin{landscape}\r\n"}, Case{1, "X"}, Case{size / 2, "middle"},
+                        Case{size - 1, "late"}, Case{size, "end"}, Case{7, longText}, Case{size - 10, longText}}) {
+    std::string expected = document;
+    expected.insert(static_cast<std::size_t>(c.offset), c.text);
+    expected += "Z";
+    TMemoryStream m;
+    m.WriteBuffer(document.data(), document.size());
+    InsertStreamText(m, c.offset, c.text);
+    m.WriteBuffer("Z", 1);
+    EXPECT_TRUE(m.DataString() == expected) << "memory, offset " << c.offset << ", " << c.text.size() << " bytes";
+    const std::string path = dir + "/doc.tex";
+    {
+      TFileStream f(path, fmCreate);
+      f.WriteBuffer(document.data(), document.size());
+      InsertStreamText(f, c.offset, c.text);
+      f.WriteBuffer("Z", 1);
+    }
+    EXPECT_TRUE(ReadBytes(path) == expected) << "file, offset " << c.offset << ", " << c.text.size() << " bytes";
+  }
+  RemoveTempDirUnlessFailed(dir);
+}
