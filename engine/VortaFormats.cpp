@@ -6,6 +6,7 @@
 #include "exceptions.h"
 #include "format.h"
 #include "numfmt.h"
+#include "serverdate.h"
 #include "text.h"
 
 std::string ExportSourceName(int source) {
@@ -193,24 +194,11 @@ std::string ColTypeSQLType(const TVortaColumn& column) {
 }
 
 namespace {
-// The end of the day, "24:00:00", that a time (and, with an offset, a time with time zone) may hold.
-bool IsEndOfDayText(std::string_view t) {
-  constexpr std::string_view kEnd = "24:00:00";
-  if (t.substr(0, kEnd.size()) != kEnd) return false;
-  t.remove_prefix(kEnd.size());
-  if (t.empty()) return true;
-  if (t[0] != '+' && t[0] != '-') return false;
-  for (char c : t.substr(1))
-    if ((c < '0' || c > '9') && c != ':') return false;
-  return t.size() > 1;
-}
-
 // Date texts the server prints that no day count can hold: infinity, dates before Christ, dates
 // after the year 9999 and the end of the day.
 bool IsUnconvertibleDateText(std::string_view t) {
-  return SameText(t, "infinity") || SameText(t, "-infinity") ||
-         (t.size() > 3 && SameText(t.substr(t.size() - 3), " BC")) || IsEndOfDayText(t) ||
-         IsServerDateTextAfterYear9999(t);
+  TServerDateText d;
+  return ReadServerDateText(t, d) && d.IsBeyondDayCounts();
 }
 }  // namespace
 

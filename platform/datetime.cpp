@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
 #include "exceptions.h"
+#include "serverdate.h"
 
 namespace {
 
@@ -35,13 +37,6 @@ void CivilFromDays(long long z, int& year, int& month, int& day) {
   day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   year = static_cast<int>(y + (month <= 2));
-}
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return (m == 2 && IsLeap(y)) ? 29 : days[m - 1];
 }
 
 // A day count split into its calendar day and its time of day in milliseconds (rounded, which
@@ -129,14 +124,6 @@ char* WriteNumber(char* p, int v, int minDigits) {
   return end;
 }
 
-// The longest text WriteNumber gives for the fields of date patterns (at most four digits asked for).
-constexpr std::size_t kMaxNumberWidth = 10;
-
-void AppendNumber(std::string& out, int v, int minDigits) {
-  char buf[16];
-  out.append(buf, static_cast<std::size_t>(WriteNumber(buf, v, std::min(minDigits, 16)) - buf));
-}
-
 // A date/time pattern cut once into what it writes: literal text, separators, fields and am/pm
 // markers. An export formats every value with the same few patterns, so the last few are kept.
 struct DateOp {
@@ -154,16 +141,11 @@ struct DateOp {
 struct ParsedDatePattern {
   std::string Text;
   std::vector<DateOp> Ops;
-  // Numbers, separators and text only (no names, markers or other patterns): written in place into
-  // room for its longest result, MaxLength.
-  bool Simple = false;
-  std::size_t MaxLength = 0;
-  // No field writes one of the locale's patterns ("c", "t", "tt", "ddddd", "dddddd"): a server text is
-  // written straight from its digits (WriteIsoText).
-  bool FromDigits = false;
-  // Fields of a fixed number of digits (yyyy, yy, mm, dd, hh on the 24-hour clock, nn, ss, zzz), text
-  // and separators only: a server text's result is Bytes with runs of its digits copied over them
-  // (WriteFixedIso). Made on first use for the separators it holds.
+  // Fields of a fixed number of digits, text and separators only (FixedDigits): the cache below serves.
+  bool Fixable = false;
+  // The token writer's cache of a pattern of fields of a fixed number of digits (yyyy, yy, mm, dd, hh
+  // on the 24-hour clock, nn, ss, zzz), text and separators only: its result is Bytes with runs of
+  // the date's digits copied over them (WriteFixed). Made on first use for the separators it holds.
   struct TCopy {
     unsigned char To, From, Len;
   };
@@ -175,15 +157,6 @@ struct ParsedDatePattern {
   };
   mutable TFixed Fixed;
 };
-
-// True for the fields that write a number (the others write names or another pattern).
-bool IsNumberField(char token, std::size_t count) {
-  switch (token) {
-    case 'Y': case 'H': case 'N': case 'S': case 'Z': return true;
-    case 'M': case 'D': return count <= 2;
-    default: return false;
-  }
-}
 
 // True when the first am/pm marker after an hour field comes before the next hour field.
 bool TwelveHourClock(std::string_view f, std::size_t pos) {
@@ -289,28 +262,16 @@ void CutDatePattern(ParsedDatePattern& p) {
   }
 }
 
+bool FixedDigits(const DateOp& op, int& from, int& len);
+
 void ScanDatePattern(ParsedDatePattern& p) {
   CutDatePattern(p);
-  p.Simple = true;
-  p.FromDigits = true;
+  p.Fixable = true;
   p.Fixed.Made = false;
-  p.MaxLength = 0;
   for (const DateOp& op : p.Ops) {
-    if (op.Kind == DateOp::Field && (op.Token == 'T' || op.Token == 'C' || (op.Token == 'D' && op.Count >= 5)))
-      p.FromDigits = false;
-    switch (op.Kind) {
-      case DateOp::Text: p.MaxLength += op.Len; break;
-      case DateOp::DateSep: case DateOp::TimeSep: p.MaxLength += 1; break;
-      case DateOp::Field:
-        if (IsNumberField(op.Token, op.Count))
-          p.MaxLength += kMaxNumberWidth;
-        else
-          p.Simple = false;
-        break;
-      case DateOp::Marker: p.Simple = false; break;
-    }
+    int from = 0, len = 0;
+    if (op.Kind == DateOp::Marker || (op.Kind == DateOp::Field && !FixedDigits(op, from, len))) p.Fixable = false;
   }
-
 }
 
 // Patterns refer to the locale's patterns ("c", "t", "ddddd") two levels deep at most.
@@ -336,185 +297,6 @@ const ParsedDatePattern& ParseDatePattern(std::string_view pattern, int depth) {
   ScanDatePattern(p);
   return p;
 }
-
-class DateFormatter {
-public:
-  DateFormatter(TDateTime dt, const TFormatSettings& fs) : p_(Decode(dt)), fs_(fs) {}
-  DateFormatter(const Parts& parts, const TFormatSettings& fs) : p_(parts), fs_(fs) {}
-
-  void Append(std::string& out, std::string_view pattern, int depth) {
-    const ParsedDatePattern& parsed = ParseDatePattern(pattern, depth);
-    if (parsed.Simple) {
-      WriteSimple(out, parsed);
-      return;
-    }
-    const std::string& f = parsed.Text;
-    for (const DateOp& op : parsed.Ops) {
-      switch (op.Kind) {
-        case DateOp::Text:
-          if (op.Len == 1)
-            out += f[op.Pos];
-          else
-            out.append(f, op.Pos, op.Len);
-          break;
-        case DateOp::DateSep:
-          if (fs_.DateSeparator) out += fs_.DateSeparator;
-          break;
-        case DateOp::TimeSep:
-          if (fs_.TimeSeparator) out += fs_.TimeSeparator;
-          break;
-        case DateOp::Field:
-          AppendField(out, op, depth);
-          break;
-        case DateOp::Marker:
-          AppendMarker(out, f, op);
-          break;
-      }
-    }
-  }
-
-private:
-  // A pattern of numbers, separators and text only, written in place.
-  void WriteSimple(std::string& out, const ParsedDatePattern& parsed) {
-    const std::size_t start = out.size();
-    out.resize(start + parsed.MaxLength);
-    char* p = out.data() + start;
-    const char* const f = parsed.Text.data();
-    for (const DateOp& op : parsed.Ops) {
-      switch (op.Kind) {
-        case DateOp::Text:
-          if (op.Len == 1)
-            *p++ = f[op.Pos];
-          else
-            p = std::copy_n(f + op.Pos, op.Len, p);
-          break;
-        case DateOp::DateSep:
-          if (fs_.DateSeparator) *p++ = fs_.DateSeparator;
-          break;
-        case DateOp::TimeSep:
-          if (fs_.TimeSeparator) *p++ = fs_.TimeSeparator;
-          break;
-        case DateOp::Field: {
-          int value = 0, minDigits = 0;
-          NumberOf(op, value, minDigits);
-          p = WriteNumber(p, value, minDigits);
-          break;
-        }
-        case DateOp::Marker:  // not in a simple pattern
-          break;
-      }
-    }
-    out.resize(static_cast<std::size_t>(p - out.data()));
-  }
-
-  // The value and the least number of digits of a field that writes a number (IsNumberField).
-  void NumberOf(const DateOp& op, int& value, int& minDigits) const {
-    const int count = static_cast<int>(std::min<std::size_t>(op.Count, 4));
-    switch (op.Token) {
-      case 'Y':
-        value = count <= 2 ? p_.Year % 100 : p_.Year;
-        minDigits = count <= 2 ? 2 : 4;
-        break;
-      case 'M':
-        value = p_.Month;
-        minDigits = count;
-        break;
-      case 'D':
-        value = p_.Day;
-        minDigits = count;
-        break;
-      case 'H':
-        value = p_.Hour;
-        if (op.TwelveHour) {
-          if (value == 0)
-            value = 12;
-          else if (value > 12)
-            value -= 12;
-        }
-        minDigits = count >= 2 ? 2 : 1;
-        break;
-      case 'N':
-        value = p_.Min;
-        minDigits = count >= 2 ? 2 : 1;
-        break;
-      case 'S':
-        value = p_.Sec;
-        minDigits = count >= 2 ? 2 : 1;
-        break;
-      case 'Z':
-        value = p_.MSec;
-        minDigits = count >= 3 ? 3 : count;
-        break;
-      default:
-        value = 0;
-        minDigits = 1;
-        break;
-    }
-  }
-
-  void AppendField(std::string& out, const DateOp& op, int depth) {
-    const std::size_t count = op.Count;
-    if (IsNumberField(op.Token, count)) {
-      int value = 0, minDigits = 0;
-      NumberOf(op, value, minDigits);
-      AppendNumber(out, value, minDigits);
-      return;
-    }
-    switch (op.Token) {
-      case 'M':
-        if (p_.Month >= 1)
-          out += count == 3 ? fs_.ShortMonthNames[p_.Month - 1] : fs_.LongMonthNames[p_.Month - 1];
-        break;
-      case 'D':
-        if (count <= 4) {
-          if (p_.DayOfWeek >= 1)
-            out += count == 3 ? fs_.ShortDayNames[p_.DayOfWeek - 1] : fs_.LongDayNames[p_.DayOfWeek - 1];
-        } else if (depth < kMaxPatternDepth) {
-          Append(out, count == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth + 1);
-        }
-        break;
-      case 'T':
-        if (depth < kMaxPatternDepth)
-          Append(out, count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
-        break;
-      case 'C':
-        if (depth < kMaxPatternDepth) {
-          Append(out, fs_.ShortDateFormat, depth + 1);
-          if (p_.Hour || p_.Min || p_.Sec || p_.MSec) {
-            out += ' ';
-            Append(out, fs_.LongTimeFormat, depth + 1);
-          }
-        }
-        break;
-    }
-  }
-
-  // An am/pm marker: the pattern's own letters ("am/pm", "a/p"), the locale's words, or day names.
-  void AppendMarker(std::string& out, const std::string& f, const DateOp& op) {
-    const bool pm = p_.Hour >= 12;
-    const std::size_t i = op.Pos;
-    switch (static_cast<DateOp::TMarker>(op.Token)) {
-      case DateOp::AmPmPair:
-        out.append(f, pm ? i + 3 : i, 2);
-        break;
-      case DateOp::APLetter:
-        out += f[pm ? i + 2 : i];
-        break;
-      case DateOp::AmPmWords:
-        out += pm ? fs_.TimePMString : fs_.TimeAMString;
-        break;
-      case DateOp::LongDay:
-        if (p_.DayOfWeek >= 1) out += fs_.LongDayNames[p_.DayOfWeek - 1];
-        break;
-      case DateOp::ShortDay:
-        if (p_.DayOfWeek >= 1) out += fs_.ShortDayNames[p_.DayOfWeek - 1];
-        break;
-    }
-  }
-
-  Parts p_;
-  const TFormatSettings& fs_;
-};
 
 // ---- parsing ----
 
@@ -891,89 +673,92 @@ bool TimeFormatReadsColons(const TFormatSettings& fs) {
   return cache.Reads;
 }
 
-// The server's form of a date or time stamp as read in place: its fields, and its digits laid out as
-// "yyyy-mm-dd hh:nn:ss.zzz" (the time's missing fields as zeros, the fraction cut or filled to three
-// digits), from which patterns copy their number fields.
-struct IsoText {
+// A date and time of day as the pattern tokens read it: its fields, and its digits laid out as
+// "yyyy-mm-dd hh:nn:ss.zzz" (the year's last four digits, zeros for years before 1), from which the
+// number fields are copied. Day counts and the server's texts are both written from this form.
+struct DateDigits {
   static constexpr int kYear = 0, kMonth = 5, kDay = 8, kHour = 11, kMin = 14, kSec = 17, kMSec = 20;
   char Digits[23];
   int Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0, MSec = 0;
+  int Weekday = -1;  // 1 = Sunday .. 7 = Saturday; 0 for no day; -1 until it is asked for
+
+  DateDigits(int year, int month, int day, int hour, int min, int sec, int msec)
+      : Year(year), Month(month), Day(day), Hour(hour), Min(min), Sec(sec), MSec(msec) {
+    const int y = year < 0 ? 0 : year % 10000;
+    Put2(kYear, y / 100);
+    Put2(kYear + 2, y % 100);
+    Put2(kMonth, month);
+    Put2(kDay, day);
+    Put2(kHour, hour);
+    Put2(kMin, min);
+    Put2(kSec, sec);
+    Digits[kMSec] = static_cast<char>('0' + msec / 100);
+    Put2(kMSec + 1, msec % 100);
+    Digits[4] = Digits[7] = '-';
+    Digits[10] = ' ';
+    Digits[13] = Digits[16] = ':';
+    Digits[19] = '.';
+  }
+  explicit DateDigits(const Parts& p) : DateDigits(p.Year, p.Month, p.Day, p.Hour, p.Min, p.Sec, p.MSec) {
+    Weekday = p.DayOfWeek;
+  }
+  // A server text of a date of four year digits without an era or offset (TServerDateText::IsPlainDate),
+  // its digits copied as they stand.
+  DateDigits(std::string_view text, const TServerDateText& t)
+      : Year(t.Year), Month(t.Month), Day(t.Day), Hour(t.Hour), Min(t.Min), Sec(t.Sec) {
+    static constexpr std::string_view kMidnight = " 00:00:00.000";
+    std::memcpy(Digits, text.data(), 10);
+    std::memcpy(Digits + 10, kMidnight.data(), kMidnight.size());
+    if (t.Kind != TServerDateText::Stamp) return;
+    std::memcpy(Digits + kHour, text.data() + kHour, t.HasSeconds ? 8 : 5);
+    for (std::size_t i = 0; i < 3 && i < t.Fraction.size(); ++i) Digits[kMSec + i] = t.Fraction[i];
+    MSec = (Digits[kMSec] - '0') * 100 + (Digits[kMSec + 1] - '0') * 10 + (Digits[kMSec + 2] - '0');
+  }
+
+  // The day of the week of a valid date, worked out on first use.
+  int DayOfWeek() {
+    if (Weekday < 0) Weekday = WeekdayOf(DaysFromCivil(Year, Month, Day) + kDaysTo1970);
+    return Weekday;
+  }
+  // The calendar day (a day count) and the time of day in ms.
+  void DayAndTime(long long& day, long long& ms) const {
+    day = DaysFromCivil(Year, Month, Day) + kDaysTo1970;
+    ms = ((static_cast<long long>(Hour) * 60 + Min) * 60 + Sec) * 1000 + MSec;
+  }
+
+private:
+  void Put2(int at, int v) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::memcpy(Digits + at, kPairs + 2 * v, 2);
+  }
 };
 
-// The server's form of a date or time stamp, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn[:ss[.fraction]]",
-// read directly. False (and the full parser decides) for any other text, an invalid date or time,
-// and a long time format whose field text could read the ":" separators differently.
-bool ReadIsoText(std::string_view t, const TFormatSettings& fs, IsoText& r) {
-  const char* const s = t.data();
-  const std::size_t size = t.size();
-  auto digit = [s](std::size_t i) { return static_cast<unsigned>(s[i] - '0') <= 9u; };
-  auto two = [s](std::size_t i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
-  if (size < 10 || s[4] != '-' || s[7] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) || !digit(5) ||
-      !digit(6) || !digit(8) || !digit(9))
-    return false;
-  r.Year = two(0) * 100 + two(2);
-  r.Month = two(5);
-  r.Day = two(8);
-  if (!IsValidDate(r.Year, r.Month, r.Day)) return false;
-  std::copy_n(s, 10, r.Digits);
-  if (size == 10) {
-    std::copy_n(" 00:00:00.000", 13, r.Digits + 10);
-    r.Hour = r.Min = r.Sec = r.MSec = 0;
-    return true;
-  }
-  if (size < 16 || s[10] != ' ' || s[13] != ':' || !digit(11) || !digit(12) || !digit(14) || !digit(15)) return false;
-  r.Hour = two(11);
-  r.Min = two(14);
-  std::copy_n(s + 10, 6, r.Digits + 10);
-  std::copy_n(":00.000", 7, r.Digits + 16);
-  r.Sec = r.MSec = 0;
-  if (size > 16) {
-    if (size < 19 || s[16] != ':' || !digit(17) || !digit(18)) return false;
-    r.Sec = two(17);
-    r.Digits[17] = s[17];
-    r.Digits[18] = s[18];
-    if (size > 19) {
-      if (s[19] != '.' || size == 20) return false;
-      for (std::size_t i = 20; i < size; ++i) {
-        if (!digit(i)) return false;
-        if (i < 23) r.Digits[i] = s[i];  // digits below the millisecond are cut
-      }
-      r.MSec = (r.Digits[20] - '0') * 100 + (r.Digits[21] - '0') * 10 + (r.Digits[22] - '0');
-    }
-  }
-  if (r.Hour > 23 || r.Min > 59 || r.Sec > 59) return false;
-  return TimeFormatReadsColons(fs);
+// The server's form of a date or time stamp, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn[:ss[.fraction]]" of
+// the years 1 to 9999 (digits below the millisecond cut), read in place. False (and the full parser
+// decides) for any other text, and for a long time format whose field text could read the ":"
+// separators differently.
+bool ReadServerDigits(std::string_view text, const TFormatSettings& fs, std::optional<DateDigits>& r) {
+  TServerDateText t;
+  if (!ReadServerDateText(text, t) || !t.IsPlainDate() || t.HasOffset) return false;
+  if (t.Kind == TServerDateText::Stamp && (t.TimeMark != ' ' || !TimeFormatReadsColons(fs))) return false;
+  r.emplace(text, t);
+  return true;
 }
 
-// The calendar day (a day count) and the time of day in ms of a server text.
-void DayAndTime(const IsoText& iso, long long& day, long long& ms) {
-  day = DaysFromCivil(iso.Year, iso.Month, iso.Day) + kDaysTo1970;
-  ms = ((static_cast<long long>(iso.Hour) * 60 + iso.Min) * 60 + iso.Sec) * 1000 + iso.MSec;
-}
-
-// Its fields as those of the day count.
-Parts PartsOf(const IsoText& iso) {
-  long long day = 0, ms = 0;
-  DayAndTime(iso, day, ms);
-  Parts parts;
-  parts.Year = iso.Year;
-  parts.Month = iso.Month;
-  parts.Day = iso.Day;
-  SetTimeAndWeekday(parts, day, ms);
-  return parts;
-}
-
-// Where a field of a fixed number of digits comes from in IsoText::Digits; false for the others.
+// Where a field of a fixed number of digits comes from in DateDigits::Digits; false for the others.
 bool FixedDigits(const DateOp& op, int& from, int& len) {
   const std::size_t count = op.Count;
   switch (op.Token) {
-    case 'Y': from = count <= 2 ? IsoText::kYear + 2 : IsoText::kYear; len = count <= 2 ? 2 : 4; return true;
-    case 'M': from = IsoText::kMonth; len = 2; return count == 2;
-    case 'D': from = IsoText::kDay; len = 2; return count == 2;
-    case 'H': from = IsoText::kHour; len = 2; return count >= 2 && !op.TwelveHour;
-    case 'N': from = IsoText::kMin; len = 2; return count >= 2;
-    case 'S': from = IsoText::kSec; len = 2; return count >= 2;
-    case 'Z': from = IsoText::kMSec; len = 3; return count >= 3;
+    case 'Y': from = count <= 2 ? DateDigits::kYear + 2 : DateDigits::kYear; len = count <= 2 ? 2 : 4; return true;
+    case 'M': from = DateDigits::kMonth; len = 2; return count == 2;
+    case 'D': from = DateDigits::kDay; len = 2; return count == 2;
+    case 'H': from = DateDigits::kHour; len = 2; return count >= 2 && !op.TwelveHour;
+    case 'N': from = DateDigits::kMin; len = 2; return count >= 2;
+    case 'S': from = DateDigits::kSec; len = 2; return count >= 2;
+    case 'Z': from = DateDigits::kMSec; len = 3; return count >= 3;
     default: return false;
   }
 }
@@ -984,7 +769,7 @@ const ParsedDatePattern::TFixed& FixedForm(const ParsedDatePattern& parsed, cons
   ParsedDatePattern::TFixed& fx = parsed.Fixed;
   if (fx.Made && fx.DateSeparator == fs.DateSeparator && fx.TimeSeparator == fs.TimeSeparator) return fx;
   fx.Made = true;
-  fx.Usable = parsed.FromDigits;
+  fx.Usable = parsed.Fixable;
   fx.DateSeparator = fs.DateSeparator;
   fx.TimeSeparator = fs.TimeSeparator;
   fx.Bytes.clear();
@@ -1039,9 +824,9 @@ const ParsedDatePattern::TFixed& FixedForm(const ParsedDatePattern& parsed, cons
   return fx;
 }
 
-// A pattern of fixed fields (ParsedDatePattern::Fixed) written for a server text; false (nothing
-// appended) for any other pattern.
-bool WriteFixedIso(std::string& out, const ParsedDatePattern& parsed, const IsoText& t, const TFormatSettings& fs) {
+// A pattern of fixed fields (ParsedDatePattern::Fixed) written for a date of the years 0 to 9999;
+// false (nothing appended) for any other pattern.
+bool WriteFixed(std::string& out, const ParsedDatePattern& parsed, const DateDigits& t, const TFormatSettings& fs) {
   const ParsedDatePattern::TFixed& fx = FixedForm(parsed, fs);
   if (!fx.Usable) return false;
   const std::size_t start = out.size();
@@ -1068,129 +853,179 @@ bool WriteFixedIso(std::string& out, const ParsedDatePattern& parsed, const IsoT
   return true;
 }
 
-// A pattern without the locale's patterns in it (ParsedDatePattern::FromDigits) written for a server
-// text: number fields copied from its digits, names and markers from its fields, the whole result
-// put together on the stack and appended once. False (nothing appended) when it would not fit.
-bool WriteIsoText(std::string& out, const ParsedDatePattern& parsed, const IsoText& t, const TFormatSettings& fs) {
-  char buf[256];
-  char* p = buf;
-  char* const end = buf + sizeof buf;
-  const char* const f = parsed.Text.data();
-  const char* const d = t.Digits;
-  int weekday = 0;
-  auto dayName = [&](bool isLong) -> const std::string& {
-    if (!weekday) weekday = WeekdayOf(DaysFromCivil(t.Year, t.Month, t.Day) + kDaysTo1970);
-    return isLong ? fs.LongDayNames[weekday - 1] : fs.ShortDayNames[weekday - 1];
-  };
-  auto put = [&p, end](const char* s, std::size_t n) {
-    if (static_cast<std::size_t>(end - p) < n) return false;
-    p = std::copy_n(s, n, p);
-    return true;
-  };
-  // Two digits, or without the leading zero.
-  auto two = [&p, d](int at, bool strip) {
-    if (!strip || d[at] != '0') *p++ = d[at];
-    *p++ = d[at + 1];
-  };
-  constexpr std::ptrdiff_t kNumberRoom = 4;
-  for (const DateOp& op : parsed.Ops) {
-    switch (op.Kind) {
-      case DateOp::Text:
-        if (!put(f + op.Pos, op.Len)) return false;
-        break;
-      case DateOp::DateSep:
-        if (fs.DateSeparator && !put(&fs.DateSeparator, 1)) return false;
-        break;
-      case DateOp::TimeSep:
-        if (fs.TimeSeparator && !put(&fs.TimeSeparator, 1)) return false;
-        break;
-      case DateOp::Field: {
-        const bool one = op.Count == 1;
-        if (IsNumberField(op.Token, op.Count) && end - p < kNumberRoom) return false;
-        switch (op.Token) {
-          case 'Y':
-            if (op.Count <= 2)
-              two(IsoText::kYear + 2, false);
-            else
-              p = std::copy_n(d + IsoText::kYear, 4, p);
-            break;
-          case 'M':
-            if (op.Count <= 2) {
-              two(IsoText::kMonth, one);
-            } else {
-              const std::string& name = op.Count == 3 ? fs.ShortMonthNames[t.Month - 1] : fs.LongMonthNames[t.Month - 1];
-              if (!put(name.data(), name.size())) return false;
-            }
-            break;
-          case 'D':
-            if (op.Count <= 2) {
-              two(IsoText::kDay, one);
-            } else {
-              const std::string& name = dayName(op.Count == 4);
-              if (!put(name.data(), name.size())) return false;
-            }
-            break;
-          case 'H':
-            if (op.TwelveHour) {
-              const int h = t.Hour % 12 == 0 ? 12 : t.Hour % 12;
-              if (h >= 10 || !one) *p++ = static_cast<char>('0' + h / 10);
-              *p++ = static_cast<char>('0' + h % 10);
-            } else {
-              two(IsoText::kHour, one);
-            }
-            break;
-          case 'N':
-            two(IsoText::kMin, one);
-            break;
-          case 'S':
-            two(IsoText::kSec, one);
-            break;
-          case 'Z': {
-            // At least as many digits as letters (three at most), the leading zeros beyond them left out.
-            int from = IsoText::kMSec;
-            const int keep = op.Count >= 3 ? 3 : static_cast<int>(op.Count);
-            while (from < IsoText::kMSec + 3 - keep && d[from] == '0') ++from;
-            p = std::copy(d + from, d + IsoText::kMSec + 3, p);
-            break;
-          }
-          default:
-            break;
-        }
-        break;
-      }
-      case DateOp::Marker: {
-        const bool pm = t.Hour >= 12;
-        const std::size_t i = op.Pos;
-        bool fits = true;
-        switch (static_cast<DateOp::TMarker>(op.Token)) {
-          case DateOp::AmPmPair: fits = put(f + (pm ? i + 3 : i), 2); break;
-          case DateOp::APLetter: fits = put(f + (pm ? i + 2 : i), 1); break;
-          case DateOp::AmPmWords: {
-            const std::string& word = pm ? fs.TimePMString : fs.TimeAMString;
-            fits = put(word.data(), word.size());
-            break;
-          }
-          case DateOp::LongDay:
-          case DateOp::ShortDay: {
-            const std::string& name = dayName(op.Token == DateOp::LongDay);
-            fits = put(name.data(), name.size());
-            break;
-          }
-        }
-        if (!fits) return false;
-        break;
+// The one writer of date pattern tokens: numbers copied from a date's digits (DateDigits), names,
+// am/pm markers and the locale's own patterns, gathered on the stack and appended to out in pieces.
+class TokenWriter {
+public:
+  // Appends a date written under a pattern to out.
+  static void Append(std::string& out, std::string_view pattern, DateDigits& date, const TFormatSettings& fs) {
+    TokenWriter w(out, date, fs);
+    w.Write(pattern.empty() ? std::string_view("c") : pattern, 0);
+    w.Flush();
+  }
+
+private:
+  TokenWriter(std::string& out, DateDigits& date, const TFormatSettings& fs) : out_(out), t_(date), fs_(fs) {}
+
+  // Writes a pattern at a depth of the locale's patterns (0 for the pattern asked for).
+  void Write(std::string_view pattern, int depth) {
+    const ParsedDatePattern& parsed = ParseDatePattern(pattern, depth);
+    if (parsed.Fixable && t_.Year <= 9999) {
+      Flush();
+      if (WriteFixed(out_, parsed, t_, fs_)) return;
+    }
+    const char* const f = parsed.Text.data();
+    for (const DateOp& op : parsed.Ops) {
+      switch (op.Kind) {
+        case DateOp::Text: Put(f + op.Pos, op.Len); break;
+        case DateOp::DateSep: if (fs_.DateSeparator) Put(&fs_.DateSeparator, 1); break;
+        case DateOp::TimeSep: if (fs_.TimeSeparator) Put(&fs_.TimeSeparator, 1); break;
+        case DateOp::Field: Field(op, depth); break;
+        case DateOp::Marker: Marker(f, op); break;
       }
     }
   }
-  out.append(buf, static_cast<std::size_t>(p - buf));
-  return true;
+
+  // Room for the widest number a field writes.
+  static constexpr std::size_t kNumberRoom = 16;
+
+  void Flush() {
+    out_.append(buf_, n_);
+    n_ = 0;
+  }
+  void Put(const char* s, std::size_t n) {
+    if (n > sizeof buf_ - n_) {
+      Flush();
+      if (n > sizeof buf_) {
+        out_.append(s, n);
+        return;
+      }
+    }
+    std::memcpy(buf_ + n_, s, n);
+    n_ += n;
+  }
+  void Put(const std::string& s) { Put(s.data(), s.size()); }
+  char* Room() {
+    if (sizeof buf_ - n_ < kNumberRoom) Flush();
+    return buf_ + n_;
+  }
+  // Two digits of the date, or without a leading zero.
+  void Two(int at, bool strip) {
+    char* p = Room();
+    if (!strip || t_.Digits[at] != '0') *p++ = t_.Digits[at];
+    *p++ = t_.Digits[at + 1];
+    n_ = static_cast<std::size_t>(p - buf_);
+  }
+  void Number(int v, int minDigits) { n_ = static_cast<std::size_t>(WriteNumber(Room(), v, minDigits) - buf_); }
+
+  void Field(const DateOp& op, int depth);
+  void Marker(const char* f, const DateOp& op);
+  void Year(std::size_t count);
+  void Names(const DateOp& op, int depth);
+  void Milliseconds(std::size_t count);
+
+  std::string& out_;
+  DateDigits& t_;
+  const TFormatSettings& fs_;
+  char buf_[256];
+  std::size_t n_ = 0;
+};
+
+// "yy" the last two digits, "yyy" and longer the year in four digits or more.
+void TokenWriter::Year(std::size_t count) {
+  if (count <= 2) {
+    Two(DateDigits::kYear + 2, false);
+  } else if (t_.Year > 9999) {
+    Number(t_.Year, 4);
+  } else {
+    std::memcpy(Room(), t_.Digits + DateDigits::kYear, 4);
+    n_ += 4;
+  }
+}
+
+// At least as many digits of the milliseconds as letters (three at most), the leading zeros beyond
+// them left out.
+void TokenWriter::Milliseconds(std::size_t count) {
+  const int keep = count >= 3 ? 3 : static_cast<int>(count);
+  int from = DateDigits::kMSec;
+  while (from < DateDigits::kMSec + 3 - keep && t_.Digits[from] == '0') ++from;
+  char* p = Room();
+  p = std::copy(t_.Digits + from, t_.Digits + DateDigits::kMSec + 3, p);
+  n_ = static_cast<std::size_t>(p - buf_);
+}
+
+// The fields that write names or the locale's patterns: "mmm" and longer, "ddd" and longer, "t",
+// "tt" and "c" (the time left out when it is midnight).
+void TokenWriter::Names(const DateOp& op, int depth) {
+  const std::size_t count = op.Count;
+  const bool deeper = depth < kMaxPatternDepth;
+  switch (op.Token) {
+    case 'M':
+      if (t_.Month >= 1) Put(count == 3 ? fs_.ShortMonthNames[t_.Month - 1] : fs_.LongMonthNames[t_.Month - 1]);
+      break;
+    case 'D':
+      if (count <= 4) {
+        if (t_.DayOfWeek() >= 1)
+          Put(count == 3 ? fs_.ShortDayNames[t_.DayOfWeek() - 1] : fs_.LongDayNames[t_.DayOfWeek() - 1]);
+      } else if (deeper) {
+        Write(count == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth + 1);
+      }
+      break;
+    case 'T':
+      if (deeper) Write(count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
+      break;
+    case 'C':
+      if (deeper) {
+        Write(fs_.ShortDateFormat, depth + 1);
+        if (t_.Hour || t_.Min || t_.Sec || t_.MSec) {
+          Put(" ", 1);
+          Write(fs_.LongTimeFormat, depth + 1);
+        }
+      }
+      break;
+  }
+}
+
+void TokenWriter::Field(const DateOp& op, int depth) {
+  const bool one = op.Count == 1;
+  switch (op.Token) {
+    case 'Y': Year(op.Count); break;
+    case 'M': if (op.Count <= 2) Two(DateDigits::kMonth, one); else Names(op, depth); break;
+    case 'D': if (op.Count <= 2) Two(DateDigits::kDay, one); else Names(op, depth); break;
+    case 'H':
+      if (op.TwelveHour)
+        Number(t_.Hour % 12 == 0 ? 12 : t_.Hour % 12, one ? 1 : 2);
+      else
+        Two(DateDigits::kHour, one);
+      break;
+    case 'N': Two(DateDigits::kMin, one); break;
+    case 'S': Two(DateDigits::kSec, one); break;
+    case 'Z': Milliseconds(op.Count); break;
+    default: Names(op, depth); break;
+  }
+}
+
+// An am/pm marker: the pattern's own letters ("am/pm", "a/p"), the locale's words, or day names.
+void TokenWriter::Marker(const char* f, const DateOp& op) {
+  const bool pm = t_.Hour >= 12;
+  const std::size_t i = op.Pos;
+  switch (static_cast<DateOp::TMarker>(op.Token)) {
+    case DateOp::AmPmPair: Put(f + (pm ? i + 3 : i), 2); break;
+    case DateOp::APLetter: Put(f + (pm ? i + 2 : i), 1); break;
+    case DateOp::AmPmWords: Put(pm ? fs_.TimePMString : fs_.TimeAMString); break;
+    case DateOp::LongDay:
+    case DateOp::ShortDay:
+      if (t_.DayOfWeek() >= 1)
+        Put(op.Token == DateOp::LongDay ? fs_.LongDayNames[t_.DayOfWeek() - 1] : fs_.ShortDayNames[t_.DayOfWeek() - 1]);
+      break;
+  }
 }
 
 bool ParseIsoDirect(std::string_view t, const TFormatSettings& fs, TDateTime& value) {
-  IsoText iso;
-  if (!ReadIsoText(t, fs, iso)) return false;
+  std::optional<DateDigits> digits;
+  if (!ReadServerDigits(t, fs, digits)) return false;
   long long day = 0, ms = 0;
-  DayAndTime(iso, day, ms);
+  digits->DayAndTime(day, ms);
   value = Compose(day, ms);
   return true;
 }
@@ -1297,58 +1132,32 @@ std::string FormatDateTime(std::string_view pattern, TDateTime dt, const TFormat
 }
 
 void AppendFormatDateTime(std::string& out, std::string_view pattern, TDateTime dt, const TFormatSettings& fs) {
-  DateFormatter f(dt, fs);
-  f.Append(out, pattern.empty() ? std::string_view("c") : pattern, 0);
+  DateDigits digits(Decode(dt));
+  TokenWriter::Append(out, pattern, digits, fs);
 }
 
 bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::string_view text,
                               const TFormatSettings& fs) {
   // The fields as read give what decoding their day count gives: a day count holds the millisecond
   // of any day of the years 1 to 9999 exactly enough to be rounded back to it.
-  IsoText iso;
-  if (!ReadIsoText(text, fs, iso)) return false;
-  const std::string_view p = pattern.empty() ? std::string_view("c") : pattern;
-  const ParsedDatePattern& parsed = ParseDatePattern(p, 0);
-  if (parsed.FromDigits && (WriteFixedIso(out, parsed, iso, fs) || WriteIsoText(out, parsed, iso, fs))) return true;
-  DateFormatter f(PartsOf(iso), fs);
-  f.Append(out, p, 0);
+  std::optional<DateDigits> digits;
+  if (!ReadServerDigits(text, fs, digits)) return false;
+  TokenWriter::Append(out, pattern, *digits, fs);
   return true;
 }
 
 bool TryReadServerDate(std::string_view text, int& year, int& month, int& day, const TFormatSettings& fs) {
-  IsoText iso;
-  if (!ReadIsoText(text, fs, iso)) return false;
-  year = iso.Year;
-  month = iso.Month;
-  day = iso.Day;
+  std::optional<DateDigits> digits;
+  if (!ReadServerDigits(text, fs, digits)) return false;
+  year = digits->Year;
+  month = digits->Month;
+  day = digits->Day;
   return true;
 }
 
 bool IsServerDateTextAfterYear9999(std::string_view text) {
-  auto digit = [&](std::size_t i) { return i < text.size() && static_cast<unsigned>(text[i] - '0') <= 9u; };
-  std::size_t i = 0;
-  while (digit(i)) ++i;
-  const std::size_t yearDigits = i;
-  if (yearDigits < 5 || text[0] == '0') return false;
-  if (!(i + 6 <= text.size() && text[i] == '-' && digit(i + 1) && digit(i + 2) && text[i + 3] == '-' && digit(i + 4) &&
-        digit(i + 5)))
-    return false;
-  const int month = (text[i + 1] - '0') * 10 + (text[i + 2] - '0');
-  const int day = (text[i + 4] - '0') * 10 + (text[i + 5] - '0');
-  // The leap years of the Gregorian calendar follow from the year's last four digits.
-  const int last4 = std::stoi(std::string(text.substr(yearDigits - 4, 4)));
-  const int leapYear = last4 % 400 == 0 ? 2000 : last4 % 100 == 0 ? 1900 : last4 % 4 == 0 ? 2004 : 2001;
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(leapYear, month)) return false;
-  i += 6;
-  if (i == text.size()) return true;
-  // A time of day and an offset: "hh:nn[:ss[.fraction]][+hh[:nn]]".
-  if (text[i] != ' ' && text[i] != 'T') return false;
-  if (!(digit(i + 1) && digit(i + 2) && i + 3 < text.size() && text[i + 3] == ':')) return false;
-  for (std::size_t k = i + 1; k < text.size(); ++k) {
-    const char c = text[k];
-    if (!(digit(k) || c == ':' || c == '.' || c == '+' || c == '-')) return false;
-  }
-  return true;
+  TServerDateText t;
+  return ReadServerDateText(text, t) && t.IsAfterYear9999();
 }
 
 bool TryStrToDateTime(std::string_view text, TDateTime& value, const TFormatSettings& fs) {

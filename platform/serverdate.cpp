@@ -20,13 +20,18 @@ constexpr std::size_t kMaxYearDigits = 6;
 
 // "yyyy-mm-dd" at the start of s, a valid calendar date; pos is left after it.
 bool ReadDate(std::string_view s, std::size_t& pos, TServerDateText& r) {
-  std::size_t i = 0;
+  std::size_t i = 4;
   int year = 0;
-  for (; i < s.size() && IsDigit(s[i]); ++i) {
-    if (i == kMaxYearDigits) return false;
-    year = year * 10 + (s[i] - '0');
+  if (s.size() >= 10 && s[4] == '-') {  // four digits, as nearly every date has
+    if (!IsDigit(s[0]) || !IsDigit(s[1]) || !IsDigit(s[2]) || !IsDigit(s[3])) return false;
+    year = Two(s.data()) * 100 + Two(s.data() + 2);
+  } else {
+    for (i = 0; i < s.size() && IsDigit(s[i]); ++i) {
+      if (i == kMaxYearDigits) return false;
+      year = year * 10 + (s[i] - '0');
+    }
+    if (i < 4 || (i > 4 && s[0] == '0')) return false;
   }
-  if (i < 4 || (i > 4 && s[0] == '0')) return false;
   const char* const p = s.data() + i;
   if (s.size() < i + 6 || p[0] != '-' || p[3] != '-' || !IsDigit(p[1]) || !IsDigit(p[2]) || !IsDigit(p[4]) ||
       !IsDigit(p[5]))
@@ -102,22 +107,19 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : days[month - 1];
 }
 
-bool ReadServerDateText(std::string_view text, TServerDateText& out) {
+bool ReadServerDateText(std::string_view text, TServerDateText& r) {
   if (text.empty()) return false;
-  TServerDateText r;
+  r = TServerDateText();
   if (!IsDigit(text[0])) {
     if (EqualsNoCase(text, "infinity")) r.Kind = TServerDateText::Infinity;
     else if (EqualsNoCase(text, "-infinity")) r.Kind = TServerDateText::MinusInfinity;
     else return false;
-    out = r;
     return true;
   }
   std::size_t pos = 0;
   if (text.size() > 2 && text[2] == ':') {
     r.Kind = TServerDateText::Time;
-    if (!ReadTimeAndOffset(text, pos, r) || pos != text.size()) return false;
-    out = r;
-    return true;
+    return ReadTimeAndOffset(text, pos, r) && pos == text.size();
   }
   if (!ReadDate(text, pos, r)) return false;
   if (pos < text.size() && (text[pos] == ' ' || text[pos] == 'T') && pos + 3 < text.size() && text[pos + 3] == ':') {
@@ -131,6 +133,5 @@ bool ReadServerDateText(std::string_view text, TServerDateText& out) {
     if (!EqualsNoCase(text.substr(pos), " bc")) return false;
     r.BC = true;
   }
-  out = r;
   return true;
 }

@@ -45,5 +45,5 @@ struct TServerDateText {
 int DaysInMonth(int year, int month);
 
 // Reads a text in one of these forms ("infinity" in any case); false for any other text, an
-// invalid calendar date or time of day. r is set only when true.
+// invalid calendar date or time of day (r then holds no meaning).
 bool ReadServerDateText(std::string_view text, TServerDateText& r);

@@ -190,41 +190,10 @@ void AppendDBFDate(std::string& out, TDateTime value) {
   out.append(digits, 8);
 }
 
-namespace {
-
-// The server's date without a time, "yyyy-mm-dd", read here: the locale plays no part in reading
-// it. True with its fields for a valid date; false for any other text of 10 bytes.
-bool ReadServerDay(std::string_view text, int& y, int& m, int& d) {
-  const char* const s = text.data();
-  const auto digit = [s](int i) { return static_cast<unsigned char>(s[i] - '0') <= 9u; };
-  const auto two = [s](int i) { return (s[i] - '0') * 10 + (s[i + 1] - '0'); };
-  if (s[4] != '-' || s[7] != '-' || !digit(0) || !digit(1) || !digit(2) || !digit(3) || !digit(5) || !digit(6) ||
-      !digit(8) || !digit(9))
-    return false;
-  y = two(0) * 100 + two(2);
-  m = two(5);
-  d = two(8);
-  return IsValidDate(y, m, d);
-}
-
-// TryReadServerDate, a date alone read here.
-bool ReadServerDate(std::string_view text, int& y, int& m, int& d) {
-  return text.size() == 10 ? ReadServerDay(text, y, m, d) : TryReadServerDate(text, y, m, d);
-}
-
-}  // namespace
-
 bool DBFServerDateField(std::string_view text, char* field) {
   int y = 0, m = 0, d = 0;
-  if (!ReadServerDate(text, y, m, d)) return false;
-  if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
-    // "yyyy-mm-dd...": its digits are the date's.
-    std::memcpy(field, text.data(), 4);
-    std::memcpy(field + 4, text.data() + 5, 2);
-    std::memcpy(field + 6, text.data() + 8, 2);
-  } else {
-    WriteDateDigits(field, y, m, d);
-  }
+  if (!TryReadServerDate(text, y, m, d)) return false;
+  WriteDateDigits(field, y, m, d);
   return true;
 }
 
@@ -554,7 +523,7 @@ void TVortaDBF::SizeFields() {
         if (f.Kind == dkDate) {
           int y = 0, m = 0, d = 0;
           TDateTime value = 0;
-          if (!ReadServerDate(text, y, m, d) && !TryStrToDateTime(text, value)) ++z.NoForm;
+          if (!TryReadServerDate(text, y, m, d) && !TryStrToDateTime(text, value)) ++z.NoForm;
           continue;
         }
         int whole = 0, decimals = 0;
