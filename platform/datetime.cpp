@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <optional>
 #include <vector>
 
 #include "exceptions.h"
@@ -124,24 +123,97 @@ char* WriteNumber(char* p, int v, int minDigits) {
   return end;
 }
 
-// A date/time pattern cut once into what it writes: literal text, separators, fields and am/pm
-// markers. An export formats every value with the same few patterns, so the last few are kept.
+// A date and time of day as the pattern tokens read it: its fields, and its digits laid out as
+// "yyyy-mm-dd hh:nn:ss.zzz" (the year's last four digits, zeros for years before 1), from which the
+// number fields are copied. Day counts and the server's texts are both written from this form.
+struct DateDigits {
+  static constexpr int kYear = 0, kMonth = 5, kDay = 8, kHour = 11, kMin = 14, kSec = 17, kMSec = 20;
+  char Digits[23];
+  int Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0, MSec = 0;
+  int Weekday = -1;  // 1 = Sunday .. 7 = Saturday; 0 for no day; -1 until it is asked for
+
+  DateDigits(int year, int month, int day, int hour, int min, int sec, int msec)
+      : Year(year), Month(month), Day(day), Hour(hour), Min(min), Sec(sec), MSec(msec) {
+    // The year in one store: the writers read its four digits at once.
+    const int y = year < 0 ? 0 : year % 10000;
+    char yyyy[4];
+    std::memcpy(yyyy, kPairs + 2 * (y / 100), 2);
+    std::memcpy(yyyy + 2, kPairs + 2 * (y % 100), 2);
+    std::memcpy(Digits + kYear, yyyy, 4);
+    Put2(kMonth, month);
+    Put2(kDay, day);
+    Put2(kHour, hour);
+    Put2(kMin, min);
+    Put2(kSec, sec);
+    Digits[kMSec] = static_cast<char>('0' + msec / 100);
+    Put2(kMSec + 1, msec % 100);
+    Digits[4] = Digits[7] = '-';
+    Digits[10] = ' ';
+    Digits[13] = Digits[16] = ':';
+    Digits[19] = '.';
+  }
+  explicit DateDigits(const Parts& p) : DateDigits(p.Year, p.Month, p.Day, p.Hour, p.Min, p.Sec, p.MSec) {
+    Weekday = p.DayOfWeek;
+  }
+  // Set by ReadServerDigits.
+  DateDigits() = default;
+
+  // The day of the week of a valid date, worked out on first use.
+  int DayOfWeek() {
+    if (Weekday < 0) Weekday = WeekdayOf(DaysFromCivil(Year, Month, Day) + kDaysTo1970);
+    return Weekday;
+  }
+  // The calendar day (a day count) and the time of day in ms.
+  void DayAndTime(long long& day, long long& ms) const {
+    day = DaysFromCivil(Year, Month, Day) + kDaysTo1970;
+    ms = ((static_cast<long long>(Hour) * 60 + Min) * 60 + Sec) * 1000 + MSec;
+  }
+
+private:
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  void Put2(int at, int v) { std::memcpy(Digits + at, kPairs + 2 * v, 2); }
+};
+
+// A date/time pattern cut once into what it writes, each piece with its meaning settled then. An
+// export formats every value with the same few patterns, so the last few are kept.
 struct DateOp {
-  enum TKind : char { Text, DateSep, TimeSep, Field, Marker };
-  // The am/pm markers: "am/pm", "a/p", "ampm" (the locale's words), "aaaa", "aaa" (day names).
-  enum TMarker : char { AmPmPair, APLetter, AmPmWords, LongDay, ShortDay };
+  enum TKind : char {
+    Text,        // the pattern's own text, Len bytes at Pos
+    DateSep,     // "/", the locale's date separator
+    TimeSep,     // ":", the locale's time separator
+    Digits,      // Len digits of the layout from From ("yy", "mm", "dd", "hh", "nn", "ss", "zzz"); with
+                 // Strip two digits whose first is left out when it is 0 ("m", "d", "h", "n", "s")
+    Year,        // "yyy" and longer: the year in four digits, or more after the year 9999
+    Hour12,      // an hour with an am/pm marker after it, 1 to 12 (Strip: no leading zero)
+    Millis,      // "z", "zz": the milliseconds in at least Len digits
+    MonthName,   // "mmm", "mmmm" (Long)
+    DayName,     // "ddd", "dddd", "aaa", "aaaa" (Long)
+    AmPmPair,    // "am/pm" and "a/p": the pattern's own letters at Pos, before or after the "/"
+    APLetter,
+    AmPmWords,   // "ampm": the locale's words
+    Locale       // one of the locale's patterns: Which is 'd' ("ddddd"), 'D' ("dddddd"), 't', 'T' ("tt")
+                 // or 'c' (the short date, and the long time unless it is midnight)
+  };
   TKind Kind = Text;
-  char Token = 0;            // Field: 'Y', 'M', 'N', 'D', 'H', 'S', 'Z', 'T' or 'C'; Marker: a TMarker
-  bool TwelveHour = false;   // an 'H' field with an am/pm marker after it
-  std::size_t Count = 0;     // Field: the letters of the run
-  std::size_t Pos = 0;       // Text and Marker: where it stands in the pattern
-  std::size_t Len = 0;       // Text: its length
+  bool Strip = false, Long = false;
+  char Which = 0;
+  unsigned char From = 0;
+  std::size_t Pos = 0;
+  std::size_t Len = 0;
+
+  // Written by WriteFixed: text, separators and number fields of a fixed width.
+  bool IsFixed() const {
+    return Kind == Text || Kind == DateSep || Kind == TimeSep || (Kind == Digits && !Strip) || Kind == Year;
+  }
 };
 
 struct ParsedDatePattern {
   std::string Text;
   std::vector<DateOp> Ops;
-  // Fields of a fixed number of digits, text and separators only (FixedDigits): the cache below serves.
+  // Fields of a fixed number of digits, text and separators only (DateOp::IsFixed): the cache below serves.
   bool Fixable = false;
   // The token writer's cache of a pattern of fields of a fixed number of digits (yyyy, yy, mm, dd, hh
   // on the 24-hour clock, nn, ss, zzz), text and separators only: its result is Bytes with runs of
@@ -176,6 +248,63 @@ bool TwelveHourClock(std::string_view f, std::size_t pos) {
   return false;
 }
 
+// What a run of count letters of a field means (twelveHour: an hour with an am/pm marker after it).
+DateOp FieldOp(char token, std::size_t count, bool twelveHour) {
+  DateOp op;
+  const bool one = count == 1;
+  auto digits = [&op](int from, std::size_t len, bool strip) {
+    op.Kind = DateOp::Digits;
+    op.From = static_cast<unsigned char>(from);
+    op.Len = len;
+    op.Strip = strip;
+  };
+  auto named = [&op](DateOp::TKind kind, bool isLong) {
+    op.Kind = kind;
+    op.Long = isLong;
+  };
+  auto locale = [&op](char which) {
+    op.Kind = DateOp::Locale;
+    op.Which = which;
+  };
+  switch (token) {
+    case 'Y':
+      if (count <= 2) {
+        digits(DateDigits::kYear + 2, 2, false);
+      } else {
+        op.Kind = DateOp::Year;
+        op.From = DateDigits::kYear;
+        op.Len = 4;
+      }
+      break;
+    case 'M':
+      if (count <= 2) digits(DateDigits::kMonth, 2, one);
+      else named(DateOp::MonthName, count > 3);
+      break;
+    case 'D':
+      if (count <= 2) digits(DateDigits::kDay, 2, one);
+      else if (count <= 4) named(DateOp::DayName, count == 4);
+      else locale(count == 5 ? 'd' : 'D');
+      break;
+    case 'H':
+      if (twelveHour) named(DateOp::Hour12, false), op.Strip = one;
+      else digits(DateDigits::kHour, 2, one);
+      break;
+    case 'N': digits(DateDigits::kMin, 2, one); break;
+    case 'S': digits(DateDigits::kSec, 2, one); break;
+    case 'Z':
+      if (count >= 3) {
+        digits(DateDigits::kMSec, 3, false);
+      } else {
+        op.Kind = DateOp::Millis;
+        op.Len = count;
+      }
+      break;
+    case 'T': locale(one ? 't' : 'T'); break;
+    case 'C': locale('c'); break;
+  }
+  return op;
+}
+
 void CutDatePattern(ParsedDatePattern& p) {
   const std::string_view f = p.Text;
   auto text = [&p](std::size_t pos, std::size_t len) {
@@ -189,11 +318,9 @@ void CutDatePattern(ParsedDatePattern& p) {
     op.Len = len;
     p.Ops.push_back(op);
   };
-  auto add = [&p](DateOp::TKind kind, char token, std::size_t count = 0, std::size_t pos = 0) {
+  auto add = [&p](DateOp::TKind kind, std::size_t pos = 0) {
     DateOp op;
     op.Kind = kind;
-    op.Token = token;
-    op.Count = count;
     op.Pos = pos;
     p.Ops.push_back(op);
     return &p.Ops.back();
@@ -214,9 +341,9 @@ void CutDatePattern(ParsedDatePattern& p) {
     }
     if (!IsLetter(c)) {
       if (c == '/')
-        add(DateOp::DateSep, 0);
+        add(DateOp::DateSep);
       else if (c == ':')
-        add(DateOp::TimeSep, 0);
+        add(DateOp::TimeSep);
       else
         text(i, 1);
       ++i;
@@ -231,21 +358,18 @@ void CutDatePattern(ParsedDatePattern& p) {
     }
     const std::size_t next = i + count;
     switch (token) {
-      case 'Y': case 'M': case 'N': case 'D': case 'S': case 'Z': case 'T': case 'C':
-        add(DateOp::Field, token, count);
-        break;
-      case 'H':
-        add(DateOp::Field, token, count)->TwelveHour = TwelveHourClock(f, next);
+      case 'Y': case 'M': case 'N': case 'D': case 'S': case 'Z': case 'T': case 'C': case 'H':
+        p.Ops.push_back(FieldOp(token, count, token == 'H' && TwelveHourClock(f, next)));
         break;
       case 'A': {
         // The marker that starts here, else the letter as written.
-        static const struct { const char* Word; DateOp::TMarker Marker; } markers[] = {
-            {"am/pm", DateOp::AmPmPair}, {"a/p", DateOp::APLetter}, {"ampm", DateOp::AmPmWords},
-            {"aaaa", DateOp::LongDay},   {"aaa", DateOp::ShortDay}};
+        static const struct { const char* Word; DateOp::TKind Kind; bool Long; } markers[] = {
+            {"am/pm", DateOp::AmPmPair, false}, {"a/p", DateOp::APLetter, false}, {"ampm", DateOp::AmPmWords, false},
+            {"aaaa", DateOp::DayName, true},    {"aaa", DateOp::DayName, false}};
         std::size_t len = 1;
         for (const auto& m : markers) {
           if (StartsNoCase(f, i, m.Word)) {
-            add(DateOp::Marker, m.Marker, 0, i);
+            add(m.Kind, i)->Long = m.Long;
             len = std::string_view(m.Word).size();
             break;
           }
@@ -262,16 +386,10 @@ void CutDatePattern(ParsedDatePattern& p) {
   }
 }
 
-bool FixedDigits(const DateOp& op, int& from, int& len);
-
 void ScanDatePattern(ParsedDatePattern& p) {
   CutDatePattern(p);
-  p.Fixable = true;
+  p.Fixable = std::all_of(p.Ops.begin(), p.Ops.end(), [](const DateOp& op) { return op.IsFixed(); });
   p.Fixed.Made = false;
-  for (const DateOp& op : p.Ops) {
-    int from = 0, len = 0;
-    if (op.Kind == DateOp::Marker || (op.Kind == DateOp::Field && !FixedDigits(op, from, len))) p.Fixable = false;
-  }
 }
 
 // Patterns refer to the locale's patterns ("c", "t", "ddddd") two levels deep at most.
@@ -673,94 +791,39 @@ bool TimeFormatReadsColons(const TFormatSettings& fs) {
   return cache.Reads;
 }
 
-// A date and time of day as the pattern tokens read it: its fields, and its digits laid out as
-// "yyyy-mm-dd hh:nn:ss.zzz" (the year's last four digits, zeros for years before 1), from which the
-// number fields are copied. Day counts and the server's texts are both written from this form.
-struct DateDigits {
-  static constexpr int kYear = 0, kMonth = 5, kDay = 8, kHour = 11, kMin = 14, kSec = 17, kMSec = 20;
-  char Digits[23];
-  int Year = 0, Month = 0, Day = 0, Hour = 0, Min = 0, Sec = 0, MSec = 0;
-  int Weekday = -1;  // 1 = Sunday .. 7 = Saturday; 0 for no day; -1 until it is asked for
-
-  DateDigits(int year, int month, int day, int hour, int min, int sec, int msec)
-      : Year(year), Month(month), Day(day), Hour(hour), Min(min), Sec(sec), MSec(msec) {
-    const int y = year < 0 ? 0 : year % 10000;
-    Put2(kYear, y / 100);
-    Put2(kYear + 2, y % 100);
-    Put2(kMonth, month);
-    Put2(kDay, day);
-    Put2(kHour, hour);
-    Put2(kMin, min);
-    Put2(kSec, sec);
-    Digits[kMSec] = static_cast<char>('0' + msec / 100);
-    Put2(kMSec + 1, msec % 100);
-    Digits[4] = Digits[7] = '-';
-    Digits[10] = ' ';
-    Digits[13] = Digits[16] = ':';
-    Digits[19] = '.';
-  }
-  explicit DateDigits(const Parts& p) : DateDigits(p.Year, p.Month, p.Day, p.Hour, p.Min, p.Sec, p.MSec) {
-    Weekday = p.DayOfWeek;
-  }
-  // A server text of a date of four year digits without an era or offset (TServerDateText::IsPlainDate),
-  // its digits copied as they stand.
-  DateDigits(std::string_view text, const TServerDateText& t)
-      : Year(t.Year), Month(t.Month), Day(t.Day), Hour(t.Hour), Min(t.Min), Sec(t.Sec) {
-    static constexpr std::string_view kMidnight = " 00:00:00.000";
-    std::memcpy(Digits, text.data(), 10);
-    std::memcpy(Digits + 10, kMidnight.data(), kMidnight.size());
-    if (t.Kind != TServerDateText::Stamp) return;
-    std::memcpy(Digits + kHour, text.data() + kHour, t.HasSeconds ? 8 : 5);
-    for (std::size_t i = 0; i < 3 && i < t.Fraction.size(); ++i) Digits[kMSec + i] = t.Fraction[i];
-    MSec = (Digits[kMSec] - '0') * 100 + (Digits[kMSec + 1] - '0') * 10 + (Digits[kMSec + 2] - '0');
-  }
-
-  // The day of the week of a valid date, worked out on first use.
-  int DayOfWeek() {
-    if (Weekday < 0) Weekday = WeekdayOf(DaysFromCivil(Year, Month, Day) + kDaysTo1970);
-    return Weekday;
-  }
-  // The calendar day (a day count) and the time of day in ms.
-  void DayAndTime(long long& day, long long& ms) const {
-    day = DaysFromCivil(Year, Month, Day) + kDaysTo1970;
-    ms = ((static_cast<long long>(Hour) * 60 + Min) * 60 + Sec) * 1000 + MSec;
-  }
-
-private:
-  void Put2(int at, int v) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    std::memcpy(Digits + at, kPairs + 2 * v, 2);
-  }
-};
-
 // The server's form of a date or time stamp, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn[:ss[.fraction]]" of
-// the years 1 to 9999 (digits below the millisecond cut), read in place. False (and the full parser
-// decides) for any other text, and for a long time format whose field text could read the ":"
-// separators differently.
-bool ReadServerDigits(std::string_view text, const TFormatSettings& fs, std::optional<DateDigits>& r) {
+// the years 1 to 9999 (TServerDateText::IsPlainDate, no offset), its digits copied as they stand
+// (those below the millisecond cut). False (and the full parser decides) for any other text, and for
+// a long time format whose field text could read the ":" separators differently.
+bool ReadServerDigits(std::string_view text, const TFormatSettings& fs, DateDigits& r) {
   TServerDateText t;
   if (!ReadServerDateText(text, t) || !t.IsPlainDate() || t.HasOffset) return false;
-  if (t.Kind == TServerDateText::Stamp && (t.TimeMark != ' ' || !TimeFormatReadsColons(fs))) return false;
-  r.emplace(text, t);
-  return true;
-}
-
-// Where a field of a fixed number of digits comes from in DateDigits::Digits; false for the others.
-bool FixedDigits(const DateOp& op, int& from, int& len) {
-  const std::size_t count = op.Count;
-  switch (op.Token) {
-    case 'Y': from = count <= 2 ? DateDigits::kYear + 2 : DateDigits::kYear; len = count <= 2 ? 2 : 4; return true;
-    case 'M': from = DateDigits::kMonth; len = 2; return count == 2;
-    case 'D': from = DateDigits::kDay; len = 2; return count == 2;
-    case 'H': from = DateDigits::kHour; len = 2; return count >= 2 && !op.TwelveHour;
-    case 'N': from = DateDigits::kMin; len = 2; return count >= 2;
-    case 'S': from = DateDigits::kSec; len = 2; return count >= 2;
-    case 'Z': from = DateDigits::kMSec; len = 3; return count >= 3;
-    default: return false;
+  const char* const s = text.data();
+  r.MSec = 0;
+  if (t.Kind == TServerDateText::Date) {
+    std::memcpy(r.Digits, s, 10);
+    std::memcpy(r.Digits + 10, " 00:00:00.000", 13);
+  } else {
+    if (t.TimeMark != ' ' || !TimeFormatReadsColons(fs)) return false;
+    std::memcpy(r.Digits, s, 16);
+    std::memcpy(r.Digits + 16, t.HasSeconds ? s + 16 : ":00", 3);
+    std::memcpy(r.Digits + 19, ".000", 4);
+    // The digits of the millisecond; those below it are cut.
+    const std::size_t fraction = std::min<std::size_t>(t.Fraction.size(), 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const int digit = i < fraction ? t.Fraction[i] - '0' : 0;
+      r.Digits[DateDigits::kMSec + i] = static_cast<char>('0' + digit);
+      r.MSec = r.MSec * 10 + digit;
+    }
   }
+  r.Year = t.Year;
+  r.Month = t.Month;
+  r.Day = t.Day;
+  r.Hour = t.Hour;
+  r.Min = t.Min;
+  r.Sec = t.Sec;
+  r.Weekday = -1;
+  return true;
 }
 
 // The fixed form of a pattern for the locale's separators (ParsedDatePattern::Fixed), made again when
@@ -798,12 +861,9 @@ const ParsedDatePattern::TFixed& FixedForm(const ParsedDatePattern& parsed, cons
       case DateOp::TimeSep:
         if (fs.TimeSeparator) literal(fs.TimeSeparator);
         break;
-      case DateOp::Field: {
-        int from = 0, len = 0;
-        if (!FixedDigits(op, from, len)) {
-          fx.Usable = false;
-          break;
-        }
+      case DateOp::Digits:
+      case DateOp::Year: {
+        const std::size_t from = op.From, len = op.Len;
         const std::size_t to = fx.Bytes.size();
         ParsedDatePattern::TCopy* last = fx.Copies.empty() ? nullptr : &fx.Copies.back();
         if (last && last->To + last->Len == to && last->From + last->Len == from)
@@ -811,10 +871,10 @@ const ParsedDatePattern::TFixed& FixedForm(const ParsedDatePattern& parsed, cons
         else
           fx.Copies.push_back({static_cast<unsigned char>(to), static_cast<unsigned char>(from),
                                static_cast<unsigned char>(len)});
-        fx.Bytes.append(static_cast<std::size_t>(len), '0');
+        fx.Bytes.append(len, '0');
         break;
       }
-      case DateOp::Marker:
+      default:
         fx.Usable = false;
         break;
     }
@@ -827,6 +887,7 @@ const ParsedDatePattern::TFixed& FixedForm(const ParsedDatePattern& parsed, cons
 // A pattern of fixed fields (ParsedDatePattern::Fixed) written for a date of the years 0 to 9999;
 // false (nothing appended) for any other pattern.
 bool WriteFixed(std::string& out, const ParsedDatePattern& parsed, const DateDigits& t, const TFormatSettings& fs) {
+  if (!parsed.Fixable || t.Year > 9999) return false;
   const ParsedDatePattern::TFixed& fx = FixedForm(parsed, fs);
   if (!fx.Usable) return false;
   const std::size_t start = out.size();
@@ -854,75 +915,66 @@ bool WriteFixed(std::string& out, const ParsedDatePattern& parsed, const DateDig
 }
 
 // The one writer of date pattern tokens: numbers copied from a date's digits (DateDigits), names,
-// am/pm markers and the locale's own patterns, gathered on the stack and appended to out in pieces.
+// am/pm markers and the locale's own patterns. A pattern of fixed-width fields is written from its
+// cached form (WriteFixed); any other is gathered on the stack and appended to out in pieces.
 class TokenWriter {
 public:
   // Appends a date written under a pattern to out.
   static void Append(std::string& out, std::string_view pattern, DateDigits& date, const TFormatSettings& fs) {
+    const ParsedDatePattern& parsed = ParseDatePattern(pattern.empty() ? std::string_view("c") : pattern, 0);
+    if (WriteFixed(out, parsed, date, fs)) return;
     TokenWriter w(out, date, fs);
-    w.Write(pattern.empty() ? std::string_view("c") : pattern, 0);
+    w.Write(parsed, 0);
     w.Flush();
   }
 
 private:
   TokenWriter(std::string& out, DateDigits& date, const TFormatSettings& fs) : out_(out), t_(date), fs_(fs) {}
 
-  // Writes a pattern at a depth of the locale's patterns (0 for the pattern asked for).
-  void Write(std::string_view pattern, int depth) {
+  // Room kept for the widest number a field writes.
+  static constexpr std::ptrdiff_t kNumberRoom = 16;
+
+  // The writing position in buf_ is passed along as p and returned; n_ holds it across a pattern of
+  // the locale's written in the middle.
+  void Write(const ParsedDatePattern& parsed, int depth);
+  char* Locale(char* p, char which, int depth);
+
+  // One of the locale's patterns ("c", "t", "tt", "ddddd", "dddddd") written at p, one level deeper.
+  char* Nested(char* p, std::string_view pattern, int depth) {
+    n_ = static_cast<std::size_t>(p - buf_);
     const ParsedDatePattern& parsed = ParseDatePattern(pattern, depth);
-    if (parsed.Fixable && t_.Year <= 9999) {
+    if (parsed.Fixable) {
       Flush();
-      if (WriteFixed(out_, parsed, t_, fs_)) return;
+      if (WriteFixed(out_, parsed, t_, fs_)) return buf_;
     }
-    const char* const f = parsed.Text.data();
-    for (const DateOp& op : parsed.Ops) {
-      switch (op.Kind) {
-        case DateOp::Text: Put(f + op.Pos, op.Len); break;
-        case DateOp::DateSep: if (fs_.DateSeparator) Put(&fs_.DateSeparator, 1); break;
-        case DateOp::TimeSep: if (fs_.TimeSeparator) Put(&fs_.TimeSeparator, 1); break;
-        case DateOp::Field: Field(op, depth); break;
-        case DateOp::Marker: Marker(f, op); break;
-      }
-    }
-  }
-
-  // Room for the widest number a field writes.
-  static constexpr std::size_t kNumberRoom = 16;
-
-  void Flush() {
-    out_.append(buf_, n_);
-    n_ = 0;
-  }
-  void Put(const char* s, std::size_t n) {
-    if (n > sizeof buf_ - n_) {
-      Flush();
-      if (n > sizeof buf_) {
-        out_.append(s, n);
-        return;
-      }
-    }
-    std::memcpy(buf_ + n_, s, n);
-    n_ += n;
-  }
-  void Put(const std::string& s) { Put(s.data(), s.size()); }
-  char* Room() {
-    if (sizeof buf_ - n_ < kNumberRoom) Flush();
+    Write(parsed, depth);
     return buf_ + n_;
   }
-  // Two digits of the date, or without a leading zero.
-  void Two(int at, bool strip) {
-    char* p = Room();
-    if (!strip || t_.Digits[at] != '0') *p++ = t_.Digits[at];
-    *p++ = t_.Digits[at + 1];
-    n_ = static_cast<std::size_t>(p - buf_);
-  }
-  void Number(int v, int minDigits) { n_ = static_cast<std::size_t>(WriteNumber(Room(), v, minDigits) - buf_); }
 
-  void Field(const DateOp& op, int depth);
-  void Marker(const char* f, const DateOp& op);
-  void Year(std::size_t count);
-  void Names(const DateOp& op, int depth);
-  void Milliseconds(std::size_t count);
+  void Flush() {
+    if (n_) out_.append(buf_, n_);
+    n_ = 0;
+  }
+  char* Put(char* p, const char* s, std::size_t n) {
+    if (n > static_cast<std::size_t>(buf_ + sizeof buf_ - p)) {
+      n_ = static_cast<std::size_t>(p - buf_);
+      Flush();
+      p = buf_;
+      if (n > sizeof buf_) {
+        out_.append(s, n);
+        return p;
+      }
+    }
+    std::memcpy(p, s, n);
+    return p + n;
+  }
+  char* Put(char* p, const std::string& s) { return Put(p, s.data(), s.size()); }
+  char* Room(char* p) {
+    if (buf_ + sizeof buf_ - p >= kNumberRoom) return p;
+    n_ = static_cast<std::size_t>(p - buf_);
+    Flush();
+    return buf_;
+  }
 
   std::string& out_;
   DateDigits& t_;
@@ -931,101 +983,90 @@ private:
   std::size_t n_ = 0;
 };
 
-// "yy" the last two digits, "yyy" and longer the year in four digits or more.
-void TokenWriter::Year(std::size_t count) {
-  if (count <= 2) {
-    Two(DateDigits::kYear + 2, false);
-  } else if (t_.Year > 9999) {
-    Number(t_.Year, 4);
-  } else {
-    std::memcpy(Room(), t_.Digits + DateDigits::kYear, 4);
-    n_ += 4;
+void TokenWriter::Write(const ParsedDatePattern& parsed, int depth) {
+  const char* const f = parsed.Text.data();
+  const char* const d = t_.Digits;
+  char* p = buf_ + n_;
+  for (const DateOp& op : parsed.Ops) {
+    switch (op.Kind) {
+      case DateOp::Text: p = Put(p, f + op.Pos, op.Len); break;
+      case DateOp::DateSep: if (fs_.DateSeparator) p = Put(p, &fs_.DateSeparator, 1); break;
+      case DateOp::TimeSep: if (fs_.TimeSeparator) p = Put(p, &fs_.TimeSeparator, 1); break;
+      case DateOp::Digits:
+        p = Room(p);
+        if (op.Len == 2) {
+          // Without a branch on the digit, which varies from value to value: a leading zero to be
+          // left out is written over by the second digit.
+          const int skip = op.Strip & (d[op.From] == '0');
+          p[0] = d[op.From + skip];
+          p[1] = d[op.From + 1];
+          p += 2 - skip;
+        } else {
+          p = std::copy_n(d + op.From, op.Len, p);
+        }
+        break;
+      case DateOp::Year:
+        p = Room(p);
+        if (t_.Year > 9999) {
+          p = WriteNumber(p, t_.Year, 4);
+        } else {
+          std::memcpy(p, d + DateDigits::kYear, 4);
+          p += 4;
+        }
+        break;
+      case DateOp::Hour12:
+        p = WriteNumber(Room(p), t_.Hour % 12 == 0 ? 12 : t_.Hour % 12, op.Strip ? 1 : 2);
+        break;
+      case DateOp::Millis: {
+        // The leading zeros beyond the digits asked for are left out.
+        const char* from = d + DateDigits::kMSec;
+        const char* const keep = from + 3 - op.Len;
+        while (from < keep && *from == '0') ++from;
+        p = std::copy(from, d + DateDigits::kMSec + 3, Room(p));
+        break;
+      }
+      case DateOp::MonthName:
+        if (t_.Month >= 1) p = Put(p, op.Long ? fs_.LongMonthNames[t_.Month - 1] : fs_.ShortMonthNames[t_.Month - 1]);
+        break;
+      case DateOp::DayName: {
+        const int weekday = t_.DayOfWeek();
+        if (weekday >= 1) p = Put(p, op.Long ? fs_.LongDayNames[weekday - 1] : fs_.ShortDayNames[weekday - 1]);
+        break;
+      }
+      case DateOp::AmPmPair: p = Put(p, f + (t_.Hour >= 12 ? op.Pos + 3 : op.Pos), 2); break;
+      case DateOp::APLetter: p = Put(p, f + (t_.Hour >= 12 ? op.Pos + 2 : op.Pos), 1); break;
+      case DateOp::AmPmWords: p = Put(p, t_.Hour >= 12 ? fs_.TimePMString : fs_.TimeAMString); break;
+      case DateOp::Locale:
+        if (depth < kMaxPatternDepth) p = Locale(p, op.Which, depth + 1);
+        break;
+    }
   }
-}
-
-// At least as many digits of the milliseconds as letters (three at most), the leading zeros beyond
-// them left out.
-void TokenWriter::Milliseconds(std::size_t count) {
-  const int keep = count >= 3 ? 3 : static_cast<int>(count);
-  int from = DateDigits::kMSec;
-  while (from < DateDigits::kMSec + 3 - keep && t_.Digits[from] == '0') ++from;
-  char* p = Room();
-  p = std::copy(t_.Digits + from, t_.Digits + DateDigits::kMSec + 3, p);
   n_ = static_cast<std::size_t>(p - buf_);
 }
 
-// The fields that write names or the locale's patterns: "mmm" and longer, "ddd" and longer, "t",
-// "tt" and "c" (the time left out when it is midnight).
-void TokenWriter::Names(const DateOp& op, int depth) {
-  const std::size_t count = op.Count;
-  const bool deeper = depth < kMaxPatternDepth;
-  switch (op.Token) {
-    case 'M':
-      if (t_.Month >= 1) Put(count == 3 ? fs_.ShortMonthNames[t_.Month - 1] : fs_.LongMonthNames[t_.Month - 1]);
-      break;
-    case 'D':
-      if (count <= 4) {
-        if (t_.DayOfWeek() >= 1)
-          Put(count == 3 ? fs_.ShortDayNames[t_.DayOfWeek() - 1] : fs_.LongDayNames[t_.DayOfWeek() - 1]);
-      } else if (deeper) {
-        Write(count == 5 ? fs_.ShortDateFormat : fs_.LongDateFormat, depth + 1);
+// The locale's patterns: the short or long date, the short or long time, or "c", the short date and
+// the long time, the time left out when it is midnight.
+char* TokenWriter::Locale(char* p, char which, int depth) {
+  switch (which) {
+    case 'd': return Nested(p, fs_.ShortDateFormat, depth);
+    case 'D': return Nested(p, fs_.LongDateFormat, depth);
+    case 't': return Nested(p, fs_.ShortTimeFormat, depth);
+    case 'T': return Nested(p, fs_.LongTimeFormat, depth);
+    default:
+      p = Nested(p, fs_.ShortDateFormat, depth);
+      if (t_.Hour || t_.Min || t_.Sec || t_.MSec) {
+        p = Put(p, " ", 1);
+        p = Nested(p, fs_.LongTimeFormat, depth);
       }
-      break;
-    case 'T':
-      if (deeper) Write(count == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
-      break;
-    case 'C':
-      if (deeper) {
-        Write(fs_.ShortDateFormat, depth + 1);
-        if (t_.Hour || t_.Min || t_.Sec || t_.MSec) {
-          Put(" ", 1);
-          Write(fs_.LongTimeFormat, depth + 1);
-        }
-      }
-      break;
-  }
-}
-
-void TokenWriter::Field(const DateOp& op, int depth) {
-  const bool one = op.Count == 1;
-  switch (op.Token) {
-    case 'Y': Year(op.Count); break;
-    case 'M': if (op.Count <= 2) Two(DateDigits::kMonth, one); else Names(op, depth); break;
-    case 'D': if (op.Count <= 2) Two(DateDigits::kDay, one); else Names(op, depth); break;
-    case 'H':
-      if (op.TwelveHour)
-        Number(t_.Hour % 12 == 0 ? 12 : t_.Hour % 12, one ? 1 : 2);
-      else
-        Two(DateDigits::kHour, one);
-      break;
-    case 'N': Two(DateDigits::kMin, one); break;
-    case 'S': Two(DateDigits::kSec, one); break;
-    case 'Z': Milliseconds(op.Count); break;
-    default: Names(op, depth); break;
-  }
-}
-
-// An am/pm marker: the pattern's own letters ("am/pm", "a/p"), the locale's words, or day names.
-void TokenWriter::Marker(const char* f, const DateOp& op) {
-  const bool pm = t_.Hour >= 12;
-  const std::size_t i = op.Pos;
-  switch (static_cast<DateOp::TMarker>(op.Token)) {
-    case DateOp::AmPmPair: Put(f + (pm ? i + 3 : i), 2); break;
-    case DateOp::APLetter: Put(f + (pm ? i + 2 : i), 1); break;
-    case DateOp::AmPmWords: Put(pm ? fs_.TimePMString : fs_.TimeAMString); break;
-    case DateOp::LongDay:
-    case DateOp::ShortDay:
-      if (t_.DayOfWeek() >= 1)
-        Put(op.Token == DateOp::LongDay ? fs_.LongDayNames[t_.DayOfWeek() - 1] : fs_.ShortDayNames[t_.DayOfWeek() - 1]);
-      break;
+      return p;
   }
 }
 
 bool ParseIsoDirect(std::string_view t, const TFormatSettings& fs, TDateTime& value) {
-  std::optional<DateDigits> digits;
+  DateDigits digits;
   if (!ReadServerDigits(t, fs, digits)) return false;
   long long day = 0, ms = 0;
-  digits->DayAndTime(day, ms);
+  digits.DayAndTime(day, ms);
   value = Compose(day, ms);
   return true;
 }
@@ -1140,18 +1181,18 @@ bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::s
                               const TFormatSettings& fs) {
   // The fields as read give what decoding their day count gives: a day count holds the millisecond
   // of any day of the years 1 to 9999 exactly enough to be rounded back to it.
-  std::optional<DateDigits> digits;
+  DateDigits digits;
   if (!ReadServerDigits(text, fs, digits)) return false;
-  TokenWriter::Append(out, pattern, *digits, fs);
+  TokenWriter::Append(out, pattern, digits, fs);
   return true;
 }
 
 bool TryReadServerDate(std::string_view text, int& year, int& month, int& day, const TFormatSettings& fs) {
-  std::optional<DateDigits> digits;
+  DateDigits digits;
   if (!ReadServerDigits(text, fs, digits)) return false;
-  year = digits->Year;
-  month = digits->Month;
-  day = digits->Day;
+  year = digits.Year;
+  month = digits.Month;
+  day = digits.Day;
   return true;
 }
 

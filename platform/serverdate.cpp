@@ -1,10 +1,11 @@
 // Reading the server's date and time texts into their parts.
 #include "serverdate.h"
 
+
 namespace {
 
-bool IsDigit(char c) { return static_cast<unsigned>(c - '0') <= 9u; }
-int Two(const char* s) { return (s[0] - '0') * 10 + (s[1] - '0'); }
+using server_date_detail::IsDigit;
+using server_date_detail::Two;
 
 bool EqualsNoCase(std::string_view s, std::string_view lower) {
   if (s.size() != lower.size()) return false;
@@ -107,9 +108,13 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : days[month - 1];
 }
 
-bool ReadServerDateText(std::string_view text, TServerDateText& r) {
-  if (text.empty()) return false;
+namespace {
+
+}  // namespace
+
+bool ReadOtherServerDateText(std::string_view text, TServerDateText& r) {
   r = TServerDateText();
+  if (text.empty()) return false;
   if (!IsDigit(text[0])) {
     if (EqualsNoCase(text, "infinity")) r.Kind = TServerDateText::Infinity;
     else if (EqualsNoCase(text, "-infinity")) r.Kind = TServerDateText::MinusInfinity;

@@ -6,6 +6,9 @@
 // besides "infinity" and "-infinity", " BC" after a date or a time stamp of the years before Christ,
 // years of more than four digits (up to 294276) and the end of the day, "24:00:00".
 #pragma once
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 struct TServerDateText {
@@ -44,6 +47,90 @@ struct TServerDateText {
 // The days of a month (1..12) of a year of the Gregorian calendar.
 int DaysInMonth(int year, int month);
 
+// Reads the forms below other than the most common ones; what ReadServerDateText calls for them.
+bool ReadOtherServerDateText(std::string_view text, TServerDateText& r);
+
+namespace server_date_detail {
+
+inline bool IsDigit(char c) { return static_cast<unsigned>(c - '0') <= 9u; }
+inline int Two(const char* s) { return (s[0] - '0') * 10 + (s[1] - '0'); }
+
+// Eight bytes of a text against a layout of eight characters: a digit where the layout has 'd', the
+// layout's own character elsewhere. Tested on all eight at once.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+
+constexpr std::uint64_t DigitBytes(const char (&layout)[9]) {
+  std::uint64_t m = 0;
+  for (int i = 0; i < 8; ++i)
+    if (layout[i] == 'd') m |= 0xFFULL << (8 * i);
+  return m;
+}
+
+constexpr std::uint64_t OtherBytes(const char (&layout)[9]) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i)
+    if (layout[i] != 'd') v |= static_cast<std::uint64_t>(static_cast<unsigned char>(layout[i])) << (8 * i);
+  return v;
+}
+
+template <std::uint64_t Digits, std::uint64_t Others>
+inline bool MatchesLayout(const char* s) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t x;
+  std::memcpy(&x, s, 8);
+  // The digit places as they are, '0' in the others: each byte must be 0x30..0x39.
+  const std::uint64_t d = (x & Digits) | (0x30 * kOnes & ~Digits);
+  return (x & ~Digits) == Others && (d & 0xF0 * kOnes) == 0x30 * kOnes && ((d + 0x06 * kOnes) & 0xF0 * kOnes) == 0x30 * kOnes;
+}
+
+constexpr char kDateLayout[9] = "dddd-dd-";  // "yyyy-mm-" of "yyyy-mm-dd"
+constexpr char kTimeLayout[9] = "dd:dd:dd";
+inline bool IsDateStart(const char* s) { return MatchesLayout<DigitBytes(kDateLayout), OtherBytes(kDateLayout)>(s); }
+inline bool IsTimeOfSeconds(const char* s) { return MatchesLayout<DigitBytes(kTimeLayout), OtherBytes(kTimeLayout)>(s); }
+
+// The forms nearly every value has, read straight through: "yyyy-mm-dd" and "yyyy-mm-dd hh:nn[:ss[.fraction]]"
+// ("T" also before the time) of four year digits, with no offset and no era. False for any other text
+// (r then holds no meaning), which ReadOtherServerDateText takes.
+inline bool ReadCommonForm(std::string_view text, TServerDateText& r) {
+  const char* const s = text.data();
+  const std::size_t n = text.size();
+  if (n < 10 || !IsDateStart(s) || !IsDigit(s[8]) || !IsDigit(s[9])) return false;
+  r.Year = Two(s) * 100 + Two(s + 2);
+  r.Month = Two(s + 5);
+  r.Day = Two(s + 8);
+  if (r.Year < 1 || r.Month < 1 || r.Month > 12 || r.Day < 1 || (r.Day > 28 && r.Day > DaysInMonth(r.Year, r.Month)))
+    return false;
+  r.YearDigits = 4;
+  if (n == 10) {
+    r.Kind = TServerDateText::Date;
+    return true;
+  }
+  if (s[10] != ' ' && s[10] != 'T') return false;
+  r.Kind = TServerDateText::Stamp;
+  r.TimeMark = s[10];
+  if (n >= 19 && IsTimeOfSeconds(s + 11)) {
+    r.Sec = Two(s + 17);
+    r.HasSeconds = true;
+    if (n > 19) {
+      if (s[19] != '.' || n == 20) return false;
+      for (std::size_t i = 20; i < n; ++i)
+        if (!IsDigit(s[i])) return false;
+      r.Fraction = std::string_view(s + 20, n - 20);
+    }
+  } else if (n != 16 || s[13] != ':' || !IsDigit(s[11]) || !IsDigit(s[12]) || !IsDigit(s[14]) || !IsDigit(s[15])) {
+    return false;
+  }
+  r.Hour = Two(s + 11);
+  r.Min = Two(s + 14);
+  return r.Hour <= 23 && r.Min <= 59 && r.Sec <= 59;
+}
+
+}  // namespace server_date_detail
+
 // Reads a text in one of these forms ("infinity" in any case); false for any other text, an
-// invalid calendar date or time of day (r then holds no meaning).
-bool ReadServerDateText(std::string_view text, TServerDateText& r);
+// invalid calendar date or time of day (r then holds no meaning). The common forms are read here,
+// inline, for the exports' loops.
+inline bool ReadServerDateText(std::string_view text, TServerDateText& r) {
+  r = TServerDateText();
+  return server_date_detail::ReadCommonForm(text, r) || ReadOtherServerDateText(text, r);
+}

@@ -7,6 +7,7 @@
 #include "VortaMarkup.h"
 #include "datetime.h"
 #include "format.h"
+#include "serverdate.h"
 #include "text.h"
 
 namespace {
@@ -35,22 +36,9 @@ bool IsPlainName(std::string_view name) {
   return true;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// True for a date or time text that is ISO already (the data layer's form).
-bool IsISODateTimeText(std::string_view text, TVortaColType type) {
-  const bool isoDate = text.size() >= 5 && IsDigit(text[0]) && IsDigit(text[1]) && IsDigit(text[2]) &&
-                       IsDigit(text[3]) && text[4] == '-';
-  if (isoDate) return true;
-  // hh:nn... without AM/PM is ISO already.
-  return type == ectTime && text.size() >= 5 && IsDigit(text[0]) && IsDigit(text[1]) && text[2] == ':' &&
-         text.find_first_of("AaPp") == std::string_view::npos;
-}
-
-// The ISO text of a date or time value. Texts that are ISO already and texts that do not convert
-// (infinity, BC dates) stay as they are; a locale's short form is converted.
+// The ISO text of a date or time value that is not in the server's own form: a locale's short form
+// is converted, a text that does not convert stays as it is.
 std::string ISODateTimeText(const std::string& text, TVortaColType type) {
-  if (IsISODateTimeText(text, type)) return text;
   TDateTime value = 0;
   if (!TryStrToDateTime(text, value)) return text;
   int h = 0, n = 0, s = 0, ms = 0;
@@ -228,7 +216,8 @@ void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, TMarkupRow& ro
       case ectDate:
       case ectTime:
       case ectDateTime:
-        if (IsISODateTimeText(text, type))
+        // The server's own texts (infinity, BC dates and years after 9999 among them) are ISO already.
+        if (TServerDateText serverText; ReadServerDateText(text, serverText))
           AppendSQLString(text, out);
         else
           AppendSQLString(ISODateTimeText(std::string(text), type), out);

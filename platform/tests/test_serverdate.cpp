@@ -53,7 +53,10 @@ TEST(ServerDateText, ReadsEveryFormTheServerPrints) {
       {"2024-03-05 14:07:09.", "-", false}, {"2024-03-05 1:07", "-", false}, {"14:07 BC", "-", false},
       {"2024-03-05 ", "-", false},      {" 2024-03-05", "-", false},       {"2024-3-05", "-", false},
       {"2024-03-05 14:07:09+1", "-", false}, {"2024-03-05 14:07:09+01:60", "-", false},
-      {"1234567-01-01", "-", false},    {"infinityx", "-", false},         {"", "-", false}};
+      {"1234567-01-01", "-", false},    {"infinityx", "-", false},         {"", "-", false},
+      {"2024-02-30", "-", false},       {"2023-02-29 00:00:00", "-", false}, {"2024-03-05 23:59:60", "-", false},
+      {"2024-0a-05", "-", false},       {"2024-03-05X14:07", "-", false},  {"2024-03-05 14:07:9x", "-", false},
+      {"2024-03-05 14:07:09.1a", "-", false}, {"2024-03-05T24:00:00", "-", false}, {"2024/03/05", "-", false}};
   for (const Case& c : cases) {
     TServerDateText t;
     const bool read = ReadServerDateText(c.text, t);
@@ -61,6 +64,9 @@ TEST(ServerDateText, ReadsEveryFormTheServerPrints) {
     if (read) {
       EXPECT_EQ(t.IsBeyondDayCounts(), c.beyond) << c.text;
     }
+    // The common forms are read inline, straight through; the general reading of every form agrees.
+    TServerDateText general;
+    EXPECT_EQ(ReadOtherServerDateText(c.text, general) ? Parts(general) : "-", c.parts) << c.text;
   }
 }
 
