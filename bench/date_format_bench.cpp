@@ -1,6 +1,6 @@
 // Formats a million dates under the patterns exports use most, from day counts and from the
-// server's text of the same dates: "m/d/yyyy", "dddd d mmmm yyyy", "yyyy-mm-dd hh:nn:ss" and a
-// 12-hour clock, "h:nn:ss am/pm".
+// server's texts of the same dates (time stamps, and dates alone): "m/d/yyyy", "dddd d mmmm yyyy",
+// "yyyy-mm-dd hh:nn:ss" and a 12-hour clock, "h:nn:ss am/pm".
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -26,14 +26,22 @@ const std::vector<TDateTime>& DayCounts() {
   return values;
 }
 
-// The same stamps as the server writes them, "yyyy-mm-dd hh:nn:ss".
+// The same dates as the server writes them: "yyyy-mm-dd hh:nn:ss" for time stamps, "yyyy-mm-dd" for a
+// date column.
+std::vector<std::string> ServerTextsOf(const char* form) {
+  std::vector<std::string> t;
+  t.reserve(kDates);
+  for (TDateTime dt : DayCounts()) t.push_back(FormatDateTime(form, dt));
+  return t;
+}
+
 const std::vector<std::string>& ServerTexts() {
-  static const std::vector<std::string> texts = [] {
-    std::vector<std::string> t;
-    t.reserve(kDates);
-    for (TDateTime dt : DayCounts()) t.push_back(FormatDateTime("yyyy-mm-dd hh:nn:ss", dt));
-    return t;
-  }();
+  static const std::vector<std::string> texts = ServerTextsOf("yyyy-mm-dd hh:nn:ss");
+  return texts;
+}
+
+const std::vector<std::string>& ServerDateTexts() {
+  static const std::vector<std::string> texts = ServerTextsOf("yyyy-mm-dd");
   return texts;
 }
 
@@ -53,9 +61,8 @@ void FromDayCounts(benchmark::State& state) {
   state.SetLabel(pattern);
 }
 
-void FromServerTexts(benchmark::State& state) {
+void FormatTexts(benchmark::State& state, const std::vector<std::string>& texts) {
   const char* pattern = kPatterns[state.range(0)];
-  const std::vector<std::string>& texts = ServerTexts();
   std::string out;
   for (auto _ : state) {
     for (const std::string& text : texts) {
@@ -67,8 +74,12 @@ void FromServerTexts(benchmark::State& state) {
   state.SetLabel(pattern);
 }
 
+void FromServerTexts(benchmark::State& state) { FormatTexts(state, ServerTexts()); }
+void FromServerDates(benchmark::State& state) { FormatTexts(state, ServerDateTexts()); }
+
 }  // namespace
 
 BENCHMARK(FromDayCounts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(FromServerTexts)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(FromServerDates)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -42,7 +42,7 @@ bool TryReadServerDate(std::string_view text, int& year, int& month, int& day,
                        const TFormatSettings& fs = FormatSettings());
 
 // The server's form of a date or time stamp, as above (with "T" or a blank before the time, and
-// an offset), whose year has more than four digits (PostgreSQL's dates go up to the year 294276):
+// an offset), whose year has more than four digits (PostgreSQL's dates go up to the year 5874897):
 // a day no day count here holds, which keeps its text. TryStrToDateTime reads no such text.
 bool IsServerDateTextAfterYear9999(std::string_view text);
 

@@ -16,8 +16,9 @@ bool EqualsNoCase(std::string_view s, std::string_view lower) {
   return true;
 }
 
-// The server prints years of up to six digits (294276), more than four without a leading zero.
-constexpr std::size_t kMaxYearDigits = 6;
+// The server prints years of up to seven digits (dates up to 5874897, time stamps up to 294276), more
+// than four without a leading zero.
+constexpr std::size_t kMaxYearDigits = 7;
 
 // "yyyy-mm-dd" at the start of s, a valid calendar date; pos is left after it.
 bool ReadDate(std::string_view s, std::size_t& pos, TServerDateText& r) {

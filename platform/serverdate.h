@@ -4,7 +4,7 @@
 //   timestamp    "yyyy-mm-dd hh:nn[:ss[.fraction]]" ("T" also stands before the time), and with time
 //                zone an offset after it
 // besides "infinity" and "-infinity", " BC" after a date or a time stamp of the years before Christ,
-// years of more than four digits (up to 294276) and the end of the day, "24:00:00".
+// years of more than four digits (dates up to 5874897, time stamps up to 294276) and the end of the day, "24:00:00".
 #pragma once
 #include <bit>
 #include <cstdint>

@@ -119,6 +119,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"24:00:00", "hh:nn:ss", ectTime, "<24:00:00>"},             // the end of the day
         ValueCase{"24:00:00+00", "hh:nn:ss", ectTime, "<24:00:00+00>"},
         ValueCase{"24:00:00-05:30", "hh:nn:ss", ectTime, "<24:00:00-05:30>"},
+        ValueCase{"5874897-12-31", "dd.mm.yyyy", ectDate, "<5874897-12-31>"},  // the date type's last day
+        ValueCase{"294276-12-31 23:59:59.999999+05:30", "dd.mm.yyyy", ectDateTime,
+                  "<294276-12-31 23:59:59.999999+05:30>"},
         ValueCase{"23:59:59.9996", "hh:nn:ss.zzz", ectTime, "<23:59:59.999>"},   // never the next day
         ValueCase{"1900-02-28 12:00", "yyyy-mm-dd hh:nn", ectDateTime, "<1900-02-28 12:00>"},
         ValueCase{"a<b", "", ectString, "<a<b>"},

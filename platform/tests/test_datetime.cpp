@@ -359,7 +359,7 @@ TEST(StrToDateTime, FailureMessage) {
   EXPECT_EQ(StrToDateTime("1899-12-30 12:00", TFormatSettings()), 0.5);
 }
 
-// The server prints years of any length (up to 294276): such a date or time stamp is known for
+// The server prints years of any length (dates up to 5874897): such a date or time stamp is known for
 // what it is, and no day count is read from it.
 TEST(ServerDateText, YearsAfter9999AreKnownAndNotReadAsADay) {
   struct Case {
@@ -372,6 +372,7 @@ TEST(ServerDateText, YearsAfter9999AreKnownAndNotReadAsADay) {
       {"12000-03-04 05:06:07.25", true},
       {"12000-03-04 05:06:07+00", true},
       {"294276-12-31 23:59:59.999999+05:30", true},
+      {"5874897-12-31", true},  // the last day of the date type
       {"12000-02-29", true},   // a leap year
       {"10100-02-29", false},  // none
       {"10000-13-01", false},
