@@ -808,12 +808,11 @@ bool ReadServerDigits(std::string_view text, const TFormatSettings& fs, DateDigi
     std::memcpy(r.Digits, s, 16);
     std::memcpy(r.Digits + 16, t.HasSeconds ? s + 16 : ":00", 3);
     std::memcpy(r.Digits + 19, ".000", 4);
-    // The digits of the millisecond; those below it are cut.
-    const std::size_t fraction = std::min<std::size_t>(t.Fraction.size(), 3);
-    for (std::size_t i = 0; i < 3; ++i) {
-      const int digit = i < fraction ? t.Fraction[i] - '0' : 0;
-      r.Digits[DateDigits::kMSec + i] = static_cast<char>('0' + digit);
-      r.MSec = r.MSec * 10 + digit;
+    if (!t.Fraction.empty()) {
+      // The digits of the millisecond; those below it are cut.
+      char* const ms = r.Digits + DateDigits::kMSec;
+      std::copy_n(t.Fraction.data(), std::min<std::size_t>(t.Fraction.size(), 3), ms);
+      r.MSec = (ms[0] - '0') * 100 + (ms[1] - '0') * 10 + (ms[2] - '0');
     }
   }
   r.Year = t.Year;
@@ -1014,9 +1013,16 @@ void TokenWriter::Write(const ParsedDatePattern& parsed, int depth) {
           p += 4;
         }
         break;
-      case DateOp::Hour12:
-        p = WriteNumber(Room(p), t_.Hour % 12 == 0 ? 12 : t_.Hour % 12, op.Strip ? 1 : 2);
+      case DateOp::Hour12: {
+        const int h = t_.Hour % 12 == 0 ? 12 : t_.Hour % 12;
+        const int skip = op.Strip & (h < 10);
+        const char ones = static_cast<char>('0' + h % 10);
+        p = Room(p);
+        p[0] = skip ? ones : static_cast<char>('0' + h / 10);
+        p[1] = ones;
+        p += 2 - skip;
         break;
+      }
       case DateOp::Millis: {
         // The leading zeros beyond the digits asked for are left out.
         const char* from = d + DateDigits::kMSec;
