@@ -791,20 +791,25 @@ bool TimeFormatReadsColons(const TFormatSettings& fs) {
   return cache.Reads;
 }
 
-// The server's form of a date or time stamp, "yyyy-mm-dd" or "yyyy-mm-dd hh:nn[:ss[.fraction]]" of
-// the years 1 to 9999 (TServerDateText::IsPlainDate, no offset), its digits copied as they stand
-// (those below the millisecond cut). False (and the full parser decides) for any other text, and for
-// a long time format whose field text could read the ":" separators differently.
+// The server's form of a date or time stamp that a day count holds, "yyyy-mm-dd" or
+// "yyyy-mm-dd hh:nn[:ss[.fraction]]" of the years 1 to 9999 (ReadCommonServerDateText, no "T"), read
+// into t. False (and the full parser decides) for any other text, and for a long time format whose
+// field text could read the ":" separators differently.
+bool ReadDayCountText(std::string_view text, const TFormatSettings& fs, TServerDateText& t) {
+  if (!ReadCommonServerDateText(text, t)) return false;
+  return t.Kind == TServerDateText::Date || (t.TimeMark == ' ' && TimeFormatReadsColons(fs));
+}
+
+// Such a text with its digits copied as they stand (those below the millisecond cut).
 bool ReadServerDigits(std::string_view text, const TFormatSettings& fs, DateDigits& r) {
   TServerDateText t;
-  if (!ReadServerDateText(text, t) || !t.IsPlainDate() || t.HasOffset) return false;
+  if (!ReadDayCountText(text, fs, t)) return false;
   const char* const s = text.data();
   r.MSec = 0;
   if (t.Kind == TServerDateText::Date) {
     std::memcpy(r.Digits, s, 10);
     std::memcpy(r.Digits + 10, " 00:00:00.000", 13);
   } else {
-    if (t.TimeMark != ' ' || !TimeFormatReadsColons(fs)) return false;
     std::memcpy(r.Digits, s, 16);
     std::memcpy(r.Digits + 16, t.HasSeconds ? s + 16 : ":00", 3);
     std::memcpy(r.Digits + 19, ".000", 4);
@@ -1194,15 +1199,17 @@ bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::s
 }
 
 bool TryReadServerDate(std::string_view text, int& year, int& month, int& day, const TFormatSettings& fs) {
-  DateDigits digits;
-  if (!ReadServerDigits(text, fs, digits)) return false;
-  year = digits.Year;
-  month = digits.Month;
-  day = digits.Day;
+  TServerDateText t;
+  if (!ReadDayCountText(text, fs, t)) return false;
+  year = t.Year;
+  month = t.Month;
+  day = t.Day;
   return true;
 }
 
 bool IsServerDateTextAfterYear9999(std::string_view text) {
+  // Most texts show a year of four digits or none by their fifth character.
+  if (text.size() < 11 || static_cast<unsigned>(text[4] - '0') > 9u) return false;
   TServerDateText t;
   return ReadServerDateText(text, t) && t.IsAfterYear9999();
 }

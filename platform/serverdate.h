@@ -88,13 +88,20 @@ constexpr char kTimeLayout[9] = "dd:dd:dd";
 inline bool IsDateStart(const char* s) { return MatchesLayout<DigitBytes(kDateLayout), OtherBytes(kDateLayout)>(s); }
 inline bool IsTimeOfSeconds(const char* s) { return MatchesLayout<DigitBytes(kTimeLayout), OtherBytes(kTimeLayout)>(s); }
 
-// The forms nearly every value has, read straight through: "yyyy-mm-dd" and "yyyy-mm-dd hh:nn[:ss[.fraction]]"
-// ("T" also before the time) of four year digits, with no offset and no era. False for any other text
-// (r then holds no meaning), which ReadOtherServerDateText takes.
-inline bool ReadCommonForm(std::string_view text, TServerDateText& r) {
+}  // namespace server_date_detail
+
+// Reads only the forms nearly every value has, straight through: "yyyy-mm-dd" and
+// "yyyy-mm-dd hh:nn[:ss[.fraction]]" ("T" also before the time) of four year digits, with no offset
+// and no era; r as ReadServerDateText sets it. False for any other text (r then holds no meaning),
+// among them the other forms ReadServerDateText reads: true exactly when ReadServerDateText reads a
+// text as IsPlainDate() without an offset.
+inline bool ReadCommonServerDateText(std::string_view text, TServerDateText& r) {
+  using server_date_detail::IsDigit;
+  using server_date_detail::Two;
+  r = TServerDateText();
   const char* const s = text.data();
   const std::size_t n = text.size();
-  if (n < 10 || !IsDateStart(s) || !IsDigit(s[8]) || !IsDigit(s[9])) return false;
+  if (n < 10 || !server_date_detail::IsDateStart(s) || !IsDigit(s[8]) || !IsDigit(s[9])) return false;
   r.Year = Two(s) * 100 + Two(s + 2);
   r.Month = Two(s + 5);
   r.Day = Two(s + 8);
@@ -108,7 +115,7 @@ inline bool ReadCommonForm(std::string_view text, TServerDateText& r) {
   if (s[10] != ' ' && s[10] != 'T') return false;
   r.Kind = TServerDateText::Stamp;
   r.TimeMark = s[10];
-  if (n >= 19 && IsTimeOfSeconds(s + 11)) {
+  if (n >= 19 && server_date_detail::IsTimeOfSeconds(s + 11)) {
     r.Sec = Two(s + 17);
     r.HasSeconds = true;
     if (n > 19) {
@@ -125,12 +132,9 @@ inline bool ReadCommonForm(std::string_view text, TServerDateText& r) {
   return r.Hour <= 23 && r.Min <= 59 && r.Sec <= 59;
 }
 
-}  // namespace server_date_detail
-
 // Reads a text in one of these forms ("infinity" in any case); false for any other text, an
 // invalid calendar date or time of day (r then holds no meaning). The common forms are read here,
 // inline, for the exports' loops.
 inline bool ReadServerDateText(std::string_view text, TServerDateText& r) {
-  r = TServerDateText();
-  return server_date_detail::ReadCommonForm(text, r) || ReadOtherServerDateText(text, r);
+  return ReadCommonServerDateText(text, r) || ReadOtherServerDateText(text, r);
 }

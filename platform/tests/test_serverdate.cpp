@@ -68,6 +68,10 @@ TEST(ServerDateText, ReadsEveryFormTheServerPrints) {
     // The common forms are read inline, straight through; the general reading of every form agrees.
     TServerDateText general;
     EXPECT_EQ(ReadOtherServerDateText(c.text, general) ? Parts(general) : "-", c.parts) << c.text;
+    // The common reading alone takes exactly the plain dates and stamps without an offset.
+    TServerDateText common;
+    const bool plain = read && t.IsPlainDate() && !t.HasOffset;
+    EXPECT_EQ(ReadCommonServerDateText(c.text, common) ? Parts(common) : "-", plain ? c.parts : "-") << c.text;
   }
 }
 
