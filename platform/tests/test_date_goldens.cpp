@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "datetime.h"
+#include "test_locales.h"
 
 namespace {
 
@@ -22,19 +23,9 @@ namespace {
 std::vector<std::pair<std::string, TFormatSettings>> Locales() {
   std::vector<std::pair<std::string, TFormatSettings>> r;
   r.emplace_back("C", TFormatSettings());
-  TFormatSettings de;
-  de.DateSeparator = '.';
-  de.ShortDateFormat = "dd.mm.yyyy";
+  TFormatSettings de = GermanSettings();
   de.LongDateFormat = "dddd, d. mmmm yyyy";
   de.ShortTimeFormat = "hh:nn";
-  de.LongTimeFormat = "hh:nn:ss";
-  de.ShortMonthNames = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-  de.LongMonthNames = {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni",
-                       "Juli", "August", "September", "Oktober", "November", "Dezember"};
-  de.ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-  de.LongDayNames = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
-  de.TimeAMString = "";
-  de.TimePMString = "";
   r.emplace_back("de", de);
   TFormatSettings us;
   us.DateSeparator = '/';

@@ -11,6 +11,7 @@
 #include "datetime.h"
 #include "numfmt.h"
 #include "text.h"
+#include "test_locales.h"
 
 namespace {
 
@@ -365,18 +366,7 @@ TEST(DirectPaths, ServerDateTextsFormatAsTheirDayCountsDo) {
 // day period words, and long time formats the server's texts are read under.
 std::vector<TFormatSettings> PatternLocales() {
   std::vector<TFormatSettings> r(1);
-  TFormatSettings de;
-  de.DateSeparator = '.';
-  de.ShortDateFormat = "dd.mm.yyyy";
-  de.LongTimeFormat = "hh:nn:ss";
-  de.ShortMonthNames = {"Jan", "Feb", "M\xC3\xA4r", "Apr", "Mai", "Jun", "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
-  de.LongMonthNames = {"Januar", "Februar", "M\xC3\xA4rz", "April", "Mai", "Juni",
-                       "Juli", "August", "September", "Oktober", "November", "Dezember"};
-  de.ShortDayNames = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-  de.LongDayNames = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
-  de.TimeAMString = "";
-  de.TimePMString = "";
-  r.push_back(de);
+  r.push_back(GermanSettings());
   TFormatSettings us;
   us.DateSeparator = '/';
   us.ShortDateFormat = "m/d/yyyy";
