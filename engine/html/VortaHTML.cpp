@@ -58,23 +58,32 @@ std::string CssText(std::string_view text) {
   return r;
 }
 
-// A name for url(...) in the style sheet: blanks, quotes, parentheses, backslashes, angle
-// brackets and control characters as %XX.
-std::string CssUrl(std::string_view text) {
+// The text with every byte that plain() refuses written as %XX.
+template <typename Plain>
+std::string PercentEncoded(std::string_view text, Plain plain) {
   static const char* const hex = "0123456789ABCDEF";
   std::string r;
   for (char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c == 0x7F || ch == '"' || ch == '\'' || ch == '(' || ch == ')' || ch == '\\' || ch == '<' ||
-        ch == '>') {
+    if (plain(ch)) {
+      r.push_back(ch);
+    } else {
       r.push_back('%');
       r.push_back(hex[c >> 4]);
       r.push_back(hex[c & 15]);
-    } else {
-      r.push_back(ch);
     }
   }
   return r;
+}
+
+// A name for url(...) in the style sheet: blanks, quotes, parentheses, backslashes, angle
+// brackets and control characters as %XX.
+std::string CssUrl(std::string_view text) {
+  return PercentEncoded(text, [](char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return !(c <= 0x20 || c == 0x7F || ch == '"' || ch == '\'' || ch == '(' || ch == ')' || ch == '\\' || ch == '<' ||
+             ch == '>');
+  });
 }
 
 // A page number with at least two digits ("07", "12", "100").
@@ -131,21 +140,10 @@ std::string HTMLEscape(std::string_view text) {
 }
 
 std::string URLPathEscape(std::string_view path) {
-  static const char* const hex = "0123456789ABCDEF";
-  std::string r;
-  for (char ch : path) {
-    const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || ch == '-' ||
-                       ch == '.' || ch == '_' || ch == '~' || ch == '/';
-    if (plain) {
-      r.push_back(ch);
-    } else {
-      r.push_back('%');
-      r.push_back(hex[c >> 4]);
-      r.push_back(hex[c & 15]);
-    }
-  }
-  return r;
+  return PercentEncoded(path, [](char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' ||
+           ch == '.' || ch == '_' || ch == '~' || ch == '/';
+  });
 }
 
 std::string RelativeLink(std::string_view pageFileName, std::string_view targetFileName) {
