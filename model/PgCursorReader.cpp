@@ -65,6 +65,7 @@ void TPgCursorReader::TakeBlockRow(std::int64_t row) {
   row_.Result = block_.get();
   row_.Index = static_cast<int>(row - blockStart_);
   row_.Spool = nullptr;
+  retired_.reset();
 }
 
 bool TPgCursorReader::Seek(std::int64_t row) {
@@ -73,9 +74,7 @@ bool TPgCursorReader::Seek(std::int64_t row) {
     return true;
   }
   if (FromSpool(row)) return true;
-  if (row < 1 || (total_ >= 0 && row > total_) || !FetchBlock(row)) return false;
-  TakeBlockRow(row);
-  return true;
+  return row >= 1 && (total_ < 0 || row <= total_) && FetchBlock(row);
 }
 
 void TPgCursorReader::ApplyFetch(std::int64_t first, std::int64_t m, bool moved) {
@@ -155,6 +154,9 @@ bool TPgCursorReader::FetchBlock(std::int64_t first) {
     block_ = std::move(res);
     blockStart_ = first;
     blockRows_ = m;
+    // The current row is the block's first before anything else can fail: the row before it lay in
+    // the block just freed.
+    TakeBlockRow(first);
     SpoolBlock();
     StartReadAhead();
     return true;
@@ -188,6 +190,7 @@ std::int64_t TPgCursorReader::Count(std::int64_t) {
 void TPgCursorReader::Bookmark(std::int64_t row) { RecordFrom(row); }
 
 void TPgCursorReader::RecordFrom(std::int64_t row) noexcept {
+  if (broken_) return;  // no rows come any more
   recording_ = true;
   if (spool_ && row >= spool_->First() && row <= spool_->End()) {
     SpoolBlock();
@@ -223,11 +226,14 @@ bool TPgCursorReader::FromSpool(std::int64_t row) noexcept {
     DropSpool();
     return false;
   }
+  retired_.reset();
   return true;
 }
 
 void TPgCursorReader::DropSpool() noexcept {
-  if (row_.Spool) TakeBlockRow(blockStart_);
+  // The current row may be the spool's record (a failed write leaves it as it was): the spool is
+  // kept until the reader moves to another row.
+  if (row_.Spool) retired_ = std::move(spool_);
   spool_.reset();
   recording_ = false;
 }

@@ -72,5 +72,6 @@ private:
   std::int64_t cursorAt_ = 0;     // row the cursor stands on (0 before the first, -1 unknown)
   std::int64_t aheadFirst_ = 0;   // first row of the next block read ahead, 0 when none
   std::unique_ptr<TPgRowSpool> spool_;
+  std::unique_ptr<TPgRowSpool> retired_;  // a dropped spool whose record is still the current row
   bool recording_ = false;        // the spool takes the rows of the blocks fetched
 };

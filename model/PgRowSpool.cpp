@@ -6,17 +6,9 @@ namespace {
 
 // The spool's own errors reach the data set's user as the data set's.
 template <class F>
-void AsDatabaseError(F&& f) {
+decltype(auto) AsDatabaseError(F&& f) {
   try {
-    f();
-  } catch (const ESpoolError& e) {
-    throw EDatabaseError(e.Message());
-  }
-}
-
-TRecordSpool MakeSpool(int fields) {
-  try {
-    return TRecordSpool("vantory-rows", "the query's rows", fields);
+    return f();
   } catch (const ESpoolError& e) {
     throw EDatabaseError(e.Message());
   }
@@ -24,16 +16,13 @@ TRecordSpool MakeSpool(int fields) {
 
 }  // namespace
 
-TPgRowSpool::TPgRowSpool(std::int64_t first, int fields) : first_(first), spool_(MakeSpool(fields)) {}
+TPgRowSpool::TPgRowSpool(std::int64_t first, int fields)
+    : first_(first),
+      spool_(AsDatabaseError([fields] { return TRecordSpool("vantory-rows", "the query's rows", fields); })) {}
 
 void TPgRowSpool::Append(const pg_result* res, int index) {
-  AsDatabaseError([&] {
-    spool_.Append([res, index](int i, std::string_view& value) {
-      const int len = PQgetlength(res, index, i);
-      value = std::string_view(PQgetvalue(res, index, i), static_cast<std::size_t>(len));
-      return len > 0 || !PQgetisnull(res, index, i);
-    });
-  });
+  const TPgRow row{res, index};
+  AsDatabaseError([&] { spool_.Append([&row](int i, std::string_view& value) { return row.Cell(i, value); }); });
 }
 
 void TPgRowSpool::Load(std::int64_t row, TPgRow& current) {
