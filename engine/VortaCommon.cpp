@@ -1,6 +1,7 @@
 #include "VortaCommon.h"
 
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -224,38 +225,42 @@ bool IsPlainNumber(std::string_view s) {
 }
 
 void InsertStreamText(TStream& s, std::int64_t offset, std::string_view text) {
+  InsertStreamTexts(s, {{offset, text}});
+}
+
+void InsertStreamTexts(TStream& s, std::initializer_list<TStreamInsert> inserts) {
   const std::int64_t size = s.Size();
-  if (offset < 0 || offset > size)
-    throw Exception(Format("Cannot insert at offset %d of a document of %d bytes", {offset, size}));
-  // The text after the offset moves up by the text's length a piece at a time, from its end
-  // backwards (no piece is overwritten before it has been read), so that inserting near the start of
-  // a large document holds one piece, not the rest of the document.
-  const std::int64_t shift = static_cast<std::int64_t>(text.size());
-  const std::int64_t piece = std::max<std::int64_t>(1 << 20, shift);
-  const std::int64_t tailSize = size - offset;
+  std::int64_t last = 0, total = 0;
+  for (const TStreamInsert& insert : inserts) {
+    if (insert.Offset < last || insert.Offset > size)
+      throw Exception(Format("Cannot insert at offset %d of a document of %d bytes", {insert.Offset, size}));
+    last = insert.Offset;
+    total += static_cast<std::int64_t>(insert.Text.size());
+  }
+  if (inserts.size() == 0) return;
+  // The bytes behind each offset move up by the texts up to it, from the document's end backwards:
+  // no piece is overwritten before it has been read, and inserting near the start of a large document
+  // holds one piece, not the rest of the document.
+  const std::int64_t piece = std::max<std::int64_t>(1 << 20, total);
   std::string buffer;
   try {
-    buffer.resize(static_cast<std::size_t>(std::min(tailSize, piece)));
+    buffer.resize(static_cast<std::size_t>(std::min(size - inserts.begin()->Offset, piece)));
   } catch (const std::bad_alloc&) {
     throw Exception("VirtualAlloc failed! :-(");
   }
-  for (std::int64_t end = size; end > offset;) {
-    const std::int64_t start = std::max(offset, end - piece);
-    const auto n = static_cast<std::size_t>(end - start);
-    s.Seek(start, TSeekOrigin::soBeginning);
-    s.ReadBuffer(buffer.data(), n);
-    if (end == size && tailSize <= piece) {
-      // A short tail is read whole: the text goes in and the tail after it.
-      s.Seek(offset, TSeekOrigin::soBeginning);
-      s.WriteBuffer(text.data(), text.size());
+  std::int64_t shift = total, end = size;
+  for (auto insert = std::rbegin(inserts); insert != std::rend(inserts); ++insert) {
+    for (std::int64_t start; end > insert->Offset; end = start) {
+      start = std::max(insert->Offset, end - piece);
+      const auto n = static_cast<std::size_t>(end - start);
+      s.Seek(start, TSeekOrigin::soBeginning);
+      s.ReadBuffer(buffer.data(), n);
+      s.Seek(start + shift, TSeekOrigin::soBeginning);
       s.WriteBuffer(buffer.data(), n);
-      return;
     }
-    s.Seek(start + shift, TSeekOrigin::soBeginning);
-    s.WriteBuffer(buffer.data(), n);
-    end = start;
+    shift -= static_cast<std::int64_t>(insert->Text.size());
+    s.Seek(insert->Offset + shift, TSeekOrigin::soBeginning);
+    s.WriteBuffer(insert->Text.data(), insert->Text.size());
   }
-  s.Seek(offset, TSeekOrigin::soBeginning);
-  s.WriteBuffer(text.data(), text.size());
-  s.Seek(size + shift, TSeekOrigin::soBeginning);
+  s.Seek(size + total, TSeekOrigin::soBeginning);
 }

@@ -4,6 +4,7 @@
 // None of these functions holds state.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include "VortaGraphics.h"
@@ -83,8 +84,16 @@ std::string PlainNumberText(std::string_view text, const TFormatSettings& fs = F
 bool IsPlainNumber(std::string_view text);
 
 class TStream;
-// Inserts text into the stream at byte offset: the bytes behind it are read into a buffer of
-// their size and written back after text; the position is then the new end of the stream. The
-// exception "VirtualAlloc failed! :-(" when no buffer can be had; an offset outside the stream is
-// refused.
+// Inserts text into the stream at byte offset: the bytes behind it move up by the text's length, a
+// piece (1 MiB, or the text's length when longer) at a time from the end backwards; the position is
+// then the new end of the stream. The exception "VirtualAlloc failed! :-(" when no piece can be had;
+// an offset outside the stream is refused.
 void InsertStreamText(TStream& stream, std::int64_t offset, std::string_view text);
+
+// Several texts inserted the same way, each at its offset in the document as it stands, in one pass:
+// the bytes behind them move once. The offsets go up; texts at one offset go in in the order given.
+struct TStreamInsert {
+  std::int64_t Offset;
+  std::string_view Text;
+};
+void InsertStreamTexts(TStream& stream, std::initializer_list<TStreamInsert> inserts);

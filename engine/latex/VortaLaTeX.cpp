@@ -468,7 +468,7 @@ TVLaTeXWriter::TVLaTeXWriter(TVorta& owner, TStream& stream, int codePage)
       TVortaWriter(owner, OutputStream()),
       target_(&stream) {}
 
-void TVLaTeXWriter::InsertText(std::int64_t offset, std::string_view text) { InsertStreamText(*target_, offset, text); }
+void TVLaTeXWriter::InsertTexts(std::initializer_list<TStreamInsert> inserts) { InsertStreamTexts(*target_, inserts); }
 
 void TVLaTeXWriter::BeginEnvironment(std::string_view name, std::string_view param) {
   std::string s = "\\begin{" + std::string(name) + "}";
@@ -757,10 +757,8 @@ void TVortaLaTeX::EndExport() {
     w.EndEnvironment("document");
   }
   w.Finish();
-  if (landscape) {
-    w.InsertText(bodyAt_, "\\begin{landscape}\r\n");
-    w.InsertText(packageAt_, "\\usepackage{pdflscape}\r\n");
-  }
+  // Both lines go in with one move of the document.
+  if (landscape) w.InsertTexts({{packageAt_, "\\usepackage{pdflscape}\r\n"}, {bodyAt_, "\\begin{landscape}\r\n"}});
   TVortaFormatText::EndExport();
 }
 

@@ -10,6 +10,7 @@
 
 #include "Vorta.h"
 #include "VortaCharsets.h"
+#include "VortaCommon.h"
 
 class TMarkupRow;
 
@@ -65,10 +66,10 @@ public:
   void UsePackage(std::string_view name);
   // Ends the converted output; nothing for UTF-8.
   void Finish() { FinishEncoding(); }
-  // The position in the output file (the converted bytes); InsertText inserts converted bytes
-  // there, after Finish.
+  // The position in the output file (the converted bytes); InsertTexts inserts converted bytes at
+  // such positions, after Finish.
   std::int64_t TargetPosition() { return target_->Position(); }
-  void InsertText(std::int64_t offset, std::string_view text);
+  void InsertTexts(std::initializer_list<TStreamInsert> inserts);
 
 private:
   TStream* target_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "VortaCommon.h"
+#include "exceptions.h"
 #include "inifile.h"
 #include "stringlist.h"
 #include "streams.h"
@@ -249,4 +250,25 @@ TEST(InsertStreamText, MovesTheRestOfALargeDocumentPieceByPiece) {
     EXPECT_TRUE(ReadBytes(path) == expected) << "file, offset " << c.offset << ", " << c.text.size() << " bytes";
   }
   RemoveTempDirUnlessFailed(dir);
+}
+
+// Several texts in one pass, at offsets of the document as it stands (one of them at its very start,
+// two at one offset, one longer than a piece): the bytes of inserting them one by one from the last.
+TEST(InsertStreamText, SeveralTextsMoveTheDocumentOnce) {
+  std::string document(2'500'000, ' ');
+  for (std::size_t i = 0; i < document.size(); ++i) document[i] = static_cast<char>('a' + (i * 7 + i / 977) % 26);
+  const std::string longText(1'300'000, '#');
+  std::string expected = document;
+  expected.insert(2'000'000, "\\begin{landscape}\r\n");
+  expected.insert(1'000, "second");
+  expected.insert(1'000, longText);
+  expected.insert(0, "\\usepackage{pdflscape}\r\n");
+  expected += "Z";
+  TMemoryStream m;
+  m.WriteBuffer(document.data(), document.size());
+  InsertStreamTexts(m, {{0, "\\usepackage{pdflscape}\r\n"}, {1'000, longText}, {1'000, "second"},
+                        {2'000'000, "\\begin{landscape}\r\n"}});
+  m.WriteBuffer("Z", 1);
+  EXPECT_TRUE(m.DataString() == expected);
+  EXPECT_THROW(InsertStreamTexts(m, {{5, "a"}, {4, "b"}}), Exception);
 }
