@@ -328,12 +328,14 @@ void TPgConnection::Open() {
 
 void TPgConnection::ApplySessionSettings() {
   // Exact float digits: the shortest exact text from version 12 on, 17 significant digits before.
+  // A table is read from its first block on, whatever another session's scan of it left behind.
   const char* floatDigits = PQserverVersion(conn_.get()) >= 120000 ? "1" : "3";
   ExecInTransaction(
       "SELECT set_config('DateStyle', 'ISO, YMD', false), "
       "set_config('IntervalStyle', 'postgres', false), "
       "set_config('lc_monetary', 'C', false), "
       "set_config('bytea_output', 'hex', false), "
+      "set_config('synchronize_seqscans', 'off', false), "
       "set_config('extra_float_digits', $1, false)",
       {std::string(floatDigits)});
 }
