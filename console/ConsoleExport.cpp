@@ -6,6 +6,7 @@
 
 #include "ConsoleCommon.h"
 #include "ConfigFile.h"
+#include "ExportRun.h"
 #include "PgQuery.h"
 #include "TemplateKeys.h"
 #include "Vorta.h"
@@ -90,6 +91,7 @@ void TConsole::RunItemExport() {
   TCloseGuard guard{dataSet};
   try {
     if (!dataSet) throw Exception("No data set to export");
+    NameExportedRelation(*exporter, ItemIsTable, ItemTableName);
     dataSet->Open();
   } catch (const Exception& e) {
     ItemError(WithNameHint(e));

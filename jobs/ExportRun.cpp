@@ -171,6 +171,11 @@ void CopySQLSettings(const TExportTable& T, TVortaSQL& E) {
   E.SourceTableName = T.TableName;
 }
 
+void NameExportedRelation(TVorta& E, bool IsTable, const std::string& TableName) {
+  if (auto* sql = dynamic_cast<TVortaSQL*>(&E))
+    sql->SourceRelation = IsTable ? RelationSQLName(TableName) : std::string();
+}
+
 void CopyASCIISettings(const TExportTable& T, TVortaASCII& E) {
   // The type first: switching to TXT turns the width pass on, and the item's own choice must win
   // whatever type the previous item left in the exporter.
@@ -454,6 +459,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
     try {
       Progress(epOpening);
       Pump();
+      NameExportedRelation(*e, !T.IsQuery, T.TableName);
       data.Open();
       if (data.IsEmpty()) {
         Log("Dataset is empty", lkError);

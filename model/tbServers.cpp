@@ -162,6 +162,15 @@ void GetTableFields(const std::string& DatabaseName, const std::string& TableNam
 
 std::string QuoteTableName(const std::string& Name) { return QuoteTableNameFor(Name, UseSchemas); }
 
+std::string RelationSQLName(const std::string& TableName) {
+  if (!UseSchemas) return QuoteTableName(TableName);
+  PgResultHandle res = ServerDatabase->Exec(
+      "SELECT quote_ident(n.nspname) || '.' || quote_ident(c.relname) FROM pg_class c "
+      "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = $1::regclass",
+      {QuoteTableName(TableName)});
+  return Value(res.get(), 0, 0);
+}
+
 bool ServerUsesSchemas() { return UseSchemas; }
 
 std::vector<std::string> TablesMatchingInAnyCase(const std::string& TableName) {

@@ -1,5 +1,6 @@
-// The relations Tabrun exports, read as the user means them: a table is read in its stored order
-// whatever another session's scan left behind.
+// The relations Tabrun exports, named and read as the user means them: an SQL script names the table
+// as the server does and loads back into it, and a table is read in its stored order whatever another
+// session's scan left behind.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,65 @@
 using namespace console_test;
 
 namespace {
+
+const char* const kNamesSchema = R"SQL(
+CREATE SCHEMA sales;
+CREATE TABLE sales."Order Details" (id integer, "Product Name" text, qty numeric(8,2), "it's" boolean);
+CREATE TABLE "OrderNotes" (id integer, note text);
+CREATE TABLE orders (id integer, total numeric(10,2));
+)SQL";
+
+const char* const kNamesRows = R"SQL(
+INSERT INTO sales."Order Details" VALUES (1, 'Tea', 2.50, true), (2, 'it''s "odd"', 0, false);
+INSERT INTO "OrderNotes" VALUES (1, 'first'), (2, E'two\nlines');
+INSERT INTO orders VALUES (7, 12.30);
+)SQL";
+
+const std::string kNamesFixture = std::string(kNamesSchema) + kNamesRows;
+
+class TabrunRelationNames : public TabrunDatabaseTest {
+protected:
+  TabrunRelationNames() : TabrunDatabaseTest("tabrun_names", kNamesFixture.c_str(), NamedByPrefix) {}
+};
+
+// The rows of a relation as one text, in id order.
+std::string RowsOf(TestDatabase& db, const std::string& relation) {
+  return db.Value("SELECT coalesce(string_agg(t::text, '|' ORDER BY t.id), '') FROM " + relation + " t");
+}
+
+TEST_F(TabrunRelationNames, SqlScriptsNameTheTableAsTheServerDoesAndLoadBackIntoACopy) {
+  struct Case {
+    const char* entry;     // the table as the job file names it
+    const char* relation;  // as the script must name it
+  };
+  const Case cases[] = {
+      {"\"sales\".\"Order Details\"", "sales.\"Order Details\""},  // psql's quoting, as the manual shows
+      {"sales.Order Details", "sales.\"Order Details\""},          // schema and name as they stand
+      {"\"OrderNotes\"", "public.\"OrderNotes\""},
+      {"orders", "public.orders"},
+  };
+  std::string job = Connection() + "[Tables]\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i) job += "t" + std::to_string(i) + "=" + cases[i].entry + "\n";
+  job += "[Files]\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    job += "t" + std::to_string(i) + "=t" + std::to_string(i) + ".sql\n";
+  WriteFile(dir_ / "job.cfg", job);
+  const RunResult r = RunTabrun(dir_.Path(), {"job.cfg"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].entry);
+    const std::string script = dir_ / ("t" + std::to_string(i) + ".sql");
+    EXPECT_NE(ReadFile(script).find(std::string("INSERT INTO ") + cases[i].relation + "\r\n"), std::string::npos)
+        << ReadFile(script);
+    TestDatabase copy(env_, "tabrun_names_copy");
+    copy.Exec(kNamesSchema);
+    const RunResult load = Psql(env_, copy.Name(), "-f " + ShellQuote(script));
+    EXPECT_EQ(load.status, 0) << load.out << load.err;
+    EXPECT_EQ(RowsOf(copy, cases[i].relation), RowsOf(*db_, cases[i].relation));
+    EXPECT_NE(RowsOf(copy, cases[i].relation), "");
+  }
+}
 
 class TabrunScanOrder : public TabrunDatabaseTest {
 protected:

@@ -185,7 +185,8 @@ void TVortaSQL::BeginExport() {
 }
 
 std::string TVortaSQL::StatementTableName() const {
-  return TableName.empty() ? SQLTableName(SourceTableName) : TableName;
+  if (!TableName.empty()) return TableName;
+  return SourceRelation.empty() ? SQLTableName(SourceTableName) : SourceRelation;
 }
 
 void TVortaSQL::EndExport() {
@@ -242,10 +243,12 @@ std::string TVortaSQL::GetColData(TVortaCol& cell) {
 }
 
 void TVortaSQL::BuildDataRow(bool formatted, TMarkupRow& row) {
-  if (!insertHeadValid_ || insertTable_ != TableName || insertSource_ != SourceTableName) {
+  if (!insertHeadValid_ || insertTable_ != TableName || insertSource_ != SourceTableName ||
+      insertRelation_ != SourceRelation) {
     insertHead_ = Format("INSERT INTO %s\r\n  (%s)\r\nVALUES", {StatementTableName(), fieldList_});
     insertTable_ = TableName;
     insertSource_ = SourceTableName;
+    insertRelation_ = SourceRelation;
     insertHeadValid_ = true;
   }
   // Every cell is prepared before any part of the statement is composed (a long value goes to the

@@ -13,10 +13,14 @@ class TVortaSQL : public TVortaAdvancedText {
 public:
   TVortaSQL();
 
-  // The table name written into the statements as it stands; when it is empty, the name is built
-  // from SourceTableName (the exported item's table) and quoted as needed.
+  // The table name written into the statements as it stands; when it is empty, SourceRelation is
+  // written, or, when that is empty too, the name is built from SourceTableName (the exported item's
+  // table or query name) and quoted as needed.
   std::string TableName;
   std::string SourceTableName;
+  // The exported table as the server names it: schema and name, each quoted as the server quotes
+  // identifiers; written as it stands.
+  std::string SourceRelation;
   int CommitRecCount = 0;        // a commit after every row whose RowCounter is a multiple of it
   bool CommitAfterScript = false;
   std::string CommitStatement = "COMMIT WORK;";
@@ -37,7 +41,7 @@ public:
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
-  // TableName, else the quoted SourceTableName.
+  // TableName, else SourceRelation, else the quoted SourceTableName.
   std::string StatementTableName() const;
   // The INSERT statement of the current row into out (replacing its content).
   void BuildDataRow(bool formatted, TMarkupRow& row);
@@ -47,7 +51,7 @@ private:
   std::string fieldList_;
   std::vector<char> quotedNumbers_;  // per column: numbers written quoted (types without number literals)
   std::string insertHead_;   // "INSERT INTO table (fields) VALUES" for insertTable_ and fieldList_
-  std::string insertTable_, insertSource_;  // TableName and SourceTableName of insertHead_
+  std::string insertTable_, insertSource_, insertRelation_;  // the names of insertHead_
   bool insertHeadValid_ = false;
   std::string rowText_;      // the statement being written, reused from row to row
   std::vector<char> nulls_;  // per cell of the row being written: the source value is NULL

@@ -180,11 +180,13 @@ TEST_F(SQLTest, CommitsFollowTheFirstRowAndEveryNthAfterIt) {
 }
 
 // A table name the user gave is written as given; without one the statements name the item's
-// table, split at its first dot and each part quoted as needed.
+// relation as the server named it, or else its table, split at its first dot and each part quoted
+// as needed.
 struct TableNameCase {
   const char* tableName;
   const char* sourceTableName;
   const char* written;
+  const char* sourceRelation = "";
 };
 
 class SQLTableNames : public SQLTest, public ::testing::WithParamInterface<TableNameCase> {};
@@ -195,6 +197,7 @@ TEST_P(SQLTableNames, CreateTableAndInsertNameTheSameTable) {
   TVortaSQL e;
   e.TableName = c.tableName;
   e.SourceTableName = c.sourceTableName;
+  e.SourceRelation = c.sourceRelation;
   e.CreateTable = true;
   const std::string out = Export(e, *ds);
   EXPECT_EQ(out.rfind(std::string("CREATE TABLE ") + c.written + "(\r\n", 0), 0u) << out;
@@ -208,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TableNameCase{"", "public.dot.ted", "public.\"dot.ted\""},
                       TableNameCase{"", "Sales.Order Items", "\"Sales\".\"Order Items\""},
                       TableNameCase{"", "public.plain", "public.plain"},
-                      TableNameCase{"", "Query_0", "\"Query_0\""}));
+                      TableNameCase{"", "Query_0", "\"Query_0\""},
+                      TableNameCase{"", "\"sales\".\"Order Details\"", "sales.\"Order Details\"",
+                                    "sales.\"Order Details\""},
+                      TableNameCase{"MyTable", "\"sales\".\"T\"", "MyTable", "sales.\"T\""}));
 
 TEST_F(SQLTest, CreateTableNeedsATableName) {
   auto ds = OneRow();
