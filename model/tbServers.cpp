@@ -106,7 +106,8 @@ void GetTables(TStringList& List, bool ShowSystem, bool WithViews, bool SkipPart
   int n = PQntuples(res.get());
   for (int i = 0; i < n; ++i) {
     std::string kind = Value(res.get(), i, UseSchemas ? 2 : 1);
-    std::string name = UseSchemas ? Value(res.get(), i, 1) + "." + Value(res.get(), i, 0) : Value(res.get(), i, 0);
+    std::string name =
+        UseSchemas ? TableNameFor(Value(res.get(), i, 1), Value(res.get(), i, 0)) : Value(res.get(), i, 0);
     List.AddObject(std::move(name), kind == "v" || kind == "m" ? 1 : 0);
   }
 }
@@ -261,6 +262,15 @@ std::optional<std::pair<std::string, std::string>> SplitQuotedTableName(std::str
   if (!quoted || parts.size() > 2) return std::nullopt;
   if (parts.size() == 1) return std::make_pair(std::string(), parts[0]);
   return std::make_pair(parts[0], parts[1]);
+}
+
+std::string TableNameFor(const std::string& schema, const std::string& name) {
+  const std::string plain = schema + "." + name;
+  if (schema.find('.') == std::string::npos && !SplitQuotedTableName(plain)) return plain;
+  const auto part = [](const std::string& p) {
+    return p.find_first_of(".\"") == std::string::npos ? p : QuoteIdentifier(p);
+  };
+  return part(schema) + "." + part(name);
 }
 
 std::string QuoteTableNameFor(const std::string& name, bool useSchemas) {

@@ -34,8 +34,9 @@ void ConnectServer(const std::string& DatabaseName, const std::string& Host, con
                    const std::string& Login, const std::string& Password);
 void GetDatabases(TStringList& List);
 // Tables (ordinary, partitioned and foreign) and, with WithViews, views (plain and materialized) of the
-// current database as "schema.name", tables first; each entry's object is 1 for a view. SkipPartitions
-// leaves out the partitions of partitioned tables (their parent stands for them).
+// current database as "schema.name" (as TableNameFor writes them), tables first; each entry's object is
+// 1 for a view. SkipPartitions leaves out the partitions of partitioned tables (their parent stands for
+// them).
 void GetTables(TStringList& List, bool ShowSystem, bool WithViews, bool SkipPartitions = false);
 void PrepareTableQuery(const std::string& TableName);
 void PrepareSqlQuery(const TStringList& Lines);
@@ -74,6 +75,10 @@ std::string QuoteTableNameFor(const std::string& name, bool useSchemas);
 // with at least one double-quoted part; nullopt when the name is not of that form (it is then
 // read literally).
 std::optional<std::pair<std::string, std::string>> SplitQuotedTableName(std::string_view name);
+// A schema and name as a table name that QuoteTableNameFor (with schemas) reads back to the same two:
+// "schema.name" as they stand where that reads back so; else each part that holds a dot or a double
+// quote is double-quoted as psql writes it ("" for a quote).
+std::string TableNameFor(const std::string& schema, const std::string& name);
 // The version from the text of "select version()": the text before the first "on", each run of one
 // digit padded to two, the first four digits (0 when there is none).
 int ServerVersionFromText(const std::string& versionText);

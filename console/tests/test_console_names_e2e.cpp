@@ -1,8 +1,10 @@
 // The relations Tabrun exports, named and read as the user means them: an SQL script names the table
-// as the server does and loads back into it, and a table is read in its stored order whatever another
-// session's scan left behind.
+// as the server does and loads back into it, "All" lists every table under a name that reads back
+// to that table, and a table is read in its stored order whatever another session's scan left behind.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,29 @@ TEST_F(TabrunRelationNames, SqlScriptsNameTheTableAsTheServerDoesAndLoadBackInto
     EXPECT_EQ(RowsOf(copy, cases[i].relation), RowsOf(*db_, cases[i].relation));
     EXPECT_NE(RowsOf(copy, cases[i].relation), "");
   }
+}
+
+TEST_F(TabrunRelationNames, AllGivesEachTableItsOwnFileAndRows) {
+  db_->Exec("CREATE TABLE \"\"\"x\"\"\" (v text); INSERT INTO \"\"\"x\"\"\" VALUES ('quoted');"
+            "CREATE TABLE x (v text); INSERT INTO x VALUES ('plain');"
+            "CREATE TABLE \"a\"\"b\" (v text); INSERT INTO \"a\"\"b\" VALUES ('a quote b');"
+            "DROP SCHEMA sales CASCADE; DROP TABLE \"OrderNotes\", orders;");
+  WriteFile(dir_ / "job.cfg", Connection() + "[Tables]\nAll=1\n[Files]\nAll=" + dir_.Path() + "/all/x.csv\n");
+  const RunResult r = RunTabrun(dir_.Path(), {"job.cfg"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+
+  std::map<std::string, std::string> files;
+  for (const auto& f : std::filesystem::directory_iterator(dir_ / "all")) {
+    const RunResult rows = ReadBack("csv", f.path().string());
+    EXPECT_EQ(rows.status, 0) << rows.err;
+    files[f.path().filename().string()] = rows.out;
+  }
+  const std::map<std::string, std::string> expected = {
+      {"public.\"\"\"x\"\"\".csv", JsonList({"v"}) + "\n" + JsonList({"quoted"}) + "\n"},
+      {"public.x.csv", JsonList({"v"}) + "\n" + JsonList({"plain"}) + "\n"},
+      {"public.a\"b.csv", JsonList({"v"}) + "\n" + JsonList({"a quote b"}) + "\n"},
+  };
+  EXPECT_EQ(files, expected) << r.out;
 }
 
 class TabrunScanOrder : public TabrunDatabaseTest {

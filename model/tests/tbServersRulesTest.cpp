@@ -53,6 +53,35 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"\"open", true, "\"\"\"open\""},
         QuoteCase{"\"a\".\"b\".\"c\"", true, "\"\"\"a\"\"\".\"\"\"b\"\".\"\"c\"\"\""}));
 
+// A listed table's name: as the catalogue holds it where that reads back to the same table, else with
+// the parts that would be misread double-quoted as psql writes them.
+struct ListedNameCase {
+  std::string schema, name, written;
+};
+
+void PrintTo(const ListedNameCase& c, std::ostream* os) { *os << c.schema << " / " << c.name; }
+
+class TableNameForRule : public ::testing::TestWithParam<ListedNameCase> {};
+
+TEST_P(TableNameForRule, ReadsBackAsTheSameSchemaAndName) {
+  const ListedNameCase& c = GetParam();
+  EXPECT_EQ(TableNameFor(c.schema, c.name), c.written);
+  EXPECT_EQ(QuoteTableNameFor(c.written, true), QuoteIdentifier(c.schema) + "." + QuoteIdentifier(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableNameForRule,
+    ::testing::Values(ListedNameCase{"public", "orders", "public.orders"},
+                      ListedNameCase{"Sales", "Order Details", "Sales.Order Details"},
+                      ListedNameCase{"public", "a.b", "public.a.b"},
+                      ListedNameCase{"public", "a\"b", "public.a\"b"},
+                      ListedNameCase{"public", "\"a\"b", "public.\"a\"b"},
+                      ListedNameCase{"public", "\"x\"", "public.\"\"\"x\"\"\""},
+                      ListedNameCase{"public", "\"x\".\"y\"", "public.\"x\".\"y\""},
+                      ListedNameCase{"\"s\"", "t", "\"\"\"s\"\"\".t"},
+                      ListedNameCase{"my.schema", "t", "\"my.schema\".t"},
+                      ListedNameCase{"my.schema", "a\"b", "\"my.schema\".\"a\"\"b\""}));
+
 TEST(ServerVersionRule, TextRuleKeepsTheExamples) {
   struct {
     const char* text;
