@@ -270,6 +270,22 @@ TEST_F(ExportRunTest, AQueryRunsAsWrittenAndATableNameIsQuoted) {
   EXPECT_NE(ReadFile(dir / "table.txt").find("quoted name"), std::string::npos);
 }
 
+TEST_F(ExportRunTest, AnSqlScriptNamesTheTableAsTheServerDoesAndAQueryByItsLabel) {
+  // One exporter writes both scripts: the query after the table must not take the table's name.
+  Item("\"Mixed Case\"", aeSQL, dir / "table.sql");
+  TExportTable& query = Item("my query", aeSQL, dir / "query.sql");
+  query.IsQuery = true;
+  query.SQL.SetText("select 1 as n");
+
+  run.RunExport(items);
+
+  EXPECT_EQ(run.ErrorCount(), 0);
+  EXPECT_NE(ReadFile(dir / "table.sql").find("INSERT INTO public.\"Mixed Case\"\r\n"), std::string::npos)
+      << ReadFile(dir / "table.sql");
+  EXPECT_NE(ReadFile(dir / "query.sql").find("INSERT INTO \"my query\"\r\n"), std::string::npos)
+      << ReadFile(dir / "query.sql");
+}
+
 TEST_F(ExportRunTest, EveryFileFormatExportsThroughItsComponent) {
   const std::vector<std::pair<TAllowedExport, std::string>> formats = {
       {aeXLS, "t.xls"},  {aeWord, "t.doc"}, {aeRTF, "t.rtf"}, {aeHTML, "t.html"}, {aeTXT, "t.txt"},
