@@ -264,6 +264,11 @@ TEST_F(TabrunOutputFiles, DevStdoutAndDevFdNameTheOpenDescriptor) {
   RunResult fd = RunShell(dir_.Path(), ShellQuote(TABRUN_PATH) + " fd.cfg 3>got.xls");
   EXPECT_EQ(fd.status, 0) << fd.out << fd.err;
   EXPECT_NE(fd.out.find("public.items: 300 records exported to /dev/fd/3\n"), std::string::npos) << fd.out;
+  // The warning says how to write another format there.
+  EXPECT_NE(fd.out.find("/dev/fd/3: the extension names no export format; written as XLS (for another format, "
+                        "leave the item out of [Files] and give FileName=/dev/fd/3 and ExportType in its template)"),
+            std::string::npos)
+      << fd.out;
   EXPECT_TRUE(ReadFile(dir_ / "got.xls") == xls);
   // Standard output into a pipe: the lines of the run around the file's bytes.
   JobFile("stdout.cfg", Job("Tables", "public.items", "/dev/stdout"));
