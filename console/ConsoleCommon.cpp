@@ -1,7 +1,9 @@
 #include "ConsoleCommon.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <ostream>
@@ -343,12 +345,32 @@ void TConsole::ExportQueries() {
 // ----------------------------------------------------------------------------------------------
 // Program entry
 
+namespace {
+// Test hook: with VANTORY_TEST_PLACED_GATE naming a FIFO, the first file put in place waits there
+// (the output's other files not yet in place) until a writer has opened the FIFO and closed it again.
+void GateFirstPlacedFile() {
+  static std::string gate;
+  const char* name = std::getenv("VANTORY_TEST_PLACED_GATE");
+  if (!name || !*name) return;
+  gate = name;
+  OutputFilePlaced = [](const std::string&) {
+    OutputFilePlaced = nullptr;
+    const int fd = ::open(gate.c_str(), O_RDONLY | O_CLOEXEC);
+    char buf[64];
+    while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
+    }
+    if (fd >= 0) ::close(fd);
+  };
+}
+}  // namespace
+
 int ConsoleMain(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;
   std::string cwd = std::filesystem::current_path(ec).string();
   // Interrupted or terminated during an export: its temporary files are removed, the status is 2.
   RemoveOutputFilesOnSignal(ceItemFailed);
+  GateFirstPlacedFile();
   // Every line reaches the output at once; a line that cannot be written does not end the run.
   IgnoreBrokenPipes();
   TLineOutput outLines(STDOUT_FILENO), errLines(STDERR_FILENO);

@@ -43,9 +43,15 @@ void TConsole::ResolveOutput() {
   }
   if (!OutputFile.empty()) {
     ItemExportType = TConfigFile::ExportTypeFromNameEnd(OutputFile);
-    if (!TConfigFile::NameEndNamesExportType(OutputFile))
-      ItemWarnings.push_back(OutputFile + ": the extension names no export format; written as " +
-                             UpperCase(ExportExtension(ItemExportType)));
+    if (!TConfigFile::NameEndNamesExportType(OutputFile)) {
+      std::string warning = OutputFile + ": the extension names no export format; written as " +
+                            UpperCase(ExportExtension(ItemExportType));
+      // A descriptor or device has no extension to give: its template names the format.
+      if (WritesToStream(OutputFile))
+        warning += " (for another format, leave the item out of [Files] and give FileName=" + OutputFile +
+                   " and ExportType in its template)";
+      ItemWarnings.push_back(warning);
+    }
   } else if (!TemplateFile.empty()) {
     const std::string found = LocateTemplate(TemplateFile);
     TIniFile ini = found.empty() ? TIniFile() : TIniFile(found);

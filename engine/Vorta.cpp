@@ -318,10 +318,6 @@ void TVorta::DoExport() {
         }
         AfterExport();
       }
-    } catch (const EExportStopped&) {
-      // A stop keeps the file: an end path that fails is the export's failure.
-      EndExport();
-      throw;
     } catch (...) {
       // The failure is the error reported: an error of the end path after it is not.
       CleanUpAfterFailure([this] { EndExport(); });
@@ -407,10 +403,6 @@ void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
   } unbind{*this, files};
   try {
     body();
-  } catch (const EExportStopped&) {
-    files.Commit();
-    outputPlaced_ = true;
-    throw;
   } catch (...) {
     files.Discard();
     throw;

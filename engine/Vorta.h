@@ -506,8 +506,8 @@ private:
 // ----------------------------------------------------------------------------------------------
 // File exporters
 
-// Raised to end an export that the user asked to stop: the finished partial output is kept under
-// its final names.
+// Raised to end an export that the user asked to stop: like any failure it leaves the previous
+// files as they were.
 class EExportStopped : public Exception {
 public:
   using Exception::Exception;
@@ -518,8 +518,8 @@ public:
   // Checks the source, creates the output file (and its folder), exports into it and puts it in
   // place; after an error the previous file stays as it was.
   void Execute() override;
-  // The last Execute put its output in place (it ended normally, by a stop the user asked for, or
-  // with a full sheet); false after a failure that left the previous files as they were.
+  // The last Execute put its output in place (it ended normally); false after a failure or a stop
+  // that left the previous files as they were.
   bool OutputPlaced() const { return outputPlaced_; }
   // The last Execute failed while it copied its output over the previous file: that file was written
   // in place and is incomplete.
@@ -535,9 +535,9 @@ public:
 protected:
   // Creates the folder of FileName when it is missing (the message names it when it cannot).
   void PrepareOutputDirectory();
-  // Runs body with a set of output files: they replace their final names when body ends normally or
-  // by a stop the user asked for (EExportStopped); after any other failure they are removed and the
-  // previous files stay.
+  // Runs body with a set of output files: they replace their final names when body ends normally;
+  // after a failure or a stop the user asked for (EExportStopped) they are removed and the previous
+  // files stay.
   void RunWithOutputFiles(const std::function<void()>& body);
   // A file of the running output (inside RunWithOutputFiles: a temporary file put in place at the
   // end; outside: the file itself, created or truncated). The exporter owns the stream only until

@@ -379,7 +379,11 @@ void TExportRun::RunExport(const std::vector<TExportRunItem>& items) {
     Pump();
     const TDateTime finished = Now();
     Log(Format("%s - Export finished in %s.", {LongTime(finished), FormatDuration(started, finished)}), lkRun);
-    Log(errorCount_ == 0 ? std::string("No errors found") : Format("%d errors found", {errorCount_}), lkRun);
+    if (aborted)
+      Log(errorCount_ == 0 ? std::string("Stopped by user") : Format("Stopped by user; %d errors found", {errorCount_}),
+          lkRun);
+    else
+      Log(errorCount_ == 0 ? std::string("No errors found") : Format("%d errors found", {errorCount_}), lkRun);
     Log("", lkBlank);
     if (OnWaitForClose) OnWaitForClose();
   } catch (...) {
@@ -485,11 +489,14 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
     Pump();
     data.Close();
   } catch (const EAbortExport&) {
+    // A stopped item keeps the previous file, as an interrupted Tabrun does.
     inItem_ = false;
-    Progress(epAborted);
+    Progress(epAborted, ItemRecordCount);
     Pump();
-    Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
-    LogWarnings(item, *e);
+    if (dynamic_cast<const TVortaText*>(e))
+      Log(Format("Export stopped after %d record(s); %s was not replaced", {ItemRecordCount, T.FileName}), lkError);
+    else
+      Log(Format("Export stopped after %d record(s)", {ItemRecordCount}), lkError);
     Log("", lkBlank);
     Log("Process aborted by user.", lkError);
     Log("", lkBlank);

@@ -27,8 +27,8 @@
 #include "exceptions.h"
 #include "tbClasses.h"
 
-// Raised when the user confirms a stop request: it passes through the exporter (which keeps what it
-// wrote) and ends the whole run.
+// Raised when the user confirms a stop request: it passes through the exporter (which keeps the
+// previous file) and ends the whole run.
 class EAbortExport : public EExportStopped {
 public:
   EAbortExport() : EExportStopped(std::string()) {}
@@ -56,7 +56,7 @@ enum TExportProgressCode : unsigned {
   epExported = 9,         // a record exported
   epStopAsked = 10,       // a stop is being confirmed
   epStopDeclined = 11,
-  epAborted = 12,         // the run was aborted
+  epAborted = 12,         // the run was aborted; value: the records of the stopped item
   epItemFailed = 13,
   epRunEnd = 14,
 };

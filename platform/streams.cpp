@@ -1,5 +1,6 @@
 #include "streams.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <dirent.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -219,6 +221,8 @@ int SyncFile(const std::string& path) {
 std::string FollowLinks(const std::string& fileName) {
   std::string name = fileName;
   for (int depth = 0; depth < 40; ++depth) {
+    // A name of an open descriptor stands for that descriptor, not for the file it has open.
+    if (NamedDescriptor(name) >= 0) return name;
     struct stat st;
     if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
     char buf[PATH_MAX];
@@ -229,7 +233,81 @@ std::string FollowLinks(const std::string& fileName) {
   }
   return name;
 }
+
+// The standard output or error (1 or 2) when it is the file st describes, else -1.
+int StandardStreamOf(const struct stat& st) {
+  for (int fd : {1, 2}) {
+    struct stat own;
+    if (::fstat(fd, &own) == 0 && own.st_dev == st.st_dev && own.st_ino == st.st_ino) return fd;
+  }
+  return -1;
+}
+
+// Where an output name writes: the end of its chain of links, and the open descriptor it stands for
+// (a name of one, or the file that is this program's standard output or error, which is written
+// through its descriptor and never replaced).
+struct TOutputTarget {
+  std::string path;
+  int descriptor = -1;
+  bool exists = false;  // path exists (st holds what it is); unknown for a descriptor
+  struct stat st {};
+};
+
+TOutputTarget ResolveOutput(const std::string& fileName) {
+  TOutputTarget t;
+  t.path = FollowLinks(fileName);
+  t.descriptor = NamedDescriptor(t.path);
+  if (t.descriptor >= 0) return t;
+  t.exists = ::stat(t.path.c_str(), &t.st) == 0;
+  if (t.exists && S_ISREG(t.st.st_mode)) t.descriptor = StandardStreamOf(t.st);
+  return t;
+}
+
+// An advisory lock (flock) on each folder of a set of files, taken in one order so that two holders
+// never wait for each other; released when it ends. A folder that cannot be opened is not locked.
+class TFolderLocks {
+public:
+  explicit TFolderLocks(const std::vector<std::string>& files) {
+    std::vector<std::pair<std::pair<dev_t, ino_t>, int>> folders;
+    for (const std::string& file : files) {
+      std::string folder = ExtractFileDir(file);
+      if (folder.empty()) folder = ".";
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      struct stat st;
+      if (fd < 0) continue;
+      if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        continue;
+      }
+      const auto id = std::make_pair(st.st_dev, st.st_ino);
+      if (std::any_of(folders.begin(), folders.end(), [&](const auto& f) { return f.first == id; })) {
+        ::close(fd);
+        continue;
+      }
+      folders.emplace_back(id, fd);
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const auto& f : folders) {
+      while (::flock(f.second, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      fds_.push_back(f.second);
+    }
+  }
+  ~TFolderLocks() {
+    for (int fd : fds_) ::close(fd);  // closing the folder releases its lock
+  }
+  TFolderLocks(const TFolderLocks&) = delete;
+  TFolderLocks& operator=(const TFolderLocks&) = delete;
+
+private:
+  std::vector<int> fds_;
+};
 }  // namespace
+
+bool WritesToStream(const std::string& fileName) {
+  const TOutputTarget t = ResolveOutput(fileName);
+  return t.descriptor >= 0 || (t.exists && !S_ISREG(t.st.st_mode) && !S_ISDIR(t.st.st_mode));
+}
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
   if (count && Read(buffer, count) != count) throw EReadError("Stream read error");
@@ -778,16 +856,18 @@ TFileStream& TOutputFiles::Create(const std::string& fileName, bool forwardOnly)
   entry->copy = false;
 
   // A device, pipe or socket (held open from the first Create of its name to the end).
-  const int named = NamedDescriptor(fileName);
   struct stat st {};
   bool exists = false;
-  if (entry->deviceFd < 0 && named >= 0) {
-    entry->target = fileName;
-    entry->deviceFd = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
-    if (entry->deviceFd < 0) throw EFCreateError(CreateError(fileName, errno));
-  } else if (entry->deviceFd < 0) {
-    entry->target = FollowLinks(fileName);
-    exists = ::stat(entry->target.c_str(), &st) == 0;
+  if (entry->deviceFd < 0) {
+    const TOutputTarget resolved = ResolveOutput(fileName);
+    entry->target = resolved.path;
+    st = resolved.st;
+    exists = resolved.exists;
+    if (resolved.descriptor >= 0) {
+      entry->deviceFd = ::fcntl(resolved.descriptor, F_DUPFD_CLOEXEC, 3);
+      if (entry->deviceFd < 0) throw EFCreateError(CreateError(fileName, errno));
+      exists = false;
+    }
     if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(CreateError(fileName, EISDIR));
     if (exists && !S_ISREG(st.st_mode)) {
       entry->deviceFd = OpenDevice(entry->target, st);
@@ -932,6 +1012,12 @@ void TOutputFiles::Commit() {
   for (auto& e : entries_)
     if (!e.removed && e.deviceFd >= 0 && e.copy) CopyOver(e);
   {
+    // Another export of the same files places its set before or after this one, never between.
+    std::vector<std::string> placed;
+    for (const auto& e : entries_)
+      if (e.removed) placed.push_back(e.name);
+      else if (!e.temp.empty()) placed.push_back(e.target);
+    const TFolderLocks locks(placed);
     TSignalsBlocked blocked;
     for (auto& e : entries_) {
       if (e.removed || e.temp.empty()) continue;
@@ -951,7 +1037,7 @@ void TOutputFiles::Commit() {
     for (auto& e : entries_)
       if (e.removed) {
         struct stat st;
-        if (::lstat(e.name.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) ::unlink(e.name.c_str());
+        if (::lstat(e.name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(e.name.c_str());
       }
   }
   for (auto& e : entries_) CloseDevice(e);

@@ -117,9 +117,12 @@ private:
 // bytes of a forward-only writer streamed to it; the bytes of a writer that goes back are written to a
 // temporary file in TemporaryDirectory() and copied to it at the end. "/dev/stdout", "/dev/stderr"
 // and "/dev/fd/N" name the open descriptor. The final file gets the mode of the file it replaces, else
-// 0666 less the umask. Where the final name is a link, the link's target is replaced (the link stays).
-// Temporary files left by a process of this host that no longer runs are removed when the same output
-// is written again.
+// 0666 less the umask. Where the final name is a link, the link's target is replaced (the link stays);
+// a link to a name of an open descriptor writes to that descriptor, and a file that is this program's
+// standard output or error is written through its descriptor, never replaced. The files are put in
+// place under an advisory lock (flock) on their folders, so that two outputs of the same names place
+// their sets one after the other. Temporary files left by a process of this host that no longer runs
+// are removed when the same output is written again.
 class TOutputFiles {
 public:
   TOutputFiles();
@@ -134,7 +137,7 @@ public:
   // Where the bytes of fileName are being written (its temporary name, or the name itself in place).
   std::string WorkingPath(const std::string& fileName) const;
   // fileName is no part of the output: what was written for it is dropped and, at Commit, a regular
-  // file or link of that name is deleted.
+  // file of that name is deleted (a link stays).
   void Remove(const std::string& fileName);
   // Closes every stream, syncs the files written, then renames (or copies) every temporary file over
   // its final name, from the first to the last with SIGINT, SIGTERM and SIGHUP held back. A failure
@@ -175,6 +178,11 @@ private:
   TEntry* Find(const std::string& fileName);
   const TEntry* Find(const std::string& fileName) const;
 };
+
+// The output name writes to a stream rather than a regular file of a folder: it names an open
+// descriptor, a device, a FIFO or a socket, or is a link whose final target is one, or is this
+// program's standard output or error. Such a name lends itself to no other file.
+bool WritesToStream(const std::string& fileName);
 
 // From now on SIGINT, SIGTERM and SIGHUP received while an output is being written (a TOutputFiles
 // exists) remove its temporary files and end the process with exitStatus; at other times they keep

@@ -145,7 +145,7 @@ void TfmExportProgress::HandleExportEvent(unsigned Code, const TProgressEventVal
     case 4:
       StartClock();
       pbProgress->setValue(std::min(pbProgress->value() + 1, pbProgress->maximum()));
-      SetTablesExported(TablesExported + 1);
+      if (!RunAborted) SetTablesExported(TablesExported + 1);
       break;
     case 5:
       StartClock();
@@ -181,11 +181,15 @@ void TfmExportProgress::HandleExportEvent(unsigned Code, const TProgressEventVal
       StartClock();
       SetStatus(7);
       break;
-    case 12:
+    case 12: {
       StopClock();
       SetStatus(8);
       RunAborted = true;
+      const int* n = std::get_if<int>(&Value);
+      laTablesExported->setText(
+          Q(Format("Stopped after %d record(s); the file was not replaced", {n ? *n : ExportedCount})));
       break;
+    }
     case 13:
       StartClock();
       SetErrorCount(ErrorCount + 1);

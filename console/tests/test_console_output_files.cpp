@@ -2,6 +2,7 @@
 // write, a pipe, an open descriptor; and after a signal: SIGHUP cleans up like SIGTERM, and what a
 // SIGKILL leaves behind is removed by the next run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +43,12 @@ BEGIN
   RETURN id;
 END $$;
 CREATE VIEW failing AS SELECT checked(i) AS id, 'row ' || i AS name FROM generate_series(1, 200000) i;
+CREATE TABLE memos (id integer, note text);
+INSERT INTO memos VALUES (1, 'short'), (2, repeat('x', 300)), (3, NULL);
+CREATE TABLE run_a (id integer, note text);
+INSERT INTO run_a SELECT i, repeat('a', 600 * i) FROM generate_series(1, 3) i;
+CREATE TABLE run_b (id integer, note text);
+INSERT INTO run_b SELECT i, repeat('b', 100 + 900 * (i % 2)) FROM generate_series(1, 5) i;
 )SQL";
 
 // Every file under a folder with its bytes (hidden ones too).
@@ -212,10 +219,10 @@ const PipeCase kPipeCases[] = {
     {"xml", "items.xml", ""},
     {"latex", "items.tex", ""},
     {"html", "items.html", ""},
-    {"html_page_set", "items.html", "[HTML]\nFileRecCount=100\nGenerateIndex=1\nCSS=1\n"},
     {"pdf", "items.pdf", ""},
     {"xls", "items.xls", ""},
-    {"dbf", "items.dbf", ""},
+    // Without the text columns, which are memo fields in a file: a pipe gets no memo file (see below).
+    {"dbf", "items.dbf", "[FIELDS]\nfield0=id\nfield1=price\n"},
     {"rtf", "items.rtf", ""},
     {"word", "items.doc", ""},
 };
@@ -240,11 +247,8 @@ TEST_P(TabrunPipes, APipeReadByCatGetsTheSameBytesAsAFile) {
   EXPECT_FALSE(expected.empty());
   EXPECT_EQ(got.out.size(), expected.size());
   EXPECT_TRUE(got.out == expected);
-  // The other files of the output (pages, memo) are files beside the pipe, as they are beside the file.
-  std::map<std::string, std::string> files = Files(dir_ / "file"), piped = Files(dir_ / "pipe");
-  files.erase(c.file);
-  piped.erase(c.file);
-  EXPECT_EQ(piped, files);
+  // A pipe lends its name to no other file (the DBF's code page file stays out too).
+  EXPECT_EQ(Names(dir_ / "pipe"), std::vector<std::string>{c.file});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TabrunPipes, ::testing::ValuesIn(kPipeCases),
@@ -260,6 +264,11 @@ TEST_F(TabrunOutputFiles, DevStdoutAndDevFdNameTheOpenDescriptor) {
   RunResult fd = RunShell(dir_.Path(), ShellQuote(TABRUN_PATH) + " fd.cfg 3>got.xls");
   EXPECT_EQ(fd.status, 0) << fd.out << fd.err;
   EXPECT_NE(fd.out.find("public.items: 300 records exported to /dev/fd/3\n"), std::string::npos) << fd.out;
+  // The warning says how to write another format there.
+  EXPECT_NE(fd.out.find("/dev/fd/3: the extension names no export format; written as XLS (for another format, "
+                        "leave the item out of [Files] and give FileName=/dev/fd/3 and ExportType in its template)"),
+            std::string::npos)
+      << fd.out;
   EXPECT_TRUE(ReadFile(dir_ / "got.xls") == xls);
   // Standard output into a pipe: the lines of the run around the file's bytes.
   JobFile("stdout.cfg", Job("Tables", "public.items", "/dev/stdout"));
@@ -271,6 +280,177 @@ TEST_F(TabrunOutputFiles, DevStdoutAndDevFdNameTheOpenDescriptor) {
   EXPECT_NE(piped.find("public.items: 300 records exported to /dev/stdout\n", at + xls.size()), std::string::npos);
   EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"fd.cfg", "file.cfg", "got.xls", "piped.txt", "ref.xls",
                                                           "stdout.cfg"}));
+}
+
+TEST_F(TabrunOutputFiles, ADbfWithAMemoColumnToADescriptorHasCharacterFieldsAndNoFileBesideIt) {
+  // Descriptor 3 is a pipe read by cat; Tabrun's own lines go to log.txt. A name without an extension
+  // gets its format from the item's template.
+  WriteFile(dir_ / "dbf.exp", "[GENERAL]\nExportType=6\nFileName=/dev/fd/3\n");
+  ::chmod((dir_ / "dbf.exp").c_str(), 0644);
+  JobFile("fd.cfg", Connection() + "[Tables]\nt=public.memos\n[Templates]\nt=" + dir_ / "dbf.exp" + "\n");
+  RunResult run = RunShell(dir_.Path(), "{ { " + ShellQuote(TABRUN_PATH) +
+                                            " fd.cfg 3>&1 >log.txt; echo $? >status.txt; } | cat >got.dbf; }");
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string log = ReadFile(dir_ / "log.txt");
+  EXPECT_EQ(ReadFile(dir_ / "status.txt"), "0\n") << log;
+  EXPECT_NE(log.find("public.memos: 3 records exported to /dev/fd/3\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("public.memos: column \"note\": 1 value was cut to 254 bytes"), std::string::npos) << log;
+  RunResult rows = ReadBack("dbf", dir_ / "got.dbf");
+  EXPECT_EQ(rows.status, 0) << rows.err;
+  EXPECT_EQ(Lines(rows.out), (std::vector<std::string>{R"(["ID", "NOTE"])", R"(["1", "short"])",
+                                                       "[\"2\", \"" + std::string(254, 'x') + "\"]",
+                                                       R"(["3", null])"}))
+      << rows.err;
+  EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"dbf.exp", "fd.cfg", "got.dbf", "log.txt", "status.txt"}));
+}
+
+TEST_F(TabrunOutputFiles, ALinkToDevStdoutWithTheOutputAppendedToALogKeepsTheLogAndTheLink) {
+  // A writer that streams (CSV) and one whose bytes are copied at the end (RTF).
+  for (const std::string ext : {"csv", "rtf"}) {
+    SCOPED_TRACE(ext);
+    const std::string ref = dir_ / ("ref." + ext), link = dir_ / ("out." + ext), log = dir_ / ("cron-" + ext + ".log");
+    RunResult toFile = RunTabrun(dir_.Path(), {JobFile("ref.cfg", Job("Tables", "public.items", ref))});
+    ASSERT_EQ(toFile.status, 0) << toFile.out;
+    std::filesystem::create_symlink("/dev/stdout", link);
+    WriteFile(log, "earlier line\n");
+    JobFile("link.cfg", Job("Tables", "public.items", link));
+    RunResult run = RunShell(dir_.Path(), "{ " + ShellQuote(TABRUN_PATH) + " link.cfg >>" + ShellQuote(log) +
+                                              "; echo $? >status.txt; }");
+    EXPECT_EQ(ReadFile(dir_ / "status.txt"), "0\n") << run.err;
+    const std::string text = ReadFile(log);
+    EXPECT_EQ(text.rfind("earlier line\n", 0), 0u) << text.substr(0, 200);
+    const auto at = text.find(ReadFile(ref));
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_NE(text.find("public.items: 300 records exported to " + link + "\n", at), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/stdout");
+  }
+  // The output named as the very file the run's output is appended to: written through the descriptor.
+  const std::string log = dir_ / "self.csv";
+  WriteFile(log, "earlier line\n");
+  JobFile("self.cfg", Job("Tables", "public.items", log));
+  RunResult run = RunShell(dir_.Path(), "{ " + ShellQuote(TABRUN_PATH) + " self.cfg >>self.csv; echo $? >status.txt; }");
+  EXPECT_EQ(ReadFile(dir_ / "status.txt"), "0\n") << run.err;
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(text.rfind("earlier line\n", 0), 0u) << text.substr(0, 200);
+  EXPECT_NE(text.find(ReadFile(dir_ / "ref.csv")), std::string::npos);
+}
+
+TEST_F(TabrunOutputFiles, APageSetToAPipeFailsAndWritesNothing) {
+  std::filesystem::create_directories(dir_ / "pipe");
+  const std::string fifo = dir_ / "pipe/items.html";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto reader = std::async(std::launch::async, [&] { return RunShell(dir_.Path(), "cat " + ShellQuote(fifo)); });
+  RunResult run = RunTabrun(dir_.Path(), {JobFile("pipe.cfg", Job("Tables", "public.items", fifo,
+                                                                    "[HTML]\nFileRecCount=100\nGenerateIndex=1\n"))});
+  // Nothing opened the pipe: a writer of the test's own lets the reader end.
+  while (reader.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  const std::string got = reader.get().out;
+  EXPECT_EQ(run.status, 2) << run.out;
+  EXPECT_NE(run.out.find("public.items: A page set cannot be written to '" + fifo +
+                         "', which is not a regular file: its pages would be named after it"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(got, "");
+  EXPECT_EQ(Names(dir_ / "pipe"), std::vector<std::string>{"items.html"});
+}
+
+TEST_F(TabrunOutputFiles, APageSetWithoutIndexKeepsALinkAtItsName) {
+  std::filesystem::create_directories(dir_ / "out");
+  WriteFile(dir_ / "out/kept.html", "kept");
+  std::filesystem::create_symlink("kept.html", dir_ / "out/items.html");
+  RunResult run = RunTabrun(dir_.Path(), {JobFile("job.cfg", Job("Tables", "public.items", dir_ / "out/items.html",
+                                                                   "[HTML]\nFileRecCount=100\nGenerateIndex=0\n"))});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "out/items.html"));
+  EXPECT_EQ(ReadFile(dir_ / "out/kept.html"), "kept");
+  EXPECT_EQ(Names(dir_ / "out"), (std::vector<std::string>{"items.html", "items01.html", "items02.html",
+                                                           "items03.html", "kept.html"}));
+}
+
+TEST_F(TabrunOutputFiles, AShorterPageSetLeavesNoStalePage) {
+  std::filesystem::create_directories(dir_ / "out");
+  const std::string out = dir_ / "out/items.html";
+  RunResult first = RunTabrun(dir_.Path(), {JobFile("first.cfg", Job("Tables", "public.items", out,
+                                                                       "[HTML]\nFileRecCount=50\nGenerateIndex=1\n"))});
+  ASSERT_EQ(first.status, 0) << first.out;
+  ASSERT_EQ(Names(dir_ / "out").size(), 7u);  // the index and six pages
+  // A link where the earlier set's seventh page would be is not the export's to delete.
+  std::filesystem::create_symlink("items.html", dir_ / "out/items07.html");
+  RunResult second = RunTabrun(dir_.Path(), {JobFile("second.cfg", Job("Tables", "public.items", out,
+                                                                        "[HTML]\nFileRecCount=150\nGenerateIndex=1\n"))});
+  EXPECT_EQ(second.status, 0) << second.out;
+  EXPECT_EQ(Names(dir_ / "out"),
+            (std::vector<std::string>{"items.html", "items01.html", "items02.html", "items07.html"}));
+  EXPECT_NE(second.out.find("public.items: " + std::string(dir_ / "out/items07.html") +
+                            " is left from an earlier page set: it is not a regular file, so it was not removed"),
+            std::string::npos)
+      << second.out;
+  EXPECT_NE(ReadFile(dir_ / "out/items02.html").find("row 300"), std::string::npos);
+}
+
+TEST_F(TabrunOutputFiles, TwoRunsWritingOneDbfPlaceTheirSetsOneAfterTheOther) {
+  std::filesystem::create_directories(dir_ / "out");
+  const std::string gate = dir_ / "gate";
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  const std::string jobA = JobFile("a.cfg", Job("Tables", "public.run_a", dir_ / "out/t.dbf"));
+  const std::string jobB = JobFile("b.cfg", Job("Tables", "public.run_b", dir_ / "out/t.dbf"));
+  auto start = [&](const std::string& job, bool gated) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::chdir(dir_.Path().c_str()) != 0) ::_exit(100);
+      if (!std::freopen("/dev/null", "w", stdout)) ::_exit(102);
+      if (gated) ::setenv("VANTORY_TEST_PLACED_GATE", gate.c_str(), 1);
+      ::execl(TABRUN_PATH, TABRUN_PATH, job.c_str(), static_cast<char*>(nullptr));
+      ::_exit(101);
+    }
+    return child;
+  };
+  auto finish = [](pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  // Run A stops after putting its first file (the table) in place: it has opened the gate to read.
+  const pid_t a = start(jobA, true);
+  ASSERT_GT(a, 0);
+  int held = -1;
+  for (int i = 0; i < 1200 && held < 0; ++i) {
+    held = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (held < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_GE(held, 0) << "run A never reached its renames";
+  // Run B runs meanwhile, until it ends or waits for the output's lock.
+  const pid_t b = start(jobB, false);
+  ASSERT_GT(b, 0);
+  int statusB = -1;
+  for (int i = 0; i < 1200; ++i) {
+    int status = 0;
+    if (::waitpid(b, &status, WNOHANG) == b) {
+      statusB = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    const std::string locks = ReadFile("/proc/locks");
+    if (locks.find("-> FLOCK") != std::string::npos &&
+        locks.find(" " + std::to_string(b) + " ") != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ::close(held);
+  EXPECT_EQ(finish(a), 0);
+  if (statusB < 0) statusB = finish(b);
+  EXPECT_EQ(statusB, 0);
+  // B put its set in place after A's: B's table with B's memo file.
+  RunResult rows = ReadBack("dbf", dir_ / "out/t.dbf");
+  EXPECT_EQ(rows.status, 0) << rows.err;
+  std::vector<std::string> expected{R"(["ID", "NOTE"])"};
+  for (int i = 1; i <= 5; ++i)
+    expected.push_back("[\"" + std::to_string(i) + "\", \"" + std::string(100 + 900 * (i % 2), 'b') + "\"]");
+  EXPECT_TRUE(Lines(rows.out) == expected) << rows.out.substr(0, 300) << rows.err;
+  EXPECT_EQ(Names(dir_ / "out"), (std::vector<std::string>{"t.cpg", "t.dbf", "t.dbt"}));
 }
 
 TEST_F(TabrunOutputFiles, SighupMidExportLeavesThePreviousFileAndNoTemporaryFile) {

@@ -405,9 +405,11 @@ void TVortaDBF::BeginExport() {
 }
 
 // One field per written column: every column but binary large objects. Memo columns go into the
-// memo file when the output is a file; into another stream they are character fields.
+// memo file when the output is a regular file; into another stream (a descriptor, a device, a FIFO
+// too, which lend their names to no memo file) they are character fields.
 void TVortaDBF::PlanFields() {
-  canMemo_ = dynamic_cast<TFileStream*>(&Writer().Stream()) != nullptr;
+  const auto* file = dynamic_cast<TFileStream*>(&Writer().Stream());
+  canMemo_ = file && !WritesToStream(file->FileName());
   memoToFile_ = Columns().HasMemo() && canMemo_;
   pending_.clear();
   std::vector<std::string> names;
@@ -634,8 +636,8 @@ void TVortaDBF::WriteHeader() {
     throw Exception(Format("A DBF record of %d bytes in %d fields is beyond the 65535 bytes of a dBASE table",
                            {w.RecordLength(), static_cast<int>(w.Descriptors.size())}));
   }
-  // Files beside a table written into a file: the memo file and the code page file.
-  const auto* file = dynamic_cast<TFileStream*>(&w.Stream());
+  // Files beside a table written into a regular file: the memo file and the code page file.
+  const auto* file = canMemo_ ? dynamic_cast<TFileStream*>(&w.Stream()) : nullptr;
   auto besideTable = [&](const char* extension, const char* what) {
     std::string name = ChangeFileExt(file->FileName(), extension);
     if (name == file->FileName()) {

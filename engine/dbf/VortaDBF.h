@@ -150,7 +150,7 @@ private:
   std::vector<TPlannedField> plan_;
   std::vector<TDBFFieldDescriptor> pending_;  // the descriptors before the header is written
   bool memoToFile_ = false;
-  bool canMemo_ = false;  // the output is a file: the table can have a memo file
+  bool canMemo_ = false;  // the output is a regular file: the table can have a memo file
   bool headerPlanned_ = false;
   std::optional<ScopedDecimalSeparator> separator_;
 };

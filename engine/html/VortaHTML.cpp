@@ -2,6 +2,7 @@
 #include "VortaHTML.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -614,6 +615,17 @@ void TVortaHTML::Execute() {
   outputPlaced_ = false;
   // The source is checked before the file is created, so a failed check never empties a file.
   CheckSource();
+  // A stream (a descriptor, a device, a FIFO) lends its name to no other file.
+  if (WritesToStream(FileName)) {
+    if (maxRecords_ > 0)
+      throw Exception(Format("A page set cannot be written to '%s', which is not a regular file: its pages "
+                             "would be named after it",
+                             {FileName}));
+    if (UsingCSS == usExternal && CSSFileName.empty())
+      throw Exception(Format("The style sheet file of '%s' would be named after it, which is not a regular "
+                             "file: give the style sheet file a name of its own",
+                             {FileName}));
+  }
   RunWithOutputFiles([this] {
     struct TForget {
       TFileStream*& stream;
@@ -961,6 +973,22 @@ void TVortaHTML::WritePageFiles() {
   }
 }
 
+// The pages an earlier export of the same name wrote beyond this export's last page are removed with
+// the output's other files; one that is not a regular file (a link) stays, and a warning names it.
+void TVortaHTML::RemoveStalePages() {
+  for (int n = pageCount_ + 1;; ++n) {
+    const std::string name = PageFileName(n);
+    struct stat st;
+    if (::lstat(name.c_str(), &st) != 0) break;
+    if (S_ISREG(st.st_mode)) {
+      RemoveOutputFile(name);
+    } else {
+      AddWarning(Format("%s is left from an earlier page set: it is not a regular file, so it was not removed",
+                        {name}));
+    }
+  }
+}
+
 void TVortaHTML::EndExport() {
   // While an error ends the export, that error is the one reported; finishing the files is then
   // done as far as it goes.
@@ -980,6 +1008,7 @@ void TVortaHTML::EndExport() {
       else RemoveOutputFile(FileName);
     });
     if (spool_) step([&] { WritePageFiles(); });
+    step([&] { RemoveStalePages(); });
   }
   TVortaFormatText::EndExport();
   if (firstError && !failing) std::rethrow_exception(firstError);

@@ -332,6 +332,7 @@ private:
   void FinishPages();
   void OpenSpool();
   void WritePageFiles();
+  void RemoveStalePages();
   void WriteStyleSheetFile();
   std::string StyleSheetLink(const std::string& pageName) const;
 

@@ -1,4 +1,4 @@
-// A failed export never replaces the previous files; a stop asked by the user keeps what was written.
+// A failed or stopped export never replaces the previous files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,19 +133,15 @@ TEST_P(OutputReplaceTest, AFailedWriteLeavesThePreviousFilesAsTheyWere) {
   EXPECT_EQ(Folder(), good);
 }
 
-TEST_P(OutputReplaceTest, AStopAskedByTheUserKeepsWhatWasWritten) {
+TEST_P(OutputReplaceTest, AStopAskedByTheUserLeavesThePreviousFilesAsTheyWere) {
   Export();
   const auto good = Folder();
-  EXPECT_THROW(Export([](TVorta& e, int recNo) {
+  EXPECT_THROW(Export([](TVorta&, int recNo) {
                  if (recNo == 25) throw EExportStopped("stopped");
                }),
                EExportStopped);
-  EXPECT_TRUE(exporter_->OutputPlaced());
-  const auto kept = Folder();
-  // The file is replaced by the shorter one of the rows written before the stop; nothing else is left.
-  ASSERT_EQ(kept.count(GetParam().file), 1u);
-  EXPECT_NE(kept.at(GetParam().file), good.at(GetParam().file));
-  for (const auto& f : kept) EXPECT_NE(f.first[0], '.') << f.first;
+  EXPECT_FALSE(exporter_->OutputPlaced());
+  EXPECT_EQ(Folder(), good);  // no part of the stopped export is left, no temporary file either
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OutputReplaceTest, ::testing::ValuesIn(Formats()),

@@ -2,9 +2,11 @@
 // escaping and cell parameters, stops and errors; pages checked with xmllint and read back with
 // Python's html.parser.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -800,6 +802,37 @@ TEST_F(HTMLExportTest, APageFileThatCannotBeMadeFailsTheExportWhereItsPageBegins
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"t01.html", "t03.html"}));
     EXPECT_EQ(ReadBytes(Path(sub + "/t01.html")), "old 1");
+  }
+}
+
+TEST_F(HTMLExportTest, FilesNamedAfterAFifoAreRefusedBeforeAnythingIsOpened) {
+  struct Case {
+    const char* name;
+    std::function<void(TVortaHTML&)> set;
+    std::string message;
+  };
+  const std::string fifo = Path("out.html");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::vector<Case> cases = {
+      {"page set", [](TVortaHTML& e) { e.SetMaxRecords(2); },
+       "A page set cannot be written to '" + fifo + "', which is not a regular file: its pages would be named after it"},
+      {"style sheet", [](TVortaHTML& e) { e.UsingCSS = usExternal; },
+       "The style sheet file of '" + fifo +
+           "' would be named after it, which is not a regular file: give the style sheet file a name of its own"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ds = MakeRows(5);
+    TVortaHTML e;
+    c.set(e);
+    // Opening the FIFO would wait for a reader: the export fails before that.
+    try {
+      RunToFile(e, *ds, "out.html");
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& x) {
+      EXPECT_EQ(x.Message(), c.message);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("")), {}), 1);
   }
 }
 

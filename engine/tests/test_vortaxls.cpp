@@ -359,15 +359,33 @@ TEST_F(XLSTest, RowLimitWorkbookOpensInTheReaders) {
   e.DataSet = ds.get();
   e.FileName = Path("full.xls");
   e.Footer = {"end"};
+  const char* const full = "Sheet Sheet 1 is full: a sheet holds at most 65536 rows; 66 rows were not exported";
+  // Into a stream: the workbook of the rows that fit, then the message.
+  {
+    TFileStream stream(Path("streamed.xls"), fmCreate);
+    try {
+      e.ExportToStream(stream);
+      FAIL() << "no error";
+    } catch (const Exception& ex) {
+      EXPECT_STREQ(ex.what(), full);
+    }
+  }
+  EXPECT_TRUE(xlstest::ReadersAccept(Path("streamed.xls"),
+                                     {"{\"nrows\": 0, \"value\": 65536}", CellIs(0, 65534, 0, "number", "65534"),
+                                      CellIs(0, 65535, 0, "text", "\"end\"")}));
+  // Into its file: a failure like any other, which leaves the previous file as it was.
+  {
+    std::ofstream f(e.FileName);
+    f << "previous";
+  }
   try {
     e.Execute();
     FAIL() << "no error";
   } catch (const Exception& ex) {
-    EXPECT_STREQ(ex.what(), "Sheet Sheet 1 is full: a sheet holds at most 65536 rows; 66 rows were not exported");
+    EXPECT_STREQ(ex.what(), full);
   }
-  EXPECT_TRUE(e.OutputPlaced());  // the workbook of the rows that fit is kept
-  EXPECT_TRUE(xlstest::ReadersAccept(e.FileName, {"{\"nrows\": 0, \"value\": 65536}", CellIs(0, 65534, 0, "number", "65534"),
-                                                  CellIs(0, 65535, 0, "text", "\"end\"")}));
+  EXPECT_FALSE(e.OutputPlaced());
+  EXPECT_EQ(ReadFileText(e.FileName), "previous");
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -752,10 +752,12 @@ void TVortaXLS::Execute() {
   TTemporarySheet temporary(*this);
   CheckSheets();
   PrepareOutputDirectory();
-  // A full sheet still gives a whole workbook of the rows that fit: it is put in place, then the
-  // message is raised.
-  RunWithOutputFiles([this] { RunSheets(CreateOutputFile(FileName)); });
-  RaiseLimitErrors();
+  // A full sheet fails the export like any error: the workbook of the rows that fit is not put in
+  // place, and the previous file stays.
+  RunWithOutputFiles([this] {
+    RunSheets(CreateOutputFile(FileName));
+    RaiseLimitErrors();
+  });
   AfterExecute();
 }
 

@@ -181,6 +181,7 @@ TEST_F(ExportRunTest, AnEmptyTableIsNotExportedAndIsNoError) {
 
 TEST_F(ExportRunTest, ADeclinedStopGoesOnAndAConfirmedOneEndsTheRunAfterTheItem) {
   Item("public.big", aeCSV, dir / "big.csv");
+  WriteFile(dir / "big.csv", "the previous export\n");
   Item("public.items", aeCSV, dir / "after.csv");
   int exported = 0, asked = 0;
   run.OnPump = [&] {
@@ -201,20 +202,19 @@ TEST_F(ExportRunTest, ADeclinedStopGoesOnAndAConfirmedOneEndsTheRunAfterTheItem)
 
   ASSERT_GE(log.size(), 9u);
   std::vector<LogLine> tail(log.begin() + 5, log.end());
-  std::vector<LogLine> expected = {{"20 record(s) exported in 250 milliseconds", lkItem},
+  std::vector<LogLine> expected = {{"Export stopped after 20 record(s); " + dir / "big.csv" + " was not replaced", lkError},
                                    {"", lkBlank},
                                    {"Process aborted by user.", lkError},
                                    {"", lkBlank},
-                                   {"10:00:00 - Export finished in 750 milliseconds.", lkRun},
-                                   {"No errors found", lkRun},
+                                   {"10:00:00 - Export finished in 500 milliseconds.", lkRun},
+                                   {"Stopped by user", lkRun},
                                    {"", lkBlank}};
   EXPECT_EQ(tail, expected);
-  // The stopped item's file is complete up to the stop; the item after it is not exported.
-  std::vector<std::string> lines = Lines(ReadFile(dir / "big.csv"));
-  ASSERT_EQ(lines.size(), 21u);
-  EXPECT_EQ(lines.front(), "\"n\"");
-  EXPECT_EQ(lines.back(), "\"20\"");
+  // The stopped item's file stays as it was, with no part of the stopped export beside it; the item
+  // after it is not exported.
+  EXPECT_EQ(ReadFile(dir / "big.csv"), "the previous export\n");
   EXPECT_FALSE(FileExists(dir / "after.csv"));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"big.csv"});
   EXPECT_EQ(waited, 1);
   EXPECT_EQ(ended, 1);
 }

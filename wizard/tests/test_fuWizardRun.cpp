@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "../../model/tests/PgTestSupport.h"
 #include "WizardTestSupport.h"
@@ -147,15 +151,22 @@ TEST_F(RunTest, ARunLogsEachItemAndWaitsForTheProgressWindow) {
   EXPECT_EQ(starts, 2);
 }
 
-TEST_F(RunTest, AConfirmedStopEndsTheRun) {
+TEST_F(RunTest, AConfirmedStopEndsTheRunAndKeepsThePreviousFile) {
   AddItem("big", aeCSV);
   AddItem("items", aeCSV);
+  const std::string previous = Home() + "/out/big.csv";
+  std::filesystem::create_directories(Home() + "/out");
+  {
+    std::ofstream f(previous);
+    f << "the previous export\n";
+  }
   Boxes.Answers = {mrNo, mrYes};  // the first stop is declined, the second confirmed
   int clicks = 0;
-  std::string status;
+  std::string status, stopped;
   Export([&](TfmExportProgress& p) {
     if (p.bButton->text() == "OK") {
       status = p.laStatusValue->text().toStdString();
+      stopped = p.laTablesExported->text().toStdString();
       p.bButton->click();
       return true;
     }
@@ -176,4 +187,18 @@ TEST_F(RunTest, AConfirmedStopEndsTheRun) {
   // The second item was never started.
   for (const std::string& line : log) EXPECT_EQ(line.find(".items"), std::string::npos) << line;
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Home() + "/out/items.csv")));
+  // The stopped item's partial file is gone; the previous file stays, and the log and the window say so.
+  std::ifstream in(previous);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous export\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home() + "/out"), {}), 1);
+  std::string line;
+  for (const std::string& l : log)
+    if (l.rfind("Export stopped after ", 0) == 0) line = l;
+  int records = -1;
+  ASSERT_EQ(std::sscanf(line.c_str(), "Export stopped after %d record(s);", &records), 1) << line;
+  EXPECT_GE(records, 20);
+  EXPECT_LT(records, 2000);
+  EXPECT_EQ(line, "Export stopped after " + std::to_string(records) + " record(s); " + previous + " was not replaced");
+  EXPECT_EQ(stopped, "Stopped after " + std::to_string(records) + " record(s); the file was not replaced");
+  EXPECT_EQ(log[log.size() - 2], "Stopped by user");
 }
