@@ -370,7 +370,7 @@ void TxlsSheet::FitColumn(int q, int xf, std::string_view text, double v) {
     else formatted_.assign(text);
   }
   else if (date) AppendFormatDateTime(formatted_, x->TextFormat->Text, v);
-  else AppendFormattedValue(text, x->TextFormat->Text, c.ColType, formatted_);
+  else AppendFormattedValue(text, x->TextFormat->Text, c.ColType, formatted_, c.DateTexts);
   FitText(q, xf, formatted_);
 }
 
