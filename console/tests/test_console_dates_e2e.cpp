@@ -77,7 +77,7 @@ TEST_F(ConsoleDates, EveryFormatWritesTheLeapDaysBeforeChrist) {
         << ext << "\n" << r.out;
 
   // Where the file holds its texts as they are, every day's text is in it; Excel's cells read by xlrd,
-  // DBF's fields by dbfread.
+  // DBF's fields by dbfread, PDF's text by pdftotext.
   const auto expectEveryDay = [&days](const std::string& what, const std::string& text) {
     int missing = 0;
     for (const std::string& day : days)
@@ -92,6 +92,9 @@ TEST_F(ConsoleDates, EveryFormatWritesTheLeapDaysBeforeChrist) {
   RunResult dbf = ReadBack("dbf", d + "/out/bcleap.dbf");
   EXPECT_EQ(dbf.status, 0) << dbf.err;
   expectEveryDay("dbf", dbf.out);
+  RunResult pdf = RunShell("/", "pdftotext " + ShellQuote(d + "/out/bcleap.pdf") + " -");
+  EXPECT_EQ(pdf.status, 0) << pdf.err;
+  expectEveryDay("pdf", pdf.out);
 }
 
 // Random dates, time stamps and time stamps with time zone over the server's whole range (4713 BC to
