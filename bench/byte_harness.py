@@ -186,6 +186,7 @@ def common_templates():
         ("query-writes-window", "query-writes", LOCALES[:1], general(SkipRecCount="1995", ExportRecCount="10")),
         ("query-script", "query-script", LAYOUT_LOCALES, []),
         ("empty", "empty", LOCALES[:1], []),
+        ("bc-leap-days", "bcleap", LOCALES[:1], FORMAT_SETS["fmt-exact"]),
         ("query-us", "query", LAYOUT_LOCALES, FORMAT_SETS["fmt-us"] + HEADER_FOOTER),
     ]
     return t

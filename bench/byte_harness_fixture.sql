@@ -218,6 +218,22 @@ SELECT i, 'value ' || i || CASE WHEN i % 5 = 0 THEN ' Ä' ELSE '' END, (i * 1.12
        CASE WHEN i % 3 = 0 THEN NULL ELSE 'q' || i END
 FROM generate_series(1, 300) AS i;
 
+-- bcleap: the 29 February of years before Christ that the server counts as leap years (N BC is the
+-- year 1 - N), as dates, time stamps with fractions and time stamps with time zone, beside one of
+-- the years after Christ.
+CREATE TABLE bcleap (
+  id    integer PRIMARY KEY,
+  d     date,
+  ts    timestamp,
+  tstz  timestamptz
+);
+INSERT INTO bcleap VALUES
+(1, '0001-02-29 BC', '0001-02-29 00:00:00 BC', '0001-02-29 12:00:00+00 BC'),
+(2, '0005-02-29 BC', '0005-02-29 00:00:00.5 BC', '0005-02-29 23:59:59.999999+00 BC'),
+(3, '0401-02-29 BC', '0401-02-29 13:14:15.123456 BC', '0401-02-29 00:00:00+05:30 BC'),
+(4, '4713-02-29 BC', '4713-02-29 23:59:59.999999 BC', '4713-02-29 00:00:00+00 BC'),
+(5, '2024-02-29', '2024-02-29 06:07:08.9', '2024-02-29 06:07:08.9+00');
+
 -- empty: a table without rows (the item reports an empty data set and writes nothing).
 CREATE TABLE empty (id integer, label text);
 

@@ -97,12 +97,17 @@ TVortaColType GuessColType(std::string_view text, std::string_view trueText, std
 std::string FieldSQLType(const TField* field);
 class TVortaColumn;
 std::string ColTypeSQLType(const TVortaColumn& column);
+// Where a column's date and time texts come from: a data set's fields, which hold the server's own
+// texts (read by the server's reader alone: a value to format, a text kept as it is, or no date), or
+// the texts a user typed into a list view or string grid (read by the general parser under the
+// locale's formats).
+enum class TDateTexts : char { Server, Typed };
 // The display text of a raw cell text under its column's type and format.
 std::string FormatValue(std::string_view text, const std::string& format, TVortaColType colType,
-                        const TNormalizeFunc& normalize);
+                        const TNormalizeFunc& normalize, TDateTexts dates = TDateTexts::Server);
 // The same without normalization, appended to out.
 void AppendFormattedValue(std::string_view text, const std::string& format, TVortaColType colType,
-                          std::string& out);
+                          std::string& out, TDateTexts dates = TDateTexts::Server);
 
 // ----------------------------------------------------------------------------------------------
 // Events
@@ -155,6 +160,7 @@ class TVortaColumn {
 public:
   int Index = 0;
   TVortaColType ColType = ectString;
+  TDateTexts DateTexts = TDateTexts::Server;
   std::string Name;
   std::string Caption;
   int Width = 0;

@@ -316,6 +316,7 @@ void TVortaColumns::FillOther() {
     } else if (lv) {
       const TListColumn& lc = lv->Columns[static_cast<std::size_t>(p)];
       c.Name = lc.Caption;
+      c.DateTexts = TDateTexts::Typed;
       c.ColType = ectString;
       if (AutoCalcStrType)
         c.ColType = lv->Items.empty() ? ectInteger : GuessColType(lv->ItemText(0, p), trueText, falseText);
@@ -324,6 +325,7 @@ void TVortaColumns::FillOther() {
       else c.Width = lc.Width / LetterWidth(lv->Canvas);  // 8 pixels a letter without a canvas
     } else {
       c.Name = std::to_string(p);
+      c.DateTexts = TDateTexts::Typed;
       c.ColType = AutoCalcStrType ? GuessColType(sg->Cell(p, sg->Row), trueText, falseText) : ectString;
       if (FindEntry(Captions, c.Name, entry)) c.Caption = entry;
       else c.Caption = CaptionRow >= 0 ? sg->Cell(p, CaptionRow) : "ColNo_" + std::to_string(p);
@@ -475,13 +477,13 @@ bool TVortaCol::PrepareExportValue(bool formatted, bool normalized) {
   if (formatted && ColIndex >= 0 && ColIndex < cols.Count()) {
     const TVortaColumn& c = cols[ColIndex];
     if (normalize) {
-      Value = FormatValue(Text(), c.Format, c.ColType, normalize);
+      Value = FormatValue(Text(), c.Format, c.ColType, normalize, c.DateTexts);
       viewing_ = false;
     } else if (c.ColType >= ectInteger && c.ColType <= ectDateTime) {
       // Numbers, dates and times (other texts show as they are) are written into the scratch text,
       // which is swapped in: neither allocates once a few rows have passed.
       scratch_.clear();
-      AppendFormattedValue(Text(), c.Format, c.ColType, scratch_);
+      AppendFormattedValue(Text(), c.Format, c.ColType, scratch_, c.DateTexts);
       Value.swap(scratch_);
       viewing_ = false;
     }

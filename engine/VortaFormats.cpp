@@ -203,7 +203,7 @@ bool IsUnconvertibleDateText(std::string_view t) {
 }  // namespace
 
 void AppendFormattedValue(std::string_view text, const std::string& format, TVortaColType colType,
-                          std::string& out) {
+                          std::string& out, TDateTexts dates) {
   const TFormatSettings& fs = FormatSettings();
   switch (colType) {
     case ectInteger:
@@ -227,15 +227,21 @@ void AppendFormattedValue(std::string_view text, const std::string& format, TVor
     case ectDate:
     case ectTime:
     case ectDateTime: {
-      if (AppendFormatDateTimeText(out, format, text, fs)) return;  // the server's own form
-      TDateTime dt;
-      if (!TryStrToDateTime(text, dt, fs)) {
-        if (!IsUnconvertibleDateText(text)) throw EConvertError(Format("'%s' is not a valid date and time", {std::string(text)}));
-        out += text;
-        return;
+      if (dates == TDateTexts::Server) {
+        if (AppendFormatServerDateTime(out, format, text, fs)) return;
+      } else {
+        if (AppendFormatDateTimeText(out, format, text, fs)) return;  // the server's own form
+        TDateTime dt;
+        if (TryStrToDateTime(text, dt, fs)) {
+          AppendFormatDateTime(out, format, dt, fs);
+          return;
+        }
+        if (IsUnconvertibleDateText(text)) {
+          out += text;
+          return;
+        }
       }
-      AppendFormatDateTime(out, format, dt, fs);
-      return;
+      throw EConvertError(Format("'%s' is not a valid date and time", {std::string(text)}));
     }
     case ectString:
     case ectBoolean:
@@ -247,8 +253,8 @@ void AppendFormattedValue(std::string_view text, const std::string& format, TVor
 }
 
 std::string FormatValue(std::string_view text, const std::string& format, TVortaColType colType,
-                        const TNormalizeFunc& normalize) {
+                        const TNormalizeFunc& normalize, TDateTexts dates) {
   std::string r;
-  AppendFormattedValue(text, format, colType, r);
+  AppendFormattedValue(text, format, colType, r, dates);
   return normalize ? normalize(r) : r;
 }

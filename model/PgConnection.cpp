@@ -326,7 +326,15 @@ void TPgConnection::Open() {
   }
 }
 
+void TPgConnection::RestoreSessionSettings() {
+  if (!settingsUnsure_ || !conn_) return;
+  FinishAsync();
+  if (TransactionFailed()) RollbackQuietly();
+  ApplySessionSettings();
+}
+
 void TPgConnection::ApplySessionSettings() {
+  settingsUnsure_ = false;
   // Exact float digits: the shortest exact text from version 12 on, 17 significant digits before.
   // A table is read from its first block on, whatever another session's scan of it left behind.
   const char* floatDigits = PQserverVersion(conn_.get()) >= 120000 ? "1" : "3";

@@ -73,6 +73,11 @@ public:
   // notices are dropped. EPgError with the library's message on failure.
   void Open();
   void Close() noexcept;
+  // Statements run as written may change the session's settings: MarkSettingsUnsure notes that they
+  // ran, and RestoreSessionSettings then sets the settings Open sets again, so that the next export
+  // item starts with them in force. EPgError on failure.
+  void MarkSettingsUnsure() { settingsUnsure_ = true; }
+  void RestoreSessionSettings();
 
   // The server's version number (150004 for 15.4); 0 when not connected.
   int ServerVersionNumber() const;
@@ -144,6 +149,7 @@ private:
   std::unique_ptr<TAhead> ahead_;
   std::string host_, port_, login_, password_, database_;
   PgConnHandle conn_;
+  bool settingsUnsure_ = false;
   std::string lostMessage_;  // why the session of a running transaction was lost (until the next Open or Exec)
 };
 

@@ -49,16 +49,27 @@ std::string TPgQuery::CursorText(const std::string& sql) {
 void TPgQuery::BuildFields(const pg_result* res) {
   ClearFields();
   kinds_.clear();
+  dateColumns_.clear();
   int n = PQnfields(res);
   kinds_.reserve(n);
   for (int i = 0; i < n; ++i) {
-    TPgFieldInfo info = MapPgType(PQftype(res, i), PQfmod(res, i));
+    constexpr Oid kDate = 1082, kTimestamp = 1114, kTimestamptz = 1184;
+    const Oid type = PQftype(res, i);
+    dateColumns_.push_back(type == kDate || type == kTimestamp ? 'd' : type == kTimestamptz ? 'z' : 0);
+    TPgFieldInfo info = MapPgType(type, PQfmod(res, i));
     TField& f = AddField(PQfname(res, i), info.DataType, info.Size);
     f.DisplayWidth = info.DisplayWidth;
     f.Alignment = info.Alignment;
     f.SQLType = std::move(info.SQLType);
     kinds_.push_back(info.TextKind);
   }
+  // The style the server printed these rows in, as it reports it once the statements ran (no worker
+  // reads ahead while the rows are described).
+  const char* reported = PQparameterStatus(Conn().Handle(), "DateStyle");
+  dateStyle_ = TPgDateStyle::FromReport(reported ? reported : "ISO");
+  if (dateStyle_.Form == TPgDateStyle::ISO || dateStyle_.Form == TPgDateStyle::Unknown) return;
+  for (std::size_t i = 0; i < kinds_.size(); ++i)
+    if (dateColumns_[i] == 'd') kinds_[i] = TPgTextKind::StyledDate;
 }
 
 void TPgQuery::Open() {
@@ -67,10 +78,14 @@ void TPgQuery::Open() {
   std::string text = sql_.Text();
   if (CursorText(text).empty()) throw EDatabaseError("No SQL statement available");
   conn.Open();
+  // An earlier hand-written text may have changed the settings the texts are read by.
+  conn.RestoreSessionSettings();
   ClearReader();
   pos_ = 0;
   try {
+    if (!tableQuery_) conn.MarkSettingsUnsure();
     reader_ = OpenReader(text);
+    ReadDatesInReportedStyle();
   } catch (...) {
     Fail();
     throw;
@@ -78,6 +93,21 @@ void TPgQuery::Open() {
   pos_ = reader_->Seek(1) ? 1 : 0;
   eof_ = pos_ == 0;
   active_ = true;
+}
+
+void TPgQuery::ReadDatesInReportedStyle() {
+  if (dateStyle_.Form == TPgDateStyle::ISO) return;
+  for (std::size_t i = 0; i < dateColumns_.size() && i < kinds_.size(); ++i) {
+    if (!dateColumns_[i]) continue;
+    const std::string setting = "the statements set DateStyle to \"" + dateStyle_.Reported + "\", ";
+    const std::string column = Fields(static_cast<int>(i)).FieldName;
+    if (dateStyle_.Form == TPgDateStyle::Unknown)
+      throw EDatabaseError(setting + "whose dates (column \"" + column +
+                           "\") cannot be read without doubt; use DateStyle ISO");
+    if (dateColumns_[i] == 'z')
+      throw EDatabaseError(setting + "which names the zone of a time stamp with time zone (column \"" + column +
+                           "\") in a form that cannot be read without doubt; use DateStyle ISO");
+  }
 }
 
 std::unique_ptr<TPgRowReader> TPgQuery::OpenReader(const std::string& text) {
@@ -104,18 +134,21 @@ void TPgQuery::Fail() noexcept {
   if (transaction_) transaction_->Rollback();
   ClearFields();
   kinds_.clear();
+  dateColumns_.clear();
 }
 
 void TPgQuery::Close() {
   if (!active_) {
     ClearFields();
     kinds_.clear();
+    dateColumns_.clear();
     return;
   }
   reader_->Finish();
   ClearReader();
   ClearFields();
   kinds_.clear();
+  dateColumns_.clear();
   if (transaction_->Connection() && transaction_->Connection()->TransactionFailed())
     transaction_->Rollback();
   else
@@ -221,8 +254,17 @@ void TPgQuery::ReadFieldText(int index, std::string& out) {
   // A NULL arrives as the empty text, whose field text is empty too: no separate test.
   std::string_view value;
   Cell(index, value);
-  const TPgTextKind kind = kinds_[index];
-  AppendPgFieldText(kind, value, TextSeparator(kind), out);
+  AppendFieldText(kinds_[index], value, out);
+}
+
+void TPgQuery::AppendFieldText(TPgTextKind kind, std::string_view value, std::string& out) const {
+  if (kind != TPgTextKind::StyledDate) {
+    AppendPgFieldText(kind, value, TextSeparator(kind), out);
+    return;
+  }
+  if (!AppendIsoDateText(dateStyle_, value, out))
+    throw EDatabaseError("'" + std::string(value) + "' is not a date or time stamp of DateStyle \"" + dateStyle_.Reported +
+                         "\"");
 }
 
 bool TPgQuery::ReadFieldValue(int index, std::string_view& text, std::string& scratch) {
@@ -243,11 +285,10 @@ bool TPgQuery::ReadFieldValue(int index, std::string_view& text, std::string& sc
 }
 
 void TPgQuery::ConvertFieldText(TPgTextKind kind, std::string_view value, std::string_view& text,
-                                std::string& scratch) {
-  const char sep = TextSeparator(kind);
-  if (PgFieldTextView(kind, value, sep, text)) return;
+                                std::string& scratch) const {
+  if (PgFieldTextView(kind, value, TextSeparator(kind), text)) return;
   scratch.clear();
-  AppendPgFieldText(kind, value, sep, scratch);
+  AppendFieldText(kind, value, scratch);
   text = scratch;
 }
 
@@ -270,6 +311,7 @@ void TPgQuery::DescribeStatement(const std::string& sql, const std::function<voi
   }
   ClearFields();
   kinds_.clear();
+  dateColumns_.clear();
 }
 
 void TPgQuery::DescribeByRunning(const std::string& sql, const std::function<void(TField&)>& onField) {
@@ -287,4 +329,5 @@ void TPgQuery::DescribeByRunning(const std::string& sql, const std::function<voi
   }
   ClearFields();
   kinds_.clear();
+  dateColumns_.clear();
 }

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include "PgConnection.h"
+#include "PgDateStyle.h"
 #include "PgTypes.h"
 #include "stringlist.h"
 
@@ -95,7 +96,13 @@ private:
   }
   [[noreturn]] static void Inactive();
   // The field text of a value of a kind other than Plain: a view of value, or of scratch.
-  static void ConvertFieldText(TPgTextKind kind, std::string_view value, std::string_view& text, std::string& scratch);
+  void ConvertFieldText(TPgTextKind kind, std::string_view value, std::string_view& text, std::string& scratch) const;
+  // Appends the field text of a value of any kind to out.
+  void AppendFieldText(TPgTextKind kind, std::string_view value, std::string& out) const;
+  // After the statements ran (their rows are described in the DateStyle the server reports, ISO as
+  // the session sets it unless the statements changed it): EDatabaseError naming the setting where a
+  // column's dates cannot be read in that style without doubt.
+  void ReadDatesInReportedStyle();
   TPgConnection& Conn() const;
   void BuildFields(const pg_result* res);
   // The reader of the statement's rows: a cursor, else the statement streamed, else the whole result.
@@ -116,4 +123,7 @@ private:
   std::int64_t pos_ = 0;          // current row number, 0 when none
   bool eof_ = true;
   std::vector<TPgTextKind> kinds_;
+  // Per column: 'd' for a date or time stamp, 'z' for a time stamp with time zone, 0 for other types.
+  std::vector<char> dateColumns_;
+  TPgDateStyle dateStyle_;
 };

@@ -196,6 +196,7 @@ bool PgFieldTextView(TPgTextKind kind, std::string_view value, char decimalSepar
       return true;
     }
     case TPgTextKind::Money:
+    case TPgTextKind::StyledDate:
       return false;
   }
   return false;

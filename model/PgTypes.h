@@ -11,7 +11,10 @@ enum class TPgTextKind {
   Boolean,  // "t"/"f" become "True"/"False"
   Number,   // float and numeric: "." becomes the locale's decimal separator
   Money,    // "$" and grouping "," are dropped, the sign kept, "." becomes the decimal separator
-  Padded    // character(n): the trailing blanks that pad the value are dropped, as a cast to text does
+  Padded,   // character(n): the trailing blanks that pad the value are dropped, as a cast to text does
+  // A date or time stamp that the query's own statements had printed under a DateStyle other than ISO:
+  // the query reads it back into the ISO text (PgDateStyle.h); never given to the functions below.
+  StyledDate
 };
 
 struct TPgFieldInfo {

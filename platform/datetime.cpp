@@ -1198,6 +1198,25 @@ bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::s
   return true;
 }
 
+bool AppendFormatServerDateTime(std::string& out, std::string_view pattern, std::string_view text,
+                                const TFormatSettings& fs) {
+  if (AppendFormatDateTimeText(out, pattern, text, fs)) return true;  // nearly every value
+  TServerDateText t;
+  if (!ReadServerDateText(text, t)) return false;
+  if (t.IsBeyondDayCounts()) {
+    out += text;
+    return true;
+  }
+  // The fields as read (day 0, 1899-12-30, for a time alone; the offset left aside), the digits below
+  // the millisecond cut.
+  int msec = 0;
+  for (std::size_t i = 0; i < 3; ++i) msec = msec * 10 + (i < t.Fraction.size() ? t.Fraction[i] - '0' : 0);
+  DateDigits digits = t.HasDate() ? DateDigits(t.Year, t.Month, t.Day, t.Hour, t.Min, t.Sec, msec)
+                                  : DateDigits(1899, 12, 30, t.Hour, t.Min, t.Sec, msec);
+  TokenWriter::Append(out, pattern, digits, fs);
+  return true;
+}
+
 bool TryReadServerDate(std::string_view text, int& year, int& month, int& day, const TFormatSettings& fs) {
   TServerDateText t;
   if (!ReadDayCountText(text, fs, t)) return false;

@@ -36,6 +36,13 @@ void AppendFormatDateTime(std::string& out, std::string_view pattern, TDateTime 
 // value TryStrToDateTime reads from it. False (nothing appended) for any other text.
 bool AppendFormatDateTimeText(std::string& out, std::string_view pattern, std::string_view text,
                               const TFormatSettings& fs = FormatSettings());
+// Any text the server prints for a date, time or time stamp (ReadServerDateText), read once and
+// appended to out: a value a day count holds formatted with pattern as AppendFormatDateTime formats it
+// (a time alone on day 0, 1899-12-30; an offset left aside; digits below the millisecond cut), and a
+// value no day count holds (infinity, years before Christ or after 9999, the end of the day) as its
+// text. False, nothing appended, for a text the server does not print.
+bool AppendFormatServerDateTime(std::string& out, std::string_view pattern, std::string_view text,
+                                const TFormatSettings& fs = FormatSettings());
 // The calendar date of a text in that form, read straight from its fields: the date of the value
 // TryStrToDateTime reads from it. False for any other text.
 bool TryReadServerDate(std::string_view text, int& year, int& month, int& day,

@@ -39,7 +39,8 @@ bool ReadDate(std::string_view s, std::size_t& pos, TServerDateText& r) {
       !IsDigit(p[5]))
     return false;
   const int month = Two(p + 1), day = Two(p + 4);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+  // The day is checked against its year once the era is known (ValidDay).
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > 31) return false;
   r.Year = year;
   r.Month = month;
   r.Day = day;
@@ -105,11 +106,18 @@ bool ReadTimeAndOffset(std::string_view s, std::size_t& pos, TServerDateText& r)
 
 int DaysInMonth(int year, int month) {
   static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  // Tests against 0 alone, so that they hold for the years 0 and before as well.
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : days[month - 1];
 }
 
 namespace {
+
+// The day of a date as read exists in its year: the server counts the years before Christ with a
+// year 0 (N BC is the year 1 - N, so 1 BC, 5 BC ... are leap years).
+bool ValidDay(const TServerDateText& r) {
+  return r.Day <= DaysInMonth(r.BC ? 1 - r.Year : r.Year, r.Month);
+}
 
 }  // namespace
 
@@ -139,5 +147,5 @@ bool ReadOtherServerDateText(std::string_view text, TServerDateText& r) {
     if (!EqualsNoCase(text.substr(pos), " bc")) return false;
     r.BC = true;
   }
-  return true;
+  return ValidDay(r);
 }

@@ -146,6 +146,41 @@ TEST(FormatValue, UnconvertibleTextsRaise) {
   }
 }
 
+// A data set's texts are the server's: its reader alone decides, so a text in a locale's short form
+// (what a DateStyle other than ISO prints) is refused, never read with day and month in the locale's
+// order. A user's typed text in a list view or string grid is read by the locale's formats.
+TEST(FormatValue, ServerTextsAreReadByTheServerReaderAlone) {
+  TFormatSettings fs = Commas();
+  fs.ShortDateFormat = "dd/mm/yyyy";
+  fs.DateSeparator = '/';
+  ScopedFormatSettings scope(fs);
+  struct Case {
+    const char* text;
+    const char* server;  // "!" where refused
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"01/02/2024", "!", "2024-02-01"},
+      {"01/02/2024 13:05:09", "!", "2024-02-01"},
+      {"2024-02-01", "2024-02-01", "2024-02-01"},
+      {"2024-02-01T13:05:09+05:30", "2024-02-01", "2024-02-01"},
+      {"0001-02-29 BC", "0001-02-29 BC", "0001-02-29 BC"},
+      {"infinity", "infinity", "infinity"},
+  };
+  for (const Case& c : cases) {
+    for (TDateTexts dates : {TDateTexts::Server, TDateTexts::Typed}) {
+      std::string out;
+      try {
+        AppendFormattedValue(c.text, "yyyy-mm-dd", ectDateTime, out, dates);
+      } catch (const EConvertError& e) {
+        EXPECT_EQ(e.what(), "'" + std::string(c.text) + "' is not a valid date and time");
+        out = "!";
+      }
+      EXPECT_EQ(out, dates == TDateTexts::Server ? c.server : c.typed) << c.text;
+    }
+  }
+}
+
 TEST(FormatValue, CommaDecimalLocale) {
   TFormatSettings fs;
   fs.DecimalSeparator = ',';
@@ -222,6 +257,12 @@ TEST(FormatValue, ServerDateTextsGiveTheRecordedTexts) {
       {"24:00:00+00", "24:00:00+00", "-"},
       {"24:00:00-05:30", "24:00:00-05:30", "-"},
       {"24:00:00+05:30:15", "24:00:00+05:30:15", "-"},
+      {"0001-02-29 BC", "0001-02-29 BC", "-"},
+      {"0005-02-29 00:00:00.5 BC", "0005-02-29 00:00:00.5 BC", "-"},
+      {"0401-02-29T23:59:59.999999 BC", "0401-02-29T23:59:59.999999 BC", "-"},
+      {"4713-02-29 00:00:00+00 BC", "4713-02-29 00:00:00+00 BC", "-"},
+      {"0002-02-29 BC", "!", "-"},
+      {"0101-02-29 00:00 BC", "!", "-"},
       {"24:00:01", "!", "-"},
       {"2024-03-05 24:00:00", "!", "-"},
       {"infinity", "infinity", "-"},

@@ -58,7 +58,7 @@ public:
     if (cell.Has) {
       cell.Shown.clear();
       try {
-        AppendFormattedValue(text, col.Format, col.ColType, cell.Shown);
+        AppendFormattedValue(text, col.Format, col.ColType, cell.Shown, col.DateTexts);
         cell.Text.assign(text);
       } catch (...) {
         cell.Has = false;  // a value no format reads fails where its row is written

@@ -370,7 +370,7 @@ void TxlsSheet::FitColumn(int q, int xf, std::string_view text, double v) {
     else formatted_.assign(text);
   }
   else if (date) AppendFormatDateTime(formatted_, x->TextFormat->Text, v);
-  else AppendFormattedValue(text, x->TextFormat->Text, c.ColType, formatted_);
+  else AppendFormattedValue(text, x->TextFormat->Text, c.ColType, formatted_, c.DateTexts);
   FitText(q, xf, formatted_);
 }
 
@@ -515,7 +515,8 @@ void TxlsSheet::WriteSheetRow() {
         if (!TryStrToDateTime(text, v) || !std::isfinite(v)) {
           WriteText(row, col, xf, text);  // infinity, BC dates, the end of the day: the text
           FitText(q, xf, text);
-        } else if (v <= 1) {
+        } else if (v < 2) {
+          // A serial below 1 (before 1900-01-01) shows no real day in the spreadsheet: the text.
           const std::string shown = FormatDateTime(c.Format, v);
           WriteText(row, col, xf, shown);
           FitText(q, xf, shown);

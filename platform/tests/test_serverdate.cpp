@@ -46,6 +46,21 @@ TEST(ServerDateText, ReadsEveryFormTheServerPrints) {
       {"12000-02-29", "date 12000-2-29/5 0:0:0 . mark'_' 0", true},
       {"5874897-12-31", "date 5874897-12-31/7 0:0:0 . mark'_' 0", true},
       {"294276-12-31 23:59:59.999999+05:30", "stamp 294276-12-31/6 23:59:59s .999999 mark' ' off19800", true},
+      // The 29 February of the years before Christ the server counts as leap years (N BC is the year
+      // 1 - N), in every form.
+      {"0001-02-29 BC", "date 1-2-29/4 BC 0:0:0 . mark'_' 0", true},
+      {"0005-02-29 BC", "date 5-2-29/4 BC 0:0:0 . mark'_' 0", true},
+      {"0401-02-29 BC", "date 401-2-29/4 BC 0:0:0 . mark'_' 0", true},
+      {"4713-02-29 BC", "date 4713-2-29/4 BC 0:0:0 . mark'_' 0", true},
+      {"0001-02-29 00:00 BC", "stamp 1-2-29/4 BC 0:0:0 . mark' ' 0", true},
+      {"0005-02-29 00:00:00.5 BC", "stamp 5-2-29/4 BC 0:0:0s .5 mark' ' 0", true},
+      {"0005-02-29T23:59:59.999999 BC", "stamp 5-2-29/4 BC 23:59:59s .999999 mark'T' 0", true},
+      {"4713-02-29 00:00:00+00 BC", "stamp 4713-2-29/4 BC 0:0:0s . mark' ' off0", true},
+      {"0009-02-29 12:30:00.25-05:30 bc", "stamp 9-2-29/4 BC 12:30:0s .25 mark' ' off-19800", true},
+      {"0004-02-29", "date 4-2-29/4 0:0:0 . mark'_' 0", false},
+      // years before Christ without a 29 February: 2 BC, 4 BC, 101 BC (the year -100)
+      {"0002-02-29 BC", "-", false},    {"0004-02-29 BC", "-", false},     {"0101-02-29 00:00:00 BC", "-", false},
+      {"0001-02-30 BC", "-", false},    {"0001-04-31 BC", "-", false},     {"0003-02-29", "-", false},
       // not the server's texts
       {"10100-02-29", "-", false},      {"09999-12-31", "-", false},       {"2023-02-29", "-", false},
       {"0000-01-01", "-", false},       {"2024-13-01", "-", false},        {"2024-03-05 24:00:00", "-", false},
