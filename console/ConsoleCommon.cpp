@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <iostream>
 #include <ostream>
 
@@ -78,7 +80,7 @@ void TConsole::ItemFailed() {
 }
 
 void TConsole::ItemError(const std::string& message) {
-  WriteLine("ERROR: " + EscapeControls(ItemLabel) + ": " + message);
+  WriteLine("ERROR: " + EscapeControls(ItemLabel) + ": " + OneLineMessage(message));
   ItemFailed();
 }
 
@@ -119,11 +121,12 @@ void TConsole::RunConsole() {
       ReadParameterFile();
     } catch (const std::exception& e) {
       out_.flush();
-      err_ << "ERROR: " << e.what() << '\n' << std::flush;
+      err_ << "ERROR: " << OneLineMessage(e.what()) << '\n' << std::flush;
       ExitStatus = ceRunFailed;
       FreeConsoleObjects();
       return;
     }
+    ReportUnknownSections();
     if (Tables.empty() && Queries.empty()) {
       ReportNoItems();
       ExitStatus = ceRunFailed;
@@ -136,7 +139,7 @@ void TConsole::RunConsole() {
       WriteLine("");
       ExpandAllTables();
     } catch (const Exception& e) {
-      WriteLine("ERROR: " + e.Message());
+      WriteLine("ERROR: " + OneLineMessage(e.Message()));
       ExitStatus = ceRunFailed;
       FreeConsoleObjects();
       return;
@@ -199,15 +202,38 @@ void TConsole::ReportNoItems() {
             "; items are listed in [Tables], [Views] and [Queries]");
 }
 
+void TConsole::ReportUnknownSections() {
+  static const char* const kKnown[] = {ConfigKeys::Connection, ConfigKeys::Tables,    ConfigKeys::Views,
+                                       ConfigKeys::Queries,    ConfigKeys::Files,     ConfigKeys::Databases,
+                                       ConfigKeys::Templates};
+  TStringList sections;
+  parameters_.ReadSections(sections);
+  for (int i = 0; i < sections.Count(); ++i) {
+    const std::string& section = sections[i];
+    if (StartsText(ConfigKeys::SqlSectionPrefix, section) ||
+        std::any_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return SameText(section, k); }))
+      continue;
+    WriteLine("WARNING: " + EscapeControls(ParameterFileName) + ": section [" + EscapeControls(section) +
+              "] is unknown; it is ignored");
+  }
+}
+
 void TConsole::ConnectToServer() {
+  // The line comes before the attempt waits for the server, with the address the client library
+  // tries; an attempt that fails before it has one names the job's host and port.
+  bool announced = false;
+  ServerDatabase->OnConnecting = [this, &announced](const std::string& address) {
+    WriteLine("Connecting to " + EscapeControls(address) + "...");
+    announced = true;
+  };
   try {
     ConnectServer("", Host, Port, Login, Password);
   } catch (const Exception&) {
-    // libpq's message names the host and port it tried.
-    WriteLine("Connecting to " + Host + (Trim(Port).empty() ? "" : ", port " + Port) + "...");
+    ServerDatabase->OnConnecting = nullptr;
+    if (!announced) WriteLine("Connecting to " + Host + (Trim(Port).empty() ? "" : ", port " + Port) + "...");
     throw;
   }
-  WriteLine("Connecting to " + ServerAddress() + "...");
+  ServerDatabase->OnConnecting = nullptr;
 }
 
 void TConsole::CreateConsoleObjects() {
@@ -269,7 +295,7 @@ void TConsole::ListAllTables() {
   Tables.clear();
   for (int i = 0; i < names.Count(); ++i) Tables.push_back({names[i], names[i]});
   if (Tables.empty()) {
-    WriteLine("All: no tables or views in database " + EscapeControls(ServerDatabase->Database()));
+    WriteLine("ERROR: All: no tables or views in database " + EscapeControls(ServerDatabase->Database()));
     ItemFailed();
   }
 }
@@ -282,19 +308,24 @@ void TConsole::ExportItem() {
   ItemWarnings.clear();
   try {
     ResolveOutput();
+    // A signal from here on says which item it ended and that its file stays as it was.
+    SetInterruptedItem(EscapeControls(ItemLabel), EscapeControls(OutputFile));
     RunItemExport();
   } catch (const Exception& e) {
     ItemError(e.Message());
   }
+  SetInterruptedItem("", "");
   for (const std::string& warning : ItemWarnings)
     WriteLine("WARNING: " + EscapeControls(ItemLabel) + ": " + EscapeControls(warning));
   out_.flush();
 }
 
-bool TConsole::OpenItemSource(const std::string& database, const std::function<void()>& prepare) {
+bool TConsole::OpenItemSource(const std::string& key, const std::string& database,
+                              const std::function<void()>& prepare) {
   if (Trim(database).empty()) {
-    WriteLine(EscapeControls(ItemLabel) + ": No database specified");
-    ItemFailed();
+    // A service file's dbname is not taken: the job names the database of each of its items.
+    ItemError("No database specified: set DBName in [Connection], or " + EscapeControls(key) +
+              "=<database> in [Databases]");
     return false;
   }
   try {
@@ -311,7 +342,7 @@ void TConsole::ExportTables() {
   for (const auto& entry : Tables) {
     const std::string key = entry.Key;
     ItemLabel = entry.Value;
-    if (!OpenItemSource(ItemDatabase(key), [this] { PrepareTableQuery(ItemLabel); })) continue;
+    if (!OpenItemSource(key, ItemDatabase(key), [this] { PrepareTableQuery(ItemLabel); })) continue;
     OutputFile = EntryValue(Files, key, false);
     TemplateFile = EntryValue(Templates, key, false);
     DefaultOutputName = SafeFileName(ItemLabel) + ".xls";
@@ -332,7 +363,7 @@ void TConsole::ExportQueries() {
         for (const auto& line : ReadEntries(parameters_, SqlSections[i])) text += line.Value + "\n";
         break;
       }
-    if (!OpenItemSource(database, [this, &text] { PrepareLimitedQuery(text); })) continue;
+    if (!OpenItemSource(key, database, [this, &text] { PrepareLimitedQuery(text); })) continue;
     OutputFile = EntryValue(Files, key, true);
     TemplateFile = EntryValue(Templates, key, true);
     DefaultOutputName = SafeFileName(key) + ".xls";
@@ -386,7 +417,7 @@ int ConsoleMain(int argc, char** argv) {
     status = console.ConsoleMain();
   } catch (const std::exception& e) {
     std::cout.flush();
-    std::cerr << "ERROR: " << e.what() << '\n';
+    std::cerr << "ERROR: " << OneLineMessage(e.what()) << '\n';
     status = ceRunFailed;
   }
   status = StatusAfterOutput(status, outLines, errLines);

@@ -55,9 +55,9 @@ public:
   void ListAllTables();
   void ExportTables();
   void ExportQueries();
-  // Selects the item's database and prepares its query; a failure is reported and counted, and the
-  // run goes on with the next item.
-  bool OpenItemSource(const std::string& database, const std::function<void()>& prepare);
+  // Selects the item's database and prepares its query; a failure (no database named for the item's
+  // key among them) is reported and counted, and the run goes on with the next item.
+  bool OpenItemSource(const std::string& key, const std::string& database, const std::function<void()>& prepare);
 
   // The export of the current item (ConsoleExport.cpp).
   void ResolveOutput();
@@ -92,6 +92,8 @@ private:
   void WriteUsage();
   // The connection and its line naming the host and port the client library uses.
   void ConnectToServer();
+  // A warning for each section of the parameter file that the run does not read (a misspelt name).
+  void ReportUnknownSections();
   // "No table or query specified" and the sections the file holds.
   void ReportNoItems();
   // The template of the current item as found beside the current folder or the parameter file;
@@ -105,7 +107,7 @@ private:
   // Creates the output's folder when it is missing, with a line naming it.
   void CreateOutputFolder();
   void ItemFailed();
-  // "ERROR: " + the item's label + ": " + message; the item failed.
+  // "ERROR: " + the item's label + ": " + message as one line; the item failed.
   void ItemError(const std::string& message);
   // The item's database: its "Databases" entry, else [Connection] "DBName".
   std::string ItemDatabase(const std::string& key) const;

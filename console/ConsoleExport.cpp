@@ -83,8 +83,7 @@ struct TCloseGuard {
 
 void TConsole::RunItemExport() {
   if (!ExporterClass) {
-    WriteLine(EscapeControls(ItemLabel) + ": Export type " + IntToStr(ItemExportType) + " is not supported");
-    ItemFailed();
+    ItemError("Export type " + IntToStr(ItemExportType) + " is not supported");
     return;
   }
   if (TemplateFile.empty()) TemplateFile = GetAllEntry(Templates);
@@ -113,7 +112,7 @@ void TConsole::RunItemExport() {
   CreateOutputFolder();
 
   // Values of the template clamped to what their use allows, named after the result line.
-  TTemplateNotes notes;
+  TTemplateNotes notes = K::UnknownEntries(ini);
   try {
     ReadTemplate(*exporter, *ExporterClass, TTemplateContext{ini, *dataSet, ItemExportType, ItemTableName, &notes});
   } catch (const Exception& e) {
@@ -127,7 +126,7 @@ void TConsole::RunItemExport() {
   try {
     exporter->Execute();
   } catch (const Exception& e) {
-    WriteLine("ProcessedData: " + EscapeControls(ItemLabel) + ": " + e.Message());
+    WriteLine("ERROR: ProcessedData: " + EscapeControls(ItemLabel) + ": " + OneLineMessage(e.Message()));
     ItemFailed();
     failed = true;
   }

@@ -246,7 +246,8 @@ void TVorta::Next() {
   if (!Source().Next()) sourcePastEnd_ = true;
 }
 void TVorta::SkipRecords() {
-  for (int i = 0; i < SkipRecCount; ++i) {
+  // Skipping ends where the source does: past its last record nothing is left to skip.
+  for (int i = 0; i < SkipRecCount && !sourcePastEnd_; ++i) {
     Next();
     if (OnSkippedRecord) OnSkippedRecord(this, RowCounter);
   }
@@ -299,6 +300,8 @@ void TVorta::DoExport() {
       }
       if (!leave) {
         SkipRecords();
+        if (sourcePastEnd_ && SkipRecCount > 0)
+          AddWarning(Format("the result is empty: SkipRecCount %d skips every record", {SkipRecCount}));
         leave = Aborted;
       }
       if (!leave) {

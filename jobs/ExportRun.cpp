@@ -443,7 +443,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
     Progress(epItemFailed);
     Pump();
     ++errorCount_;
-    Log(Format("ERROR: %s: %s", {item.Caption, message}), lkError);
+    Log(Format("ERROR: %s: %s", {item.Caption, OneLineMessage(message)}), lkError);
     const auto* file = dynamic_cast<const TVortaText*>(e);
     if (executed && file && file->OutputPlaced())
       Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);

@@ -43,11 +43,24 @@ std::vector<std::string> FieldNamesOf(TDataSet& dataSet) {
 
 namespace {
 
+// The [WIDTH] lines of the data set's fields, each width within the widths' range.
+void ReadWidthLines(const TTemplateContext& c, TStringList& list) {
+  ReadFieldLines(c.Ini, K::WidthSection, c.DataSet, list);
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string field = list.Names(i), value = list.ValueFromIndex(i);
+    const int width = K::ColumnWidth.IntegerValue("WIDTH " + field, value, 0, c.Notes);
+    // A number the range changed is written as used; a text that is no number stays (it reads as 0).
+    int written = 0;
+    const bool number = TryStrToInt(Trim(value), written);
+    if (number ? written != width : width != 0) list.SetString(i, field + "=" + IntToStr(width));
+  }
+}
+
 void ReadASCIIOptions(TVortaASCII& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   switch (c.ExportType) {
     case aeTXT:
-      ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
+      ReadWidthLines(c, e.ColumnsWidth);
       ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
       e.SetExportType(etTXT);
       PutTXTSection(e, ReadTXTSection(ini, TXTSectionOf(e), c.Notes));
@@ -79,8 +92,8 @@ void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
 
 void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
-  ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
-  PutXLSSection(e, ReadXLSSection(ini, XLSSectionOf(e)));
+  ReadWidthLines(c, e.ColumnsWidth);
+  PutXLSSection(e, ReadXLSSection(ini, XLSSectionOf(e), c.Notes));
 
   e.FieldFormats.Clear();
   e.StripStyles.Clear();
@@ -174,7 +187,7 @@ void ReadTemplate(TVorta& exporter, const TExporterClass& cls, const TTemplateCo
 
 void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
-  ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
+  ReadWidthLines(c, e.ColumnsWidth);
   ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
   e.Options.PageOrientation = static_cast<TVortaPageOrientation>(
       ReadRTFSection(ini, e.Options.DefaultFont(), e.Options.HeaderFont(), e.Options.PageOrientation, c.Notes));
@@ -184,11 +197,11 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
 
-  PutHTMLNavigationSection(e, ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(e)));
+  PutHTMLNavigationSection(e, ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(e), c.Notes));
   e.SetMaxRecords(K::HTMLFileRecCount.ReadInteger(ini, e.MaxRecords(), c.Notes));
 
   PutHTMLBodySection(e, ReadHTMLBodySection(ini, HTMLBodySectionOf(e)));
-  PutHTMLTableSection(e, ReadHTMLTableSection(ini, HTMLTableSectionOf(e)));
+  PutHTMLTableSection(e, ReadHTMLTableSection(ini, HTMLTableSectionOf(e), c.Notes));
 }
 
 void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {

@@ -250,7 +250,7 @@ const std::string& ItemFormatFor(const TExportTable& item, TVortaColType colType
 void ReadGeneral(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
   item.FileName = K::FileName.ReadString(ini, item.FileName);
   const auto type = static_cast<TAllowedExport>(
-      K::ExportType.ReadOrdinal(ini, item.ExportType(), AllowedExportCount));
+      K::ExportType.ReadOrdinal(ini, item.ExportType(), AllowedExportCount, notes));
   item.SetExportType(type);
   // The options frame gives the file name the type's extension whether or not the type changed
   // (the shared item of a multi-selection too); the clipboard keeps the name, an empty name stays.
@@ -307,7 +307,7 @@ void ReadHeaderFooter(TExportTable& item, const TIniFile& ini) {
   item.SetFooter(joined(K::FooterSection));
 }
 
-void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini) {
+void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {
   const TAllowedExport type = item.ExportType();
   view.Captions = CaptionRowsOf(item);
   const std::vector<std::string> names = FieldNamesOf(item);
@@ -327,9 +327,11 @@ void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile&
   if (TemplateStoresWidth(type)) {
     for (TCaptionRow& row : view.Captions) row.Width = "0";
     for (int i = 0; i < item.Fields.Count(); ++i) item.Fields[i].Width = 0;
-    read(K::WidthSection, [](TCaptionRow& row, TExportField& f, const std::string& value) {
-      row.Width = value;
-      f.Width = StrToIntDef(value, 0);
+    read(K::WidthSection, [notes](TCaptionRow& row, TExportField& f, const std::string& value) {
+      f.Width = K::ColumnWidth.IntegerValue("WIDTH " + f.FieldName, value, 0, notes);
+      // The grid shows what the file holds, a number as it is used.
+      int written = 0;
+      row.Width = TryStrToInt(Trim(value), written) || f.Width != 0 ? IntToStr(f.Width) : value;
     });
   }
 
@@ -346,7 +348,7 @@ void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile&
 }
 
 void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {
-  PutXLSSection(item, ReadXLSSection(ini, XLSSectionOf(item)));
+  PutXLSSection(item, ReadXLSSection(ini, XLSSectionOf(item), notes));
   DeleteXLSStyles(item);
 
   const std::vector<TExportField*> xlsFields = XLSFieldListOf(item, view.ExportedFields);
@@ -376,7 +378,7 @@ void ReadRTF(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
 
 void ReadHTML(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
   // Set in the options' order, the record count per file among them.
-  const THTMLNavigationSection s = ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(item));
+  const THTMLNavigationSection s = ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(item), notes);
   item.SetHTMLTitle(s.Title);
   item.SetHTMLUsingCSS(static_cast<TUsingCSS>(s.UsingCSS));
   item.SetHTMLCSSFileName(s.CSSFileName);
@@ -404,7 +406,7 @@ void ReadHTML(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
   // The body and table keys default to fixed values (the classic template's colours), not to the
   // item's; each part is read whole before the item takes it.
   PutHTMLBodySection(item, ReadHTMLBodySection(ini, HTMLBodyDefaults()));
-  PutHTMLTableSection(item, ReadHTMLTableSection(ini, HTMLTableDefaults()));
+  PutHTMLTableSection(item, ReadHTMLTableSection(ini, HTMLTableDefaults(), notes));
 
   item.SetHTMLTemplate(htCustom);
 }
@@ -454,7 +456,7 @@ void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIn
   ReadUserFormats(item, view, ini);
   if (!view.SeveralItems) ReadFields(item, view, ini);
   if (HeaderFooterPageShown(type)) ReadHeaderFooter(item, ini);
-  if (CaptionsPageShown(type) && !view.SeveralItems) ReadCaptions(item, view, ini);
+  if (CaptionsPageShown(type) && !view.SeveralItems) ReadCaptions(item, view, ini, notes);
 
   switch (type) {
     case aeXLS: ReadXLS(item, view, ini, notes); break;

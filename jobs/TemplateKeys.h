@@ -23,8 +23,9 @@ enum class TTemplateValue {
 
 struct TKeyRange;
 
-// Warnings of numeric values read outside the range their use allows, one text each:
-// "<key> <value> is outside <lo>-<hi>; <used> used".
+// Warnings of numeric values read outside the range their use allows, or that are no number of the
+// key's kind, one text each: "<key> <value> is outside <lo>-<hi>; <used> used", "<key> "<value>" is
+// not a whole number; <used> used", "<key> "<value>" is not a number from 0 to <n>; <used> used".
 using TTemplateNotes = std::vector<std::string>;
 
 struct TTemplateKey {
@@ -37,12 +38,17 @@ struct TTemplateKey {
   // The range the key's use allows (TemplateKeys::Ranges), nullptr when the key has none.
   const TKeyRange* Range() const;
   bool ReadBool(const TIniFile& ini, bool current) const;
-  // Numbers: a value outside the key's range is clamped to it, with a warning in notes.
+  // Numbers: a value outside the key's range is clamped to it, and a value that is no number keeps
+  // current, each with a warning in notes.
   int ReadInteger(const TIniFile& ini, int current, TTemplateNotes* notes = nullptr) const;
+  // A value of this key's kind found under another name (a [WIDTH] line's field), read as
+  // ReadInteger reads its own; the warnings name it by name.
+  int IntegerValue(std::string_view name, const std::string& value, int current, TTemplateNotes* notes) const;
   double ReadFloat(const TIniFile& ini, double current, TTemplateNotes* notes = nullptr) const;
   std::string ReadString(const TIniFile& ini, std::string_view current) const;
-  // An enumeration by ordinal: the value read when it is in 0 .. count-1, else current.
-  int ReadOrdinal(const TIniFile& ini, int current, int count) const;
+  // An enumeration by ordinal: the value read when it is in 0 .. count-1, else current (with a
+  // warning in notes).
+  int ReadOrdinal(const TIniFile& ini, int current, int count, TTemplateNotes* notes = nullptr) const;
   // Colour text (an identifier or an integer, TextToColor) with the current colour's text as
   // default; anything else raises EConvertError.
   TColor ReadColor(const TIniFile& ini, TColor current) const;
@@ -216,6 +222,10 @@ inline constexpr const TTemplateKey* All[] = {
     &PDFPageMarginBottom, &PDFFontName, &PDFFontEncoding, &PDFFontSize, &PDFFontColor,
 };
 
+// A column's width, the value of a "field=width" line of the [WIDTH] section (0: the column's own
+// width).
+inline constexpr TTemplateKey ColumnWidth{WidthSection, "Width", V::Integer, nullptr};
+
 // The font size of an Excel cell format and of an RTF font, keys of the format's and the font's
 // sections, which their own readers read whole.
 inline constexpr TTemplateKey XLSFontSize{nullptr, "FontSize", V::Integer, nullptr};
@@ -229,6 +239,10 @@ inline constexpr TKeyRange Ranges[] = {
     {&ExportRecCount, 0, kMaxCount},  // 0: all records
     {&SkipRecCount, 0, kMaxCount},
     {&TXTSpacing, 0, 255},           // blanks between two columns, at most a column's widest
+    {&ColumnWidth, 0, 1000},         // characters (twips are computed from them)
+    {&HTMLCellPadding, 0, 1000},     // pixels of the table's attributes
+    {&HTMLCellSpacing, 0, 1000},
+    {&HTMLBorderWidth, 0, 1000},
     {&SQLCommitRecCount, 0, kMaxCount},
     {&HTMLFileRecCount, 0, kMaxCount},  // 0: one file
     {&PDFColSpacing, 0, 1000},      // points; the layout adds and multiplies them
@@ -244,5 +258,11 @@ inline constexpr TKeyRange Ranges[] = {
     {&XLSFontSize, 1, 409},         // points: what a spreadsheet's font record holds
     {&RTFFontSize, 1, 1638},        // points: the largest size word processors set
 };
+
+// The sections and keys of a template that no reader takes (a misspelt name), one text each:
+// "section [<name>] is unknown; it is ignored", "key <key> of [<section>] is unknown; it is ignored".
+// The lines of the field sections and the keys of the Excel format and RTF font sections are not
+// checked.
+std::vector<std::string> UnknownEntries(const TIniFile& ini);
 
 }  // namespace TemplateKeys

@@ -127,11 +127,11 @@ THTMLTableSection HTMLTableDefaults() {
   return {4, 1, 1, "", "", c.OddRowBgColor, c.HeadersRowFontColor, c.TableFontColor, c.TableBgColor, c.HeadersRowBgColor};
 }
 
-THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSection& current) {
+THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSection& current, TTemplateNotes* notes) {
   THTMLTableSection s;
-  s.CellPadding = K::HTMLCellPadding.ReadInteger(ini, current.CellPadding);
-  s.CellSpacing = K::HTMLCellSpacing.ReadInteger(ini, current.CellSpacing);
-  s.Border = K::HTMLBorderWidth.ReadInteger(ini, current.Border);
+  s.CellPadding = K::HTMLCellPadding.ReadInteger(ini, current.CellPadding, notes);
+  s.CellSpacing = K::HTMLCellSpacing.ReadInteger(ini, current.CellSpacing, notes);
+  s.Border = K::HTMLBorderWidth.ReadInteger(ini, current.Border, notes);
   s.Background = K::HTMLTableBackground.ReadString(ini, current.Background);
   s.Advanced = K::HTMLTableAdvanced.ReadString(ini, current.Advanced);
   s.OddRowBgColor = K::HTMLOddRowBackgroundColor.ReadColor(ini, current.OddRowBgColor);
@@ -142,12 +142,12 @@ THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSect
   return s;
 }
 
-TXLSSection ReadXLSSection(const TIniFile& ini, const TXLSSection& current) {
+TXLSSection ReadXLSSection(const TIniFile& ini, const TXLSSection& current, TTemplateNotes* notes) {
   TXLSSection s;
   s.PageHeader = K::XLSPageHeader.ReadString(ini, current.PageHeader);
   s.PageFooter = K::XLSPageFooter.ReadString(ini, current.PageFooter);
   s.SheetTitle = K::XLSSheetTitle.ReadString(ini, current.SheetTitle);
-  s.StripType = K::XLSStripType.ReadOrdinal(ini, current.StripType, XlsStripTypeCount);
+  s.StripType = K::XLSStripType.ReadOrdinal(ini, current.StripType, XlsStripTypeCount, notes);
   return s;
 }
 
@@ -195,7 +195,7 @@ int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, i
   LoadFontFromIni(headerFont, headerFontBefore, ini, K::RTFHeaderFontSection);
   defaultFont.Size = K::RTFFontSize.In(K::RTFDefaultFontSection).ReadInteger(ini, defaultFont.Size, notes);
   headerFont.Size = K::RTFFontSize.In(K::RTFHeaderFontSection).ReadInteger(ini, headerFont.Size, notes);
-  return K::RTFPageOrientation.ReadOrdinal(ini, pageOrientation, poLandscape + 1);
+  return K::RTFPageOrientation.ReadOrdinal(ini, pageOrientation, poLandscape + 1, notes);
 }
 
 void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont, int pageOrientation) {
@@ -279,10 +279,11 @@ void WriteHTMLNavigationSection(TIniFile& ini, const THTMLNavigationSection& s, 
   K::HTMLLastLinkTitle.WriteString(ini, s.LastLinkTitle);
 }
 
-THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTMLNavigationSection& current) {
+THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTMLNavigationSection& current,
+                                                 TTemplateNotes* notes) {
   THTMLNavigationSection s;
   s.Title = K::HTMLTitle.ReadString(ini, current.Title);
-  s.UsingCSS = K::HTMLUsingCSS.ReadOrdinal(ini, current.UsingCSS, usExternal + 1);
+  s.UsingCSS = K::HTMLUsingCSS.ReadOrdinal(ini, current.UsingCSS, usExternal + 1, notes);
   s.CSSFileName = K::HTMLCSSFileName.ReadString(ini, current.CSSFileName);
   s.OverwriteCSSFile = K::HTMLOverwriteCSSFile.ReadBool(ini, current.OverwriteCSSFile);
   s.GenerateIndex = K::HTMLGenerateIndex.ReadBool(ini, current.GenerateIndex);
@@ -337,9 +338,9 @@ namespace {
 
 void ReadPDFFontSection(const TIniFile& ini, const char* section, TPDFFont& font, TTemplateNotes* notes) {
   font.BaseFont =
-      static_cast<TPDFFontName>(K::PDFFontName.In(section).ReadOrdinal(ini, font.BaseFont, PDFFontNameCount));
+      static_cast<TPDFFontName>(K::PDFFontName.In(section).ReadOrdinal(ini, font.BaseFont, PDFFontNameCount, notes));
   font.FontEncoding = static_cast<TPDFFontEncoding>(
-      K::PDFFontEncoding.In(section).ReadOrdinal(ini, font.FontEncoding, PDFFontEncodingCount));
+      K::PDFFontEncoding.In(section).ReadOrdinal(ini, font.FontEncoding, PDFFontEncodingCount, notes));
   font.FontSize = K::PDFFontSize.In(section).ReadInteger(ini, font.FontSize, notes);
   font.FontColor = K::PDFFontColor.In(section).ReadColor(ini, font.FontColor);
 }

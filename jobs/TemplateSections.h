@@ -85,7 +85,7 @@ struct TXLSSection {
   std::string PageHeader, PageFooter, SheetTitle;
   int StripType = 0;  // TxlsStripType
 };
-TXLSSection ReadXLSSection(const TIniFile& ini, const TXLSSection& current);
+TXLSSection ReadXLSSection(const TIniFile& ini, const TXLSSection& current, TTemplateNotes* notes = nullptr);
 TXLSSection XLSSectionOf(const TExportTable& item);
 TXLSSection XLSSectionOf(const TVortaXLS& exporter);
 void PutXLSSection(TExportTable& item, const TXLSSection& s);
@@ -177,7 +177,8 @@ struct THTMLNavigationSection {
   bool OnBottom = false;
   std::string IndexLinkTitle, FirstLinkTitle, PriorLinkTitle, NextLinkTitle, LastLinkTitle;
 };
-THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTMLNavigationSection& current);
+THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTMLNavigationSection& current,
+                                                 TTemplateNotes* notes = nullptr);
 THTMLNavigationSection HTMLNavigationSectionOf(const TExportTable& item);
 THTMLNavigationSection HTMLNavigationSectionOf(TVortaHTML& exporter);
 void PutHTMLNavigationSection(TVortaHTML& exporter, const THTMLNavigationSection& s);
@@ -213,7 +214,8 @@ struct THTMLTableSection {
 // The values of a table whose keys are all missing: the classic colour template's, padding 4,
 // spacing 1, border 1.
 THTMLTableSection HTMLTableDefaults();
-THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSection& current);
+THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSection& current,
+                                       TTemplateNotes* notes = nullptr);
 THTMLTableSection HTMLTableSectionOf(const TExportTable& item);
 THTMLTableSection HTMLTableSectionOf(TVortaHTML& exporter);
 void PutHTMLTableSection(TExportTable& item, const THTMLTableSection& s);

@@ -22,7 +22,25 @@ void PgResultDeleter::operator()(pg_result* res) const noexcept { PQclear(res); 
 
 namespace {
 
-void IgnoreNotice(void*, const char*) {}
+bool EndsSession(const PGresult* res) {
+  const char* severity = PQresultErrorField(res, PG_DIAG_SEVERITY_NONLOCALIZED);
+  return severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0);
+}
+
+// The notices of the server are dropped, except the message with which it ends the session (a
+// terminated backend, a shutdown), which arrives as a notice while no statement runs: it is kept
+// as the reason the session was lost.
+void KeepFarewell(void* farewell, const PGresult* res) {
+  if (!EndsSession(res)) return;
+  const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+  if (primary) *static_cast<std::string*>(farewell) = TrimMessage(primary);
+}
+
+// Why a session was lost: the server's own last message where it sent one, else the library's text.
+std::string LostMessage(const PGconn* pg, const std::string* farewell) {
+  if (farewell && !farewell->empty()) return *farewell;
+  return pg ? TrimMessage(PQerrorMessage(pg)) : std::string();
+}
 
 bool IsLocalHost(const std::string& host) { return SameText(host, "localhost"); }
 
@@ -83,6 +101,12 @@ std::string TrimMessage(std::string_view message) {
   return std::string(message.substr(0, n));
 }
 
+std::string ConnectionAddress(const pg_conn* conn) {
+  const char* host = conn ? PQhost(conn) : nullptr;
+  const char* port = conn ? PQport(conn) : nullptr;
+  return std::string(host ? host : "") + ", port " + (port ? port : "");
+}
+
 // The worker thread that reads ahead (see StartAhead). It touches the session only between Start
 // and the moment it stops (running_ false), and hands over whole results under its lock.
 class TPgConnection::TAhead {
@@ -100,10 +124,11 @@ public:
   TAhead& operator=(const TAhead&) = delete;
 
   // Called while the worker is stopped.
-  void Start(pg_conn* pg, std::string sql, std::int64_t fullRows, int depth) {
+  void Start(pg_conn* pg, const std::string* farewell, std::string sql, std::int64_t fullRows, int depth) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       pg_ = pg;
+      farewell_ = farewell;
       sql_ = std::move(sql);
       fullRows_ = fullRows;
       depth_ = depth > 0 ? depth : 1;
@@ -171,7 +196,7 @@ private:
       lock.unlock();
       Item item;
       if (!PQsendQueryParams(pg, sql_.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
-        item.Error = TrimMessage(PQerrorMessage(pg));
+        item.Error = LostMessage(pg, farewell_);
         if (item.Error.empty()) item.Error = "the statement could not be sent to the server";
       } else {
         // One statement gives one result; read on to the end so the session is free again.
@@ -196,6 +221,7 @@ private:
   std::deque<Item> queue_;
   std::size_t bytes_ = 0;
   pg_conn* pg_ = nullptr;
+  const std::string* farewell_ = nullptr;
   std::string sql_;
   std::int64_t fullRows_ = 0;
   int depth_ = 1;
@@ -227,8 +253,11 @@ void TPgConnection::Close() noexcept {
 }
 
 void TPgConnection::RequireSession() {
+  // What the server sent since the last statement is read before anything is sent: a session it
+  // ended is reported with its own message, not with the failure of the next statement.
+  NoticeLoss();
   if (conn_ && PQstatus(conn_.get()) != CONNECTION_OK) {
-    std::string msg = TrimMessage(PQerrorMessage(conn_.get()));
+    std::string msg = LostMessage(conn_.get(), farewell_.get());
     throw EPgError(msg.empty() ? std::string("the connection to the server was lost") : msg);
   }
   if (!conn_ && !lostMessage_.empty()) throw EPgError(lostMessage_);
@@ -243,7 +272,7 @@ void TPgConnection::StartAhead(std::string_view sql, std::int64_t fullRows, int 
   DiscardAsync();
   RequireSession();
   if (!ahead_) ahead_ = std::make_unique<TAhead>();
-  ahead_->Start(conn_.get(), std::string(sql), fullRows, depth);
+  ahead_->Start(conn_.get(), farewell_.get(), std::string(sql), fullRows, depth);
 }
 
 PgResultHandle TPgConnection::TakeAhead() {
@@ -286,9 +315,11 @@ void TPgConnection::Open() {
   values.push_back(nullptr);
   // Started without blocking so that notices are dropped from the first message on (a server can
   // send warnings while the session starts).
+  auto farewell = std::make_unique<std::string>();  // outlives the connection below
   PgConnHandle conn(PQconnectStartParams(keys.data(), values.data(), 0));
   if (!conn) throw EPgError("out of memory while connecting to the server");
-  PQsetNoticeProcessor(conn.get(), IgnoreNotice, nullptr);
+  PQsetNoticeReceiver(conn.get(), KeepFarewell, farewell.get());
+  if (OnConnecting) OnConnecting(ConnectionAddress(conn.get()));
   if (PQstatus(conn.get()) != CONNECTION_BAD) {
     // libpq's connect timeout, as its blocking connect applies it: a limit on each server address
     // tried, counted again when the attempt moves on to another socket.
@@ -318,6 +349,7 @@ void TPgConnection::Open() {
   }
   if (PQstatus(conn.get()) != CONNECTION_OK) throw EPgError(TrimMessage(PQerrorMessage(conn.get())));
   conn_ = std::move(conn);
+  farewell_ = std::move(farewell);
   try {
     ApplySessionSettings();
   } catch (...) {
@@ -352,7 +384,7 @@ int TPgConnection::ServerVersionNumber() const { return conn_ ? PQserverVersion(
 
 void TPgConnection::CheckResult(const PgResultHandle& res) const {
   if (!res) {
-    throw EPgError(conn_ ? TrimMessage(PQerrorMessage(conn_.get())) : "not connected to a server");
+    throw EPgError(conn_ ? LostMessage(conn_.get(), farewell_.get()) : "not connected to a server");
   }
   switch (PQresultStatus(res.get())) {
     case PGRES_COMMAND_OK:
@@ -364,9 +396,19 @@ void TPgConnection::CheckResult(const PgResultHandle& res) const {
   }
   const char* primary = PQresultErrorField(res.get(), PG_DIAG_MESSAGE_PRIMARY);
   const char* state = PQresultErrorField(res.get(), PG_DIAG_SQLSTATE);
+  if (primary && farewell_ && EndsSession(res.get())) *farewell_ = TrimMessage(primary);
   std::string msg = primary ? TrimMessage(primary) : TrimMessage(PQresultErrorMessage(res.get()));
+  // The library's own failure on a session the server ended: the server's message says why.
+  if (!primary && conn_ && PQstatus(conn_.get()) != CONNECTION_OK && farewell_ && !farewell_->empty())
+    msg = *farewell_;
   if (msg.empty() && conn_) msg = TrimMessage(PQerrorMessage(conn_.get()));
   if (msg.empty()) msg = PQresStatus(PQresultStatus(res.get()));
+  // The server's detail and hint belong to the message, as psql shows them.
+  if (primary) {
+    if (const char* detail = PQresultErrorField(res.get(), PG_DIAG_MESSAGE_DETAIL))
+      msg += "\nDETAIL: " + TrimMessage(detail);
+    if (const char* hint = PQresultErrorField(res.get(), PG_DIAG_MESSAGE_HINT)) msg += "\nHINT: " + TrimMessage(hint);
+  }
   throw EPgError(std::move(msg), state ? state : "");
 }
 
@@ -442,7 +484,7 @@ void TPgConnection::RollbackQuietly() noexcept {
     // A session that broke is remembered as lost, so that nothing opens a new one in its place
     // until the next Open or Exec.
     if (PQstatus(conn_.get()) != CONNECTION_OK && lostMessage_.empty()) {
-      lostMessage_ = TrimMessage(PQerrorMessage(conn_.get()));
+      lostMessage_ = LostMessage(conn_.get(), farewell_.get());
       if (lostMessage_.empty()) lostMessage_ = "the connection to the server was lost";
     }
     conn_.reset();

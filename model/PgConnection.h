@@ -2,6 +2,7 @@
 // handles of the client library's connection and result objects. The client library's header stays
 // inside the model's sources; this header only names its two structures.
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ TPgConnectParams BuildConnectParams(const std::string& host, const std::string& 
 
 // Removes trailing line breaks (and blanks) from a client library message.
 std::string TrimMessage(std::string_view message);
+// "<host>, port <port>" of a connection as the client library uses them (the socket folder for a
+// local connection).
+std::string ConnectionAddress(const pg_conn* conn);
 
 // One session with the server. A change of Host, Port, Login, Password or Database closes an open
 // session; the next Open starts a new one with the new settings. Move-only.
@@ -65,6 +69,10 @@ public:
   void SetLogin(const std::string& v);
   void SetPassword(const std::string& v);
   void SetDatabase(const std::string& v);
+
+  // Called when Open has begun an attempt, before it waits for the server, with the address the
+  // client library tries (ConnectionAddress).
+  std::function<void(const std::string& address)> OnConnecting;
 
   bool Connected() const { return conn_ != nullptr; }
   // Opens a session with the current settings when none is open, or when the open one was lost
@@ -128,7 +136,8 @@ public:
     FinishAsync();
     return conn_.get();
   }
-  // Raises EPgError for a failed result (or a null one), with the server's message and SQLSTATE.
+  // Raises EPgError for a failed result (or a null one), with the server's message (its DETAIL and HINT on
+  // lines of their own after it) and SQLSTATE.
   void CheckResult(const PgResultHandle& res) const;
 
 private:
@@ -148,6 +157,9 @@ private:
   // destructor stops the worker first).
   std::unique_ptr<TAhead> ahead_;
   std::string host_, port_, login_, password_, database_;
+  // The server's message ending the session, when it sent one (declared before conn_, which refers
+  // to it and is destroyed first).
+  std::unique_ptr<std::string> farewell_;
   PgConnHandle conn_;
   bool settingsUnsure_ = false;
   std::string lostMessage_;  // why the session of a running transaction was lost (until the next Open or Exec)

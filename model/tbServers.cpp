@@ -196,10 +196,7 @@ std::vector<std::string> TablesMatchingInAnyCase(const std::string& TableName) {
 
 std::string ServerAddress() {
   if (!ServerDatabase || !ServerDatabase->Connected()) return std::string();
-  pg_conn* conn = ServerDatabase->Handle();
-  const char* host = PQhost(conn);
-  const char* port = PQport(conn);
-  return std::string(host ? host : "") + ", port " + (port ? port : "");
+  return ConnectionAddress(ServerDatabase->Handle());
 }
 
 bool IsPlainIdentifier(std::string_view name) {

@@ -69,13 +69,43 @@ void ForgetTemporary(const std::string& path) noexcept {
     }
 }
 
+// The lines a handled signal writes on standard output for the item being exported: its line, and
+// the start of its warnings. Set with the signals blocked; written by the handler as they stand.
+struct TInterruptedLines {
+  char line[2048];
+  char warning[1024];
+  std::size_t lineLength = 0, warningLength = 0;
+  bool placed = false;  // the item's files were put in place since the line was set
+};
+TInterruptedLines g_interrupted;
+
+void WriteFromHandler(const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, text, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
 extern "C" void RemoveTemporariesAndExit(int sig) {
+  const int savedErrno = errno;
+  if (g_interrupted.lineLength > 0 && !g_interrupted.placed)
+    WriteFromHandler(g_interrupted.line, g_interrupted.lineLength);
   if (g_outputs == 0) {
+    errno = savedErrno;
     std::signal(sig, SIG_DFL);
     std::raise(sig);
     return;
   }
-  for (const std::string& path : g_temporaries) ::unlink(path.c_str());
+  for (const std::string& path : g_temporaries)
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && g_interrupted.warningLength > 0) {
+      static const char kNotRemoved[] = " could not be removed\n";
+      WriteFromHandler(g_interrupted.warning, g_interrupted.warningLength);
+      WriteFromHandler(path.data(), path.size());
+      WriteFromHandler(kNotRemoved, sizeof kNotRemoved - 1);
+    }
   ::_exit(g_signalExitStatus);
 }
 
@@ -748,6 +778,24 @@ void (*OutputFilePlaced)(const std::string& fileName) = nullptr;
 
 std::string TemporaryOwnerPart() { return OwnerPart(); }
 
+void SetInterruptedItem(std::string_view item, std::string_view fileName) {
+  TSignalsBlocked blocked;
+  TInterruptedLines& lines = g_interrupted;
+  lines.placed = false;
+  lines.lineLength = lines.warningLength = 0;
+  if (item.empty()) return;
+  auto put = [](char* buffer, std::size_t size, std::initializer_list<std::string_view> parts) {
+    std::size_t n = 0;
+    for (std::string_view part : parts)
+      for (char c : part)
+        if (n + 1 < size) buffer[n++] = c;
+    buffer[n++] = '\n';
+    return n;
+  };
+  lines.lineLength = put(lines.line, sizeof lines.line, {item, ": interrupted; ", fileName, " not replaced"});
+  lines.warningLength = put(lines.warning, sizeof lines.warning, {"WARNING: ", item, ": temporary file "}) - 1;
+}
+
 void RemoveOutputFilesOnSignal(int exitStatus) {
   g_signalExitStatus = exitStatus;
   struct sigaction sa {};
@@ -1032,6 +1080,7 @@ void TOutputFiles::Commit() {
         ForgetTemporary(e.temp);
         e.temp.clear();
       }
+      g_interrupted.placed = true;
       if (OutputFilePlaced) OutputFilePlaced(e.name);
     }
     for (auto& e : entries_)

@@ -189,6 +189,12 @@ bool WritesToStream(const std::string& fileName);
 // their default effect.
 void RemoveOutputFilesOnSignal(int exitStatus);
 
+// The item whose output is being written, for the lines a handled signal writes on standard output:
+// "<item>: interrupted; <fileName> not replaced" until a file of the output is put in place, and
+// "WARNING: <item>: temporary file <path> could not be removed" for a temporary file it could not
+// remove. An empty item: no line.
+void SetInterruptedItem(std::string_view item, std::string_view fileName);
+
 // Test hook of the commit: when set, it is called after each file was put in place (with the signals
 // above held back).
 extern void (*OutputFilePlaced)(const std::string& fileName);

@@ -160,6 +160,24 @@ std::string EscapeControls(std::string_view s) {
   return out;
 }
 
+std::string OneLineMessage(std::string_view s) {
+  auto isBreak = [](char c) { return c == '\n' || c == '\r' || c == '\t'; };
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (!isBreak(s[i])) {
+      const std::size_t start = i;
+      while (i < s.size() && !isBreak(s[i])) ++i;
+      out += EscapeControls(s.substr(start, i - start));
+      continue;
+    }
+    while (i < s.size() && (isBreak(s[i]) || s[i] == ' ')) ++i;
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!out.empty() && i < s.size()) out += " / ";
+  }
+  return out;
+}
+
 std::string StringReplaceAll(std::string_view s, std::string_view find, std::string_view repl) {
   if (find.empty()) return std::string(s);
   std::string out;

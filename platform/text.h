@@ -37,6 +37,9 @@ bool StartsText(std::string_view prefix, std::string_view s);  // case-insensiti
 // s for one line of a report: line feed, carriage return and tab as "\n", "\r" and "\t", every other
 // control character (codes 0 to 31 and 127) as "\x" and two upper-case hexadecimal digits.
 std::string EscapeControls(std::string_view s);
+// A message as one line of a report: every run of line breaks and tabs, with the blanks around it,
+// becomes " / " (none at the start or the end); other control characters as EscapeControls writes them.
+std::string OneLineMessage(std::string_view s);
 // Splits at every occurrence of sep (keeps empty pieces).
 std::vector<std::string> SplitString(std::string_view s, char sep);
 

@@ -166,18 +166,19 @@ TEST_F(ConsoleEndToEnd, MixedJobPrintsItsLinesAndWritesItsFiles) {
                                          "public.items: 4 records exported to " + d + "/out/items.csv",
                                          "public.empty_t: Dataset is empty",
                                          "WARNING: public.empty_t: the result is empty; " + d + "/out/empty.csv was not written",
-                                         "public.items: No database specified"};
+                                         "ERROR: public.items: No database specified: set DBName in [Connection], or "
+                                         "table2=<database> in [Databases]"};
   for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(lines[i], head[i]) << i;
   EXPECT_EQ(lines[11].rfind("ERROR: public.items: ", 0), 0u) << lines[11];
   EXPECT_NE(lines[11].find("no_such_db_x"), std::string::npos) << lines[11];
   EXPECT_EQ(lines[12], "public.items: 4 records exported to " + d + "/out/items.sql");
-  EXPECT_EQ(lines[13].rfind("ProcessedData: public.items: ", 0), 0u) << lines[13];
+  EXPECT_EQ(lines[13].rfind("ERROR: ProcessedData: public.items: ", 0), 0u) << lines[13];
   EXPECT_EQ(lines[14], "public.items: export failed after 0 records; " + d + "/job.cfg/x.csv not written");
   EXPECT_EQ(lines[15], "public.items_view: 2 records exported to " + d + "/out/view.txt");
   EXPECT_EQ(lines[16].rfind("ERROR: Broken query: ", 0), 0u) << lines[16];
   EXPECT_NE(lines[16].find("nowhere"), std::string::npos) << lines[16];
   EXPECT_EQ(lines[17], "Good query: 2 records exported to " + d + "/out/q.dif");
-  EXPECT_EQ(lines[18], "Clip: Export type 13 is not supported");
+  EXPECT_EQ(lines[18], "ERROR: Clip: Export type 13 is not supported");
   EXPECT_EQ(lines[19], "Relative: created folder rel");
   EXPECT_EQ(lines[20], "Relative: 4 records exported to rel/q3.slk");
   EXPECT_EQ(r.status, 2);
@@ -271,7 +272,7 @@ TEST_F(ConsoleEndToEnd, ExportFailingMidwayLeavesACleanSession) {
   RunResult r = RunTabrun(d, {"job.cfg"});
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 9u) << r.out;
-  EXPECT_EQ(lines[6], "ProcessedData: Midway: division by zero");
+  EXPECT_EQ(lines[6], "ERROR: ProcessedData: Midway: division by zero");
   // The rows written before the failure do not replace a file: none is left behind.
   const std::string tail = " records; " + d + "/midway.csv not written";
   EXPECT_EQ(lines[7].rfind("Midway: export failed after ", 0), 0u) << lines[7];
@@ -510,7 +511,7 @@ TEST_F(ConsoleEndToEnd, AllThatFindsNothingIsAFailedItem) {
   WriteFile(dir_ / "nodb.cfg", Connection() + "[Tables]\nAll=1\n");
   RunResult r = RunTabrun(d, {"nodb.cfg"});
   EXPECT_EQ(r.out, kBanner + ConnectedLines(env_) +
-                       "All: no tables or views in database template1\n");
+                       "ERROR: All: no tables or views in database template1\n");
   EXPECT_EQ(r.status, 2) << r.err;
   // The run goes on with the queries.
   db_->Exec("DROP SCHEMA public CASCADE; DROP SCHEMA other CASCADE;");
@@ -519,7 +520,7 @@ TEST_F(ConsoleEndToEnd, AllThatFindsNothingIsAFailedItem) {
                                     "[Files]\nq=" + d + "/q.csv\n");
   r = RunTabrun(d, {"empty.cfg"});
   EXPECT_EQ(r.out, kBanner + ConnectedLines(env_) +
-                       "All: no tables or views in database " + db_->Name() + "\n" +
+                       "ERROR: All: no tables or views in database " + db_->Name() + "\n" +
                        "Tab\\there: 1 records exported to " + d + "/q.csv\n");
   EXPECT_EQ(r.status, 2) << r.err;
 }

@@ -165,7 +165,7 @@ protected:
   TabrunFailureLines() : TabrunDatabaseTest("fail_lines", kFixture, NamedByPrefix) {}
 };
 
-TEST_F(TabrunFailureLines, SigtermMidwayLeavesNoTemporaryFile) {
+TEST_F(TabrunFailureLines, SigtermMidwayLeavesNoTemporaryFileAndSaysSo) {
   WriteFile(dir_ / "out/big.csv", "previous");
   WriteFile(dir_ / "job.cfg", Connection() + "[Views]\nv=public.slow\n[Files]\nv=" + dir_ / "out/big.csv" + "\n");
   db_->Exec("UPDATE gate SET closed = true");
@@ -173,7 +173,7 @@ TEST_F(TabrunFailureLines, SigtermMidwayLeavesNoTemporaryFile) {
   const pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(dir_.Path().c_str()) != 0) ::_exit(100);
-    std::freopen("/dev/null", "w", stdout);
+    if (!std::freopen((dir_ / "log.txt").c_str(), "w", stdout)) ::_exit(102);
     ::execl(TABRUN_PATH, TABRUN_PATH, "job.cfg", static_cast<char*>(nullptr));
     ::_exit(101);
   }
@@ -199,6 +199,10 @@ TEST_F(TabrunFailureLines, SigtermMidwayLeavesNoTemporaryFile) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
   db_->Exec("UPDATE gate SET closed = false");
   EXPECT_EQ(Files(dir_ / "out"), (std::map<std::string, std::string>{{"big.csv", "previous"}}));
+  const std::string log = ReadFile(dir_ / "log.txt");
+  EXPECT_EQ(log.substr(log.rfind('\n', log.size() - 2) + 1),
+            "public.slow: interrupted; " + dir_ / "out/big.csv" + " not replaced\n")
+      << log;
 }
 
 TEST_F(TabrunFailureLines, EveryFailureLineOfAMixedJobNamesItsItem) {

@@ -262,8 +262,8 @@ TEST_F(ConsoleFormatsEndToEnd, TemplateAndOptionFailuresEndOnlyTheirItem) {
   ASSERT_EQ(lines.size(), 14u) << r.out;
   EXPECT_EQ(lines[6], "ERROR: public.items: 'clSomething' is not a valid integer value");
   EXPECT_EQ(lines[7], "ERROR: public.items: '#FF0000' is not a valid integer value");
-  EXPECT_EQ(lines[8], "public.items: Export type 14 is not supported");
-  EXPECT_EQ(lines[9].rfind("ProcessedData: public.items: ", 0), 0u) << lines[9];
+  EXPECT_EQ(lines[8], "ERROR: public.items: Export type 14 is not supported");
+  EXPECT_EQ(lines[9].rfind("ERROR: ProcessedData: public.items: ", 0), 0u) << lines[9];
   EXPECT_NE(lines[9].find("NO-SUCH-CHARSET"), std::string::npos) << lines[9];
   EXPECT_EQ(lines[10], "public.items: export failed after 0 records; " + d + "/d.xml not written");
   EXPECT_EQ(lines[11], "public.items: 3 records exported to " + d + "/e.tex");

@@ -130,7 +130,9 @@ TEST(ConsoleRun, MisspeltSectionsAreListed) {
   TempDir dir;
   WriteFile(dir / "job.cfg", "[Connection]\nHost=127.0.0.1\nPort=1\n[Tabels]\nt0=public.a\n[Querys]\nq=Q\n");
   InProcessRun r = RunInProcess({"Tabrun", dir / "job.cfg"});
-  EXPECT_EQ(r.out, kBanner + "No table or query specified\nThe parameter file " + dir / "job.cfg" +
+  EXPECT_EQ(r.out, kBanner + "WARNING: " + dir / "job.cfg" + ": section [Tabels] is unknown; it is ignored\n" +
+                       "WARNING: " + dir / "job.cfg" + ": section [Querys] is unknown; it is ignored\n" +
+                       "No table or query specified\nThe parameter file " + dir / "job.cfg" +
                        " has the sections [Connection], [Tabels], [Querys]; items are listed in [Tables], [Views] "
                        "and [Queries]\n");
   EXPECT_EQ(r.status, 1);

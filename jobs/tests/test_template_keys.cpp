@@ -88,7 +88,8 @@ TEST(TemplateKeyReading, ColoursAreColourTexts) {
 }  // namespace
 
 // Numbers of a key with a range: clamped, with one warning naming the key, the value as written, the
-// range and the value used; a missing or unreadable value keeps the current value without a word.
+// range and the value used; a value that is no number keeps the current value with a warning, a
+// missing one without a word.
 TEST(TemplateKeyReading, NumbersOutsideTheKeysRangeAreClampedWithAWarning) {
   const TTemplateKey size = TemplateKeys::PDFFontSize.In("PDF_OPTION_DATA");
   const struct {
@@ -102,7 +103,8 @@ TEST(TemplateKeyReading, NumbersOutsideTheKeysRangeAreClampedWithAWarning) {
       {"FontSize=0\n", 1, "FontSize 0 is outside 1-409; 1 used"},
       {"FontSize=2147483647\n", 409, "FontSize 2147483647 is outside 1-409; 409 used"},
       {"FontSize=-99999999999999999999\n", 1, "FontSize -99999999999999999999 is outside 1-409; 1 used"},
-      {"FontSize=big\n", 500, nullptr},
+      {"FontSize=big\n", 500, "FontSize \"big\" is not a whole number; 500 used"},
+      {"FontSize=\n", 500, nullptr},
       {"Other=1\n", 500, nullptr},
   };
   for (const auto& c : cases) {
@@ -112,10 +114,12 @@ TEST(TemplateKeyReading, NumbersOutsideTheKeysRangeAreClampedWithAWarning) {
     EXPECT_EQ(size.ReadInteger(ini, 500, &notes), c.expected) << c.line;
     EXPECT_EQ(notes, c.note ? TTemplateNotes{c.note} : TTemplateNotes{}) << c.line;
   }
-  // A key without a range reads as the INI reader reads it.
+  // Every numeric key has a range: an HTML table attribute too.
   TIniFile ini;
   ini.LoadFromText("[HTML]\nCellPadding=-7\n");
   TTemplateNotes notes;
-  EXPECT_EQ(TemplateKeys::HTMLCellPadding.ReadInteger(ini, 4, &notes), -7);
-  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(TemplateKeys::HTMLCellPadding.ReadInteger(ini, 4, &notes), 0);
+  EXPECT_EQ(notes, TTemplateNotes{"CellPadding -7 is outside 0-1000; 0 used"});
+  for (const TTemplateKey* key : TemplateKeys::All)
+    if (key->Type == TTemplateValue::Integer || key->Type == TTemplateValue::Float) EXPECT_NE(key->Range(), nullptr) << key->Key;
 }

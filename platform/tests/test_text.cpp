@@ -14,6 +14,19 @@ TEST(Text, TrimRemovesBlanksAndControlCharactersOnly) {
   EXPECT_EQ(Trim("   "), "");
 }
 
+TEST(Text, OneLineMessageJoinsTheLinesOfAMessage) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally\n",
+       "server closed the connection unexpectedly / This probably means the server terminated abnormally"},
+      {"first line\nsecond line\n\tthird", "first line / second line / third"},
+      {"a \r\n b\tc", "a / b / c"},
+      {"\nlead and trail\n\n", "lead and trail"},
+      {"bell\x07 stays visible", "bell\\x07 stays visible"},
+      {"plain", "plain"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(OneLineMessage(in), out) << in;
+}
+
 TEST(Text, EscapeControlsKeepsEveryOtherCharacter) {
   EXPECT_EQ(EscapeControls("a\nb\tc\rd"), "a\\nb\\tc\\rd");
   EXPECT_EQ(EscapeControls(std::string("\x01\x1f\x7f\0", 4)), "\\x01\\x1F\\x7F\\x00");
