@@ -257,10 +257,10 @@ void TExportRun::Log(const std::string& text, int kind) {
 }
 
 void TExportRun::LogWarnings(const TExportRunItem& item, const TVorta& exporter) {
-  // Warnings are entries of the error kind but not errors: the run's error count stays. The
-  // template's clamped numbers come first, as Tabrun prints them.
-  for (const std::string& note : item.TemplateNotes) Log(Format("WARNING: %s: %s", {item.Caption, note}), lkError);
-  for (const std::string& warning : exporter.Warnings) Log(Format("WARNING: %s: %s", {item.Caption, warning}), lkError);
+  // Warnings are not errors: the run's error count stays. The template's clamped numbers come first,
+  // as Tabrun prints them.
+  for (const std::string& note : item.TemplateNotes) Log(Format("WARNING: %s: %s", {item.Caption, note}), lkWarning);
+  for (const std::string& warning : exporter.Warnings) Log(Format("WARNING: %s: %s", {item.Caption, warning}), lkWarning);
 }
 
 void TExportRun::Progress(unsigned code, const TExportProgressValue& value) {

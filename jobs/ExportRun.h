@@ -41,6 +41,7 @@ enum TExportLogKind : int {
   lkRun = 1,    // navy and bold: start and end of the run
   lkItem = 2,   // green: an item's progress and result
   lkError = 3,  // red: errors and notices
+  lkWarning = 4,  // a colour of its own: the warnings of an item that was exported
 };
 
 // The progress protocol of a run (what the progress window shows for each code).

@@ -245,7 +245,7 @@ public:
   void laSupportPageClick();
 
   // Adds a line of the export log; Kind 0 blank separator, 1 start and end of the run, 2 an item's
-  // progress and result, 3 errors and notices.
+  // progress and result, 3 errors and notices, 4 warnings.
   void AddLogLine(const std::string& Text, int Kind);
   void actSaveLogExecute();
   // Writes the log's texts (without their kinds) to FileName, one line each.

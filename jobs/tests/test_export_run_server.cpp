@@ -328,7 +328,7 @@ TEST_F(ExportRunTest, AnItemWithoutAFormatIsReportedAsAFailedItem) {
 
 }  // namespace
 
-TEST_F(ExportRunTest, AnItemsWarningsFollowItsResultLineAsErrorEntriesAndCountNoError) {
+TEST_F(ExportRunTest, AnItemsWarningsFollowItsResultLineAsWarningEntriesAndCountNoError) {
   Item("public.items", aeCSV, dir / "w.csv");
   Item("public.items", aeCSV, dir / "x.csv");
   int exports = 0;
@@ -344,8 +344,8 @@ TEST_F(ExportRunTest, AnItemsWarningsFollowItsResultLineAsErrorEntriesAndCountNo
   std::vector<LogLine> expected = {{"10:00:00 - Export process started.", lkRun}, {"", lkBlank}};
   Append(expected, ItemStart("10:00:00", "public.items", dir / "w.csv"));
   Append(expected, {{"3 record(s) exported in 250 milliseconds", lkItem},
-                    {"WARNING: " + db->Name() + ".public.items: 2 values were shortened", lkError},
-                    {"WARNING: " + db->Name() + ".public.items: 1 date was written as text", lkError},
+                    {"WARNING: " + db->Name() + ".public.items: 2 values were shortened", lkWarning},
+                    {"WARNING: " + db->Name() + ".public.items: 1 date was written as text", lkWarning},
                     {"", lkBlank}});
   Append(expected, ItemStart("10:00:00", "public.items", dir / "x.csv"));
   Append(expected, {{"3 record(s) exported in 250 milliseconds", lkItem}, {"", lkBlank}});

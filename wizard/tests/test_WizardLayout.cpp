@@ -282,7 +282,7 @@ TEST_F(WizardLayout, EveryPageOfTheMainWindowAtItsStartSize) {
       "/home/someone/exports/a_database_with_a_rather_long_name/Query_0.csv",
       2);
   w.AddLogLine("WARNING: a_database_with_a_rather_long_name.Query_0: FontSize 2147483647 is outside 1-409; 409 used",
-               3);
+               4);
   Look(&w, "Export - log");
 
   w.pgWizard->setCurrentWidget(w.tsOptions);
