@@ -401,10 +401,11 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
   TVorta* e = CopyFormatSettings(T);
   if (!e) {
     // Only a damaged template leaves an item without a format: it is reported like a failed item.
-    Progress(epItemFailed);
+    const std::string cause = "The item has no export format";
+    Progress(epItemFailed, cause);
     Pump();
     ++errorCount_;
-    Log(Format("ERROR: %s: %s", {item.Caption, std::string("The item has no export format")}), lkError);
+    Log(Format("ERROR: %s: %s", {item.Caption, cause}), lkError);
     Log("", lkBlank);
     OnEndExport();
     return;
@@ -431,7 +432,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
   bool executed = false;
   auto logFailure = [&](const std::string& message) {
     inItem_ = false;
-    Progress(epItemFailed);
+    Progress(epItemFailed, message);
     Pump();
     ++errorCount_;
     Log(Format("ERROR: %s: %s", {item.Caption, message}), lkError);

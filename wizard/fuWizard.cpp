@@ -940,11 +940,15 @@ void TfmWizard::RunExport() {
   }
 
   TExportRun run(*Exporters);
+  // The rows reach the progress window, and the window's events are processed, a few times a second
+  // rather than once a row.
+  TProgressPump pump;
   run.OnLog = [this](const std::string& text, int kind) { AddLogLine(text, kind); };
-  run.OnProgress = [this](unsigned code, const TExportProgressValue& value) {
-    if (ExportProgress) ExportProgress->HandleExportEvent(code, value);
+  run.OnProgress = [this, &pump](unsigned code, const TExportProgressValue& value) {
+    pump.Window = ExportProgress;
+    pump.Progress(code, value);
   };
-  run.OnPump = [] { QCoreApplication::processEvents(); };
+  run.OnPump = [&pump] { pump.Pump(); };
   run.OnConfirmStop = [this] {
     return MessageDlg(TExportRun::AbortQuestion, mtConfirmation, mbYes | mbNo,
                       ExportProgress ? static_cast<QWidget*>(ExportProgress) : this) == mrYes;
