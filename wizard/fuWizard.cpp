@@ -514,14 +514,26 @@ void TfmWizard::BuildBottomRow() {
   connect(btnNext, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnNextClick(); }); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnCancelClick(); }); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnHelpClick(); }); });
-  connect(actPreferences, &QAction::triggered, this, [this] { HandleEvent(this, [this] { actPreferencesExecute(); }); });
+  // A Tools-menu entry, then the focus back on the page (also after an error box).
+  auto tool = [this](const std::function<void()>& entry) {
+    HandleEvent(this, entry);
+    RestorePageFocus();
+  };
+  connect(actPreferences, &QAction::triggered, this, [this, tool] { tool([this] { actPreferencesExecute(); }); });
   connect(actLoadConfiguration, &QAction::triggered, this,
-          [this] { HandleEvent(this, [this] { actLoadConfigurationExecute(); }); });
+          [this, tool] { tool([this] { actLoadConfigurationExecute(); }); });
   connect(actSaveConfiguration, &QAction::triggered, this,
-          [this] { HandleEvent(this, [this] { actSaveConfigurationExecute(); }); });
-  connect(pmTools, &QMenu::aboutToShow, this, [this] { HandleEvent(this, [this] { pmToolsPopup(); }); });
+          [this, tool] { tool([this] { actSaveConfigurationExecute(); }); });
+  connect(pmTools, &QMenu::aboutToShow, this, [this] {
+    toolsFocus_ = pageFocus_;
+    HandleEvent(this, [this] { pmToolsPopup(); });
+  });
+  connect(pmTools, &QMenu::aboutToHide, this, [this] { RestorePageFocus(); });
   connect(miReLoadConfiguration, &QMenu::triggered, this,
-          [this](QAction* item) { HandleEvent(this, [this, item] { RecentConfigurationClick(item); }); });
+          [this, tool](QAction* item) { tool([this, item] { RecentConfigurationClick(item); }); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && now != bTools && now->window() == this) pageFocus_ = now;
+  });
   auto* help = new QShortcut(QKeySequence::HelpContents, this);
   connect(help, &QShortcut::activated, this, [this] { HandleEvent(this, [this] { btnHelpClick(); }); });
   FormResize();
@@ -916,6 +928,15 @@ void TfmWizard::bToolsClick() {
   QPoint at = Panel2->mapToGlobal(QPoint(bTools->x() - 5, bTools->y()));
   at.ry() -= pmTools->sizeHint().height();
   pmTools->popup(at);
+}
+
+void TfmWizard::RestorePageFocus() {
+  if (!isVisible()) return;
+  if (!isActiveWindow()) activateWindow();
+  QWidget* target = toolsFocus_;
+  if (!target || !target->isVisible() || !target->isEnabled())
+    target = btnNext->isEnabled() ? static_cast<QWidget*>(btnNext) : pgWizard->currentWidget();
+  target->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmWizard::actPreferencesExecute() {

@@ -6,6 +6,7 @@
 #pragma once
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QMargins>
 #include <QRect>
 #include <QSize>
@@ -259,6 +260,10 @@ public:
   void actPreferencesExecute();
   void actLoadConfigurationExecute();
   void actSaveConfigurationExecute();
+  // After a Tools-menu entry: the window is active again and the focus goes back to the control of
+  // the page (or the button row) that had it before the Tools button, so that Return does what it
+  // does there; to Next when that control is gone or cannot take the focus.
+  void RestorePageFocus();
 
   // Writes the job (connection and the items of the export list with their option templates) to a
   // configuration file.
@@ -291,6 +296,10 @@ private:
   // Sizes and places the window inside its screen's available area (see PlaceWindow).
   void FitToScreen();
 
+  // The control that had the focus last, other than the Tools button, and the one that had it when
+  // the Tools menu opened.
+  QPointer<QWidget> pageFocus_;
+  QPointer<QWidget> toolsFocus_;
   std::unique_ptr<TWizardSourcePage> sourcePage_;
   std::unique_ptr<TWizardOptionsPage> optionsPage_;
   bool shownOnce_ = false;
