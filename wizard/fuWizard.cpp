@@ -627,8 +627,11 @@ void TfmWizard::FitToScreen() {
 
 void TfmWizard::showEvent(QShowEvent* Event) {
   if (!shownOnce_) {
-    setMinimumSize(MinimumWindowSize);
-    resize(StartSize());
+    // A window manager keeps a window at least as large as its minimum: on a small screen (1366x768
+    // at scale 2) that minimum must not be above the screen's room, or the title bar ends up above it.
+    const QSize start = StartSize();
+    setMinimumSize(MinimumWindowSize.boundedTo(start));
+    resize(start);
   }
   QWidget::showEvent(Event);
   if (shownOnce_) return;
@@ -646,6 +649,12 @@ void TfmWizard::FitWithFrame() {
   const QScreen* screen = this->screen();
   if (screen && !isMaximized() && !isFullScreen() && !screen->availableGeometry().contains(frameGeometry()))
     FitToScreen();
+}
+
+void TfmWizard::KeepFrameOnScreen() {
+  const QScreen* screen = this->screen();
+  if (!shownOnce_ || !screen || isMaximized() || isFullScreen()) return;
+  if (!screen->availableGeometry().contains(frameGeometry())) FitToScreen();
 }
 
 void TfmWizard::GrowToContent() {
@@ -758,6 +767,7 @@ void TfmWizard::GoToStep(int Step) {
       break;
     default: break;
   }
+  KeepFrameOnScreen();
 }
 
 void TfmWizard::UpdateButtons() {

@@ -306,6 +306,9 @@ private:
   // The window was fitted with the window manager's frame known (the frame comes after showing).
   bool frameFitted_ = false;
   void FitWithFrame();
+  // Places the window again (see FitToScreen) when its frame does not lie inside the screen's
+  // available area (the window manager put its title bar above the screen); done on every step.
+  void KeepFrameOnScreen();
   // Makes the window as large as its pages now need (an item's long names on the options page),
   // as far as the screen's available area allows.
   void GrowToContent();

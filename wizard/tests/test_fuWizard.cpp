@@ -809,6 +809,19 @@ TEST_F(MainWindowTest, TheWindowAndItsButtonsAreInsideTheScreen) {
     EXPECT_TRUE(area.contains(r)) << b->objectName().toStdString();
     EXPECT_TRUE(b->isVisible());
   }
+  // The frame, title bar and all, stays inside on every step, also where the window manager put it
+  // above the screen's top.
+  for (int step = 0; step <= 4; ++step) {
+    w.move(w.x(), area.top() - 30);
+    QCoreApplication::processEvents();
+    w.GoToStep(step);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(w.frameGeometry()))
+        << "step " << step << ": " << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+        << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+  }
+  w.GoToStep(0);
+  QCoreApplication::processEvents();
   const QSize measured = w.MeasuredSize();
   const QRect frame = w.frameGeometry(), inner = w.geometry();
   const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
