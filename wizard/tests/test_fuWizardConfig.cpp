@@ -217,6 +217,36 @@ TEST_F(WizardConfigTest, CancelledDialogsChangeNothing) {
 
 // --- Saving and loading ---
 
+// A reloaded job keeps its items in the order they were saved in, views and queries among the tables:
+// saving it again writes the same file, and the export runs in the same order.
+TEST_F(WizardConfigTest, AReloadedJobKeepsItsItemOrder) {
+  TWizardOptions& options = Options(*W);
+  TStringList sql;
+  sql.Add("SELECT 1");
+  const std::vector<std::pair<std::string, int>> order = {
+      {"shop.Query_0", liQuery}, {"shop.public.v", liView}, {"shop.public.a", liTable}, {"shop.public.w", liView}};
+  for (const auto& [caption, kind] : order) {
+    const std::string name = caption.substr(5);
+    options.AddItem(caption, kind, options.NewExportTable("shop", name, kind == liQuery ? &sql : nullptr));
+  }
+  const std::string first = Home() + "/first.cfg", second = Home() + "/second.cfg";
+  Save(*W, first);
+  auto w = NewWindow();
+  Load(*w, first);
+  ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  std::vector<std::pair<std::string, int>> loaded;
+  for (const TWizardExportItem& item : w->OptionsPage().ExportItems()) {
+    const TExportListItem* listed = Options(*w).Item(static_cast<int>(loaded.size()));
+    loaded.emplace_back(item.Caption, listed->ImageIndex());
+  }
+  EXPECT_EQ(loaded, order);
+  Save(*w, second);
+  // The same file but for the templates' folder, which is named after the file.
+  std::string text = ReadFile(second);
+  for (std::size_t at; (at = text.find("second.cfg")) != std::string::npos;) text.replace(at, 10, "first.cfg");
+  EXPECT_EQ(text, ReadFile(first));
+}
+
 TEST_F(WizardConfigTest, SavedConfigurationRestoresConnectionListsAndItemOptions) {
   // The job: a remote connection, a table, a view and a query of two lines.
   W->rgConnectType->SetItemIndex(1);
