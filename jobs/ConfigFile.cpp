@@ -105,6 +105,8 @@ struct TReader {
   const TStringList& databaseDirs;
   const TTemplateLoader& loadTemplate;
   TConfiguration& config;
+  // The item key of each entry of config.Items.
+  std::vector<std::string> keys{};
 
   std::string Database(const std::string& key) const {
     return ini.ReadString(CK::Databases, key, ini.ReadString(CK::Connection, CK::DBName, ""));
@@ -132,7 +134,7 @@ struct TReader {
     }
   }
 
-  void Section(const char* section, int kind) const {
+  void Section(const char* section, int kind) {
     TStringList lines;
     ini.ReadSectionValues(section, lines);
     if (lines.Count() > 0) config.HasTableEntries = true;
@@ -149,10 +151,11 @@ struct TReader {
       TLoadedConfigItem item{kind, std::move(T), {}};
       Finish(item, key, db, name);
       config.Items.push_back(std::move(item));
+      keys.push_back(key);
     }
   }
 
-  void Queries() const {
+  void Queries() {
     TStringList sqlSections;
     TConfigFile::ReadSqlSections(ini, sqlSections);
 
@@ -179,7 +182,27 @@ struct TReader {
       TLoadedConfigItem item{ckQuery, std::move(T), {}};
       Finish(item, key, db, name);
       config.Items.push_back(std::move(item));
+      keys.push_back(key);
     }
+  }
+
+  // The items in the order of their [Files] entries, which the wizard writes in export-list order
+  // whatever the kinds; items without an entry follow, in the order read.
+  void SortByFiles() {
+    TStringList files;
+    ini.ReadSection(CK::Files, files);
+    std::vector<int> rank(config.Items.size());
+    for (std::size_t i = 0; i < rank.size(); ++i) {
+      const int at = files.IndexOf(keys[i]);
+      rank[i] = at < 0 ? files.Count() : at;
+    }
+    std::vector<std::size_t> order(rank.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&rank](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+    std::vector<TLoadedConfigItem> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i : order) sorted.push_back(std::move(config.Items[i]));
+    config.Items = std::move(sorted);
   }
 };
 
@@ -201,6 +224,7 @@ TConfiguration TConfigFile::LoadConfiguration(const std::string& FileName, const
   reader.Section(CK::Tables, ckTable);
   reader.Section(CK::Views, ckView);
   reader.Queries();
+  reader.SortByFiles();
   return config;
 }
 

@@ -84,7 +84,9 @@ struct TLoadedConfigItem {
 struct TConfiguration {
   // Remote when the host is not "localhost" (in any letter case); Host is kept only then.
   TConfigConnection Connection;
-  // Tables, then views, then queries, each in file order; entries without a database are left out.
+  // The items in the order of their [Files] entries (the saved export-list order); items without
+  // one follow as tables, then views, then queries, each in file order. Entries without a database
+  // are left out.
   std::vector<TLoadedConfigItem> Items;
   // The database of the last item entry read (also of one left out): the wizard makes it current.
   std::string CurrentDatabase;

@@ -262,10 +262,10 @@ void TExportRun::Log(const std::string& text, int kind) {
 }
 
 void TExportRun::LogWarnings(const TExportRunItem& item, const TVorta& exporter) {
-  // Warnings are entries of the error kind but not errors: the run's error count stays. The
-  // template's clamped numbers come first, as Tabrun prints them.
-  for (const std::string& note : item.TemplateNotes) Log(Format("WARNING: %s: %s", {item.Caption, note}), lkError);
-  for (const std::string& warning : exporter.Warnings) Log(Format("WARNING: %s: %s", {item.Caption, warning}), lkError);
+  // Warnings are not errors: the run's error count stays. The template's clamped numbers come first,
+  // as Tabrun prints them.
+  for (const std::string& note : item.TemplateNotes) Log(Format("WARNING: %s: %s", {item.Caption, note}), lkWarning);
+  for (const std::string& warning : exporter.Warnings) Log(Format("WARNING: %s: %s", {item.Caption, warning}), lkWarning);
 }
 
 void TExportRun::Progress(unsigned code, const TExportProgressValue& value) {
@@ -410,10 +410,11 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
   TVorta* e = CopyFormatSettings(T);
   if (!e) {
     // Only a damaged template leaves an item without a format: it is reported like a failed item.
-    Progress(epItemFailed);
+    const std::string cause = "The item has no export format";
+    Progress(epItemFailed, cause);
     Pump();
     ++errorCount_;
-    Log(Format("ERROR: %s: %s", {item.Caption, std::string("The item has no export format")}), lkError);
+    Log(Format("ERROR: %s: %s", {item.Caption, cause}), lkError);
     Log("", lkBlank);
     OnEndExport();
     return;
@@ -440,7 +441,7 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
   bool executed = false;
   auto logFailure = [&](const std::string& message) {
     inItem_ = false;
-    Progress(epItemFailed);
+    Progress(epItemFailed, message);
     Pump();
     ++errorCount_;
     Log(Format("ERROR: %s: %s", {item.Caption, OneLineMessage(message)}), lkError);

@@ -41,6 +41,7 @@ enum TExportLogKind : int {
   lkRun = 1,    // navy and bold: start and end of the run
   lkItem = 2,   // green: an item's progress and result
   lkError = 3,  // red: errors and notices
+  lkWarning = 4,  // a colour of its own: the warnings of an item that was exported
 };
 
 // The progress protocol of a run (what the progress window shows for each code).
@@ -57,11 +58,12 @@ enum TExportProgressCode : unsigned {
   epStopAsked = 10,       // a stop is being confirmed
   epStopDeclined = 11,
   epAborted = 12,         // the run was aborted; value: the records of the stopped item
-  epItemFailed = 13,
+  epItemFailed = 13,      // value: the cause, as the log gives it after the item's name
   epRunEnd = 14,
 };
 
-// The value of a progress event: nothing, a number (code 1), a text (code 2) or an exporter (code 3).
+// The value of a progress event: nothing, a number (code 1), a text (codes 2 and 13) or an exporter
+// (code 3).
 using TExportProgressValue = std::variant<std::monostate, int, std::string, TVorta*>;
 
 // One exporter of each class with the settings the wizard gives them when its main window is created.

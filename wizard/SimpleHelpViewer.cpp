@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
@@ -15,6 +16,9 @@
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "format.h"
+#include "kivDialogs.h"
 
 TSimpleHelpViewer* HelpViewer = nullptr;
 
@@ -129,6 +133,15 @@ void TSimpleHelpViewer::LaunchBrowser(const std::string& URL) {
     const std::string path = ProgramPath(*program);
     if (!path.empty() && Start(path, URL)) {
       DesktopBrowserRuns = program == &DesktopBrowser;
+      if (DesktopBrowserRuns) {
+        desktop_.push_back({BrowserPid, URL});
+        if (!watch_) {
+          watch_ = std::make_unique<QTimer>();
+          watch_->setInterval(200);
+          QObject::connect(watch_.get(), &QTimer::timeout, [this] { CollectDesktopBrowsers(); });
+        }
+        watch_->start();
+      }
       return;
     }
   }
@@ -137,7 +150,31 @@ void TSimpleHelpViewer::LaunchBrowser(const std::string& URL) {
 }
 
 void TSimpleHelpViewer::CollectDesktopBrowsers() {
-  std::erase_if(desktopPids_, [](std::int64_t pid) { return WaitForChild(static_cast<pid_t>(pid), 0); });
+  std::vector<std::string> failures;
+  std::erase_if(desktop_, [this, &failures](const TDesktopLaunch& launch) {
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(static_cast<pid_t>(launch.Pid), &status, WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == 0) return false;  // still running
+    if (launch.Pid == BrowserPid && DesktopBrowserRuns) {
+      BrowserPid = 0;
+      DesktopBrowserRuns = false;
+    }
+    if (r < 0) return true;  // no child of ours any more
+    if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
+      failures.push_back(Format("The web browser could not show %s: \"%s\" ended with exit status %d",
+                                {launch.URL, DesktopBrowser, WEXITSTATUS(status)}));
+    else if (WIFSIGNALED(status))
+      failures.push_back(Format("The web browser could not show %s: \"%s\" was ended by signal %d",
+                                {launch.URL, DesktopBrowser, WTERMSIG(status)}));
+    return true;
+  });
+  if (desktop_.empty() && watch_) watch_->stop();
+  for (const std::string& message : failures) {
+    if (OnBrowserFailed) OnBrowserFailed(message);
+    else MessageDlg(message, mtError, mbOK, nullptr);
+  }
 }
 
 void TSimpleHelpViewer::StopBrowser() {
@@ -146,8 +183,8 @@ void TSimpleHelpViewer::StopBrowser() {
   const pid_t pid = static_cast<pid_t>(BrowserPid);
   BrowserPid = 0;
   if (DesktopBrowserRuns) {
+    // It stays on the watch list until it ends by itself.
     DesktopBrowserRuns = false;
-    if (!WaitForChild(pid, 0)) desktopPids_.push_back(pid);
     return;
   }
   if (WaitForChild(pid, 0)) return;  // closed by the user meanwhile

@@ -2,15 +2,21 @@
 // an external web browser ("konqueror" where it is installed, else the desktop's browser through
 // "xdg-open"). At most one browser of the wizard's own runs at a time: every new request first stops
 // the one started before, and it ends with the viewer. A page handed to the desktop's browser is the
-// desktop's business: that browser may hold the user's other windows, so it is never stopped here.
-// No browser writes to the wizard's terminal (its input, output and errors are /dev/null).
+// desktop's business: that browser may hold the user's other windows, so it is never stopped here;
+// but when it ends with a failure (xdg-open finds no browser, or the browser fails) the viewer says so
+// in a message. No browser writes to the wizard's terminal (its input, output and errors are
+// /dev/null).
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "exceptions.h"
 #include "kivHelp.h"
+
+class QTimer;
 
 class EHelpSystemException : public Exception {
   using Exception::Exception;
@@ -62,16 +68,26 @@ public:
   void StopBrowser();
   int StopWaitMs = 2000;
 
+  // Collects the desktop browsers started here that have ended (a timer does so while one runs); one
+  // that ended with a failure is reported through OnBrowserFailed with a message naming the address
+  // and the program's exit status.
+  void CollectDesktopBrowsers();
+  // Shows the message of a failed desktop browser; an error box when empty.
+  std::function<void(const std::string& Message)> OnBrowserFailed;
+
 private:
   // Starts Program (a path) with URL; false when it could not be executed.
   bool Start(const std::string& Program, const std::string& URL);
 
-  // Collects the desktop browsers started here that have ended.
-  void CollectDesktopBrowsers();
+  struct TDesktopLaunch {
+    std::int64_t Pid;
+    std::string URL;
+  };
 
   int viewerId_ = 0;
   bool registered_ = false;
-  std::vector<std::int64_t> desktopPids_;
+  std::vector<TDesktopLaunch> desktop_;
+  std::unique_ptr<QTimer> watch_;
 };
 
 // The one viewer of the program (between CreateHelpViewer and FreeHelpViewer).

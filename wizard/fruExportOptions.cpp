@@ -25,11 +25,15 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <charconv>
+#include <limits>
 
 #include "OptionTemplate.h"
 #include "VortaCommon.h"
+#include "format.h"
 #include "numfmt.h"
 #include "text.h"
 
@@ -197,14 +201,36 @@ void TfrmExportOptions::BindTyped(QLineEdit* edit, std::function<bool(const QStr
   });
 }
 
-void TfrmExportOptions::BindNumber(QLineEdit* edit, void (TfrmExportOptions::*set)(int),
+void TfrmExportOptions::BindNumber(QLineEdit* edit, const TTemplateKey& key, void (TfrmExportOptions::*set)(int),
                                    int (TfrmExportOptions::*get)() const) {
   BindTyped(
       edit,
-      [this, set](const QString& text) {
+      [this, edit, &key, set](const QString& text) {
         if (text.isEmpty()) return false;
-        int v = 0;
-        (this->*set)(TryStrToInt(text.toStdString(), v) ? v : 0);
+        const TKeyRange* range = key.Range();
+        const double lo = range ? range->Lo : 0, hi = range ? range->Hi : std::numeric_limits<int>::max();
+        // Digits alone are a number, however many (beyond any type's range: above the key's); any
+        // other text (set by the program: the edit takes digits only) is no number and gives 0.
+        const std::string typed = text.toStdString();
+        double value = 0;
+        if (std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+          unsigned long long n = 0;
+          const auto result = std::from_chars(typed.data(), typed.data() + typed.size(), n);
+          value = result.ec == std::errc() ? static_cast<double>(n) : std::numeric_limits<double>::infinity();
+        }
+        const int used = static_cast<int>(std::clamp(value, lo, hi));
+        if (value < lo || value > hi) {
+          const std::string shown = IntToStr(used);
+          {
+            QSignalBlocker block(edit);
+            edit->setText(Q(shown));
+          }
+          QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
+                             Q(Format("%s is outside %s-%s; %s used",
+                                      {typed, IntToStr(static_cast<int>(lo)), IntToStr(static_cast<int>(hi)), shown})),
+                             edit);
+        }
+        (this->*set)(used);
         return true;
       },
       [this, get] { return IntToStr((this->*get)()); });

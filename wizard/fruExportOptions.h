@@ -465,8 +465,11 @@ private:
   // the edit while the user types in it, and the edit shows the value's text (Shown) again when it
   // loses the focus.
   void BindTyped(QLineEdit* edit, std::function<bool(const QString&)> apply, std::function<std::string()> shown);
-  // A whole-number edit: an empty text is no value yet, any other text that is no number gives 0.
-  void BindNumber(QLineEdit* edit, void (TfrmExportOptions::*set)(int), int (TfrmExportOptions::*get)() const);
+  // A whole-number edit of a template key: an empty text is no value yet; a number outside the range
+  // the key allows (TTemplateKey::Range; else what an int holds) is clamped to it, the edit shows the
+  // number used and a tooltip at the edit says so.
+  void BindNumber(QLineEdit* edit, const TTemplateKey& key, void (TfrmExportOptions::*set)(int),
+                  int (TfrmExportOptions::*get)() const);
   // A character edit (the character, or "#" and its code): empty or other texts are no value yet.
   void BindCharacter(QLineEdit* edit, void (TfrmExportOptions::*set)(char), char (TfrmExportOptions::*get)() const);
 

@@ -206,8 +206,10 @@ void TfrmExportOptions::BuildFields() {
   for (QLineEdit* e : {edSkipRecCount, edExportRecCount})
     e->setFixedWidth(e->fontMetrics().horizontalAdvance(QString(11, '0')) + 16);
   connect(chGoToFirstRecord, &QCheckBox::clicked, this, [this](bool on) { SetGoToFirstRecord(on); });
-  BindNumber(edSkipRecCount, &TfrmExportOptions::SetSkipRecCount, &TfrmExportOptions::SkipRecCount);
-  BindNumber(edExportRecCount, &TfrmExportOptions::SetExportRecCount, &TfrmExportOptions::ExportRecCount);
+  BindNumber(edSkipRecCount, TemplateKeys::SkipRecCount, &TfrmExportOptions::SetSkipRecCount,
+             &TfrmExportOptions::SkipRecCount);
+  BindNumber(edExportRecCount, TemplateKeys::ExportRecCount, &TfrmExportOptions::SetExportRecCount,
+             &TfrmExportOptions::ExportRecCount);
   connect(rbExportAllRecords, &QRadioButton::clicked, this, [this] { rbExportAllRecordsClick(); });
   connect(rbExportOnly, &QRadioButton::clicked, this, [this] { rbExportOnlyClick(); });
 }
@@ -869,7 +871,8 @@ void TfrmExportOptions::BuildSQL() {
   of->addRow("Statement term", edSQLStatementTerm);
   connect(edSQLTableName, &QLineEdit::textChanged, this, [this](const QString& t) { SetSQLTableName(t.toStdString()); });
   connect(chSQLCreateTable, &QCheckBox::clicked, this, [this](bool on) { SetSQLCreateTable(on); });
-  BindNumber(edSQLCommitRecCount, &TfrmExportOptions::SetSQLCommitRecCount, &TfrmExportOptions::SQLCommitRecCount);
+  BindNumber(edSQLCommitRecCount, TemplateKeys::SQLCommitRecCount, &TfrmExportOptions::SetSQLCommitRecCount,
+             &TfrmExportOptions::SQLCommitRecCount);
   connect(chSQLCommitAfterScript, &QCheckBox::clicked, this, [this](bool on) { SetSQLCommitAfterScript(on); });
   connect(edSQLCommitStatement, &QLineEdit::textChanged, this,
           [this](const QString& t) { SetSQLCommitStatement(t.toStdString()); });
@@ -898,7 +901,7 @@ void TfrmExportOptions::BuildASCII() {
   cf->addRow("Comma", edCSVComma);
   cf->addRow("Quote", edCSVQuote);
   connect(chTXTAutoCalcColWidth, &QCheckBox::clicked, this, [this](bool on) { SetTXTAutoCalcColWidth(on); });
-  BindNumber(edTXTSpacing, &TfrmExportOptions::SetTXTSpacing, &TfrmExportOptions::TXTSpacing);
+  BindNumber(edTXTSpacing, TemplateKeys::TXTSpacing, &TfrmExportOptions::SetTXTSpacing, &TfrmExportOptions::TXTSpacing);
   connect(chCSVQuoteStrings, &QCheckBox::clicked, this, [this](bool on) { SetCSVQuoteStrings(on); });
   BindCharacter(edCSVComma, &TfrmExportOptions::SetCSVComma, &TfrmExportOptions::CSVComma);
   BindCharacter(edCSVQuote, &TfrmExportOptions::SetCSVQuote, &TfrmExportOptions::CSVQuote);
@@ -1110,7 +1113,8 @@ void TfrmExportOptions::BuildHTML() {
     SetHTMLUseMultiFileExport(on);
     UpdateHTMLMultiFileControls();
   });
-  BindNumber(edHTMLFileRecCount, &TfrmExportOptions::SetHTMLFileRecCount, &TfrmExportOptions::HTMLFileRecCount);
+  BindNumber(edHTMLFileRecCount, TemplateKeys::HTMLFileRecCount, &TfrmExportOptions::SetHTMLFileRecCount,
+             &TfrmExportOptions::HTMLFileRecCount);
   connect(chHTMLGenerateIndex, &QCheckBox::clicked, this, [this](bool on) {
     SetHTMLGenerateIndex(on);
     UpdateHTMLMultiFileControls();
@@ -1172,11 +1176,12 @@ void TfrmExportOptions::BuildHTML() {
           [this](const QString& t) { SetHTMLBackgroundFileName(t.toStdString()); });
   connect(edHTMLAdvancedAttributes, &QLineEdit::textChanged, this,
           [this](const QString& t) { SetHTMLAdvancedAttributes(t.toStdString()); });
-  connect(edHTMLCellPadding, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLCellPadding(IntOf(t, htmlCellPadding_)); });
-  connect(edHTMLCellSpacing, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLCellSpacing(IntOf(t, htmlCellSpacing_)); });
-  connect(edHTMLBorder, &QLineEdit::textChanged, this, [this](const QString& t) { SetHTMLBorder(IntOf(t, htmlBorder_)); });
+  BindNumber(edHTMLCellPadding, TemplateKeys::HTMLCellPadding, &TfrmExportOptions::SetHTMLCellPadding,
+             &TfrmExportOptions::HTMLCellPadding);
+  BindNumber(edHTMLCellSpacing, TemplateKeys::HTMLCellSpacing, &TfrmExportOptions::SetHTMLCellSpacing,
+             &TfrmExportOptions::HTMLCellSpacing);
+  BindNumber(edHTMLBorder, TemplateKeys::HTMLBorderWidth, &TfrmExportOptions::SetHTMLBorder,
+             &TfrmExportOptions::HTMLBorder);
   connect(edHTMLTableBackgroundFileName, &QLineEdit::textChanged, this,
           [this](const QString& t) { SetHTMLTableBackgroundFileName(t.toStdString()); });
   connect(edHTMLTableAdvancedAttributes, &QLineEdit::textChanged, this,

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -79,6 +80,17 @@ TfmExportProgress::TfmExportProgress(QWidget* Parent)
   pbProgress->setValue(0);
   pbProgress->setTextVisible(false);
   layout->addWidget(pbProgress);
+  laFailed = new QLabel("Failed items:", this);
+  laFailed->setObjectName("laFailed");
+  layout->addWidget(laFailed);
+  lstFailed = new QListWidget(this);
+  lstFailed->setObjectName("lstFailed");
+  lstFailed->setSelectionMode(QAbstractItemView::NoSelection);
+  lstFailed->setFocusPolicy(Qt::NoFocus);
+  lstFailed->setMinimumHeight(4 * lstFailed->fontMetrics().height() + 2 * lstFailed->frameWidth());
+  layout->addWidget(lstFailed, 1);
+  laFailed->hide();
+  lstFailed->hide();
   layout->addStretch(1);
 
   bButton = new QPushButton("Cancel", this);
@@ -156,23 +168,8 @@ void TfmExportProgress::HandleExportEvent(unsigned Code, const TProgressEventVal
       SetStatus(2);
       break;
     case 7:
-      StartClock();
-      SetStatus(4);
-      SetFetchedCount(FetchedCount + 1);
-      ++RowCount;
-      break;
     case 8:
-      StartClock();
-      SetStatus(3);
-      SetSkippedCount(SkippedCount + 1);
-      ++RowCount;
-      break;
-    case 9:
-      StartClock();
-      SetStatus(5);
-      SetExportedCount(ExportedCount + 1);
-      ++RowCount;
-      break;
+    case 9: HandleRowEvents(Code, 1); break;
     case 10:
       StopClock();
       SetStatus(6);
@@ -190,10 +187,13 @@ void TfmExportProgress::HandleExportEvent(unsigned Code, const TProgressEventVal
           Q(Format("Stopped after %d record(s); the file was not replaced", {n ? *n : ExportedCount})));
       break;
     }
-    case 13:
+    case 13: {
       StartClock();
       SetErrorCount(ErrorCount + 1);
+      const std::string* cause = std::get_if<std::string>(&Value);
+      AddFailedItem(cause ? *cause : std::string());
       break;
+    }
     case 14:
       StopClock();
       SetStatus(9);
@@ -201,6 +201,40 @@ void TfmExportProgress::HandleExportEvent(unsigned Code, const TProgressEventVal
     default:
       break;
   }
+}
+
+void TfmExportProgress::HandleRowEvents(unsigned Code, int Count) {
+  if (Count <= 0) return;
+  StartClock();
+  switch (Code) {
+    case 7:
+      SetStatus(4);
+      SetFetchedCount(FetchedCount + Count);
+      break;
+    case 8:
+      SetStatus(3);
+      SetSkippedCount(SkippedCount + Count);
+      break;
+    case 9:
+      SetStatus(5);
+      SetExportedCount(ExportedCount + Count);
+      break;
+    default: return;
+  }
+  RowCount += Count;
+}
+
+void TfmExportProgress::AddFailedItem(const std::string& Cause) {
+  const QString line = Q(Cause.empty() ? TableName : TableName + ": " + Cause);
+  auto* item = new QListWidgetItem(line, lstFailed);
+  item->setToolTip(line);
+  if (lstFailed->isHidden()) {
+    laFailed->show();
+    lstFailed->show();
+    // The window grows by the list.
+    SetStartSize(this, size());
+  }
+  lstFailed->scrollToItem(item);
 }
 
 void TfmExportProgress::SetTableName(const std::string& Value) {
@@ -338,4 +372,30 @@ void TfmExportProgress::keyPressEvent(QKeyEvent* Event) {
     return;
   }
   QDialog::keyPressEvent(Event);
+}
+
+// --- TProgressPump ---
+
+void TProgressPump::Progress(unsigned Code, const TProgressEventValue& Value) {
+  if (Code >= 7 && Code <= 9) {
+    if (Code != rowCode_) Flush();
+    rowCode_ = Code;
+    ++rows_;
+    return;
+  }
+  Flush();
+  if (Window) Window->HandleExportEvent(Code, Value);
+}
+
+void TProgressPump::Flush() {
+  if (rows_ > 0 && Window) Window->HandleRowEvents(rowCode_, rows_);
+  rows_ = 0;
+}
+
+void TProgressPump::Pump() {
+  if (pumped_ && std::chrono::steady_clock::now() - lastPump_ < interval_) return;
+  Flush();
+  QCoreApplication::processEvents();
+  lastPump_ = std::chrono::steady_clock::now();
+  pumped_ = true;
 }

@@ -1,9 +1,11 @@
 // The progress window of an export run: the current item, a status text, a record counter, the
-// elapsed time, the speed, the error count and the items done, and one button that first asks the
-// running exporter to stop and at the end closes the run. The run drives it through HandleExportEvent
-// alone (the progress protocol, codes 1 to 14).
+// elapsed time, the speed, the error count, the items done and the failed items with their causes,
+// and one button that first asks the running exporter to stop and at the end closes the run. The run
+// drives it through HandleExportEvent alone (the progress protocol, codes 1 to 14), passed on by a
+// TProgressPump.
 #pragma once
 #include <QDialog>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -11,12 +13,14 @@
 #include "datetime.h"
 
 class QLabel;
+class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QTimer;
 class TVorta;
 
-// The value of a progress event: nothing, a number (code 1), a text (code 2) or an exporter (code 3).
+// The value of a progress event: nothing, a number (code 1), a text (code 2: the item's caption; code
+// 13: the cause of the item's failure) or an exporter (code 3).
 using TProgressEventValue = std::variant<std::monostate, int, std::string, TVorta*>;
 
 class TfmExportProgress : public QDialog {
@@ -37,6 +41,9 @@ public:
   QLabel* laErrorsValue;
   QLabel* laTablesExported;
   QProgressBar* pbProgress;
+  // The failed items of the run, one line "<item>: <cause>" each; shown from the first failure on.
+  QLabel* laFailed;
+  QListWidget* lstFailed;
   QPushButton* bButton;
   QTimer* tmTimer;
 
@@ -58,6 +65,9 @@ public:
 
   // The progress protocol; unknown codes change nothing.
   void HandleExportEvent(unsigned Code, const TProgressEventValue& Value = {});
+  // Count events of one row code (7 fetched, 8 skipped, 9 exported) at once, as that many calls of
+  // HandleExportEvent would.
+  void HandleRowEvents(unsigned Code, int Count);
 
   void SetTableName(const std::string& Value);
   void SetTablesTotal(int Value);
@@ -66,6 +76,8 @@ public:
   void SetExportedCount(int Value);
   void SetFetchedCount(int Value);
   void SetErrorCount(int Value);
+  // Adds a failed item (the current one) with its cause to the list, which shows from then on.
+  void AddFailedItem(const std::string& Cause);
   void SetStatus(std::uint8_t Value);
   void ShowElapsedTime();
 
@@ -84,4 +96,32 @@ protected:
 private:
   void StartClock();
   void StopClock();
+};
+
+// Passes a run's progress events and event pumps on to its progress window so that the export, not
+// the window, takes the time of a large table: row events (codes 7 to 9) are counted and handed over
+// together, and pending window events are processed at most once every Interval. Every other event
+// goes on at once (after the rows counted before it). A stop asked from the window's button reaches
+// the exporter within an interval and a row.
+class TProgressPump {
+public:
+  static constexpr std::chrono::milliseconds DefaultInterval{25};
+  explicit TProgressPump(std::chrono::milliseconds Interval = DefaultInterval) : interval_(Interval) {}
+
+  // The window the events go to; nullptr: none (they are dropped).
+  TfmExportProgress* Window = nullptr;
+
+  void Progress(unsigned Code, const TProgressEventValue& Value = {});
+  // Processes the pending window events when the interval has passed since the last time (the
+  // window first gets the rows counted since).
+  void Pump();
+  // Hands the counted rows to the window.
+  void Flush();
+
+private:
+  std::chrono::milliseconds interval_;
+  std::chrono::steady_clock::time_point lastPump_{};
+  bool pumped_ = false;
+  unsigned rowCode_ = 0;
+  int rows_ = 0;
 };

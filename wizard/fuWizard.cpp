@@ -514,14 +514,26 @@ void TfmWizard::BuildBottomRow() {
   connect(btnNext, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnNextClick(); }); });
   connect(btnCancel, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnCancelClick(); }); });
   connect(btnHelp, &QPushButton::clicked, this, [this] { HandleEvent(this, [this] { btnHelpClick(); }); });
-  connect(actPreferences, &QAction::triggered, this, [this] { HandleEvent(this, [this] { actPreferencesExecute(); }); });
+  // A Tools-menu entry, then the focus back on the page (also after an error box).
+  auto tool = [this](const std::function<void()>& entry) {
+    HandleEvent(this, entry);
+    RestorePageFocus();
+  };
+  connect(actPreferences, &QAction::triggered, this, [this, tool] { tool([this] { actPreferencesExecute(); }); });
   connect(actLoadConfiguration, &QAction::triggered, this,
-          [this] { HandleEvent(this, [this] { actLoadConfigurationExecute(); }); });
+          [this, tool] { tool([this] { actLoadConfigurationExecute(); }); });
   connect(actSaveConfiguration, &QAction::triggered, this,
-          [this] { HandleEvent(this, [this] { actSaveConfigurationExecute(); }); });
-  connect(pmTools, &QMenu::aboutToShow, this, [this] { HandleEvent(this, [this] { pmToolsPopup(); }); });
+          [this, tool] { tool([this] { actSaveConfigurationExecute(); }); });
+  connect(pmTools, &QMenu::aboutToShow, this, [this] {
+    toolsFocus_ = pageFocus_;
+    HandleEvent(this, [this] { pmToolsPopup(); });
+  });
+  connect(pmTools, &QMenu::aboutToHide, this, [this] { RestorePageFocus(); });
   connect(miReLoadConfiguration, &QMenu::triggered, this,
-          [this](QAction* item) { HandleEvent(this, [this, item] { RecentConfigurationClick(item); }); });
+          [this, tool](QAction* item) { tool([this, item] { RecentConfigurationClick(item); }); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && now != bTools && now->window() == this) pageFocus_ = now;
+  });
   auto* help = new QShortcut(QKeySequence::HelpContents, this);
   connect(help, &QShortcut::activated, this, [this] { HandleEvent(this, [this] { btnHelpClick(); }); });
   FormResize();
@@ -615,8 +627,11 @@ void TfmWizard::FitToScreen() {
 
 void TfmWizard::showEvent(QShowEvent* Event) {
   if (!shownOnce_) {
-    setMinimumSize(MinimumWindowSize);
-    resize(StartSize());
+    // A window manager keeps a window at least as large as its minimum: on a small screen (1366x768
+    // at scale 2) that minimum must not be above the screen's room, or the title bar ends up above it.
+    const QSize start = StartSize();
+    setMinimumSize(MinimumWindowSize.boundedTo(start));
+    resize(start);
   }
   QWidget::showEvent(Event);
   if (shownOnce_) return;
@@ -634,6 +649,12 @@ void TfmWizard::FitWithFrame() {
   const QScreen* screen = this->screen();
   if (screen && !isMaximized() && !isFullScreen() && !screen->availableGeometry().contains(frameGeometry()))
     FitToScreen();
+}
+
+void TfmWizard::KeepFrameOnScreen() {
+  const QScreen* screen = this->screen();
+  if (!shownOnce_ || !screen || isMaximized() || isFullScreen()) return;
+  if (!screen->availableGeometry().contains(frameGeometry())) FitToScreen();
 }
 
 void TfmWizard::GrowToContent() {
@@ -746,6 +767,7 @@ void TfmWizard::GoToStep(int Step) {
       break;
     default: break;
   }
+  KeepFrameOnScreen();
 }
 
 void TfmWizard::UpdateButtons() {
@@ -918,6 +940,15 @@ void TfmWizard::bToolsClick() {
   pmTools->popup(at);
 }
 
+void TfmWizard::RestorePageFocus() {
+  if (!isVisible()) return;
+  if (!isActiveWindow()) activateWindow();
+  QWidget* target = toolsFocus_;
+  if (!target || !target->isVisible() || !target->isEnabled())
+    target = btnNext->isEnabled() ? static_cast<QWidget*>(btnNext) : pgWizard->currentWidget();
+  target->setFocus(Qt::OtherFocusReason);
+}
+
 void TfmWizard::actPreferencesExecute() {
   const std::uint8_t oldSource = Preferences->ExportSource;
   const bool oldViews = Preferences->ExportViews;
@@ -940,11 +971,15 @@ void TfmWizard::RunExport() {
   }
 
   TExportRun run(*Exporters);
+  // The rows reach the progress window, and the window's events are processed, a few times a second
+  // rather than once a row.
+  TProgressPump pump;
   run.OnLog = [this](const std::string& text, int kind) { AddLogLine(text, kind); };
-  run.OnProgress = [this](unsigned code, const TExportProgressValue& value) {
-    if (ExportProgress) ExportProgress->HandleExportEvent(code, value);
+  run.OnProgress = [this, &pump](unsigned code, const TExportProgressValue& value) {
+    pump.Window = ExportProgress;
+    pump.Progress(code, value);
   };
-  run.OnPump = [] { QCoreApplication::processEvents(); };
+  run.OnPump = [&pump] { pump.Pump(); };
   run.OnConfirmStop = [this] {
     return MessageDlg(TExportRun::AbortQuestion, mtConfirmation, mbYes | mbNo,
                       ExportProgress ? static_cast<QWidget*>(ExportProgress) : this) == mrYes;

@@ -6,6 +6,7 @@
 #pragma once
 #include <QObject>
 #include <QPixmap>
+#include <QPointer>
 #include <QMargins>
 #include <QRect>
 #include <QSize>
@@ -245,7 +246,7 @@ public:
   void laSupportPageClick();
 
   // Adds a line of the export log; Kind 0 blank separator, 1 start and end of the run, 2 an item's
-  // progress and result, 3 errors and notices.
+  // progress and result, 3 errors and notices, 4 warnings.
   void AddLogLine(const std::string& Text, int Kind);
   void actSaveLogExecute();
   // Writes the log's texts (without their kinds) to FileName, one line each.
@@ -259,6 +260,10 @@ public:
   void actPreferencesExecute();
   void actLoadConfigurationExecute();
   void actSaveConfigurationExecute();
+  // After a Tools-menu entry: the window is active again and the focus goes back to the control of
+  // the page (or the button row) that had it before the Tools button, so that Return does what it
+  // does there; to Next when that control is gone or cannot take the focus.
+  void RestorePageFocus();
 
   // Writes the job (connection and the items of the export list with their option templates) to a
   // configuration file.
@@ -291,12 +296,19 @@ private:
   // Sizes and places the window inside its screen's available area (see PlaceWindow).
   void FitToScreen();
 
+  // The control that had the focus last, other than the Tools button, and the one that had it when
+  // the Tools menu opened.
+  QPointer<QWidget> pageFocus_;
+  QPointer<QWidget> toolsFocus_;
   std::unique_ptr<TWizardSourcePage> sourcePage_;
   std::unique_ptr<TWizardOptionsPage> optionsPage_;
   bool shownOnce_ = false;
   // The window was fitted with the window manager's frame known (the frame comes after showing).
   bool frameFitted_ = false;
   void FitWithFrame();
+  // Places the window again (see FitToScreen) when its frame does not lie inside the screen's
+  // available area (the window manager put its title bar above the screen); done on every step.
+  void KeepFrameOnScreen();
   // Makes the window as large as its pages now need (an item's long names on the options page),
   // as far as the screen's available area allows.
   void GrowToContent();

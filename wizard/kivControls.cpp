@@ -169,6 +169,7 @@ QColor TLogListBox::KindColor(int Kind) {
     case 1: return QColor(0, 0, 128);  // navy
     case 2: return QColor(0, 128, 0);  // green
     case 3: return QColor(255, 0, 0);  // red
+    case 4: return QColor(176, 88, 0);  // dark orange: a warning, not an error
     default: return QColor(0, 0, 0);
   }
 }

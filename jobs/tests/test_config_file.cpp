@@ -263,6 +263,20 @@ TEST_F(ConfigReaderTest, ReadsTablesThenViewsThenQueriesWithTheirDatabases) {
   EXPECT_TRUE(c.HasQueryEntries);
 }
 
+// The writer lists every item in [Files] in export-list order, whatever its kind: the items come back
+// in that order; an item without a [Files] entry follows, in the order of the sections.
+TEST_F(ConfigReaderTest, ItemsComeInTheOrderOfTheirFileEntries) {
+  TConfiguration c = Load(
+      "[Tables]\ntable0=public.a\ntable1=public.b\ntable2=public.c\n"
+      "[Views]\nview0=public.v\n"
+      "[Queries]\nquery0=Q\n"
+      "[Files]\nQUERY0=/x/q.csv\nview0=/x/v.csv\ntable1=/x/b.csv\ntable0=/x/a.csv\n"
+      "[Connection]\nDBName=db\n");
+  std::vector<std::string> captions;
+  for (const auto& item : c.Items) captions.push_back(item.Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"db.Q", "db.public.v", "db.public.b", "db.public.a", "db.public.c"}));
+}
+
 TEST_F(ConfigReaderTest, SQLLinesComeInTheOrderOfTheirEntriesWhateverTheirKeys) {
   TConfiguration c = Load(
       "[Queries]\nquery0=Q\n[Databases]\nquery0=db\n"
@@ -374,17 +388,18 @@ TEST_F(ConfigReaderTest, ASavedJobReadsBackWithItsTemplates) {
   EXPECT_EQ(c.Connection.Login, "carol");
   EXPECT_EQ(c.Connection.Password, "pw");
   ASSERT_EQ(c.Items.size(), 3u);
-  // Tables and views come before queries.
+  // The items come back in the order they were saved in, whatever their kinds.
   EXPECT_EQ(c.Items[0].Caption(), "shop.public.items");
   EXPECT_EQ(c.Items[0].Table->ExportType(), aeCSV);
   EXPECT_EQ(c.Items[0].Table->CSVComma(), ';');
   EXPECT_EQ(c.Items[0].Table->FileName, dir / "out/items.csv");
-  EXPECT_EQ(c.Items[1].Kind, ckView);
-  EXPECT_EQ(c.Items[1].Table->ExportType(), aeXLS);
-  EXPECT_EQ(c.Items[2].Kind, ckQuery);
-  EXPECT_EQ(c.Items[2].Table->SQL.Text(), "select id,\n  total\nfrom orders\n");  // indents are kept
-  EXPECT_EQ(c.Items[2].Table->ExportType(), aeSQL);
-  EXPECT_EQ(c.Items[2].Table->SQLTableName(), "unpaid_copy");
+  EXPECT_EQ(c.Items[1].Kind, ckQuery);
+  EXPECT_EQ(c.Items[1].Table->SQL.Text(), "select id,\n  total\nfrom orders\n");  // indents are kept
+  EXPECT_EQ(c.Items[1].Table->ExportType(), aeSQL);
+  EXPECT_EQ(c.Items[1].Table->SQLTableName(), "unpaid_copy");
+  EXPECT_EQ(c.Items[2].Kind, ckView);
+  EXPECT_EQ(c.Items[2].Table->ExportType(), aeXLS);
+  // The database of the last entry read (the query's: tables and views are read first).
   EXPECT_EQ(c.CurrentDatabase, "books");
 }
 

@@ -57,6 +57,7 @@ protected:
       if (code == epExporterChosen) chosen.push_back(std::get<TVorta*>(value));
       if (code == epItemStart) captions.push_back(std::get<std::string>(value));
       if (code == epRunStart) total = std::get<int>(value);
+      if (code == epItemFailed) causes.push_back(std::get<std::string>(value));
     };
     run.OnRunBegin = [this] { ++begun; };
     run.OnRunEnd = [this] { ++ended; };
@@ -112,6 +113,7 @@ protected:
   std::vector<unsigned> codes;
   std::vector<TVorta*> chosen;
   std::vector<std::string> captions;
+  std::vector<std::string> causes;  // the values of epItemFailed
   int total = -1, begun = 0, ended = 0, waited = 0;
 };
 
@@ -145,6 +147,9 @@ TEST_F(ExportRunTest, AFailedItemIsLoggedAndTheRunGoesOnWithTheNext) {
                     {"", lkBlank}});
   EXPECT_EQ(log, expected);
   EXPECT_EQ(run.ErrorCount(), 1);
+  // The failure's progress event carries its cause.
+  ASSERT_EQ(causes.size(), 1u);
+  EXPECT_NE(causes[0].find("relation \"public.missing\""), std::string::npos) << causes[0];
 
   EXPECT_EQ(CodesWithout(epFetched),
             (std::vector<unsigned>{1, 2, 3, 5, 9, 9, 9, 6, 4, 2, 3, 5, 6, 13, 4, 2, 3, 5, 9, 9, 9, 6, 4, 14}));
@@ -344,7 +349,7 @@ TEST_F(ExportRunTest, AnItemWithoutAFormatIsReportedAsAFailedItem) {
 
 }  // namespace
 
-TEST_F(ExportRunTest, AnItemsWarningsFollowItsResultLineAsErrorEntriesAndCountNoError) {
+TEST_F(ExportRunTest, AnItemsWarningsFollowItsResultLineAsWarningEntriesAndCountNoError) {
   Item("public.items", aeCSV, dir / "w.csv");
   Item("public.items", aeCSV, dir / "x.csv");
   int exports = 0;
@@ -360,8 +365,8 @@ TEST_F(ExportRunTest, AnItemsWarningsFollowItsResultLineAsErrorEntriesAndCountNo
   std::vector<LogLine> expected = {{"10:00:00 - Export process started.", lkRun}, {"", lkBlank}};
   Append(expected, ItemStart("10:00:00", "public.items", dir / "w.csv"));
   Append(expected, {{"3 record(s) exported in 250 milliseconds", lkItem},
-                    {"WARNING: " + db->Name() + ".public.items: 2 values were shortened", lkError},
-                    {"WARNING: " + db->Name() + ".public.items: 1 date was written as text", lkError},
+                    {"WARNING: " + db->Name() + ".public.items: 2 values were shortened", lkWarning},
+                    {"WARNING: " + db->Name() + ".public.items: 1 date was written as text", lkWarning},
                     {"", lkBlank}});
   Append(expected, ItemStart("10:00:00", "public.items", dir / "x.csv"));
   Append(expected, {{"3 record(s) exported in 250 milliseconds", lkItem}, {"", lkBlank}});

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 #include <chrono>
 #include <csignal>
@@ -165,6 +166,45 @@ TEST_F(HelpViewerTest, WhereKonquerorIsMissingTheDesktopsBrowserShowsThePage) {
   EXPECT_TRUE(Alive(pid));
   EXPECT_EQ(v.BrowserPid, 0);
   ::kill(static_cast<pid_t>(pid), SIGTERM);
+}
+
+// The desktop's browser (xdg-open) that ends with a failure, e.g. because no browser is set up, is
+// reported in a message naming the page; one that ends well says nothing.
+TEST_F(HelpViewerTest, ADesktopBrowserThatFailsIsReported) {
+  struct Case {
+    const char* script;
+    const char* message;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"exit 3", "ended with exit status 3"},
+      {"kill -TERM $$", "was ended by signal 15"},
+      {"exit 0", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    MessageRecorder boxes;
+    const std::string desktop = dir_.path().toStdString() + "/desktop browser";
+    {
+      std::ofstream s(desktop);
+      s << "#!/bin/sh\n" << c.script << "\n";
+    }
+    QFile::setPermissions(QString::fromStdString(desktop), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    TSimpleHelpViewer v;
+    v.Browser = "no-such-browser-here";
+    v.DesktopBrowser = desktop;
+    v.ShowHelp("30");
+    EXPECT_TRUE(v.DesktopBrowserRuns);
+    // Collected by the viewer's own timer once it has ended.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.BrowserPid == 0; }, 10000));
+    if (!c.message) {
+      EXPECT_TRUE(boxes.Messages.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.Messages.size(), 1u);
+    EXPECT_EQ(boxes.Messages[0].Type, mtError);
+    EXPECT_NE(boxes.Messages[0].Text.find(v.HelpPage("30")), std::string::npos) << boxes.Messages[0].Text;
+    EXPECT_NE(boxes.Messages[0].Text.find(c.message), std::string::npos) << boxes.Messages[0].Text;
+  }
 }
 
 TEST_F(HelpViewerTest, NoBrowserWritesToTheWizardsTerminal) {

@@ -282,7 +282,7 @@ TEST_F(WizardLayout, EveryPageOfTheMainWindowAtItsStartSize) {
       "/home/someone/exports/a_database_with_a_rather_long_name/Query_0.csv",
       2);
   w.AddLogLine("WARNING: a_database_with_a_rather_long_name.Query_0: FontSize 2147483647 is outside 1-409; 409 used",
-               3);
+               4);
   Look(&w, "Export - log");
 
   w.pgWizard->setCurrentWidget(w.tsOptions);
@@ -346,6 +346,16 @@ TEST_F(WizardLayout, TheProgressWindowAtItsStartSize) {
   ASSERT_NE(name, nullptr);
   EXPECT_NE(name->ShownText(), name->text()) << "the long name is elided";
   EXPECT_TRUE(name->ShownText().contains(QString::fromUtf8("…")) || name->ShownText().contains("..."));
+
+  // Failed items: the list below the progress bar.
+  p.HandleExportEvent(13, std::string("relation \"public.a_table_whose_name_is_longer_than_the_window_is_wide\" does "
+                                      "not exist"));
+  p.HandleExportEvent(4);
+  p.HandleExportEvent(2, std::string("shop.Query_0"));
+  p.HandleExportEvent(13, std::string("division by zero"));
+  p.HandleExportEvent(4);
+  p.HandleExportEvent(14);
+  Look(&p, "Progress - failed items");
 }
 
 }  // namespace

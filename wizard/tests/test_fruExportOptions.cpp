@@ -18,6 +18,7 @@
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -605,6 +606,49 @@ TEST_F(ExportOptionsFrame, NumberEditsRefuseOnlyCharactersThatAreNoDigits) {
   EXPECT_EQ(frame->SkipRecCount(), 500);
   W<QLineEdit>("edSkipRecCount")->setText("12ab");  // set by the program: no whole number
   EXPECT_EQ(frame->SkipRecCount(), 0);
+}
+
+// A number beyond what its option takes (however many digits) is clamped to the largest value the
+// option takes: the item gets it, the edit shows it, and a tooltip at the edit says so. A number in
+// the range is taken without a word.
+TEST_F(ExportOptionsFrame, NumberEditsClampANumberBeyondTheirRangeAndSaySo) {
+  Attach(item.get());
+  frame->show();
+  struct Case {
+    const char* edit;
+    const TTemplateKey& key;
+    int (TExportTable::*value)() const;
+  };
+  const Case cases[] = {
+      {"edSkipRecCount", TemplateKeys::SkipRecCount, &TExportTable::SkipRecCount},
+      {"edExportRecCount", TemplateKeys::ExportRecCount, &TExportTable::ExportRecCount},
+      {"edSQLCommitRecCount", TemplateKeys::SQLCommitRecCount, &TExportTable::SQLCommitRecCount},
+      {"edHTMLFileRecCount", TemplateKeys::HTMLFileRecCount, &TExportTable::HTMLFileRecCount},
+      {"edTXTSpacing", TemplateKeys::TXTSpacing, &TExportTable::TXTSpacing},
+      {"edHTMLCellPadding", TemplateKeys::HTMLCellPadding, &TExportTable::HTMLCellPadding},
+      {"edHTMLCellSpacing", TemplateKeys::HTMLCellSpacing, &TExportTable::HTMLCellSpacing},
+      {"edHTMLBorder", TemplateKeys::HTMLBorderWidth, &TExportTable::HTMLBorder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edit);
+    const int hi = c.key.Range() ? static_cast<int>(c.key.Range()->Hi) : 2147483647;
+    auto* edit = W<QLineEdit>(c.edit);
+    edit->setEnabled(true);
+    QToolTip::hideText();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+    edit->clear();
+    QTest::keyClicks(edit, "7");
+    EXPECT_EQ((item.get()->*c.value)(), 7);
+    EXPECT_FALSE(QToolTip::isVisible());
+
+    edit->clear();
+    QTest::keyClicks(edit, "99999999999999999999999");
+    EXPECT_EQ((item.get()->*c.value)(), hi);
+    EXPECT_EQ(edit->text(), QString::number(hi));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().endsWith(QString::number(hi) + " used")) << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains("outside 0-" + QString::number(hi))) << QToolTip::text().toStdString();
+  }
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The progress window driven by the progress protocol alone: statuses, counters, the items done, the
-// clock and speed, the error count, and what its button does in each state.
+// clock and speed, the error count, the failed items, what its button does in each state, and the pump
+// that passes a run's events on to it.
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -202,4 +204,62 @@ TEST_F(ProgressTest, ClosingTheWindowActsAsTheButton) {
   w->close();
   EXPECT_EQ(w->ModalResult, 1);
   EXPECT_FALSE(w->isVisible());
+}
+
+// A failed item stands in the window's list with its cause; the list shows from the first failure on.
+TEST_F(ProgressTest, TheFailedItemsAreListedWithTheirCauses) {
+  w->show();
+  w->HandleExportEvent(1, 3);
+  EXPECT_FALSE(w->lstFailed->isVisible());
+  const int height = w->height();
+  w->HandleExportEvent(2, std::string("db.public.a"));
+  w->HandleExportEvent(4);
+  w->HandleExportEvent(2, std::string("db.public.missing"));
+  w->HandleExportEvent(13, std::string("relation \"public.missing\" does not exist"));
+  w->HandleExportEvent(4);
+  w->HandleExportEvent(2, std::string("db.Query_0"));
+  w->HandleExportEvent(13);  // no cause known
+  EXPECT_TRUE(w->lstFailed->isVisible());
+  EXPECT_TRUE(w->laFailed->isVisible());
+  EXPECT_GT(w->height(), height) << "the window grows by the list";
+  ASSERT_EQ(w->lstFailed->count(), 2);
+  EXPECT_EQ(w->lstFailed->item(0)->text(), "db.public.missing: relation \"public.missing\" does not exist");
+  EXPECT_EQ(w->lstFailed->item(0)->toolTip(), w->lstFailed->item(0)->text());
+  EXPECT_EQ(w->lstFailed->item(1)->text(), "db.Query_0");
+  EXPECT_EQ(w->ErrorCount, 2);
+}
+
+// The pump hands the rows to the window in one go, before any other event (so the statuses keep their
+// order), and processes the window's events only once its interval has passed.
+TEST_F(ProgressTest, ThePumpHandsOverRowsTogetherAndProcessesEventsOncePerInterval) {
+  TProgressPump pump(std::chrono::hours(1));
+  pump.Window = w.get();
+  pump.Progress(1, 1);
+  pump.Progress(2, std::string("db.t"));
+  for (int r = 0; r < 3; ++r) pump.Progress(8);
+  for (int r = 0; r < 1000; ++r) pump.Progress(9);
+  EXPECT_EQ(w->SkippedCount, 3);  // handed over when the exported rows began
+  EXPECT_EQ(w->ExportedCount, 0);
+  EXPECT_EQ(w->Status, 3);
+  pump.Progress(6);
+  EXPECT_EQ(w->ExportedCount, 1000);
+  EXPECT_EQ(w->RowCount, 1 + 1003);
+  EXPECT_EQ(w->Status, 2);
+
+  int processed = 0;
+  QTimer::singleShot(0, [&] { ++processed; });
+  pump.Progress(9);
+  pump.Pump();  // the first time: the rows go over and the events are processed
+  EXPECT_EQ(processed, 1);
+  EXPECT_EQ(w->ExportedCount, 1001);
+  QTimer::singleShot(0, [&] { ++processed; });
+  pump.Progress(9);
+  pump.Pump();  // within the interval: nothing
+  EXPECT_EQ(processed, 1);
+  EXPECT_EQ(w->ExportedCount, 1001);
+
+  TProgressPump eager(std::chrono::milliseconds(0));
+  eager.Window = w.get();
+  eager.Pump();
+  EXPECT_EQ(processed, 2);
 }

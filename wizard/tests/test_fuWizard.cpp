@@ -700,6 +700,50 @@ TEST_F(MainWindowTest, ReturnGoesOnAndEscapeAsksToCancel) {
   EXPECT_FALSE(w->isVisible());
 }
 
+// After a Tools-menu entry (Preferences, Load, Save) the focus is back where it was on the page, not
+// on the Tools button: Return then goes on as it does there.
+TEST_F(MainWindowTest, AfterAToolsMenuEntryTheFocusIsBackOnThePage) {
+  auto w = NewWindow();
+  QApplication::setActiveWindow(w.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  w->SetSourcePage(std::make_unique<FakeSourcePage>(1));
+  const std::string job = Home() + "/job.cfg";
+  w->OpenConfigurationFileName = [job] { return job; };
+  w->SaveConfigurationFileName = [job] { return job; };
+  struct Case {
+    const char* entry;
+    std::function<void()> use;
+  };
+  const Case cases[] = {
+      {"Save", [&] { w->actSaveConfiguration->trigger(); }},
+      {"Load", [&] { w->actLoadConfiguration->trigger(); }},
+      {"Preferences", [&] { WithPreferencesDialog(*w, [](TfmPreferences& d) { d.bOk->click(); }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    // On the connection page, typing the password.
+    w->GoToStep(1);
+    w->edPassword->setFocus();
+    QTest::mouseClick(w->bTools, Qt::LeftButton);
+    ASSERT_TRUE(w->pmTools->isVisible());
+    w->pmTools->hide();
+    c.use();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    EXPECT_EQ(QApplication::focusWidget(), w->edPassword);
+    // On the welcome page, where Return goes on.
+    w->GoToStep(0);
+    w->btnNext->setFocus();
+    QTest::mouseClick(w->bTools, Qt::LeftButton);
+    w->pmTools->hide();
+    c.use();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_EQ(QApplication::focusWidget(), w->btnNext);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(w->WizardStep, 1);
+  }
+  EXPECT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+}
+
 // After an error on the way from the source page the focus is on Next again, never on Cancel (where a
 // Space would ask to quit).
 TEST_F(MainWindowTest, AfterAnErrorOnNextTheFocusIsOnNext) {
@@ -765,6 +809,19 @@ TEST_F(MainWindowTest, TheWindowAndItsButtonsAreInsideTheScreen) {
     EXPECT_TRUE(area.contains(r)) << b->objectName().toStdString();
     EXPECT_TRUE(b->isVisible());
   }
+  // The frame, title bar and all, stays inside on every step, also where the window manager put it
+  // above the screen's top.
+  for (int step = 0; step <= 4; ++step) {
+    w.move(w.x(), area.top() - 30);
+    QCoreApplication::processEvents();
+    w.GoToStep(step);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(w.frameGeometry()))
+        << "step " << step << ": " << w.frameGeometry().x() << "," << w.frameGeometry().y() << " "
+        << w.frameGeometry().width() << "x" << w.frameGeometry().height();
+  }
+  w.GoToStep(0);
+  QCoreApplication::processEvents();
   const QSize measured = w.MeasuredSize();
   const QRect frame = w.frameGeometry(), inner = w.geometry();
   const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),

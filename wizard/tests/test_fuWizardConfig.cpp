@@ -93,13 +93,15 @@ TEST_F(WizardConfigTest, LogLinesAreDrawnByKindSavedAsPlainTextAndCleared) {
   W->AddLogLine("", 0);
   W->AddLogLine("items: 3 records", 2);
   W->AddLogLine("ERROR: no table", 3);
+  W->AddLogLine("WARNING: items: 2 values were shortened", 4);
 
   // Each line of the window's log is drawn in its kind's colour (plain pixels without smoothing).
   QFont f = W->lbExportLog->font();
   f.setStyleStrategy(QFont::NoAntialias);
   W->lbExportLog->setFont(f);
-  const QColor expected[] = {Qt::black, QColor(0, 0, 128), QColor(0, 128, 0), Qt::red};
-  for (int i = 0; i < 4; ++i) {
+  // A warning has a colour of its own, not the errors' red.
+  const QColor expected[] = {Qt::black, QColor(0, 0, 128), QColor(0, 128, 0), Qt::red, QColor(176, 88, 0)};
+  for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     QImage image(300, W->lbExportLog->LineHeight(W->lbExportLog->LineKind(i)), QImage::Format_RGB32);
     image.fill(Qt::gray);
@@ -117,7 +119,7 @@ TEST_F(WizardConfigTest, LogLinesAreDrawnByKindSavedAsPlainTextAndCleared) {
     EXPECT_EQ(TLogListBox::KindColor(i), expected[i]);
   }
   EXPECT_TRUE(TLogListBox::KindBold(1));
-  for (int kind : {0, 2, 3}) EXPECT_FALSE(TLogListBox::KindBold(kind));
+  for (int kind : {0, 2, 3, 4}) EXPECT_FALSE(TLogListBox::KindBold(kind));
 
   // Cancelled: nothing written.
   const std::string path = Home() + "/run.log";
@@ -126,14 +128,14 @@ TEST_F(WizardConfigTest, LogLinesAreDrawnByKindSavedAsPlainTextAndCleared) {
 
   W->SaveLogFileName = [path] { return path; };
   W->actSaveLog->trigger();
-  EXPECT_EQ(ReadFile(path), "Export started\n\nitems: 3 records\nERROR: no table\n");
-  EXPECT_EQ(W->lbExportLog->LineCount(), 4);
+  EXPECT_EQ(ReadFile(path), "Export started\n\nitems: 3 records\nERROR: no table\nWARNING: items: 2 values were shortened\n");
+  EXPECT_EQ(W->lbExportLog->LineCount(), 5);
 
   // A place that cannot be written: the error box, and the log stays.
   W->SaveLogFileName = [this] { return Home() + "/no/such/folder/run.log"; };
   W->actSaveLog->trigger();
   EXPECT_EQ(Boxes.Messages.size(), 1u);
-  EXPECT_EQ(W->lbExportLog->LineCount(), 4);
+  EXPECT_EQ(W->lbExportLog->LineCount(), 5);
 
   W->actClearLog->trigger();
   EXPECT_EQ(W->lbExportLog->LineCount(), 0);
@@ -214,6 +216,36 @@ TEST_F(WizardConfigTest, CancelledDialogsChangeNothing) {
 }
 
 // --- Saving and loading ---
+
+// A reloaded job keeps its items in the order they were saved in, views and queries among the tables:
+// saving it again writes the same file, and the export runs in the same order.
+TEST_F(WizardConfigTest, AReloadedJobKeepsItsItemOrder) {
+  TWizardOptions& options = Options(*W);
+  TStringList sql;
+  sql.Add("SELECT 1");
+  const std::vector<std::pair<std::string, int>> order = {
+      {"shop.Query_0", liQuery}, {"shop.public.v", liView}, {"shop.public.a", liTable}, {"shop.public.w", liView}};
+  for (const auto& [caption, kind] : order) {
+    const std::string name = caption.substr(5);
+    options.AddItem(caption, kind, options.NewExportTable("shop", name, kind == liQuery ? &sql : nullptr));
+  }
+  const std::string first = Home() + "/first.cfg", second = Home() + "/second.cfg";
+  Save(*W, first);
+  auto w = NewWindow();
+  Load(*w, first);
+  ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  std::vector<std::pair<std::string, int>> loaded;
+  for (const TWizardExportItem& item : w->OptionsPage().ExportItems()) {
+    const TExportListItem* listed = Options(*w).Item(static_cast<int>(loaded.size()));
+    loaded.emplace_back(item.Caption, listed->ImageIndex());
+  }
+  EXPECT_EQ(loaded, order);
+  Save(*w, second);
+  // The same file but for the templates' folder, which is named after the file.
+  std::string text = ReadFile(second);
+  for (std::size_t at; (at = text.find("second.cfg")) != std::string::npos;) text.replace(at, 10, "first.cfg");
+  EXPECT_EQ(text, ReadFile(first));
+}
 
 TEST_F(WizardConfigTest, SavedConfigurationRestoresConnectionListsAndItemOptions) {
   // The job: a remote connection, a table, a view and a query of two lines.

@@ -1,8 +1,11 @@
 // "Export" on the last page against the test server: the run fills the export log with its coloured
-// lines, drives the progress window, keeps the main window disabled until the progress window's
-// button closes the run, and a confirmed stop from that button ends the run.
+// lines, drives the progress window (which lists the failed items), keeps the main window disabled
+// until the progress window's button closes the run, and a confirmed stop from that button ends the
+// run.
 #include <QFileInfo>
+#include <algorithm>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -13,6 +16,7 @@
 
 #include "../../model/tests/PgTestSupport.h"
 #include "WizardTestSupport.h"
+#include "fruExportOptions.h"
 #include "fuExportProgress.h"
 #include "fuWizard.h"
 #include "kivControls.h"
@@ -52,14 +56,14 @@ protected:
     WizardTest::TearDown();
   }
 
-  void AddItem(const std::string& table, TAllowedExport type) {
+  void AddItem(const std::string& table, TAllowedExport type, const TExportItemState* state = nullptr) {
     Tables.push_back(std::make_unique<TExportTable>(false));
     TExportTable& t = *Tables.back();
     t.DatabaseName = Db->Name;
     t.TableName = table;
     t.SetExportType(type);
     t.FileName = Home() + "/out/" + table + ".csv";
-    Options->Items.push_back({Db->Name + "." + table, &t});
+    Options->Items.push_back({Db->Name + "." + table, &t, state});
   }
 
   // Presses "Export" at step 4; Watch runs at every turn of the event loop while the progress window
@@ -92,16 +96,20 @@ protected:
 }  // namespace
 
 TEST_F(RunTest, ARunLogsEachItemAndWaitsForTheProgressWindow) {
-  AddItem("items", aeCSV);
+  TExportItemState clamped;
+  clamped.TemplateNotes = {"TXTSpacing 300 is outside 0-255; 255 used"};
+  AddItem("items", aeCSV, &clamped);
   AddItem("no_such_table", aeCSV);
   std::string finalStatus, tablesText, title;
   int errors = -1;
+  std::vector<std::string> failed;
   Export([&](TfmExportProgress& p) {
     if (p.bButton->text() != "OK") return false;
     finalStatus = p.laStatusValue->text().toStdString();
     tablesText = p.laTablesExported->text().toStdString();
     title = p.windowTitle().toStdString();
     errors = p.ErrorCount;
+    for (int i = 0; i < p.lstFailed->count(); ++i) failed.push_back(p.lstFailed->item(i)->text().toStdString());
     p.bButton->click();
     return true;
   });
@@ -111,6 +119,10 @@ TEST_F(RunTest, ARunLogsEachItemAndWaitsForTheProgressWindow) {
   EXPECT_EQ(title, "Export finished with errors");
   EXPECT_EQ(tablesText, "Tables failed 1 of 2");
   EXPECT_EQ(errors, 1);
+  // The window names the failed item and its cause.
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].rfind(Db->Name + ".no_such_table: ", 0), 0u) << failed[0];
+  EXPECT_NE(failed[0].find("no_such_table\" does not exist"), std::string::npos) << failed[0];
   EXPECT_FALSE(EnabledDuringRun);
   EXPECT_TRUE(W->isEnabled());
   EXPECT_EQ(W->ExportProgress, nullptr);
@@ -122,19 +134,26 @@ TEST_F(RunTest, ARunLogsEachItemAndWaitsForTheProgressWindow) {
   ASSERT_GE(log.LineCount(), 6);
   EXPECT_NE(log.LineText(0).find(" - Export process started."), std::string::npos);
   EXPECT_EQ(log.LineKind(0), 1);
-  bool counted = false, failed = false;
+  bool counted = false, errorLine = false, warned = false;
   for (int i = 0; i < log.LineCount(); ++i) {
     if (log.LineText(i).rfind("3 record(s) exported in ", 0) == 0) {
       counted = true;
       EXPECT_EQ(log.LineKind(i), 2);
     }
     if (log.LineText(i).rfind("ERROR: ", 0) == 0) {
-      failed = true;
+      errorLine = true;
       EXPECT_EQ(log.LineKind(i), 3);
+    }
+    // The warning has a kind (a colour) of its own.
+    if (log.LineText(i).find("TXTSpacing 300 is outside 0-255; 255 used") != std::string::npos) {
+      warned = true;
+      EXPECT_EQ(log.LineText(i).rfind("WARNING: ", 0), 0u) << log.LineText(i);
+      EXPECT_EQ(log.LineKind(i), 4);
     }
   }
   EXPECT_TRUE(counted);
-  EXPECT_TRUE(failed);
+  EXPECT_TRUE(errorLine);
+  EXPECT_TRUE(warned);
   EXPECT_EQ(log.LineText(log.LineCount() - 2), "1 errors found");
   EXPECT_EQ(log.LineKind(log.LineCount() - 2), 1);
   EXPECT_EQ(log.LineText(log.LineCount() - 1), "");
@@ -151,7 +170,12 @@ TEST_F(RunTest, ARunLogsEachItemAndWaitsForTheProgressWindow) {
   EXPECT_EQ(starts, 2);
 }
 
-TEST_F(RunTest, AConfirmedStopEndsTheRunAndKeepsThePreviousFile) {
+// The window's events are processed a few times a second, not once a row: a stop asked from its
+// button still ends the export at the next row, with the records exported up to the click, and the
+// stopped item keeps the previous file.
+TEST_F(RunTest, AConfirmedStopEndsTheRunAtTheNextRowAndKeepsThePreviousFile) {
+  const int total = 300000;
+  Db->Admin.ExecScript("INSERT INTO big SELECT generate_series(2001, " + std::to_string(total) + ");");
   AddItem("big", aeCSV);
   AddItem("items", aeCSV);
   const std::string previous = Home() + "/out/big.csv";
@@ -161,7 +185,7 @@ TEST_F(RunTest, AConfirmedStopEndsTheRunAndKeepsThePreviousFile) {
     f << "the previous export\n";
   }
   Boxes.Answers = {mrNo, mrYes};  // the first stop is declined, the second confirmed
-  int clicks = 0;
+  int clicks = 0, atConfirmedClick = -1;
   std::string status, stopped;
   Export([&](TfmExportProgress& p) {
     if (p.bButton->text() == "OK") {
@@ -172,6 +196,7 @@ TEST_F(RunTest, AConfirmedStopEndsTheRunAndKeepsThePreviousFile) {
     }
     if ((p.Status == 5 || p.Status == 7) && clicks < 2 && p.ExportedCount >= 10 * (clicks + 1)) {
       ++clicks;
+      if (clicks == 2) atConfirmedClick = p.ExportedCount;
       p.bButton->click();
     }
     return false;
@@ -184,6 +209,8 @@ TEST_F(RunTest, AConfirmedStopEndsTheRunAndKeepsThePreviousFile) {
   EXPECT_TRUE(W->isEnabled());
   const std::vector<std::string> log = LogTexts();
   EXPECT_NE(std::find(log.begin(), log.end(), "Process aborted by user."), log.end());
+  ASSERT_GT(atConfirmedClick, 0);
+  EXPECT_LT(atConfirmedClick, total);
   // The second item was never started.
   for (const std::string& line : log) EXPECT_EQ(line.find(".items"), std::string::npos) << line;
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Home() + "/out/items.csv")));
@@ -196,8 +223,8 @@ TEST_F(RunTest, AConfirmedStopEndsTheRunAndKeepsThePreviousFile) {
     if (l.rfind("Export stopped after ", 0) == 0) line = l;
   int records = -1;
   ASSERT_EQ(std::sscanf(line.c_str(), "Export stopped after %d record(s);", &records), 1) << line;
-  EXPECT_GE(records, 20);
-  EXPECT_LT(records, 2000);
+  // The export ended at the row after the click: the window had every row exported up to it.
+  EXPECT_EQ(records, atConfirmedClick);
   EXPECT_EQ(line, "Export stopped after " + std::to_string(records) + " record(s); " + previous + " was not replaced");
   EXPECT_EQ(stopped, "Stopped after " + std::to_string(records) + " record(s); the file was not replaced");
   EXPECT_EQ(log[log.size() - 2], "Stopped by user");
