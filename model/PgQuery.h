@@ -98,6 +98,8 @@ private:
   static void ConvertFieldText(TPgTextKind kind, std::string_view value, std::string_view& text, std::string& scratch);
   TPgConnection& Conn() const;
   void BuildFields(const pg_result* res);
+  // Marks the fields of a table item that the table computes (TField::Generated, IdentityAlways).
+  void MarkComputedColumns(const pg_result* res);
   // The reader of the statement's rows: a cursor, else the statement streamed, else the whole result.
   std::unique_ptr<TPgRowReader> OpenReader(const std::string& text);
   // Makes row `row` the current one through the reader; false when there is none. A failure that
