@@ -169,7 +169,8 @@ std::unique_ptr<TVortaWriter> TVorta::GetWriterClass(TStream& stream) {
 
 void TVorta::BeginExport() {
   columns_->Clear();
-  columns_->Fill(false);
+  columns_->Fill(WritesBinaryColumns);
+  if (std::string leftOut = columns_->LeftOutBinaryWarning(); !leftOut.empty()) AddWarning(std::move(leftOut));
   row_->Rebuild();
   Aborted = false;
   // A list view's item counts bound the skip and the count of rows (the settings keep them).

@@ -175,6 +175,9 @@ public:
   bool IsBlob = false;
   bool IsMemo = false;
   bool IsVisible = true;
+  // The source table computes it (TField::Generated, TField::IdentityAlways).
+  bool IsGenerated = false;
+  bool IsIdentityAlways = false;
 };
 
 class TVortaColumns {
@@ -182,8 +185,11 @@ public:
   // owner: the exporter or sheet whose published settings the model reads.
   TVortaColumns(TObject& owner, TNormalizeFunc normalize);
 
-  // Appends the columns of the current export from the owner's settings and the source.
+  // Appends the columns of the current export from the owner's settings and the source. Without
+  // named fields, binary large objects are left out unless includeBlobs (listed in LeftOutBinary).
   void Fill(bool includeBlobs);
+  // The warning that names the binary columns Fill left out; empty when it left out none.
+  std::string LeftOutBinaryWarning() const;
   // The width pass: widens columns to their captions and the raw texts of the rows to export.
   void CalcColWidths();
   // The source's value of column i at its current row is NULL (data sets and data grids only).
@@ -246,6 +252,8 @@ public:
 
   // Copies of the owner's settings taken by Fill.
   TStringList ExportedFields, UserFormats, ColumnsWidth, Captions, ColumnsAlign, ColumnsLength;
+  // The source's binary columns that the last Fill left out, in source order.
+  std::vector<std::string> LeftOutBinary;
   int ExportSource = esDataSet;
   bool OnlyVisibleFields = false;
   bool AutoCalcStrType = false;
@@ -497,6 +505,9 @@ protected:
   // Value): FetchRow then gives a data set's cells as views of its texts, without copying them, as
   // long as no OnBeforeExportRow handler may read or change Value.
   bool FetchesViews = false;
+  // Set by an exporter that writes binary columns (as their texts) where no fields are named; the
+  // others leave them out and say so in a warning.
+  bool WritesBinaryColumns = false;
 
   // The current source as ExportSource selects it.
   TVortaSourceRef Source() const { return TVortaSourceRef{ExportSource, DataSet, ListView, DBGrid, StringGrid}; }

@@ -205,6 +205,7 @@ void TVortaColumns::ReadOwnerSettings() {
 }
 
 void TVortaColumns::Fill(bool includeBlobs) {
+  LeftOutBinary.clear();
   ReadOwnerSettings();
   if (ExportSource != esDataSet) {
     FillOther();
@@ -221,7 +222,10 @@ void TVortaColumns::Fill(bool includeBlobs) {
     } else {
       field = i < ds.FieldCount() ? &ds.Fields(i) : nullptr;
       // Binary large objects are left out unless named; memo fields hold text and stay.
-      if (field && !includeBlobs && field->IsBlob() && !field->IsMemo()) field = nullptr;
+      if (field && !includeBlobs && field->IsBlob() && !field->IsMemo()) {
+        LeftOutBinary.push_back(field->FieldName);
+        field = nullptr;
+      }
     }
     if (!field || (OnlyVisibleFields && !field->Visible)) continue;
 
@@ -242,7 +246,16 @@ void TVortaColumns::Fill(bool includeBlobs) {
     c.IsBlob = field->IsBlob();
     c.IsMemo = field->IsMemo();
     c.IsVisible = field->Visible;
+    c.IsGenerated = field->Generated;
+    c.IsIdentityAlways = field->IdentityAlways;
   }
+}
+
+std::string TVortaColumns::LeftOutBinaryWarning() const {
+  if (LeftOutBinary.empty()) return std::string();
+  std::string names;
+  for (const std::string& name : LeftOutBinary) names += (names.empty() ? "\"" : ", \"") + name + "\"";
+  return (LeftOutBinary.size() == 1 ? "binary column " : "binary columns ") + names + " left out";
 }
 
 void TVortaColumns::SetFormatAndAlign(TVortaColumn& c) const {

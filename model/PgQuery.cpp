@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <cstdlib>
+
 #include "PgCursorReader.h"
 #include "PgResultReader.h"
 #include "PgStreamReader.h"
@@ -67,9 +69,38 @@ void TPgQuery::BuildFields(const pg_result* res) {
   // reads ahead while the rows are described).
   const char* reported = PQparameterStatus(Conn().Handle(), "DateStyle");
   dateStyle_ = TPgDateStyle::FromReport(reported ? reported : "ISO");
+  if (tableQuery_) MarkComputedColumns(res);
   if (dateStyle_.Form == TPgDateStyle::ISO || dateStyle_.Form == TPgDateStyle::Unknown) return;
   for (std::size_t i = 0; i < kinds_.size(); ++i)
     if (dateColumns_[i] == 'd') kinds_[i] = TPgTextKind::StyledDate;
+}
+
+// A table's columns that the server computes, by number: generated columns (from version 12 on)
+// and identity columns GENERATED ALWAYS (from version 10 on).
+void TPgQuery::MarkComputedColumns(const pg_result* res) {
+  const int n = PQnfields(res);
+  Oid table = InvalidOid;
+  for (int i = 0; i < n && table == InvalidOid; ++i) table = PQftable(res, i);
+  TPgConnection& conn = Conn();
+  const int version = conn.ServerVersionNumber();
+  if (table == InvalidOid || version < 100000) return;
+  const char* const sql =
+      version >= 120000
+          ? "SELECT attnum, attgenerated <> '', attidentity = 'a' FROM pg_catalog.pg_attribute "
+            "WHERE attrelid = $1::oid AND attnum > 0 AND (attgenerated <> '' OR attidentity = 'a')"
+          : "SELECT attnum, false, attidentity = 'a' FROM pg_catalog.pg_attribute "
+            "WHERE attrelid = $1::oid AND attnum > 0 AND attidentity = 'a'";
+  PgResultHandle kinds = conn.ExecInTransaction(sql, {std::to_string(table)});
+  for (int r = 0; r < PQntuples(kinds.get()); ++r) {
+    const int column = std::atoi(PQgetvalue(kinds.get(), r, 0));
+    const bool generated = *PQgetvalue(kinds.get(), r, 1) == 't';
+    const bool identity = *PQgetvalue(kinds.get(), r, 2) == 't';
+    for (int i = 0; i < n; ++i) {
+      if (PQftable(res, i) != table || PQftablecol(res, i) != column) continue;
+      Fields(i).Generated = generated;
+      Fields(i).IdentityAlways = identity;
+    }
+  }
 }
 
 void TPgQuery::Open() {

@@ -105,6 +105,8 @@ private:
   void ReadDatesInReportedStyle();
   TPgConnection& Conn() const;
   void BuildFields(const pg_result* res);
+  // Marks the fields of a table item that the table computes (TField::Generated, IdentityAlways).
+  void MarkComputedColumns(const pg_result* res);
   // The reader of the statement's rows: a cursor, else the statement streamed, else the whole result.
   std::unique_ptr<TPgRowReader> OpenReader(const std::string& text);
   // Makes row `row` the current one through the reader; false when there is none. A failure that

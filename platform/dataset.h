@@ -32,6 +32,10 @@ public:
   TFieldType DataType = ftUnknown;
   int Size = 0;               // declared size (characters of a sized string), 0 when none
   std::string SQLType;        // the source column's own SQL type ("character varying(20)"), empty when unknown
+  // The source table computes the column: a generated column (its INSERTs leave it out), or an
+  // identity column GENERATED ALWAYS (an INSERT gives it a value only with OVERRIDING SYSTEM VALUE).
+  bool Generated = false;
+  bool IdentityAlways = false;
   std::string DisplayLabel;   // empty means FieldName
   int DisplayWidth = 0;
   bool Visible = true;

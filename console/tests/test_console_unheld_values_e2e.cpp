@@ -92,6 +92,8 @@ TEST_F(ConsoleUnheldValues, DbfKeepsEveryRowDigitAndDateTextAndNamesTheChangedCo
                 "Odd: 5 records exported to " + d + "/out/odd.dbf",
                 "WARNING: Odd: column \"d\" is a character field C(13): 3 values were beyond what a date field holds "
                 "(infinity, BC dates, years after 9999)",
+                "WARNING: Odd: column \"ts\" is a character field C(24): 3 values hold a time of day, which a date "
+                "field does not hold",
                 "WARNING: Odd: column \"f\" is a character field C(8): 2 values were NaN or Infinity",
                 "WARNING: Odd: column \"n\" is a character field C(31): its numbers need N(31,10), more than the 20 "
                 "characters of a numeric field",
@@ -105,20 +107,20 @@ TEST_F(ConsoleUnheldValues, DbfKeepsEveryRowDigitAndDateTextAndNamesTheChangedCo
   EXPECT_EQ(rows.status, 0) << rows.err;
   EXPECT_EQ(Lines(rows.out),
             (std::vector<std::string>{
-                R"(["ID N11.0", "FIELD2 C20.0", "PR_NOM C20.0", "D C13.0", "TS D8.0", "T C13.0", "F C8.0", "N C31.0", "BIG C25.0", "AMOUNT N20.4", "LONG_TEXT M10.0"])",
-                R"(["1", "Zoë", "Åsa", "2024-02-29", "19000228", "23:59:59.9996", "1.5", "12345678901234567890.0123456789", "1234567890123456789012345", "123456789012345.0000", "first"])",
-                R"(["2", "Łódź", "ß", "infinity", "19000301", "24:00:00", "NaN", "-0.0000000001", "7", "987654321098765.0000", "second"])",
-                R"(["3", "日本", "", "0044-03-15 BC", "20240305", "12:00:00", "Infinity", "1.5000000000", "123", "100000000000000.0000", ")" +
+                R"(["ID N11.0", "FIELD2 C20.0", "PR_NOM C20.0", "D C13.0", "TS C24.0", "T C13.0", "F C8.0", "N C31.0", "BIG C25.0", "AMOUNT N20.4", "LONG_TEXT M10.0"])",
+                R"(["1", "Zoë", "Åsa", "2024-02-29", "1900-02-28 12:00:00", "23:59:59.9996", "1.5", "12345678901234567890.0123456789", "1234567890123456789012345", "123456789012345.0000", "first"])",
+                R"(["2", "Łódź", "ß", "infinity", "1900-03-01 06:00:00", "24:00:00", "NaN", "-0.0000000001", "7", "987654321098765.0000", "second"])",
+                R"(["3", "日本", "", "0044-03-15 BC", "2024-03-05 23:59:59.9996", "12:00:00", "Infinity", "1.5000000000", "123", "100000000000000.0000", ")" +
                     std::string(40000, 'x') + R"("])",
                 R"(["4", "", "", "-infinity", "", "", "", "", "", "", "fourth"])",
-                R"(["5", "end", "end", "2024-01-01", "20240101", "00:00:00", "-2.5e-07", "0.0000000000", "0", "999999999999999.0000", "fifth"])"}))
+                R"(["5", "end", "end", "2024-01-01", "2024-01-01 00:00:00", "00:00:00", "-2.5e-07", "0.0000000000", "0", "999999999999999.0000", "fifth"])"}))
       << rows.err;
 
   // LibreOffice, told that the text is UTF-8: every row and every text.
   const std::string csv = LibreOfficeCsv(d, d + "/out/odd.dbf", "dBase:76");
   std::vector<std::string> lines = Lines(csv);
   ASSERT_EQ(lines.size(), 6u) << csv.substr(0, 2000);
-  EXPECT_EQ(lines[0], R"("ID,N,11,0","FIELD2,C,20","PR_NOM,C,20","D,C,13","TS,D","T,C,13","F,C,8","N,C,31",)"
+  EXPECT_EQ(lines[0], R"("ID,N,11,0","FIELD2,C,20","PR_NOM,C,20","D,C,13","TS,C,24","T,C,13","F,C,8","N,C,31",)"
                       R"("BIG,C,25","AMOUNT,N,20,4","LONG_TEXT,M")");
   for (const char* s : {"Zoë", "Åsa", "Łódź", "ß", "日本", "infinity", "0044-03-15 BC", "-infinity", "24:00:00",
                         "23:59:59.9996", "NaN", "Infinity", "12345678901234567890.0123456789",

@@ -58,11 +58,12 @@ protected:
 }  // namespace
 
 // Numbers longer than a numeric field and a character field hold go whole into the memo file; a
-// memo holding U+001A is written whole and named in a warning.
+// memo (a text column with a value too long for a character field) holding U+001A is written whole
+// and named in a warning.
 TEST_F(ConsoleValuesKept, DbfKeepsEveryDigitInTheMemoFileAndNamesTheEndMarkInAMemo) {
   db_->Exec(
       "CREATE TABLE nums (id integer, n numeric, note text);\n"
-      "INSERT INTO nums VALUES (1, 1e300 + 0.5, 'a' || chr(26) || 'b'), (2, 1e-300, 'plain'), (3, 1.5, chr(26));");
+      "INSERT INTO nums VALUES (1, 1e300 + 0.5, 'a' || chr(26) || 'b'), (2, 1e-300, repeat('p', 300)), (3, 1.5, chr(26));");
   const std::string huge = db_->Value("SELECT n::text FROM nums WHERE id = 1");
   const std::string tiny = db_->Value("SELECT n::text FROM nums WHERE id = 2");
   ASSERT_EQ(huge, "1" + std::string(300, '0') + ".5");
@@ -81,7 +82,7 @@ TEST_F(ConsoleValuesKept, DbfKeepsEveryDigitInTheMemoFileAndNamesTheEndMarkInAMe
   ASSERT_EQ(lines.size(), 4u) << rows.out;
   EXPECT_EQ(lines[0], R"(["ID", "N", "NOTE"])");
   EXPECT_EQ(lines[1].substr(0, 7 + huge.size() + 1), "[\"1\", \"" + huge + "\"");
-  EXPECT_EQ(lines[2], "[\"2\", \"" + tiny + "\", \"plain\"]");
+  EXPECT_EQ(lines[2], "[\"2\", \"" + tiny + "\", \"" + std::string(300, 'p') + "\"]");
   EXPECT_EQ(lines[3].substr(0, 13), R"(["3", "1.5", )");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "files.h"
 #include "format.h"
 #include "locale.h"
+#include "serverdate.h"
 #include "servernumber.h"
 #include "text.h"
 
@@ -457,10 +459,18 @@ struct TFieldSizing {
   int Whole = 0;          // sign and whole digits of the widest number
   int Decimals = 0;       // the most decimals of a number
   int NoForm = 0;         // values the field's type cannot hold (NaN, Infinity; dates that do not convert)
+  int TimeOfDay = 0;      // time stamps other than midnight, whose time a date field drops
   int Cut = 0;            // texts longer than a character field holds
 };
 
 std::string Hold(int n) { return n == 1 ? "1 value holds" : std::to_string(n) + " values hold"; }
+
+// A time stamp in the server's form whose time is not midnight.
+bool HasTimeOfDay(std::string_view text) {
+  TServerDateText r;
+  return ReadServerDateText(text, r) && r.HasTime() &&
+         (r.Hour != 0 || r.Min != 0 || r.Sec != 0 || r.Fraction.find_first_not_of('0') != std::string_view::npos);
+}
 
 // The source's text of column i at its current row (a view of the data set's own text where it
 // can, else of scratch) in one reading of the cell; false for NULL.
@@ -485,7 +495,8 @@ void TVortaDBF::SizeFields() {
   // Integer fields (N 11.0 for 32 bits, N 20.0 for 64 bits) hold every value of their columns.
   std::vector<std::size_t> sized;
   for (std::size_t k = 0; k < plan_.size(); ++k)
-    if (plan_[k].Kind == dkText || plan_[k].Kind == dkFloat || plan_[k].Kind == dkDate) sized.push_back(k);
+    if (plan_[k].Kind == dkText || plan_[k].Kind == dkMemo || plan_[k].Kind == dkFloat || plan_[k].Kind == dkDate)
+      sized.push_back(k);
   TVortaSourceRef src = Source();
   if (sized.empty() || !src.Assigned()) return;
   std::vector<TFieldSizing> sizes(plan_.size());
@@ -513,7 +524,7 @@ void TVortaDBF::SizeFields() {
         std::string_view text;
         if (!ReadSourceCell(Columns(), f.Column, text, scratch)) continue;  // NULL
         TFieldSizing& z = sizes[k];
-        if (f.Kind == dkText) {
+        if (f.Kind == dkText || f.Kind == dkMemo) {
           const std::size_t bytes = text.size();
           z.Bytes = std::max(z.Bytes, bytes);
           if (bytes > static_cast<std::size_t>(TVDBFWriter::kMaxCharLength)) ++z.Cut;
@@ -525,7 +536,13 @@ void TVortaDBF::SizeFields() {
         if (f.Kind == dkDate) {
           int y = 0, m = 0, d = 0;
           TDateTime value = 0;
-          if (!TryReadServerDate(text, y, m, d) && !TryStrToDateTime(text, value)) ++z.NoForm;
+          if (TryReadServerDate(text, y, m, d)) {
+            if (HasTimeOfDay(text)) ++z.TimeOfDay;
+          } else if (TryStrToDateTime(text, value)) {
+            if (value != std::floor(value)) ++z.TimeOfDay;
+          } else {
+            ++z.NoForm;
+          }
           continue;
         }
         int whole = 0, decimals = 0;
@@ -601,6 +618,16 @@ void TVortaDBF::SizeFields() {
       case dkDate:
         if (z.NoForm > 0)
           asText(Format("%s beyond what a date field holds (infinity, BC dates, years after 9999)", {Values(z.NoForm)}));
+        else if (z.TimeOfDay > 0)
+          asText(Format("%s a time of day, which a date field does not hold", {Hold(z.TimeOfDay)}));
+        break;
+      case dkMemo:
+        // Texts that all fit a character field go into one as wide as the longest.
+        if (z.Cut == 0) {
+          f.Kind = dkText;
+          d.Type = 'C';
+          d.Length = bytes;
+        }
         break;
       default: {
         if (z.NoForm > 0) {
@@ -622,6 +649,7 @@ void TVortaDBF::SizeFields() {
       }
     }
   }
+  memoToFile_ = std::any_of(plan_.begin(), plan_.end(), InMemo);
 }
 
 void TVortaDBF::WriteHeader() {

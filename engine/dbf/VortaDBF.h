@@ -8,10 +8,12 @@
 // the decimal separator. A sizing pass over the rows to export sees every value before the first
 // record: numeric fields (N 11.0, 20.0, 15.4 at least) widen their length and decimals as far as
 // the values need, up to 20 characters; a number column holding NaN or Infinity or a number wider
-// than that, and a date column holding a value no date field can hold (infinity, BC dates), become
-// character fields of the values' texts. Each such column gives a warning. A NULL gives an empty
-// field (spaces) of any type; an empty memo and a NULL memo stay distinct. The table is complete
-// (record count, end mark, memo file header) however the export ends.
+// than that, and a date column holding a value no date field can hold (infinity, BC dates) or a
+// time of day, become character fields of the values' texts. Each such column gives a warning. A
+// text column whose values all fit a character field is one as wide as its longest value; memo
+// fields hold the columns with a longer value. A NULL gives an empty field (spaces) of any type; in
+// a memo field an empty text and a NULL stay distinct. The table is complete (record count, end
+// mark, memo file header) however the export ends.
 #pragma once
 #include <array>
 #include <cstdint>

@@ -51,22 +51,34 @@ std::string ISODateTimeText(const std::string& text, TVortaColType type) {
   }
 }
 
-// A number column's value: plain numbers go bare; NaN, Infinity and anything else that is not a
-// number is quoted.
+// A number that a bare literal gives back: a plain number other than a negative zero, which the
+// server reads as the integer 0 negated (0, not the float -0).
+bool IsBareNumberLiteral(std::string_view text) {
+  if (!IsPlainNumber(text)) return false;
+  if (text.empty() || text[0] != '-') return true;
+  for (char c : text) {
+    if (c == 'e' || c == 'E') break;
+    if (c >= '1' && c <= '9') return true;
+  }
+  return false;
+}
+
+// A number column's value: plain numbers go bare; NaN, Infinity, a negative zero and anything else
+// that is not a number is quoted.
 void AppendSQLNumber(std::string_view text, std::string& out) {
   const TFormatSettings& fs = FormatSettings();
   // Without grouping and with "." for the decimals the text is its own plain form (the usual case).
   const bool plain = (fs.ThousandSeparator.empty() || text.find(fs.ThousandSeparator) == std::string::npos) &&
                      (fs.DecimalSeparator == '.' || text.find(fs.DecimalSeparator) == std::string::npos);
   if (plain) {
-    if (IsPlainNumber(text))
+    if (IsBareNumberLiteral(text))
       out += text;
     else
       AppendSQLString(text, out);
     return;
   }
   const std::string number = PlainNumberText(text, fs);
-  if (IsPlainNumber(number))
+  if (IsBareNumberLiteral(number))
     out += number;
   else
     AppendSQLString(text, out);
@@ -154,6 +166,7 @@ const TClassInfo& TVortaSQL::StaticClassInfo() {
 TVortaSQL::TVortaSQL() {
   Columns().SetNormalize(nullptr);  // NormalizeText changes nothing: cells skip the pass
   FetchesViews = true;              // cells are read through TVortaCol::Text
+  WritesBinaryColumns = true;       // bytea as the server's hex text, which reloads as the same bytes
 }
 
 void TVortaSQL::BeginExport() {
@@ -175,10 +188,20 @@ void TVortaSQL::BeginExport() {
   }
   fieldList_.clear();
   quotedNumbers_.assign(static_cast<std::size_t>(cols.Count()), 0);
+  // Into the source's own table (no CREATE TABLE of plain columns before), a generated column takes
+  // no value and an identity column GENERATED ALWAYS takes one only with OVERRIDING SYSTEM VALUE.
+  const bool ownTable = !(CreateTable && !table.empty());
+  leftOut_.assign(static_cast<std::size_t>(cols.Count()), 0);
+  overridingSystemValue_ = false;
   for (int i = 0; i < cols.Count(); ++i) {
     // PostgreSQL's transaction and command ids take no number literal, only a quoted one.
     quotedNumbers_[static_cast<std::size_t>(i)] = SameText(cols[i].SQLType, "xid") || SameText(cols[i].SQLType, "cid");
-    if (i > 0) fieldList_ += ',';
+    if (ownTable && cols[i].IsGenerated) {
+      leftOut_[static_cast<std::size_t>(i)] = 1;
+      continue;
+    }
+    overridingSystemValue_ = overridingSystemValue_ || (ownTable && cols[i].IsIdentityAlways);
+    if (!fieldList_.empty()) fieldList_ += ',';
     fieldList_ += SQLIdentifier(cols[i].Name);
   }
   insertHeadValid_ = false;
@@ -245,7 +268,9 @@ std::string TVortaSQL::GetColData(TVortaCol& cell) {
 void TVortaSQL::BuildDataRow(bool formatted, TMarkupRow& row) {
   if (!insertHeadValid_ || insertTable_ != TableName || insertSource_ != SourceTableName ||
       insertRelation_ != SourceRelation) {
-    insertHead_ = Format("INSERT INTO %s\r\n  (%s)\r\nVALUES", {StatementTableName(), fieldList_});
+    insertHead_ = Format(overridingSystemValue_ ? "INSERT INTO %s\r\n  (%s)\r\nOVERRIDING SYSTEM VALUE\r\nVALUES"
+                                                : "INSERT INTO %s\r\n  (%s)\r\nVALUES",
+                         {StatementTableName(), fieldList_});
     insertTable_ = TableName;
     insertSource_ = SourceTableName;
     insertRelation_ = SourceRelation;
@@ -261,6 +286,8 @@ void TVortaSQL::BuildDataRow(bool formatted, TMarkupRow& row) {
   out += '(';
   bool any = false;
   for (int i = 0; i < cells.Count(); ++i) {
+    const std::size_t col = static_cast<std::size_t>(cells[i].ColIndex);
+    if (col < leftOut_.size() && leftOut_[col]) continue;
     AppendColData(cells[i], nulls_[static_cast<std::size_t>(i)] != 0, row);
     any = true;
   }

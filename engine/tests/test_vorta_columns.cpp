@@ -46,6 +46,7 @@ TEST(Columns, DefaultFieldsLeaveOutBinaryObjectsButKeepMemos) {
   e.DataSet = ds.get();
   e.BeginExport();
   EXPECT_EQ(Names(e.Columns()), "NAME,QTY,NOTES,CODE,OK");
+  EXPECT_EQ(e.Warnings, std::vector<std::string>{"binary column \"PIC\" left out"});
   EXPECT_TRUE(e.Columns().HasMemo());
   EXPECT_EQ(e.Columns()[0].Length, 254);  // string size 300 is capped
   EXPECT_EQ(e.Columns()[3].Length, 20);
@@ -63,6 +64,7 @@ TEST(Columns, ExportedFieldsChooseAndOrder) {
   e.ExportedFields = TStringList{"qty", "PIC", "missing", "name"};
   e.BeginExport();
   EXPECT_EQ(Names(e.Columns()), "QTY,PIC,NAME");  // a named blob is exported; unknown names skipped
+  EXPECT_TRUE(e.Warnings.empty());
   EXPECT_EQ(e.Columns()[0].Index, 1);
   EXPECT_TRUE(e.Columns()[1].IsBlob);
 }

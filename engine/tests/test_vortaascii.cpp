@@ -316,6 +316,56 @@ TEST_F(ASCIITest, CSVQuoteOffWritesBareValuesAndCaptions) {
   }
 }
 
+TEST_F(ASCIITest, CSVWithAnEmptyNullTextTellsNullFromTheEmptyString) {
+  struct Case {
+    const char* name;
+    const char* nullString;
+    bool quoteStrings;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"quoted strings: NULL bare, empty string quoted", "", true, "\"N\"\r\n\r\n\"\"\r\n\"a\"\r\n"},
+      {"a NULL text is quoted like any value", "NULL", true, "\"N\"\r\n\"NULL\"\r\n\"\"\r\n\"a\"\r\n"},
+      {"without quotes both are empty", "", false, "N\r\n\r\n\r\na\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef("N", ftString, 5);
+    ds->AppendRow({std::nullopt});
+    ds->AppendRow({""});
+    ds->AppendRow({"a"});
+    ds->Open();
+    TVortaASCII e;
+    e.SetExportType(etCSV);
+    e.Formats.SetNullString(c.nullString);
+    e.CSVQuoteStrings = c.quoteStrings;
+    EXPECT_EQ(Export(e, *ds), c.expected);
+  }
+}
+
+TEST_F(ASCIITest, DIFCountsTheValuesWhoseLineBreaksBecomeBlanks) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("ID", ftInteger);
+  ds->AddFieldDef("NOTE", ftMemo);
+  ds->AddFieldDef("NAME", ftString, 20);
+  ds->AppendRow({"1", "a\r\nb\nc", "x"});
+  ds->AppendRow({"2", "one line", "y"});
+  ds->AppendRow({"3", "d\re", std::nullopt});
+  ds->Open();
+  TVortaASCII e;
+  e.SetExportType(etDIF);
+  const std::string dif = Export(e, *ds);
+  EXPECT_NE(dif.find("\"a b c\"\r\n"), std::string::npos) << dif;
+  EXPECT_EQ(e.Warnings, std::vector<std::string>{"column \"NOTE\": 2 values hold line breaks, each written as a blank"});
+  // The other formats keep the line breaks and say nothing.
+  for (TVortaASCIIType type : {etTXT, etCSV, etSYLK}) {
+    e.SetExportType(type);
+    Export(e, *ds);
+    EXPECT_TRUE(e.Warnings.empty()) << Extension(type);
+  }
+}
+
 TEST_F(ASCIITest, CSVHeaderAndFooterLinesEndWithTheSeparator) {
   auto ds = SampleTable();
   TVortaASCII e;

@@ -475,17 +475,17 @@ TEST_F(DBFTest, EveryColumnTypeReadsBackWithDbfread) {
   EXPECT_EQ(Descriptor(f, 3), "M N 46 15.4");
   EXPECT_EQ(Descriptor(f, 4), "D D 61 8.0");
   EXPECT_EQ(Descriptor(f, 5), "T C 69 12.0");  // times keep their text, widened to the longest
-  EXPECT_EQ(Descriptor(f, 6), "TS D 81 8.0");
-  EXPECT_EQ(Descriptor(f, 7), "S C 89 6.0");
-  EXPECT_EQ(Descriptor(f, 8), "B L 95 1.0");
-  EXPECT_EQ(Record(f, 1), std::string(97, ' '));  // NULL: an empty field of every type
+  EXPECT_EQ(Descriptor(f, 6), "TS C 81 22.0");  // a time of day keeps the stamps' texts
+  EXPECT_EQ(Descriptor(f, 7), "S C 103 6.0");
+  EXPECT_EQ(Descriptor(f, 8), "B L 109 1.0");
+  EXPECT_EQ(Record(f, 1), std::string(111, ' '));  // NULL: an empty field of every type
   const DbfTable t = ReadDbf(path);
   const std::vector<std::vector<DbfValue>> expected = {
-      {I("-7"), I("9223372036854775807"), F("12.5"), F("-3.25"), D("2024-02-29"), S("13:45:30"), D("1999-12-31"),
-       S("abc"), B(true)},
-      {None(), None(), None(), None(), None(), S(""), None(), S(""), None()},
-      {None(), None(), None(), None(), None(), S("10:00:00.125"), D("2000-01-01"), S("NULL"), B(false)},
-      {I("0"), I("0"), F("0.0"), F("0.0"), D("0001-01-01"), S("00:00:00"), D("9999-12-31"), S(""), None()},
+      {I("-7"), I("9223372036854775807"), F("12.5"), F("-3.25"), D("2024-02-29"), S("13:45:30"),
+       S("1999-12-31 23:59:59"), S("abc"), B(true)},
+      {None(), None(), None(), None(), None(), S(""), S(""), S(""), None()},
+      {None(), None(), None(), None(), None(), S("10:00:00.125"), S("2000-01-01T00:00:00+02"), S("NULL"), B(false)},
+      {I("0"), I("0"), F("0.0"), F("0.0"), D("0001-01-01"), S("00:00:00"), S("9999-12-31 00:00:00"), S(""), None()},
   };
   ASSERT_EQ(t.Records.size(), expected.size());
   for (std::size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(t.Records[r], expected[r]) << "record " << r;
@@ -523,7 +523,7 @@ TEST_F(DBFTest, DatesNoDateFieldHoldsMakeTheColumnACharacterFieldOfTheTexts) {
   const std::string path = RunToFile(e, *ds);
   const std::string f = ReadBytes(path);
   EXPECT_EQ(Descriptor(f, 1), "D C 11 13.0");
-  EXPECT_EQ(Descriptor(f, 3), "OK D 34 8.0");
+  EXPECT_EQ(Descriptor(f, 3), "OK D 30 8.0");  // after NOTE, a character field of its longest text
   EXPECT_EQ(e.Warnings, (std::vector<std::string>{
                             "column \"D\" is a character field C(13): 3 values were beyond what a date field holds "
                             "(infinity, BC dates, years after 9999)"}));
@@ -599,6 +599,19 @@ INSTANTIATE_TEST_SUITE_P(
                    "V C 0 19.0", {"2024-01-02 10:00:00", "infinity           "},
                    "column \"V\" is a character field C(19): 1 value was beyond what a date field holds "
                    "(infinity, BC dates, years after 9999)"},
+        SizingCase{"TimestampsAtMidnightStayADateField", ftDateTime,
+                   {"2024-01-02 00:00:00", "2024-01-03 00:00:00.000+02", "2024-01-04"}, "V D 0 8.0",
+                   {"20240102", "20240103", "20240104"}, ""},
+        SizingCase{"ATimeOfDayMakesTheColumnText", ftDateTime, {"2024-01-02 00:00:00", "2022-01-03 00:03:45.678901+00"},
+                   "V C 0 29.0", {"2024-01-02 00:00:00          ", "2022-01-03 00:03:45.678901+00"},
+                   "column \"V\" is a character field C(29): 1 value holds a time of day, which a date field does "
+                   "not hold"},
+        SizingCase{"AFractionOfASecondIsATimeOfDay", ftDateTime, {"2024-01-02 00:00:00.001"}, "V C 0 23.0",
+                   {"2024-01-02 00:00:00.001"},
+                   "column \"V\" is a character field C(23): 1 value holds a time of day, which a date field does "
+                   "not hold"},
+        SizingCase{"MemoTextsThatFitAreACharacterFieldOfTheLongest", ftMemo, {"abc", "", "de"}, "V C 0 3.0",
+                   {"abc", "   ", "de "}, ""},
         SizingCase{"DatesAfterTheYear9999MakeTheColumnText", ftDate, {"2024-01-02", "10000-01-02"},
                    "V C 0 11.0", {"2024-01-02 ", "10000-01-02"},
                    "column \"V\" is a character field C(11): 1 value was beyond what a date field holds "
@@ -801,6 +814,7 @@ TEST_F(DBFTest, AMemoHoldingTheEndMarkIsWrittenWholeAndCounted) {
   ds->AppendRow({std::string("a\x1a" "b"), std::string("plain")});
   ds->AppendRow({std::string("c"), std::string("\x1a")});
   ds->AppendRow({std::string("\x1a\x1a" "d"), std::nullopt});
+  ds->AppendRow({std::string(300, 'x'), std::string(300, 'y')});  // too long for character fields
   ds->Open();
   TVortaDBF e;
   const std::string path = RunToFile(e, *ds);

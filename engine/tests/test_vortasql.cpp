@@ -91,6 +91,12 @@ TEST_F(SQLTest, ValuesAreWrittenAsLiteralsThatReload) {
       {"integer that is no number", ftInteger, "1); DROP TABLE x; --", "", "'1); DROP TABLE x; --'"},
       {"float", ftFloat, "1234.5", "", "1234.5"},
       {"float exponent", ftFloat, "1e+20", "", "1e+20"},
+      {"negative zero", ftFloat, "-0", "", "'-0'"},
+      {"negative zero with decimals", ftFloat, "-0.000", "", "'-0.000'"},
+      {"negative zero with exponent", ftFloat, "-0e+15", "", "'-0e+15'"},
+      {"zero", ftFloat, "0", "", "0"},
+      {"small negative", ftFloat, "-0.001", "", "-0.001"},
+      {"negative exponent form", ftFloat, "-1e-05", "", "-1e-05"},
       {"NaN", ftFloat, "NaN", "", "'NaN'"},
       {"Infinity", ftFloat, "-Infinity", "", "'-Infinity'"},
       {"numeric", ftBCD, "12345678901234567.891", "", "12345678901234567.891"},
@@ -127,6 +133,51 @@ TEST_F(SQLTest, ValuesAreWrittenAsLiteralsThatReload) {
     e.Formats.SetNullString(c.nullString);
     EXPECT_EQ(Export(e, *ds), std::string("INSERT INTO t\r\n  (v)\r\nVALUES(") + c.expected + ");\r\n\r\n");
   }
+}
+
+TEST_F(SQLTest, BinaryColumnsAreWrittenAsTheirHexTextWithoutAWarning) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("id", ftInteger);
+  ds->AddFieldDef("bin", ftBlob);
+  ds->AddFieldDef("other", ftBlob);
+  ds->AppendRow({"1", "\\x00ff27", std::nullopt});
+  ds->Open();
+  TVortaSQL e;
+  e.TableName = "t";
+  EXPECT_EQ(Export(e, *ds), "INSERT INTO t\r\n  (id,bin,other)\r\nVALUES(1,'\\x00ff27',NULL);\r\n\r\n");
+  EXPECT_TRUE(e.Warnings.empty());
+}
+
+// id (identity GENERATED ALWAYS), name, len (generated), one row.
+std::unique_ptr<TMemDataSet> ComputedColumns() {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("id", ftInteger);
+  ds->AddFieldDef("name", ftString, 20);
+  ds->AddFieldDef("len", ftInteger);
+  ds->Fields(0).IdentityAlways = true;
+  ds->Fields(2).Generated = true;
+  ds->AppendRow({"3", "abc", "3"});
+  ds->Open();
+  return ds;
+}
+
+TEST_F(SQLTest, ComputedColumnsInsertedIntoTheirOwnTable) {
+  auto ds = ComputedColumns();
+  TVortaSQL e;
+  e.TableName = "t";
+  EXPECT_EQ(Export(e, *ds), "INSERT INTO t\r\n  (id,name)\r\nOVERRIDING SYSTEM VALUE\r\nVALUES(3,'abc');\r\n\r\n");
+  // A generated column alone needs no override.
+  ds->Fields(0).IdentityAlways = false;
+  EXPECT_EQ(Export(e, *ds), "INSERT INTO t\r\n  (id,name)\r\nVALUES(3,'abc');\r\n\r\n");
+}
+
+TEST_F(SQLTest, ComputedColumnsAreOrdinaryColumnsOfATableTheScriptCreates) {
+  auto ds = ComputedColumns();
+  TVortaSQL e;
+  e.TableName = "t";
+  e.CreateTable = true;
+  const std::string script = Export(e, *ds);
+  EXPECT_NE(script.find("INSERT INTO t\r\n  (id,name,len)\r\nVALUES(3,'abc',3);"), std::string::npos) << script;
 }
 
 TEST_F(SQLTest, DatesInTheLocaleShortFormBecomeISOText) {

@@ -30,10 +30,17 @@ void TCsvWriter::Field(std::string_view text, TTextPieces& out) const {
   out.Append(quote);
 }
 
+void TCsvWriter::ValueField(std::string_view text, bool isNull, TTextPieces& out) const {
+  if (nullBare_ && isNull && text.empty()) return;
+  Field(text, out);
+}
+
 void TCsvWriter::Row(const TVortaRow& row, TTextPieces& out) const {
   for (int i = 0; i < row.Count(); ++i) {
     if (i > 0) out.Append(separator_);
-    Field(row[i].Text(), out);
+    const TVortaCol& cell = row[i];
+    // The NULL state is asked only of an empty text, the one NULL can share with a string.
+    ValueField(cell.Text(), nullBare_ && cell.Text().empty() && row.Columns().IsNull(cell.ColIndex), out);
   }
   out.Append("\r\n");
 }

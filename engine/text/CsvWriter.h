@@ -11,14 +11,18 @@ class TVortaWriter;
 
 class TCsvWriter {
 public:
-  // quote code 0 turns quoting off (a text that needs quotes then gets '"').
-  TCsvWriter(char separator, char quote, bool quoteStrings)
-      : separator_(separator), quote_(quote), quoteStrings_(quoteStrings) {}
+  // quote code 0 turns quoting off (a text that needs quotes then gets '"'). nullBare: a NULL value
+  // whose text is empty is an empty field without quotes, as COPY writes it, so that it stays
+  // apart from an empty string (quoted when strings are).
+  TCsvWriter(char separator, char quote, bool quoteStrings, bool nullBare = false)
+      : separator_(separator), quote_(quote), quoteStrings_(quoteStrings), nullBare_(nullBare) {}
 
   char Separator() const { return separator_; }
   // Header or footer lines, each ended by the separator.
   void Lines(TVortaWriter& w, const TStringList& lines) const;
   void Field(std::string_view text, TTextPieces& out) const;
+  // The field of a value; isNull: the source value is NULL.
+  void ValueField(std::string_view text, bool isNull, TTextPieces& out) const;
   // The row's fields parted by the separator, then CR LF.
   void Row(const TVortaRow& row, TTextPieces& out) const;
 
@@ -29,4 +33,5 @@ private:
   char separator_;
   char quote_;
   bool quoteStrings_;
+  bool nullBare_;
 };

@@ -169,7 +169,9 @@ void TVortaASCII::SetExportType(TVortaASCIIType type) {
 
 char TVortaASCII::Separator() const { return CSVComma == '\0' ? ',' : CSVComma; }
 
-TCsvWriter TVortaASCII::Csv() const { return TCsvWriter(Separator(), CSVQuote, CSVQuoteStrings); }
+TCsvWriter TVortaASCII::Csv() const {
+  return TCsvWriter(Separator(), CSVQuote, CSVQuoteStrings, Formats.NullString().empty());
+}
 
 void TVortaASCII::FireFetched(int recNo) {
   if (OnFetchedRecord) OnFetchedRecord(this, recNo);
@@ -205,6 +207,7 @@ void TVortaASCII::BeginExport() {
       break;
     case etDIF:
       difRowCount_ = 0;
+      difBreaks_.assign(static_cast<std::size_t>(Columns().Count()), 0);
       TDifWriter::Begin(w, Title, Columns().Count());
       CountDIFRows();
       // A stop confirmed while counting leaves the export here; EndExport completes the file.
@@ -275,6 +278,11 @@ void TVortaASCII::EndExport() {
         // The header is completed (with no tuples) when the counting pass was stopped or failed.
         if (!difCountWritten_) WriteDIFTupleCount(0);
         TDifWriter::End(w);
+        for (std::size_t i = 0; i < difBreaks_.size(); ++i)
+          if (const int n = difBreaks_[i]; n > 0)
+            AddWarning(Format("column \"%s\": %s line breaks, each written as a blank",
+                              {Columns().Items(static_cast<int>(i)).Name,
+                               n == 1 ? std::string("1 value holds") : std::to_string(n) + " values hold"}));
         break;
       case etSYLK:
         TSylkWriter::End(w);
@@ -355,6 +363,14 @@ void TVortaASCII::WriteDataRow() {
   TTextPieces& out = FilePieces();
   WriteRow(out);
   out.Flush();
+  if (exportType_ == etDIF) {
+    const TVortaRow& row = Row();
+    for (int i = 0; i < row.Count(); ++i) {
+      const std::string_view text = row[i].Text();
+      const std::size_t col = static_cast<std::size_t>(row[i].ColIndex);
+      if (col < difBreaks_.size() && text.find_first_of("\r\n") != std::string_view::npos) ++difBreaks_[col];
+    }
+  }
 }
 
 std::int64_t TVortaASCII::SylkRowNo() const { return static_cast<std::int64_t>(RowCounter) + 1 + (AllowCaptions ? 1 : 0); }
@@ -375,7 +391,8 @@ void TVortaASCII::WriteCell(std::string_view text, int colIndex, bool caption, T
       return;
     case etCSV: {
       const TCsvWriter csv = Csv();
-      csv.Field(text, out);
+      if (caption) csv.Field(text, out);
+      else csv.ValueField(text, text.empty() && Columns().IsNull(colIndex), out);
       out.Append(csv.Separator());
       return;
     }

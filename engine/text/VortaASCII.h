@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Vorta.h"
 
@@ -73,6 +74,7 @@ private:
   int difRowCount_ = 0;
   bool begun_ = false;          // the format's opening lines are written
   bool difCountWritten_ = false;
+  std::vector<int> difBreaks_;  // DIF: per column, the values written whose line breaks became blanks
   std::unique_ptr<TTextPieces> filePieces_;
 };
 

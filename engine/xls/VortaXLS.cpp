@@ -282,6 +282,10 @@ void TxlsSheet::Prepare() {
   dataCounter_ = 0;
   firstDataRow_ = 0;
   BuildColumns();
+  if (std::string leftOut = columns_->LeftOutBinaryWarning(); !leftOut.empty()) {
+    TVortaXLS& e = Owner();
+    e.AddWarning(e.Sheets.Count() > 1 ? "sheet \"" + Title + "\": " + leftOut : leftOut);
+  }
 
   const int sheet = Index();
   const int n = columns_->Count();
