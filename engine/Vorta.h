@@ -164,6 +164,7 @@ public:
   std::string Name;
   std::string Caption;
   int Width = 0;
+  bool WidthSet = false;  // Width comes from the owner's ColumnsWidth entry
   TVortaColAlign Align = ecaLeft;
   std::string Format;
   std::string SQLType;
@@ -190,7 +191,8 @@ public:
   void Fill(bool includeBlobs);
   // The warning that names the binary columns Fill left out; empty when it left out none.
   std::string LeftOutBinaryWarning() const;
-  // The width pass: widens columns to their captions and the raw texts of the rows to export.
+  // The width pass: widens columns to their captions and the texts of the rows to export, raw or,
+  // with MeasureShown, as a display shows them.
   void CalcColWidths();
   // The source's value of column i at its current row is NULL (data sets and data grids only).
   bool IsNull(int i) const {
@@ -262,9 +264,13 @@ public:
   int ExportRecCount = 0;
   const TVortaFormats* Formats = nullptr;
   TExportedRecordEvent OnFetchedRecord;
+  // The width pass measures what a display shows: the NULL text for NULL, numbers, dates and times
+  // formatted by their column's display format.
+  bool MeasureShown = false;
   // Called by the width pass over a data set for every cell it measures, column by column and row
-  // by row: the column, the cell's text and whether it holds a value (false for NULL).
-  std::function<void(int column, std::string_view text, bool notNull)> OnMeasuredCell;
+  // by row: the column, the cell's text and, where the pass formatted it (MeasureShown), its
+  // formatted text (else nullptr).
+  std::function<void(int column, std::string_view text, const std::string* formatted)> OnMeasuredCell;
 
 private:
   void ReadOwnerSettings();

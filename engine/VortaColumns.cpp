@@ -235,8 +235,12 @@ void TVortaColumns::Fill(bool includeBlobs) {
     c.ColType = FieldTypeToColType(field);
     std::string entry;
     c.Caption = FindEntry(Captions, c.Name, entry) ? entry : field->GetDisplayLabel();
-    if (FindEntry(ColumnsWidth, c.Name, entry)) c.Width = StrToIntDef(Trim(entry), 0);
-    else c.Width = field->DisplayWidth;
+    if (FindEntry(ColumnsWidth, c.Name, entry)) {
+      c.Width = StrToIntDef(Trim(entry), 0);
+      c.WidthSet = true;
+    } else {
+      c.Width = field->DisplayWidth;
+    }
     SetFormatAndAlign(c);
     c.SQLType = FieldSQLType(field);
     c.IsString = c.ColType == ectString;
@@ -324,8 +328,12 @@ void TVortaColumns::FillOther() {
       c.Name = field->FieldName;
       c.ColType = FieldTypeToColType(field);
       c.Caption = FindEntry(Captions, c.Name, entry) ? entry : gc.Title;
-      if (FindEntry(ColumnsWidth, c.Name, entry)) c.Width = StrToIntDef(Trim(entry), 0);
-      else c.Width = gc.Width / LetterWidth(grid->Canvas);
+      if (FindEntry(ColumnsWidth, c.Name, entry)) {
+        c.Width = StrToIntDef(Trim(entry), 0);
+        c.WidthSet = true;
+      } else {
+        c.Width = gc.Width / LetterWidth(grid->Canvas);
+      }
     } else if (lv) {
       const TListColumn& lc = lv->Columns[static_cast<std::size_t>(p)];
       c.Name = lc.Caption;
@@ -334,16 +342,24 @@ void TVortaColumns::FillOther() {
       if (AutoCalcStrType)
         c.ColType = lv->Items.empty() ? ectInteger : GuessColType(lv->ItemText(0, p), trueText, falseText);
       c.Caption = FindEntry(Captions, c.Name, entry) ? entry : lc.Caption;
-      if (FindEntry(ColumnsWidth, c.Name, entry)) c.Width = StrToIntDef(Trim(entry), 0);
-      else c.Width = lc.Width / LetterWidth(lv->Canvas);  // 8 pixels a letter without a canvas
+      if (FindEntry(ColumnsWidth, c.Name, entry)) {
+        c.Width = StrToIntDef(Trim(entry), 0);
+        c.WidthSet = true;
+      } else {
+        c.Width = lc.Width / LetterWidth(lv->Canvas);  // 8 pixels a letter without a canvas
+      }
     } else {
       c.Name = std::to_string(p);
       c.DateTexts = TDateTexts::Typed;
       c.ColType = AutoCalcStrType ? GuessColType(sg->Cell(p, sg->Row), trueText, falseText) : ectString;
       if (FindEntry(Captions, c.Name, entry)) c.Caption = entry;
       else c.Caption = CaptionRow >= 0 ? sg->Cell(p, CaptionRow) : "ColNo_" + std::to_string(p);
-      if (FindEntry(ColumnsWidth, c.Name, entry)) c.Width = StrToIntDef(Trim(entry), 0);
-      else c.Width = sg->ColWidth(p) / LetterWidth(sg->Canvas);
+      if (FindEntry(ColumnsWidth, c.Name, entry)) {
+        c.Width = StrToIntDef(Trim(entry), 0);
+        c.WidthSet = true;
+      } else {
+        c.Width = sg->ColWidth(p) / LetterWidth(sg->Canvas);
+      }
     }
     SetFormatAndAlign(c);
     c.SQLType = grid ? FieldSQLType(field) : ColTypeSQLType(c);
@@ -418,7 +434,7 @@ void TVortaColumns::CalcColWidths() {
     TDataSet* const ds = src.RowDataSet();
     bool more = !(ds && ds->Eof());  // a row to read
     for (int k = 0; k < SkipRecCount && more; ++k) more = src.Next();
-    std::string scratch;  // reused from cell to cell
+    std::string scratch, shown;  // reused from cell to cell
     while (more && !src.Eof(counter, SkipRecCount, ExportRecCount) && (ExportRecCount == 0 || ExportRecCount > counter)) {
       for (int i = 0; i < Count(); ++i) {
         TVortaColumn& c = *items_[static_cast<std::size_t>(i)];
@@ -428,9 +444,25 @@ void TVortaColumns::CalcColWidths() {
           notNull = dataSet_->ReadFieldValue(c.Index, text, scratch);
         else
           text = SourceText(i, scratch);
-        const int len = static_cast<int>(Utf8Length(text));
+        const std::string* formatted = nullptr;
+        std::string_view measured = text;
+        if (MeasureShown) {
+          if (!notNull) {
+            measured = Formats ? std::string_view(Formats->NullString()) : std::string_view();
+          } else if (c.ColType >= ectInteger && c.ColType <= ectDateTime) {
+            shown.clear();
+            try {
+              AppendFormattedValue(text, c.Format, c.ColType, shown, c.DateTexts);
+              measured = shown;
+              formatted = &shown;
+            } catch (...) {
+              // a value no format reads fails where its row is written
+            }
+          }
+        }
+        const int len = static_cast<int>(Utf8Length(measured));
         if (len > c.Width) c.Width = len;
-        if (OnMeasuredCell && dataSet_) OnMeasuredCell(i, text, notNull);
+        if (OnMeasuredCell && dataSet_) OnMeasuredCell(i, text, formatted);
       }
       more = src.Next();
       ++counter;

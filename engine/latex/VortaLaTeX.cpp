@@ -149,9 +149,12 @@ bool IsWide(char32_t c) {
 
 std::size_t CharWidth(char32_t c) { return IsWide(c) ? 2 : 1; }
 
-// A run wider than this many characters without a blank gets break points ...
-constexpr std::size_t kLongRun = 8;
-// ... one after every this many characters' width of it.
+// The room a character takes where it breaks a run: a control character's picture is four
+// characters ("^^1c").
+std::size_t RunWidth(char32_t c) { return IsLaTeXControl(c) ? 4 : CharWidth(c); }
+
+// A run without a blank wider than its column gets break points, one after every this many
+// characters' width of it.
 constexpr std::size_t kBreakEvery = 4;
 // The mark of a break point: a line may end there, with nothing added.
 constexpr std::string_view kBreakPoint = "\\discretionary{}{}{}";
@@ -161,10 +164,12 @@ constexpr std::string_view kRightToLeft = "\\VortaRL{";
 struct TLineMarks {
   bool RightToLeft = false;  // right-to-left runs in kRightToLeft
   bool BreakPoints = false;  // break points in long runs without a blank
+  std::size_t LongRun = 0;   // with BreakPoints: the widest run without them (the column's width)
 };
 
-// The line with break points in its runs wider than kLongRun characters without a blank.
-void AppendBrokenLine(std::string& r, std::string_view line, std::string_view specials, const TPlainBytes& bytes) {
+// The line with break points in its runs wider than longRun characters without a blank.
+void AppendBrokenLine(std::string& r, std::string_view line, std::string_view specials, const TPlainBytes& bytes,
+                      std::size_t longRun) {
   std::size_t start = 0;  // the start of the piece not yet appended
   for (std::size_t i = 0; i < line.size();) {
     // The run from i: its length in characters.
@@ -174,9 +179,9 @@ void AppendBrokenLine(std::string& r, std::string_view line, std::string_view sp
       const char32_t c = NextChar(line, next);
       if (c == ' ' || c == '\t') break;
       end = next;
-      length += CharWidth(c);
+      length += RunWidth(c);
     }
-    if (length > kLongRun) {
+    if (length > longRun) {
       std::size_t at = i, count = 0;
       char32_t previous = 0;
       while (at < end) {
@@ -189,7 +194,7 @@ void AppendBrokenLine(std::string& r, std::string_view line, std::string_view sp
           count = 0;
         }
         previous = c;
-        count += CharWidth(c);
+        count += RunWidth(c);
         at = next;
       }
     }
@@ -200,41 +205,45 @@ void AppendBrokenLine(std::string& r, std::string_view line, std::string_view sp
   AppendLine(r, line.substr(start), specials, bytes);
 }
 
-void AppendMarkedLine(std::string& r, std::string_view line, std::string_view specials, const TPlainBytes& bytes,
-                      TLineMarks marks) {
-  const auto appendPiece = [&](std::string_view piece) {
-    if (marks.BreakPoints) AppendBrokenLine(r, piece, specials, bytes);
-    else AppendLine(r, piece, specials, bytes);
-  };
-  // Right-to-left letters are two-byte characters from lead byte D6 on (U+0590) and three- and
-  // four-byte ones with lead byte E0 (up to U+08FF), EF (U+FB1D on) or F0 (U+10800 on).
-  const auto mayHoldRightToLeft = [](std::string_view s) {
-    for (const char ch : s) {
-      const auto b = static_cast<unsigned char>(ch);
-      if ((b >= 0xD6 && b <= 0xE0) || b == 0xEF || b == 0xF0) return true;
-    }
-    return false;
-  };
-  if (!marks.RightToLeft || !mayHoldRightToLeft(line)) {
-    appendPiece(line);
-    return;
+// Right-to-left letters are two-byte characters from lead byte D6 on (U+0590) and three- and
+// four-byte ones with lead byte E0 (up to U+08FF), EF (U+FB1D on) or F0 (U+10800 on).
+bool MayHoldRightToLeft(std::string_view s) {
+  for (const char ch : s) {
+    const auto b = static_cast<unsigned char>(ch);
+    if ((b >= 0xD6 && b <= 0xE0) || b == 0xEF || b == 0xF0) return true;
   }
-  // A right-to-left run begins with a right-to-left letter and goes on over blanks, punctuation
-  // and digits up to the last right-to-left letter or digit before a letter of another script
-  // (digits after right-to-left words are read with them).
+  return false;
+}
+
+// The right-to-left run that begins at i, if one does; i moves past the character there otherwise.
+// A run begins with a right-to-left letter and goes on over blanks, punctuation and digits up to
+// the last right-to-left letter or digit before a letter of another script (digits after
+// right-to-left words are read with them); end is set past it. In LaTeX source (source) TeX's
+// special characters end a run.
+bool RightToLeftRun(std::string_view line, std::size_t& i, std::size_t& end, bool source) {
+  std::size_t next = i;
+  if (!IsRightToLeft(NextChar(line, next))) {
+    i = next;
+    return false;
+  }
+  end = next;
+  for (std::size_t j = next; j < line.size();) {
+    const char32_t c = NextChar(line, j);
+    if (IsRightToLeft(c) || IsDigit(c)) end = j;
+    else if (!IsNeutral(c) || (source && c < 0x80 && std::string_view("\\{}%#&$^_~").find(static_cast<char>(c)) !=
+                                                          std::string_view::npos))
+      break;
+  }
+  return true;
+}
+
+// The line's pieces through appendPiece, each right-to-left run in kRightToLeft.
+template <class AppendPiece>
+void AppendMarkedRuns(std::string& r, std::string_view line, bool source, AppendPiece&& appendPiece) {
   std::size_t start = 0;  // the start of the piece not yet appended
   for (std::size_t i = 0; i < line.size();) {
-    std::size_t next = i;
-    if (!IsRightToLeft(NextChar(line, next))) {
-      i = next;
-      continue;
-    }
-    std::size_t end = next;
-    for (std::size_t j = next; j < line.size();) {
-      const char32_t c = NextChar(line, j);
-      if (IsRightToLeft(c) || IsDigit(c)) end = j;
-      else if (!IsNeutral(c)) break;
-    }
+    std::size_t end = i;
+    if (!RightToLeftRun(line, i, end, source)) continue;
     appendPiece(line.substr(start, i - start));
     r += kRightToLeft;
     appendPiece(line.substr(i, end - i));
@@ -242,6 +251,19 @@ void AppendMarkedLine(std::string& r, std::string_view line, std::string_view sp
     start = i = end;
   }
   appendPiece(line.substr(start));
+}
+
+void AppendMarkedLine(std::string& r, std::string_view line, std::string_view specials, const TPlainBytes& bytes,
+                      TLineMarks marks) {
+  const auto appendPiece = [&](std::string_view piece) {
+    if (marks.BreakPoints) AppendBrokenLine(r, piece, specials, bytes, marks.LongRun);
+    else AppendLine(r, piece, specials, bytes);
+  };
+  if (!marks.RightToLeft || !MayHoldRightToLeft(line)) {
+    appendPiece(line);
+    return;
+  }
+  AppendMarkedRuns(r, line, false, appendPiece);
 }
 
 bool StartsWithOptionMark(std::string_view line) {
@@ -336,14 +358,21 @@ void AppendLaTeXCell(std::string& r, std::string_view text, std::string_view spe
   r += "\\end{tabular}";
 }
 
-std::string LaTeXSourceLine(std::string_view line) {
+std::string LaTeXSourceLine(std::string_view line, bool rightToLeft) {
   std::string r;
   r.reserve(line.size());
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto c = static_cast<unsigned char>(line[i]);
-    if (IsLaTeXControl(c) && c != '\t' && c != '\r' && c != '\n') AppendLaTeXControl(r, c);
-    else r += line[i];
+  const auto appendPiece = [&r](std::string_view piece) {
+    for (const char ch : piece) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (IsLaTeXControl(c) && c != '\t' && c != '\r' && c != '\n') AppendLaTeXControl(r, c);
+      else r += ch;
+    }
+  };
+  if (!rightToLeft || !MayHoldRightToLeft(line)) {
+    appendPiece(line);
+    return r;
   }
+  AppendMarkedRuns(r, line, true, appendPiece);
   return r;
 }
 
@@ -362,7 +391,8 @@ void TLaTeXPieces::Reset(std::string_view text, std::string_view specials, int w
     plain_ = PlainBytes(specials_);
     plainReady_ = true;
   }
-  maxChars_ = static_cast<std::size_t>(std::max(width, 1)) * kMemoPieceLines;
+  width_ = static_cast<std::size_t>(std::max(width, 1));
+  maxChars_ = width_ * kMemoPieceLines;
   pos_ = 0;
   done_ = false;
   inLine_ = false;
@@ -398,7 +428,7 @@ bool TLaTeXPieces::AppendNext(std::string& out) {
   // A piece begins a table row: "[" or "*" would be read as an option of the "\\" before it.
   if (StartsWithOptionMark(piece)) out += "{}";
   // A run without a blank may break anywhere in the column, so that it stays inside it.
-  AppendMarkedLine(out, piece, specials_, plain_, TLineMarks{rightToLeft_, true});
+  AppendMarkedLine(out, piece, specials_, plain_, TLineMarks{rightToLeft_, true, width_});
   return true;
 }
 
@@ -622,7 +652,7 @@ void TVortaLaTeX::BeginExport() {
   if (UpperCase(Options.Languages).find("RUSSIAN") != std::string::npos) w.WriteLine("\\Rus");
   w.EmptyLine();
   bodyAt_ = w.TargetPosition();  // where "\\begin{landscape}" goes for a wide table
-  for (int i = 0; i < Header.Count(); ++i) w.WriteLine(LaTeXSourceLine(Header[i]));
+  for (int i = 0; i < Header.Count(); ++i) w.WriteLine(LaTeXSourceLine(Header[i], RightToLeftRuns()));
   w.WriteLine("\\par\\bigskip");
   // Columns of unbounded text are paragraph columns half an em wide for each character of their
   // widths; when the widths of all columns together would make the table wider than the line,
@@ -659,8 +689,8 @@ void TVortaLaTeX::BeginExport() {
 }
 
 // Under xelatex every script is set in an installed font that has it: the text font, DejaVu Sans
-// for Hebrew and Arabic, Noto Sans CJK or WenQuanYi Micro Hei for Han, Kana and Hangul, switched
-// between character classes; right-to-left runs are set right to left. Other engines set
+// for Hebrew and Arabic, Noto Sans CJK or WenQuanYi Micro Hei for Han, Kana and Hangul, Symbola
+// for emoji, switched between character classes; right-to-left runs are set right to left. Other engines set
 // "\VortaRL{...}" as its text. The lines for xelatex are an argument that other engines skip
 // (as a branch of a conditional, the conditionals inside them would end it early).
 const std::vector<std::string>& LaTeXScriptFontLines() {
@@ -679,8 +709,10 @@ const std::vector<std::string>& LaTeXScriptFontLines() {
       "{\\IfFontExistsTF{#3}{\\newfontfamily#1{#3}}{\\let#1\\relax}}}",
       "\\VortaScriptFont{\\VortaRTLFont}{DejaVu Sans}{FreeSans}",
       "\\VortaScriptFont{\\VortaCJKFont}{Noto Sans CJK JP}{WenQuanYi Micro Hei}",
+      "\\VortaScriptFont{\\VortaSymbolFont}{Symbola}{DejaVu Sans}",
       "\\newXeTeXintercharclass\\VortaRTLClass",
       "\\newXeTeXintercharclass\\VortaCJKClass",
+      "\\newXeTeXintercharclass\\VortaSymbolClass",
       "\\newcommand{\\VortaClass}[3]{\\count@=\"#1 \\loop\\XeTeXcharclass\\count@=#3 "
       "\\ifnum\\count@<\"#2 \\advance\\count@\\@ne\\repeat}",
       "\\VortaClass{0590}{08FF}\\VortaRTLClass",
@@ -695,6 +727,8 @@ const std::vector<std::string>& LaTeXScriptFontLines() {
       "\\VortaClass{F900}{FAFF}\\VortaCJKClass",
       "\\VortaClass{FE30}{FE4F}\\VortaCJKClass",
       "\\VortaClass{FF00}{FFEF}\\VortaCJKClass",
+      // Emoji and the other pictographs that the text fonts lack.
+      "\\VortaClass{1F000}{1FAFF}\\VortaSymbolClass",
       // Combining marks and joiners stay with the character before them (class 4096 is ignored).
       "\\VortaClass{0300}{036F}{4096}",
       "\\VortaClass{200C}{200D}{4096}",
@@ -705,8 +739,15 @@ const std::vector<std::string>& LaTeXScriptFontLines() {
       "\\XeTeXinterchartoks 0 \\VortaCJKClass={\\VortaToScript\\VortaCJKFont}",
       "\\XeTeXinterchartoks 4095 \\VortaCJKClass={\\VortaToScript\\VortaCJKFont}",
       "\\XeTeXinterchartoks \\VortaRTLClass \\VortaCJKClass={\\VortaToScript\\VortaCJKFont}",
+      "\\XeTeXinterchartoks 0 \\VortaSymbolClass={\\VortaToScript\\VortaSymbolFont}",
+      "\\XeTeXinterchartoks 4095 \\VortaSymbolClass={\\VortaToScript\\VortaSymbolFont}",
+      "\\XeTeXinterchartoks \\VortaRTLClass \\VortaSymbolClass={\\VortaToScript\\VortaSymbolFont}",
+      "\\XeTeXinterchartoks \\VortaCJKClass \\VortaSymbolClass={\\VortaToScript\\VortaSymbolFont}",
+      "\\XeTeXinterchartoks \\VortaSymbolClass \\VortaRTLClass={\\VortaToScript\\VortaRTLFont}",
+      "\\XeTeXinterchartoks \\VortaSymbolClass \\VortaCJKClass={\\VortaToScript\\VortaCJKFont}",
       "\\XeTeXinterchartoks \\VortaRTLClass 0={\\VortaFromScript}",
       "\\XeTeXinterchartoks \\VortaCJKClass 0={\\VortaFromScript}",
+      "\\XeTeXinterchartoks \\VortaSymbolClass 0={\\VortaFromScript}",
       "\\XeTeXinterchartoks 4095 0={\\VortaFromScript}",
       "\\XeTeXinterchartokenstate=1",
       "}{",
@@ -736,7 +777,7 @@ void TVortaLaTeX::EndExport() {
   bool landscape = false;
   if (documentBegun_) {
     documentBegun_ = false;
-    for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(LaTeXSourceLine(Footer[i]));
+    for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(LaTeXSourceLine(Footer[i], RightToLeftRuns()));
     // A table wider than the portrait line is set on a landscape page, with the lines around it:
     // now that every cell has been measured, the package and the environment's beginning go in
     // where they belong.

@@ -93,7 +93,7 @@ private:
   std::string_view text_, line_;
   std::string specials_;
   std::array<bool, 256> plain_{};
-  std::size_t pos_ = 0, maxChars_ = 0, chars_ = 0;
+  std::size_t pos_ = 0, maxChars_ = 0, chars_ = 0, width_ = 1;
   bool done_ = true, inLine_ = false, plainReady_ = false, rightToLeft_ = false;
 };
 
@@ -146,7 +146,7 @@ private:
 
 // The preamble lines that, under xelatex, give every script a font that has it (the text font,
 // DejaVu Sans for Hebrew and Arabic, Noto Sans CJK or WenQuanYi Micro Hei for Han, Kana and
-// Hangul, each found with \IfFontExistsTF), switched between XeTeX character classes, and define
+// Hangul, Symbola for emoji and the other pictographs, each found with \IfFontExistsTF), switched between XeTeX character classes, and define
 // "\VortaRL{...}" (right to left with \beginR ... \endR; its plain text under other engines).
 const std::vector<std::string>& LaTeXScriptFontLines();
 
@@ -176,16 +176,19 @@ std::string LaTeXText(std::string_view text, std::string_view specials);
 // text as LaTeX source of a cell of a paragraph column width characters wide: its lines, and
 // pieces of long lines of about ten lines of the column each, every piece ending after a blank
 // where it holds one; each piece begins a table row of its own.
-// Runs wider than eight characters without a blank get a break point ("\discretionary{}{}{}")
-// after every four characters' width (Han, Kana, Hangul counting two; never before a combining mark
-// or a joiner, nor between two Arabic letters), so that they break inside the column.
+// Runs without a blank wider than the column get a break point ("\discretionary{}{}{}") after
+// every four characters' width (Han, Kana, Hangul counting two, a control character's picture
+// four; never before a combining mark or a joiner, nor between two Arabic letters), so that they
+// break inside the column; shorter words are left to TeX's hyphenation.
 std::vector<std::string> LaTeXParagraphPieces(std::string_view text, std::string_view specials, int width,
                                               bool rightToLeft = false);
 // LaTeXText appended to out.
 void AppendLaTeXText(std::string& out, std::string_view text, std::string_view specials);
 // A line of LaTeX source as the user wrote it (header, footer, preamble): unchanged but for its
-// control characters, written as in LaTeXText (tabs and line breaks stay: TeX reads them as blanks).
-std::string LaTeXSourceLine(std::string_view line);
+// control characters, written as in LaTeXText (tabs and line breaks stay: TeX reads them as blanks),
+// and, with rightToLeft, its right-to-left runs marked as AppendLaTeXCell marks them (a run here
+// ends before any of TeX's special characters, so that a mark never splits a group or a command).
+std::string LaTeXSourceLine(std::string_view line, bool rightToLeft = false);
 // AppendLaTeXText, with rightToLeft each right-to-left run of a line (from a Hebrew or Arabic
 // letter over blanks, punctuation and digits to the last such letter or digit) as "\VortaRL{...}",
 // which the document's preamble defines.

@@ -8,6 +8,7 @@
 #include "VortaMarkup.h"
 #include "exceptions.h"
 #include "format.h"
+#include "text.h"
 
 // ----------------------------------------------------------------------------------------------
 // Writer
@@ -152,50 +153,71 @@ constexpr std::int64_t kTableLeft = 36;
 
 }  // namespace
 
-TRTFTableLayout RTFTableLayout(const std::vector<std::int64_t>& widths, int fontSize, bool landscape) {
+TRTFTableLayout RTFTableLayout(const std::vector<TRTFColumnNeed>& columns, int fontSize, bool landscape) {
   TRTFTableLayout r;
   // Five characters of 0.6 em and the 10 twips between cells: a five-character column at 10 pt.
   r.MinWidth = static_cast<std::int64_t>(fontSize > 0 ? fontSize : 10) * 60 + 10;
-  const auto count = static_cast<std::int64_t>(widths.size());
+  const auto count = static_cast<int>(columns.size());
   const auto room = [](bool wide) { return (wide ? kLandscapeWidth : kPortraitWidth) - kMargins - kTableLeft; };
-  r.Landscape = landscape || count * r.MinWidth > room(false);
-  const std::int64_t width = room(r.Landscape);
-  r.Widths.reserve(widths.size());
-  std::int64_t total = 0;
-  for (const std::int64_t w : widths) {
-    r.Widths.push_back(std::max(w, r.MinWidth));
+  std::int64_t total = 0, kept = 0, least = 0;  // least: the text columns at MinWidth
+  r.Widths.reserve(columns.size());
+  for (const TRTFColumnNeed& c : columns) {
+    r.Widths.push_back(std::max(c.Width, r.MinWidth));
     total += r.Widths.back();
+    if (c.Keeps) kept += r.Widths.back();
+    else least += r.MinWidth;
   }
-  if (total <= width) return r;
-  if (count * r.MinWidth > width) {
-    // Even at their narrowest the columns are wider than the page: they keep that width.
-    for (std::int64_t& w : r.Widths) w = r.MinWidth;
-    r.Overflow = count * r.MinWidth - width;
-    r.Fitting = width / r.MinWidth;
+  r.Landscape = landscape || kept + least > room(false);
+  const std::int64_t width = room(r.Landscape);
+  std::vector<int> all(columns.size());
+  for (int i = 0; i < count; ++i) all[static_cast<std::size_t>(i)] = i;
+  if (total <= width) {
+    r.Bands.push_back(std::move(all));
     return r;
   }
-  // Narrowed in proportion; a column that would get narrower than the least width keeps that,
-  // and the others share what is left.
-  std::vector<bool> least(widths.size(), false);
-  for (bool changed = true; changed;) {
-    changed = false;
-    std::int64_t rest = width, share = 0;
-    for (std::size_t i = 0; i < least.size(); ++i) {
-      if (least[i]) rest -= r.MinWidth;
-      else share += std::max(widths[i], r.MinWidth);
-    }
-    for (std::size_t i = 0; i < least.size(); ++i) {
-      if (least[i]) continue;
-      const std::int64_t w = std::max(widths[i], r.MinWidth) * rest / share;
-      if (w < r.MinWidth) {
-        least[i] = true;
-        changed = true;
+  if (kept + least <= width) {
+    // The text columns are narrowed in proportion; one that would get narrower than the least
+    // width keeps that, and the others share what is left.
+    std::vector<bool> least(columns.size(), false);
+    for (bool changed = true; changed;) {
+      changed = false;
+      std::int64_t rest = width - kept, share = 0;
+      for (std::size_t i = 0; i < least.size(); ++i) {
+        if (columns[i].Keeps) continue;
+        if (least[i]) rest -= r.MinWidth;
+        else share += std::max(columns[i].Width, r.MinWidth);
       }
-      r.Widths[i] = w;
+      for (std::size_t i = 0; i < least.size(); ++i) {
+        if (columns[i].Keeps || least[i]) continue;
+        const std::int64_t w = std::max(columns[i].Width, r.MinWidth) * rest / share;
+        if (w < r.MinWidth) {
+          least[i] = true;
+          changed = true;
+        }
+        r.Widths[i] = w;
+      }
     }
+    for (std::size_t i = 0; i < least.size(); ++i)
+      if (least[i]) r.Widths[i] = r.MinWidth;
+    r.Bands.push_back(std::move(all));
+    return r;
   }
-  for (std::size_t i = 0; i < least.size(); ++i)
-    if (least[i]) r.Widths[i] = r.MinWidth;
+  // Bands of columns, each beginning with the first column.
+  const auto cap = [&](std::size_t i, std::int64_t most) { r.Widths[i] = std::max(std::min(r.Widths[i], most), r.MinWidth); };
+  cap(0, count == 1 ? width : columns[0].Keeps ? width / 2 : width / 4);
+  const std::int64_t first = r.Widths[0];
+  for (std::size_t i = 1; i < columns.size(); ++i) cap(i, columns[i].Keeps ? width - first : width / 4);
+  r.Bands.push_back({0});
+  std::int64_t used = first;
+  for (int i = 1; i < count; ++i) {
+    const std::int64_t w = r.Widths[static_cast<std::size_t>(i)];
+    if (r.Bands.back().size() > 1 && used + w > width) {
+      r.Bands.push_back({0});
+      used = first;
+    }
+    r.Bands.back().push_back(i);
+    used += w;
+  }
   return r;
 }
 
@@ -234,20 +256,61 @@ void TVortaRTF::WriteHead() {
   w.WriteColorTable();
 }
 
+// Numbers are measured at 0.6 em a character (the widest digit of the common fonts, and every
+// character of a monospaced one); the width of a number cell in characters is told by the digits
+// of a proportional font, 0.56 em.
+void TVortaRTF::MeasureColumns() {
+  TVortaColumns& columns = Columns();
+  std::vector<int> set(static_cast<std::size_t>(columns.Count()), -1);
+  bool measure = false;
+  for (int i = 0; i < columns.Count(); ++i) {
+    TVortaColumn& c = columns[i];
+    if (c.WidthSet) {
+      set[static_cast<std::size_t>(i)] = c.Width;
+    } else {
+      c.Width = 0;
+      measure = true;
+    }
+  }
+  if (!measure) return;
+  columns.MeasureShown = true;
+  columns.CalcColWidths();
+  for (int i = 0; i < columns.Count(); ++i)
+    if (set[static_cast<std::size_t>(i)] >= 0) columns[i].Width = set[static_cast<std::size_t>(i)];
+}
+
 void TVortaRTF::BeginExport() {
   headWritten_ = false;
+  tableBegun_ = false;
+  hiddenCount_ = 0;
+  bands_.reset();
   TVortaFormatText::BeginExport();
   WriteHead();
   TVRTFWriter& w = RTFWriter();
   w.FontRef(Options.DefaultFont(), true);
-  std::vector<std::int64_t> widths(static_cast<std::size_t>(Columns().Count()));
-  for (std::size_t i = 0; i < widths.size(); ++i) {
-    const int width = Columns().Items(static_cast<int>(i)).Width;
-    widths[i] = static_cast<std::int64_t>(width > 0 ? width : 0) * 120 + 10;
-  }
+  MeasureColumns();
   const int fontSize = std::max(Options.DefaultFont().Size, Options.HeaderFont().Size);
-  const TRTFTableLayout layout = RTFTableLayout(widths, fontSize, Options.PageOrientation == poLandscape);
-  if (layout.Landscape) {
+  const std::int64_t unit = 12 * static_cast<std::int64_t>(fontSize > 0 ? fontSize : 10);  // 0.6 em
+  std::vector<TRTFColumnNeed> needs(static_cast<std::size_t>(Columns().Count()));
+  for (std::size_t i = 0; i < needs.size(); ++i) {
+    const TVortaColumn& c = Columns().Items(static_cast<int>(i));
+    const std::int64_t chars = c.Width > 0 ? c.Width : 0;
+    // A width the user set keeps its 120 twips a character; a measured one holds its text and
+    // the cell's indents (60 twips) with the 10 between cells.
+    needs[i].Width = c.WidthSet ? chars * 120 + 10 : chars * unit + 70;
+    needs[i].Keeps = c.IsNumeric;
+  }
+  layout_ = RTFTableLayout(needs, fontSize, Options.PageOrientation == poLandscape);
+  const int dataSize = Options.DefaultFont().Size > 0 ? Options.DefaultFont().Size : 10;
+  const std::string fontName = UpperCase(Options.DefaultFont().Name);
+  const bool monospaced = fontName.find("COURIER") != std::string::npos || fontName.find("MONO") != std::string::npos;
+  // 0.6 em or 0.56 em in twips, times ten
+  const std::int64_t digit = static_cast<std::int64_t>(dataSize) * (monospaced ? 120 : 112);
+  numberChars_.assign(needs.size(), -1);
+  for (std::size_t i = 0; i < needs.size(); ++i)
+    if (Columns().Items(static_cast<int>(i)).IsDigital)
+      numberChars_[i] = static_cast<int>(std::max<std::int64_t>(0, layout_.Widths[i] - 70) * 10 / digit);
+  if (layout_.Landscape) {
     w.WriteLine("\\landscape");
     w.WriteLine("\\paperw16838");
     w.WriteLine("\\paperh11906");
@@ -255,23 +318,60 @@ void TVortaRTF::BeginExport() {
     w.WriteLine("\\paperw11906");
     w.WriteLine("\\paperh16838");
   }
-  if (layout.Overflow > 0)
-    AddWarning(Format("%d of the %d columns do not fit a landscape page even at their narrowest (%d twips, five "
-                      "characters): they run past the right margin; a smaller font or fewer columns would fit",
-                      {static_cast<std::int64_t>(layout.Widths.size()) - layout.Fitting,
-                       static_cast<std::int64_t>(layout.Widths.size()), layout.MinWidth}));
+  if (layout_.Bands.size() > 1) {
+    AddWarning(Format("the %d columns do not fit the width of a landscape page: they continue in %d bands of "
+                      "columns, one after another on new pages, each beginning with the first column (%s)",
+                      {static_cast<std::int64_t>(layout_.Widths.size()), static_cast<std::int64_t>(layout_.Bands.size()),
+                       Columns().Items(0).Caption}));
+    bands_ = std::make_unique<TRecordSpool>("vantory-rtf", "the table's further bands",
+                                            static_cast<int>(layout_.Bands.size()) - 1);
+    bandTexts_.assign(layout_.Bands.size() - 1, std::string());
+  }
   for (int i = 0; i < Header.Count(); ++i) {
     w.WriteLine(RTFText(Header[i]));
     w.WritePar();
   }
   w.WritePar();
-  // The row definition is written once; every row ends with "\\row" and reuses it.
+  WriteRowDefinition(layout_.Bands.front());
+  tableBegun_ = true;
+}
+
+// The row definition is written once for a band; every row ends with "\\row" and reuses it.
+void TVortaRTF::WriteRowDefinition(const std::vector<int>& band) {
+  TVRTFWriter& w = RTFWriter();
   w.WriteLine("\\trowd\\trql\\trgaph0\\trleft36");
   std::int64_t right = kTableLeft;
-  for (const std::int64_t width : layout.Widths) {
+  for (const int i : band) {
     w.WriteLine(kBorders);
-    right += width;
+    right += layout_.Widths[static_cast<std::size_t>(i)];
     w.WriteLine("\\cellx" + std::to_string(right));
+  }
+}
+
+void TVortaRTF::WriteCaptions(const std::vector<int>& band) {
+  TVRTFWriter& w = RTFWriter();
+  w.FontRef(Options.HeaderFont(), true);
+  std::string line;
+  for (const int i : band) line += GetColCaption(i);
+  w.WriteLine(line + "\\row");
+}
+
+void TVortaRTF::WriteFurtherBands() {
+  TVRTFWriter& w = RTFWriter();
+  for (std::size_t b = 1; b < layout_.Bands.size(); ++b) {
+    // A paragraph ends the table before; the band begins on a new page.
+    w.WriteLine("\\pard");
+    w.WritePar();
+    w.WriteLine("\\page");
+    WriteRowDefinition(layout_.Bands[b]);
+    if (AllowCaptions) WriteCaptions(layout_.Bands[b]);
+    w.FontRef(Options.DefaultFont(), true);
+    for (std::int64_t k = 0; k < bands_->Count(); ++k) {
+      bands_->Load(k);
+      std::string_view text;
+      bands_->Field(static_cast<int>(b) - 1, text);
+      w.Write(text);
+    }
   }
 }
 
@@ -283,6 +383,11 @@ void TVortaRTF::EndExport() {
   // written, the head is written now.
   if (!headWritten_) WriteHead();
   headWritten_ = false;
+  if (tableBegun_ && bands_) WriteFurtherBands();
+  tableBegun_ = false;
+  bands_.reset();
+  if (hiddenCount_ > 0)
+    AddWarning(Format("%d numbers do not fit their columns and show \"###\"", {hiddenCount_}));
   w.WriteLine("\\pard");
   w.WritePar();
   for (int i = 0; i < Footer.Count(); ++i) {
@@ -293,11 +398,7 @@ void TVortaRTF::EndExport() {
   TVortaFormatText::EndExport();
 }
 
-void TVortaRTF::WriteCaptionRow() {
-  TVRTFWriter& w = RTFWriter();
-  w.FontRef(Options.HeaderFont(), true);
-  w.WriteLine(GetCaptionRow() + "\\row");
-}
+void TVortaRTF::WriteCaptionRow() { WriteCaptions(layout_.Bands.front()); }
 
 TVortaRTF::TVortaRTF() {
   // Cells keep their display texts, read through TVortaCol::Text; GetColData and the rows escape them.
@@ -305,17 +406,46 @@ TVortaRTF::TVortaRTF() {
   FetchesViews = true;
 }
 
-// The row as GetDataRow(true) and GetColData give it, followed by "\row", composed in pieces. Every
-// cell is formatted before any part of the row is written, so that a failing cell leaves no part
-// of it in the document.
+// The row as GetDataRow(true) and GetColData give it, followed by "\\row", composed in pieces; in
+// a table of several bands the first band's part goes to the document and the others' parts to
+// the spool that EndExport copies. Every cell is formatted before any part of the row is written,
+// so that a failing cell leaves no part of it in the document. A number wider than its cell shows
+// "###".
 void TVortaRTF::WriteDataRow() {
   TVortaRow& row = Row();
-  for (int i = 0; i < row.Count(); ++i) row[i].PrepareExportValue(true);
+  hidden_.assign(static_cast<std::size_t>(row.Count()), 0);
+  for (int i = 0; i < row.Count(); ++i) {
+    TVortaCol& cell = row[i];
+    const bool isNull = cell.PrepareExportValue(true);
+    const int col = cell.ColIndex;
+    if (!isNull && col >= 0 && static_cast<std::size_t>(col) < numberChars_.size() &&
+        numberChars_[static_cast<std::size_t>(col)] >= 0 &&
+        Utf8Length(cell.Text()) > static_cast<std::size_t>(numberChars_[static_cast<std::size_t>(col)])) {
+      hidden_[static_cast<std::size_t>(i)] = 1;
+      ++hiddenCount_;
+    }
+  }
   TMarkupRow out(rowText_, &Writer());
+  ComposeBand(layout_.Bands.front(), out);
+  out.Flush();
+  if (!bands_) return;
+  for (std::size_t b = 1; b < layout_.Bands.size(); ++b) {
+    TMarkupRow part(bandTexts_[b - 1], nullptr);
+    ComposeBand(layout_.Bands[b], part);
+  }
+  bands_->Append([this](int i, std::string_view& value) {
+    value = bandTexts_[static_cast<std::size_t>(i)];
+    return true;
+  });
+}
+
+void TVortaRTF::ComposeBand(const std::vector<int>& band, TMarkupRow& out) {
+  TVortaRow& row = Row();
   std::string& text = out.Text();
   std::string style = StyleText(Options.DefaultFont());
   if (!style.empty()) style += ' ';
-  for (int i = 0; i < row.Count(); ++i) {
+  for (const int i : band) {
+    if (i >= row.Count()) continue;
     const TVortaCol& cell = row[i];
     const int align = cell.ColIndex >= 0 && cell.ColIndex < Columns().Count() ? Columns().Items(cell.ColIndex).Align
                                                                                 : ecaLeft;
@@ -323,11 +453,11 @@ void TVortaRTF::WriteDataRow() {
     text += RTFAlignment(align);
     text += '{';
     text += style;
-    out.AppendEscaped(cell.Text(), AppendRTFText);
+    if (hidden_[static_cast<std::size_t>(i)]) text += "###";
+    else out.AppendEscaped(cell.Text(), AppendRTFText);
     text += "}\\cell";
   }
   text += "\\row\r\n";
-  out.Flush();
 }
 
 std::string TVortaRTF::GetColCaption(int index) {

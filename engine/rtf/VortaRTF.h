@@ -10,6 +10,9 @@
 #include "Vorta.h"
 #include "VortaPage.h"
 #include "RtfList.h"
+#include "spool.h"
+
+class TMarkupRow;
 
 // The writer keeps the document's head (first line, font table, colour table) and inserts new
 // table entries into the already written stream. A document must begin with OpenGroup,
@@ -79,20 +82,28 @@ private:
   TFont defaultFont_, headerFont_;
 };
 
-// The widths of a table's cells in twips (each "\\cellx" less the one before), from the widths the
+// What a column asks of the table: its width in twips and whether it keeps it (a number column,
+// whose values must not wrap).
+struct TRTFColumnNeed {
+  std::int64_t Width = 0;
+  bool Keeps = false;
+};
+// The widths of a table's cells in twips (each "\\cellx" less the one before), from what the
 // columns ask for. No cell is narrower than MinWidth, five characters of the font size (610 twips
-// at 10 pt). When the cells do not fit the portrait page's text width even at that width, the
-// page turns to landscape; cells wider than the text width together are narrowed in proportion
-// down to MinWidth; when even MinWidth for every cell is too wide, every cell has MinWidth and
-// Overflow is how far the table runs past the right margin.
+// at 10 pt). When the cells do not fit the portrait page's text width with the text columns at
+// that width, the page turns to landscape; text columns are narrowed in proportion down to
+// MinWidth while the number columns keep their widths. When even that is too wide, the columns
+// are set in bands that each fit the text width, every band beginning with the first column;
+// a text column is then at most a quarter of the text width, a number column at most what the
+// first column leaves (the first column, a number, at most half).
 struct TRTFTableLayout {
   std::vector<std::int64_t> Widths;
   std::int64_t MinWidth = 0;
-  std::int64_t Overflow = 0;
-  std::int64_t Fitting = 0;  // with Overflow: how many cells fit the text width
   bool Landscape = false;
+  // The columns of each band, in order; one band of every column when the table fits the page.
+  std::vector<std::vector<int>> Bands;
 };
-TRTFTableLayout RTFTableLayout(const std::vector<std::int64_t>& widths, int fontSize, bool landscape);
+TRTFTableLayout RTFTableLayout(const std::vector<TRTFColumnNeed>& columns, int fontSize, bool landscape);
 
 // A stop only records the request (the base Abort); EndExport writes the closing lines and the
 // final brace once however the export ends, and writes the head first when it was never written.
@@ -124,7 +135,23 @@ protected:
 private:
   TVRTFWriter& RTFWriter() const;
   void WriteHead();
+  // The width pass: every column the user gave no width to is as wide as the widest text it shows.
+  void MeasureColumns();
+  // The row definition and, with captions, the caption row of the band's columns.
+  void WriteRowDefinition(const std::vector<int>& band);
+  void WriteCaptions(const std::vector<int>& band);
+  // The cells of the current row in the band's columns, as prepared by WriteDataRow, then "\\row".
+  void ComposeBand(const std::vector<int>& band, TMarkupRow& out);
+  // The bands after the first, each after a page break with its row definition and captions.
+  void WriteFurtherBands();
 
   bool headWritten_ = false;  // the document's group is open
+  bool tableBegun_ = false;   // the first band's row definition is written
   std::string rowText_;       // the row being composed (its storage kept from row to row)
+  TRTFTableLayout layout_;
+  std::vector<int> numberChars_;  // by column: the characters a number cell holds; -1: no number column
+  std::vector<char> hidden_;      // by cell of the current row: a number too wide, shown as "###"
+  std::int64_t hiddenCount_ = 0;
+  std::unique_ptr<TRecordSpool> bands_;  // per row the texts of the bands after the first
+  std::vector<std::string> bandTexts_;
 };

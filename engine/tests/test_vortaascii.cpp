@@ -13,6 +13,7 @@
 #include "inifile.h"
 #include "locale.h"
 #include "streams.h"
+#include "text.h"
 #include "text_export_fixtures.h"
 #include "text_export_util.h"
 
@@ -397,7 +398,7 @@ TEST_F(ASCIITest, TXTSpacingZeroAndLongValuesPushTheLine) {
   e.ColumnsWidth.Add("ID=0");
   e.ColumnsWidth.Add("NAME=0");
   e.TXTSpacing = 0;
-  EXPECT_EQ(Export(e, *ds), "  IDNAME\r\n1,234pen \r\n   7ink \r\n");
+  EXPECT_EQ(Export(e, *ds), "   IDNAME\r\n1,234pen \r\n    7ink \r\n");
 }
 
 TEST_F(ASCIITest, TXTPadsByCharactersSoUTF8TextLinesUp) {
@@ -424,7 +425,7 @@ TEST_F(ASCIITest, TXTTitleBlockAndHeaderAndFooterLines) {
   e.Header.Add("h1");
   e.Footer.Add("f1");
   e.AllowCaptions = false;
-  EXPECT_EQ(Export(e, *ds), "Stock\r\n" + std::string(80, '-') + "\r\n\r\nh1\r\n1,234 pen  \r\n   7 ink  \r\nf1\r\n");
+  EXPECT_EQ(Export(e, *ds), "Stock\r\n" + std::string(80, '-') + "\r\n\r\nh1\r\n1,234 pen  \r\n    7 ink  \r\nf1\r\n");
 }
 
 TEST_F(ASCIITest, DIFTitleIsTheEscapedTableName) {
@@ -870,14 +871,29 @@ TEST_F(ASCIITest, TXTValuesFormattedInTheWidthPassAreTheValuesOfTheRows) {
   }
   auto ds = FormattedValuesTable();
   const std::string out = ExportTXT(*ds, false);
-  EXPECT_NE(out.find(" 1,234.50       -$0.50 2024-02-29    00:00           2024-01-01 00:00      a"
+  EXPECT_NE(out.find(" 1,234.50                          -$0.50 2024-02-29    00:00    2024-01-01 00:00    a"
                      "                    \r\n"),
-            std::string::npos);
+            std::string::npos)
+      << out;
   EXPECT_NE(out.find("\r\n-9,223,372,036,854,775,808 "), std::string::npos);
-  EXPECT_NE(out.find(" NaN $12,345,678.13 0044-03-15 BC 23:59           infinity              caf\xc3\xa9"
+  EXPECT_NE(out.find(" NaN                  $12,345,678.13 0044-03-15 BC 23:59    infinity            caf\xc3\xa9"
                      "                 \r\n"),
             std::string::npos);
   EXPECT_NE(out.find(" 1,000,000,000,000,000,000,000,000,000,000,000,"), std::string::npos);
+}
+
+// The widths are those of the texts written (grouped, with a currency sign, the NULL text), so every
+// line of the table is as wide as the others, whether or not the pass's values are kept for the rows.
+TEST_F(ASCIITest, TXTEveryLineOfATableOfFormattedValuesIsEquallyWide) {
+  for (bool withRowHandler : {false, true}) {
+    auto ds = FormattedValuesTable();
+    const std::string out = ExportTXT(*ds, withRowHandler);
+    std::vector<std::size_t> widths;
+    for (std::size_t at = 0, end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2)
+      widths.push_back(Utf8Length(std::string_view(out).substr(at, end - at)));
+    ASSERT_EQ(widths.size(), 7u) << out;
+    for (std::size_t w : widths) EXPECT_EQ(w, widths[0]) << withRowHandler << "\n" << out;
+  }
 }
 
 TEST_F(ASCIITest, TXTRowsOtherThanTheMeasuredOnesAreFormattedAsTheyCome) {

@@ -361,7 +361,8 @@ TEST(LaTeXParagraphs, ACellIsCutIntoPiecesAtLineBreaksAndBlanks) {
     std::vector<std::string> pieces;
   };
   const std::vector<Case> cases = {
-      {"short", 2, {"short"}},
+      {"short", 5, {"short"}},
+      {"short", 2, {"shor\\discretionary{}{}{}t"}},
       {"", 2, {""}},
       {"a\r\nb\n\nc", 2, {"a", "b", "", "c"}},
       // At most ten lines of the width each, cut after the last blank that fits.
@@ -375,16 +376,22 @@ TEST(LaTeXParagraphs, ACellIsCutIntoPiecesAtLineBreaksAndBlanks) {
         "\xd0\x96\xd0\x96"}},
       // Pieces are escaped; one that begins with "[" or "*" is kept from the "\\" before it.
       {"100% a_b\n[1] x\n *", 2, {"100\\% a\\_b", "{}[1] x", "{} *"}},
-      {"0 width", 0, {"0 width"}},
-      // Break points: only in runs of more than eight characters, the escapes kept whole, never
-      // before a combining mark nor between two Arabic letters.
-      {"abcdefgh abcdefghi", 9, {"abcdefgh abcd\\discretionary{}{}{}efgh\\discretionary{}{}{}i"}},
-      {"a_b_c_d_e", 9, {"a\\_b\\_\\discretionary{}{}{}c\\_d\\_\\discretionary{}{}{}e"}},
-      {"abc\xcc\x81" "defghij", 9, {"abc\xcc\x81\\discretionary{}{}{}defg\\discretionary{}{}{}hij"}},
-      {"\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8", 9,
+      {"0 width", 0, {"0 widt\\discretionary{}{}{}h"}},
+      // Break points: only in runs wider than the column (eight characters here), the escapes
+      // kept whole, never before a combining mark nor between two Arabic letters.
+      {"abcdefgh abcdefghi", 8, {"abcdefgh abcd\\discretionary{}{}{}efgh\\discretionary{}{}{}i"}},
+      {"a_b_c_d_e", 8, {"a\\_b\\_\\discretionary{}{}{}c\\_d\\_\\discretionary{}{}{}e"}},
+      {"abc\xcc\x81" "defghij", 8, {"abc\xcc\x81\\discretionary{}{}{}defg\\discretionary{}{}{}hij"}},
+      {"\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8", 8,
        {"\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8\xd8\xa8"}},
+      // A word no wider than its column is left to TeX's hyphenation.
+      {"abcdefghi \xc3\x9c" "bergr\xc3\xb6\xc3\x9f" "e", 9, {"abcdefghi \xc3\x9c" "bergr\xc3\xb6\xc3\x9f" "e"}},
+      // A control character's picture ("^^01") is four characters wide.
+      {"\x01\x02\x03", 8,
+       {"\\textasciicircum{}\\textasciicircum{}01\\discretionary{}{}{}\\textasciicircum{}\\textasciicircum{}02"
+        "\\discretionary{}{}{}\\textasciicircum{}\\textasciicircum{}03"}},
       // Kana take two characters' room: five of them are a long run, broken after every two.
-      {"\xe3\x81\x84\xe3\x82\x8d\xe3\x81\xaf\xe3\x81\xab\xe3\x81\xbb", 9,
+      {"\xe3\x81\x84\xe3\x82\x8d\xe3\x81\xaf\xe3\x81\xab\xe3\x81\xbb", 8,
        {"\xe3\x81\x84\xe3\x82\x8d\\discretionary{}{}{}\xe3\x81\xaf\xe3\x81\xab\\discretionary{}{}{}\xe3\x81\xbb"}},
   };
   for (const Case& c : cases)
@@ -496,6 +503,51 @@ TEST_F(LaTeXTest, ALongRunWithoutABlankBreaksInsideItsColumn) {
     EXPECT_NE(letters.find(run), std::string::npos) << letters.substr(0, 300);
     EXPECT_NE(text.find("before"), std::string::npos);
   }
+}
+
+// Under xelatex: emoji come from the fallback font (no "Missing character" in the log), header and
+// footer lines set their right-to-left words right to left (pdftotext reads them back in logical
+// order), and a run of control characters breaks inside its paragraph column.
+TEST_F(LaTeXTest, XelatexSetsEmojiRightToLeftHeaderLinesAndRunsOfControlCharacters) {
+  const std::string shalom = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", olam = "\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+  const std::string salam = "\xd8\xb3\xd9\x84\xd8\xa7\xd9\x85";
+  std::string controls;
+  for (int i = 0; i < 60; ++i) controls += static_cast<char>(1 + i % 30);
+  auto ds = MemoTable({"smile \xf0\x9f\x98\x80 party \xf0\x9f\x8e\x89", controls});
+  TVortaLaTeX e;
+  e.Header.Add("Report " + shalom + " " + olam + " end");
+  e.Footer.Add("\\textbf{" + salam + "} end");
+  const std::string out = Export(e, *ds);
+  EXPECT_NE(out.find("Report \\VortaRL{" + shalom + " " + olam + "} end\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\\textbf{\\VortaRL{" + salam + "}} end\r\n"), std::string::npos);
+  const std::string path = Save("marks.tex", out);
+  const std::string text = CompileAndRead(path, "xelatex");
+  const std::string log = LogOf(path);
+  EXPECT_EQ(log.find("Missing character"), std::string::npos) << log.substr(log.find("Missing character"), 200);
+  // pdftotext gives a right-to-left run in logical order, between embedding marks.
+  EXPECT_NE(text.find(shalom + " " + olam), std::string::npos) << text;
+  EXPECT_NE(text.find(salam), std::string::npos) << text;
+  EXPECT_LE(WidestOverfullBox(log), 10.0);
+}
+
+// Header and footer lines are LaTeX source: their right-to-left runs are marked, but a mark never
+// takes in one of TeX's special characters.
+TEST(LaTeXText, RightToLeftRunsOfSourceLinesEndBeforeSpecialCharacters) {
+  const std::string shalom = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", olam = "\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+  struct Case {
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"a " + shalom + " " + olam + ", 12 b", "a \\VortaRL{" + shalom + " " + olam + ", 12} b"},
+      {shalom + " % " + olam, "\\VortaRL{" + shalom + "} % \\VortaRL{" + olam + "}"},
+      {"\\emph{" + shalom + "} \\\\ " + olam + "\x01", "\\emph{\\VortaRL{" + shalom + "}} \\\\ \\VortaRL{" + olam +
+                                                      "}\\textasciicircum{}\\textasciicircum{}01"},
+      {"plain \\LaTeX{} line", "plain \\LaTeX{} line"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LaTeXSourceLine(c.in, true), c.out) << ::testing::PrintToString(c.in);
+  }
+  EXPECT_EQ(LaTeXSourceLine(shalom + " % x"), shalom + " % x");
 }
 
 TEST_F(LaTeXTest, SixScriptsCompileUnderXelatexEachInAFontThatHasIt) {

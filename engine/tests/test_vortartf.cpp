@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "own_file_export.h"
 #include "rtf/VortaRTF.h"
 #include "exceptions.h"
+#include "format.h"
 #include "locale.h"
 #include "text.h"
 #include "streams.h"
@@ -219,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                       e.ColumnsWidth.Add("id=60");
                       e.ColumnsWidth.Add("name=80");
                     },
-                    [](Doc& d) { d.rights = {3580, 8305}; }},
+                    // The number column keeps its width; the text column gives way.
+                    [](Doc& d) { d.rights = {7246, 8306}; }},
         VariantCase{"columns_wider_than_the_landscape_page",
                     [](TVortaRTF& e) {
                       e.ColumnsWidth.Clear();
@@ -229,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     [](Doc& d) {
                       d.page = "\\landscape\r\n\\paperw16838\r\n\\paperh11906\r\n";
-                      d.rights = {5695, 13237};
+                      d.rights = {7246, 13238};
                     }},
         VariantCase{"courier_default_font",
                     [](TVortaRTF& e) { e.Options.SetDefaultFont(Font("Courier", 10)); },
@@ -302,9 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
                       e.ColumnsWidth.Add("id=100");
                       e.ColumnsWidth.Add("name=1");
                     },
-                    // 12010 and 610 twips narrowed in proportion would leave the name 381: it
-                    // keeps 610 and the id takes the rest of the 8270 twips.
-                    [](Doc& d) { d.rights = {7696, 8306}; }},
+                    // 12010 and 610 twips: the number column is never narrowed, so the page
+                    // turns to landscape, where both fit.
+                    [](Doc& d) {
+                      d.page = "\\landscape\r\n\\paperw16838\r\n\\paperh11906\r\n";
+                      d.rights = {12046, 12656};
+                    }},
         VariantCase{"least_width_follows_the_larger_font",
                     [](TVortaRTF& e) {
                       e.Options.SetHeaderFont(Font("Arial", 20, fsBold));
@@ -506,24 +512,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, RTFEndTest,
 // ------------------------------------------------------------------------------------------------
 // Options and properties
 
-// Tables wider than the page: no cell narrower than five characters; the page turns to
-// landscape when they do not fit a portrait page so; beyond a landscape page they run past the
-// right margin with a warning.
-TEST_F(RTFTest, WideTablesTurnToLandscapeAndWarnWhenEvenThatIsTooNarrow) {
+// The widths of every band's row definition ("\\trowd" and its "\\cellx" lines), band by band.
+std::vector<std::vector<long>> BandWidths(const std::string& doc) {
+  std::vector<std::vector<long>> r;
+  for (std::size_t p = doc.find("\\trowd"); p != std::string::npos;) {
+    const std::size_t next = doc.find("\\trowd", p + 1);
+    r.push_back(CellWidths(doc.substr(p, next == std::string::npos ? std::string::npos : next - p)));
+    p = next;
+  }
+  return r;
+}
+
+// Tables wider than the page: the number columns are as wide as their widest value ("-20,001":
+// seven characters, 910 twips) and keep that width; the page turns to landscape when they do not
+// fit a portrait page; beyond a landscape page the columns continue in bands that each fit it,
+// each beginning with the first column, and a warning says so.
+TEST_F(RTFTest, WideTablesTurnToLandscapeAndContinueInBandsThatFitThePage) {
   struct Case {
     int columns;
     bool landscape;
-    std::vector<std::string> warnings;
+    std::size_t bands;
   };
   const Case cases[] = {
-      // Six characters: 730 twips a column.
-      {9, false, {}},   // 6570 twips fit the 8270 of a portrait page as they are
-      {13, false, {}},  // 9490 are narrowed to 636 a column: 13 * 610 still fit a portrait page
-      {14, true, {}},   // 14 * 610 do not: landscape, where 14 * 730 fit as they are
-      {21, true, {}},   // narrowed to the 13202 of a landscape page
-      {42, true,
-       {"21 of the 42 columns do not fit a landscape page even at their narrowest (610 twips, five characters): they "
-        "run past the right margin; a smaller font or fewer columns would fit"}},
+      {9, false, 1},   // 8190 twips fit the 8270 of a portrait page
+      {10, true, 1},   // 9100 do not; numbers are never narrowed: landscape
+      {14, true, 1},   // 12740 fit the 13202 of a landscape page
+      {15, true, 2},   // the first column and 13 others in a band
+      {60, true, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.columns);
@@ -533,16 +548,74 @@ TEST_F(RTFTest, WideTablesTurnToLandscapeAndWarnWhenEvenThatIsTooNarrow) {
     ExpectOneClosedGroup(doc);
     EXPECT_EQ(doc.find("\\landscape\r\n\\paperw16838\r\n\\paperh11906\r\n") != std::string::npos, c.landscape);
     EXPECT_EQ(doc.find("\\paperw11906\r\n\\paperh16838\r\n") != std::string::npos, !c.landscape);
-    const std::vector<long> widths = CellWidths(doc);
-    ASSERT_EQ(widths.size(), static_cast<std::size_t>(c.columns));
-    long total = 0;
-    for (long w : widths) {
-      EXPECT_GE(w, 610);
-      total += w;
+    const std::vector<std::vector<long>> bands = BandWidths(doc);
+    ASSERT_EQ(bands.size(), c.bands);
+    std::size_t cells = 0;
+    for (const std::vector<long>& band : bands) {
+      long total = 0;
+      for (long w : band) {
+        EXPECT_EQ(w, 910);
+        total += w;
+      }
+      EXPECT_LE(total, c.landscape ? 13202 : 8270);
+      cells += band.size();
     }
-    if (c.warnings.empty()) EXPECT_LE(total, c.landscape ? 13202 : 8270);
-    else EXPECT_EQ(total, 610L * c.columns);
-    EXPECT_EQ(e.Warnings, c.warnings);
+    // Every column once, the first in every band.
+    EXPECT_EQ(cells, static_cast<std::size_t>(c.columns) + c.bands - 1);
+    EXPECT_EQ(CountOf(doc, "\\pard\r\n\\par\r\n\\page\r\n"), static_cast<int>(c.bands) - 1);
+    EXPECT_EQ(CountOf(doc, "{\\b C1}\\cell"), static_cast<int>(c.bands));
+    EXPECT_EQ(CountOf(doc, "{100,001}\\cell"), static_cast<int>(c.bands));
+    EXPECT_EQ(CountOf(doc, "###"), 0);
+    if (c.bands == 1) EXPECT_TRUE(e.Warnings.empty());
+    else
+      EXPECT_EQ(e.Warnings,
+                std::vector<std::string>{Format("the %d columns do not fit the width of a landscape page: they continue "
+                                                "in %d bands of columns, one after another on new pages, each beginning "
+                                                "with the first column (C1)",
+                                                {c.columns, static_cast<int>(c.bands)})});
+  }
+}
+
+// Columns without a width set are as wide as the widest text they show, the formatted values and
+// the caption; a number wider than a width the user set shows "###" (a NULL shows its text), and
+// one warning counts such cells.
+TEST_F(RTFTest, NumbersNeverWrapAndThoseWiderThanASetWidthShowAFill) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("amount", ftBCD, 0, 10);
+  ds->AddFieldDef("n", ftLargeint, 0, 20);
+  ds->AddFieldDef("label", ftString, 200, 200);
+  ds->AppendRow({"-9999999999.99", "-9223372036854775808", "short"});
+  ds->AppendRow({"1.5", "12", "a somewhat longer text"});
+  ds->AppendRow({std::nullopt, "123456", "x"});
+  ds->Open();
+  struct Case {
+    std::string widths;  // "n=<characters>" or empty
+    std::vector<long> cells;
+    std::vector<std::string> shown;  // in the document, in order
+    int hidden;
+  };
+  const Case cases[] = {
+      // "-9,999,999,999.99" (17), "-9,223,372,036,854,775,808" (26), "a somewhat longer text" (22)
+      {"", {17 * 120 + 70, 26 * 120 + 70, 22 * 120 + 70}, {"{-9,999,999,999.99}", "{-9,223,372,036,854,775,808}", "{123,456}"}, 0},
+      // 8 characters: 970 twips hold eight digits of 0.56 em, so "123,456" shows and the others do not
+      {"n=8", {17 * 120 + 70, 970, 22 * 120 + 70}, {"{-9,999,999,999.99}", "{###}", "{12}", "{123,456}"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.widths);
+    TVortaRTF e;
+    e.Formats.SetNullString("NULL");
+    if (!c.widths.empty()) e.ColumnsWidth.Add(c.widths);
+    const std::string doc = Export(e, *ds);
+    EXPECT_EQ(CellWidths(doc), c.cells);
+    std::size_t at = 0;
+    for (const std::string& piece : c.shown) {
+      at = doc.find(piece, at);
+      ASSERT_NE(at, std::string::npos) << piece;
+    }
+    EXPECT_NE(doc.find("{NULL}"), std::string::npos);
+    EXPECT_EQ(CountOf(doc, "{###}"), c.hidden);
+    if (c.hidden == 0) EXPECT_TRUE(e.Warnings.empty());
+    else EXPECT_EQ(e.Warnings, std::vector<std::string>{"1 numbers do not fit their columns and show \"###\""});
   }
 }
 
@@ -598,6 +671,7 @@ TEST(RTFExporter, PublishesItsSettings) {
 struct ReadDoc {
   std::vector<std::string> paragraphs;               // outside tables, in order
   std::map<std::pair<int, int>, std::string> cells;  // table 0: (row, column) -> text
+  std::map<std::tuple<int, int, int>, std::string> allCells;  // (table, row, column) -> text
   int tables = 0;
 };
 
@@ -626,6 +700,7 @@ std::map<std::string, ReadDoc> ReadRTF(const std::string& outDir, const std::vec
       f >> t >> r >> c >> hex;
       current->tables = std::max(current->tables, t + 1);
       if (t == 0) current->cells[{r, c}] = text(hex);
+      current->allCells[{t, r, c}] = text(hex);
     } else {
       ADD_FAILURE() << "reader said: " << line;
     }
@@ -782,14 +857,25 @@ TEST_F(RTFTest, LibreOfficeReadsEveryCellBack) {
   }
   {
     SCOPED_TRACE("42 columns");
-    std::vector<std::vector<std::string>> rows(3);
+    // Bands of the first column and 13 others: the tables side by side give every row whole.
+    std::vector<std::vector<std::string>> rows(3), joined(3);
     for (int i = 1; i <= 42; ++i) {
       const std::string three = (i < 10 ? "00" : "0") + std::to_string(i);
       rows[0].push_back("C" + std::to_string(i));
       rows[1].push_back("100," + three);
       rows[2].push_back("-20," + three);
     }
-    ExpectCells(read[files[7]], rows);
+    const ReadDoc& doc = read[files[7]];
+    EXPECT_EQ(doc.tables, 4);
+    for (const auto& [key, value] : doc.allCells) {
+      const auto [t, r, c] = key;
+      const std::string text = StringReplaceAll(value, "\xE2\x80\x86", "");
+      ASSERT_LT(r, 3);
+      if (c == 0) EXPECT_EQ(text, rows[static_cast<std::size_t>(r)][0]) << t;
+      else joined[static_cast<std::size_t>(r)].push_back(text);
+      if (t == 0 && c == 0) joined[static_cast<std::size_t>(r)].insert(joined[static_cast<std::size_t>(r)].begin(), text);
+    }
+    EXPECT_EQ(joined, rows);
   }
   {
     SCOPED_TRACE("no columns");

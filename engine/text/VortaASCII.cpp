@@ -50,19 +50,15 @@ public:
   TPreparedRows(const TPreparedRows&) = delete;
   TPreparedRows& operator=(const TPreparedRows&) = delete;
 
-  // The width pass's cell of column `column` (each row's cells come in column order).
-  void Add(const TVortaColumn& col, std::string_view text, bool notNull) {
+  // The width pass's cell of column `column` (each row's cells come in column order), with its
+  // formatted text where the pass formatted it.
+  void Add(std::string_view text, const std::string* formatted) {
     if (!spool_) return;
     Cell& cell = row_[added_];
-    cell.Has = notNull && col.ColType >= ectInteger && col.ColType <= ectDateTime;
+    cell.Has = formatted != nullptr;
     if (cell.Has) {
-      cell.Shown.clear();
-      try {
-        AppendFormattedValue(text, col.Format, col.ColType, cell.Shown, col.DateTexts);
-        cell.Text.assign(text);
-      } catch (...) {
-        cell.Has = false;  // a value no format reads fails where its row is written
-      }
+      cell.Text = text;
+      cell.Shown = *formatted;
     }
     if (++added_ == row_.size()) PutRow();
   }
@@ -188,12 +184,14 @@ void TVortaASCII::BeginExport() {
   filePieces_.reset();
   preparedRows_.reset();
   Columns().OnMeasuredCell = nullptr;
+  // The widths are those of the texts the rows show.
+  Columns().MeasureShown = true;
   // The width pass over a data set formats the values the rows will show, unless a handler may
   // change the rows before they are written.
   if (AutoCalcColWidth && Columns().DataSet() && !Columns().Normalize() && !OnBeforeExportRow) {
     preparedRows_ = std::make_unique<TPreparedRows>(Columns().Count());
-    Columns().OnMeasuredCell = [this](int column, std::string_view text, bool notNull) {
-      preparedRows_->Add(Columns().Items(column), text, notNull);
+    Columns().OnMeasuredCell = [this](int, std::string_view text, const std::string* formatted) {
+      preparedRows_->Add(text, formatted);
     };
   }
   TVortaWriter& w = Writer();
