@@ -708,6 +708,55 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
   return static_cast<int>(std::trunc(width));
 }
 
+std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
+  if (!ByteWidthsCurrent()) UpdateByteWidths();
+  // Characters of Font's encoding add their widths.
+  double sum = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t next = i;
+    const int b = NextByte(utf8, next);
+    if (b < 0) break;
+    const double w = sum + ByteWidth(static_cast<unsigned char>(b));
+    if (std::trunc(w) > width) return i;
+    sum = w;
+    i = next;
+  }
+  if (i == utf8.size()) return i;
+  // A text laid out by shaping: the longest beginning that fits, found by halving among the places
+  // where a character that is no mark begins (no more of them than the narrowest glyphs would fill).
+  const int size = std::max(font_.FontSize, 1);
+  const std::size_t most = static_cast<std::size_t>(std::max(width, 0)) * 1000 / (static_cast<std::size_t>(size) * 50) + 8;
+  std::vector<std::size_t> starts;  // ends of the beginnings tried, ascending
+  for (std::size_t k = 0; k < utf8.size() && starts.size() <= most;) {
+    NextCodePoint(utf8, k);
+    std::size_t peek = k;
+    if (k < utf8.size() && IsMark(NextCodePoint(utf8, peek))) continue;
+    starts.push_back(k);
+  }
+  std::size_t lo = 0, hi = starts.size();  // starts[lo - 1] fits (none for 0); starts[hi] and beyond do not
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (TextWidth(utf8.substr(0, starts[mid])) <= width) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo == 0 ? 0 : starts[lo - 1];
+}
+
+bool TPDFDocument::StartsRightToLeft(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return false;
+      ++i;
+      continue;
+    }
+    const FriBidiCharType t = fribidi_get_bidi_type(NextCodePoint(utf8, i));
+    if (FRIBIDI_IS_STRONG(t)) return FRIBIDI_IS_RTL(t);
+  }
+  return false;
+}
+
 inline std::string_view TPDFDocument::PlainRunBegin() {
   if (plainRun_.empty() || plainRunSize_ != font_.FontSize || plainRunName_ != font_.ResourceName)
     NotePlainRun();

@@ -146,6 +146,12 @@ public:
   // The width of a UTF-8 text in Font in points, truncated toward zero, as TextOutText draws it
   // (PDFTextWidth of its bytes when the font's encoding holds every character).
   int TextWidth(std::string_view utf8);
+  // The length in bytes of the longest beginning of a UTF-8 text whose TextWidth is at most width,
+  // in whole characters (a character is never parted from the marks on it); 0 when not even the
+  // first character fits.
+  std::size_t FittingLength(std::string_view utf8, int width);
+  // The text's first strong character is written from right to left (the direction of its paragraph).
+  static bool StartsRightToLeft(std::string_view utf8);
   // From BeginBatch to EndBatch the document's bytes collect in memory and go to the stream in
   // larger pieces (the same bytes in the same order; always before anything that takes the
   // stream's position, such as a new page). EndBatch writes what is left.
