@@ -276,3 +276,14 @@ TEST_F(ConsolePdfColumns, TheOrientationAloneTurnsThePageFormat) {
   ASSERT_FALSE(pdf.pages.front().rules.empty());
   EXPECT_EQ(pdf.pages.front().rules.front(), 56);
 }
+
+TEST_F(ConsolePdfColumns, WidthsThatAreTheFieldsOwnAreMeasuredAsIfNoneWereGiven) {
+  // The wizard writes every field's width; those it has not changed are the fields' display widths.
+  RunResult plain = Export("track", "plain");
+  RunResult own = Export("track", "own",
+                         "[WIDTH]\ntrack_id=11\nname=200\ncomposer=220\nunit_price=10\n"
+                         "[ALIGN]\ntrack_id=Right\nname=Left\n");
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  ASSERT_EQ(own.status, 0) << own.out << own.err;
+  EXPECT_EQ(ReadFile(PdfPath("own")), ReadFile(PdfPath("plain")));
+}

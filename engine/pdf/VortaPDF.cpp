@@ -268,8 +268,12 @@ void TVortaPDF::PlanColumns() {
     const std::size_t k = static_cast<std::size_t>(i);
     const TVortaColumn& c = Columns()[i];
     numberColumn_[k] = c.IsDigital;
-    // A width the user gave is kept: a number that does not fit it shows "###".
-    if (c.Width > 0 && Columns().ColumnsWidth.IndexOfName(c.Name) >= 0) {
+    // A width the user gave is kept: a number that does not fit it shows "###". The field's own
+    // display width, which the wizard hands over for every field it has not changed, is none.
+    const TDataSet* source = Columns().DataSet();
+    const bool own = source && c.Index >= 0 && c.Index < source->FieldCount() &&
+                     source->Fields(c.Index).DisplayWidth == c.Width;
+    if (c.Width > 0 && !own && Columns().ColumnsWidth.IndexOfName(c.Name) >= 0) {
       fit[k].Natural = PDFAverageWidth(data.FontSize, c.Width + options_.ColSpacing, data.BaseFont);
       continue;
     }
