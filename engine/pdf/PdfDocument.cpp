@@ -467,16 +467,22 @@ void TPDFDocument::UpdateByteWidths() {
   byteWidthsEncoding_ = font_.FontEncoding;
 }
 
+inline int TPDFDocument::GlyphByte(int b) const {
+  // Symbol and ZapfDingbats lack most glyphs their encoding names (a width of 0).
+  if (b < 0 || !SymbolicFont()) return b;
+  return PDFFontWidths(font_.BaseFont, font_.FontEncoding)[static_cast<std::size_t>(b)] != 0 ? b : -1;
+}
+
 inline int TPDFDocument::NextByte(std::string_view utf8, std::size_t& i) const {
   const auto c = static_cast<unsigned char>(utf8[i]);
   // Printable ASCII is the same byte in every encoding.
   if (c >= 0x20 && c < 0x7F) {
     ++i;
-    return c;
+    return GlyphByte(c);
   }
   const char32_t cp = NextCodePoint(utf8, i);
   if (cp < 0x20 || cp == 0x7F) return -1;  // drawn as its control picture
-  return EncodeChar(cp, font_.FontEncoding);
+  return GlyphByte(EncodeChar(cp, font_.FontEncoding));
 }
 
 namespace {
@@ -553,7 +559,7 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
   std::vector<int> target(n);
   std::vector<int> bytes(n, -1);
   for (std::size_t i = 0; i < n; ++i) {
-    bytes[i] = EncodeChar(text[i], font_.FontEncoding);
+    bytes[i] = GlyphByte(EncodeChar(text[i], font_.FontEncoding));
     if (bytes[i] >= 0) {
       target[i] = -1;
       continue;
@@ -657,7 +663,7 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
         int b = bytes[i];
         FriBidiChar mirrored = 0;
         if (rtl && fribidi_get_mirror_char(text[i], &mirrored)) {
-          const int m = EncodeChar(mirrored, font_.FontEncoding);
+          const int m = GlyphByte(EncodeChar(mirrored, font_.FontEncoding));
           if (m >= 0) b = m;
         }
         const double w = widths[static_cast<std::size_t>(b)];
@@ -680,7 +686,8 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
   // decide, as their sum may lie just below it.
   const int size = font_.FontSize;
   const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
-  if (utf8.size() <= 4096 && size > 0 && size <= 1000) {
+  const bool symbolic = SymbolicFont();
+  if (utf8.size() <= 4096 && size > 0 && size <= 1000 && !symbolic) {
     std::int64_t units = 0;
     std::size_t i = 0;
     for (; i < utf8.size(); ++i) {
@@ -696,7 +703,7 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
   double width = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x20 && c < 0x7F) {
+    if (c >= 0x20 && c < 0x7F && !symbolic) {
       width += ByteWidth(c);
       ++i;
       continue;
@@ -792,7 +799,8 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   const std::string_view position(where, static_cast<std::size_t>(e - where));
   // A short text of bytes that go in as they stand (the usual cell) is composed in one piece.
   constexpr std::size_t kShort = 512;
-  if (utf8.size() <= kShort &&
+  const bool symbolic = SymbolicFont();
+  if (utf8.size() <= kShort && !symbolic &&
       std::all_of(utf8.begin(), utf8.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; })) {
     // Into the batch (empty unless a row is being collected), so the object is written in one piece.
     batch_.append(begin);
@@ -807,7 +815,7 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   s.clear();
   bool inFont = true;
   for (std::size_t i = 0; i < utf8.size() && inFont;) {
-    if (kPlainBytes[static_cast<unsigned char>(utf8[i])]) ++i;
+    if (kPlainBytes[static_cast<unsigned char>(utf8[i])] && !symbolic) ++i;
     else inFont = NextByte(utf8, i) >= 0;
   }
   if (inFont) {

@@ -198,8 +198,11 @@ private:
   void FlushBatch();
   std::int64_t StreamPosition();  // after the batch's bytes
   static constexpr std::size_t kBatchSize = 1 << 16;
-  // The byte of Font's encoding for the character at utf8[i], -1 when the encoding has none or
-  // the character is a control character; advances i past it.
+  bool SymbolicFont() const { return font_.BaseFont == poSymbol || font_.BaseFont == poZapfDingbats; }
+  // b, or -1 where Font draws no glyph for the byte b of its encoding (Symbol and ZapfDingbats).
+  int GlyphByte(int b) const;
+  // The byte of Font's encoding for the character at utf8[i], -1 when the encoding has none, the
+  // font draws no glyph for it or the character is a control character; advances i past it.
   int NextByte(std::string_view utf8, std::size_t& i) const;
   // The width of the byte b of Font's encoding at Font's size (a table kept per font and size).
   double ByteWidth(unsigned char b) const { return byteWidths_[b]; }

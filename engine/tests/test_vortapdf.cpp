@@ -52,6 +52,13 @@ protected:
   std::string dir_;
 };
 
+// Gives the columns the widths listed ("NAME=20"), set aside from the fields' own display widths
+// (which count as no width given).
+void GiveWidths(TVortaPDF& e, TDataSet& ds, std::initializer_list<const char*> widths) {
+  for (const char* w : widths) e.ColumnsWidth.Add(w);
+  for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).DisplayWidth = 0;
+}
+
 std::vector<TextOp> OpsWithText(const std::string& pdf, const std::string& text) {
   std::vector<TextOp> r;
   for (const TextOp& op : TextOps(pdf))
@@ -247,8 +254,7 @@ TEST_F(VortaPDFTest, DefaultGeometry) {
   e.Header.Add("Report");
   e.Footer.Add("End of report");
   auto ds = SampleTable();  // ID width 11, NAME width 20
-  e.ColumnsWidth.Add("ID=11");
-  e.ColumnsWidth.Add("NAME=20");
+  GiveWidths(e, *ds, {"ID=11", "NAME=20"});
   const std::string pdf = Export(e, *ds);
   // Columns of the widths given: 84, + avg(10, 14) = 73, + avg(10, 23) = 121 (Helvetica's average
   // character: 526.9).
@@ -395,7 +401,7 @@ TEST_F(VortaPDFTest, AlignmentOfCells) {
   e.ColumnsAlign.Add("NAME=Center");
   e.ColumnsAlign.Add("ID=Left");
   e.ColumnsWidth.Add("NAME=10");
-  e.ColumnsWidth.Add("ID=11");
+  GiveWidths(e, *ds, {"ID=11"});
   const std::string pdf = Export(e, *ds);
   EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 157, 225}));  // NAME: avg(10, 13) = 68
   EXPECT_EQ(OpOf(pdf, "1,234").X, 84 + 7);
@@ -419,8 +425,7 @@ TEST_F(VortaPDFTest, AbsurdColumnWidthsStayWithinRange) {
 TEST_F(VortaPDFTest, CellParamsColourTheCellAndItsBackground) {
   auto ds = SampleTable();
   TVortaPDF e;
-  e.ColumnsWidth.Add("ID=11");
-  e.ColumnsWidth.Add("NAME=20");
+  GiveWidths(e, *ds, {"ID=11", "NAME=20"});
   std::vector<std::string> seen;
   e.OnGetCellParams = [&](TObject*, int recNo, int colNo, const std::string& value, TVortaColAlign& align,
                           TFont& font, TColor& background) {
@@ -699,7 +704,7 @@ TEST_F(VortaPDFTest, TextWiderThanItsColumnWrapsAndOnlyACharacterThatFitsNoLineI
   ds->AppendRow({"one two three", "x"});
   ds->Open();
   TVortaPDF e;
-  e.ColumnsWidth.Add("A=5");
+  GiveWidths(e, *ds, {"A=5"});
   const std::string pdf = Export(e, *ds);
   // A: 5 + 3 average characters (42 points), 28 inside: three W (9.44 points each, 28 as measured)
   // a line.
@@ -808,4 +813,55 @@ TEST_F(VortaPDFTest, RightAlignedRightToLeftTextEndsAtTheColumnsEdge) {
   EXPECT_NE(pdf.find("BT\r/UF1 10 Tf\r" + std::to_string(x) + " 749 Td <"), std::string::npos);
   const std::string path = Save(pdf, "hebrew.pdf");
   EXPECT_NE(PdfToText(path, false).find(shalom), std::string::npos);
+}
+
+// Symbol and ZapfDingbats draw what they have; the letters they lack come from the installed fonts.
+TEST_F(VortaPDFTest, SymbolicFontsDrawTheirOwnGlyphsAndTheOthersFromInstalledFonts) {
+  for (TPDFFontName font : {poSymbol, poZapfDingbats}) {
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef("T", ftString, 20);
+    ds->AppendRow({"Latin 123"});
+    ds->Open();
+    TVortaPDF e;
+    e.Options().DataFont().BaseFont = font;
+    const std::string pdf = Export(e, *ds);
+    EXPECT_TRUE(e.Warnings.empty()) << e.Warnings.front();
+    // The letters are drawn from an embedded font, not as bytes of the symbolic one.
+    EXPECT_EQ(pdf.find("(Latin"), std::string::npos);
+    EXPECT_NE(pdf.find("/UF1 10 Tf"), std::string::npos);
+    const std::string path = Save(pdf, "symbolic.pdf");
+    ExpectQpdfClean(path);
+    EXPECT_NE(PdfToText(path, false).find("Latin 123"), std::string::npos) << font;
+  }
+  // Symbol's own digits stay in it.
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("T", ftString, 20);
+  ds->AppendRow({"123"});
+  ds->Open();
+  TVortaPDF e;
+  e.Options().DataFont().BaseFont = poSymbol;
+  EXPECT_NE(Export(e, *ds).find("BT\r/DataFont 10 Tf\r"), std::string::npos);
+}
+
+// A right-to-left paragraph in a left-aligned cell is set at its start, the column's right; wrapped,
+// its first line holds its beginning.
+TEST_F(VortaPDFTest, ARightToLeftParagraphIsSetAtItsStart) {
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("T", ftString, 40);
+  ds->AddFieldDef("U", ftString, 40);
+  ds->AppendRow({shalom, shalom + " " + shalom + " " + shalom + " " + shalom});
+  ds->Open();
+  TVortaPDF e;
+  GiveWidths(e, *ds, {"T=20", "U=8"});
+  const std::string pdf = Export(e, *ds);
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  TPDFFont f("DataFont");
+  doc.SetFont(f);
+  const int width = doc.TextWidth(shalom);
+  EXPECT_NE(pdf.find("BT\r/UF1 10 Tf\r" + std::to_string(e.ColumnX()[1] - 7 - width) + " 749 Td <"), std::string::npos);
+  const std::string path = Save(pdf, "rtl.pdf");
+  EXPECT_NE(PdfToText(path, false).find(shalom), std::string::npos);
+  EXPECT_TRUE(e.Warnings.empty()) << e.Warnings.front();
 }
