@@ -213,8 +213,8 @@ void CopyGeneralSettings(const TExportTable& T, TVorta& E, const std::vector<std
   }
 
   const TAllowedExport type = T.ExportType();
-  const bool widths = type == aeXLS || type == aeWord || type == aeRTF || type == aeTXT;
-  const bool aligns = type == aeWord || type == aeRTF || type == aeTXT || type == aeHTML;
+  const bool widths = TemplateStoresWidth(type);
+  const bool aligns = TemplateStoresAlign(type);
   E.ExportedFields.Clear();
   E.Captions.Clear();
   E.UserFormats.Clear();

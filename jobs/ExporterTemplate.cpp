@@ -213,8 +213,21 @@ void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {
   TPDFOptions& o = e.Options();
   // Whole points; the wizard writes the size with its orientation applied, so the page is exactly
   // this size and its orientation stays portrait.
-  o.PageOptions().Units = unDot;
+  ReadFieldLines(ini, K::WidthSection, c.DataSet, e.ColumnsWidth);
+  ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
+  TVortaPDFPageOptions& page = o.PageOptions();
+  page.Units = unDot;
   PutPDFSpacingSection(e, ReadPDFSpacingSection(ini, PDFSpacingSectionOf(e), c.Notes));
+  // Without a size of its own, the page is the format's (A4 unless given) in the orientation given,
+  // its margins turned with it; a size given is the page exactly, whatever the orientation says.
+  if (!K::PDFPageWidth.Exists(ini) && !K::PDFPageHeight.Exists(ini) &&
+      (K::PDFPageFormat.Exists(ini) || K::PDFPageOrientation.Exists(ini))) {
+    const int format = K::PDFPageFormat.ReadOrdinal(ini, page.Format(), pfUser + 1);
+    const int orientation = K::PDFPageOrientation.ReadOrdinal(ini, page.Orientation(), poLandscape + 1);
+    page.SetOrientation(poPortrait);
+    page.SetFormat(static_cast<TVortaPageFormat>(format));
+    page.SetOrientation(static_cast<TVortaPageOrientation>(orientation));
+  }
   PutPDFPageSizeSection(e, ReadPDFPageSizeSection(ini, PDFPageSizeSectionOf(e), c.Notes));
 
   ReadPDFFontSections(ini, o.HeaderFont(), o.CaptionFont(), o.DataFont(), o.FooterFont(), c.Notes);

@@ -7,8 +7,10 @@
 // Word and RTF, HTML, XML and PDF: an ordinal that is unreadable or outside its type keeps the
 // current value; colours are colour texts (TextToColor), and a colour text that is neither a name
 // nor a number raises EConvertError. The PDF page takes its width, height and margins in whole
-// points ("PageFormat", "PageUnits" and "PageOrientation" are not read), so the page is exactly
-// the size the template gives. DBF and LaTeX take only the general part.
+// points ("PageUnits" is not read), so the page is exactly the size the template gives; a template
+// without "PageWidth" and "PageHeight" gets the size of its "PageFormat" in its "PageOrientation",
+// the margins turned with the page. PDF, Word and RTF take "WIDTH" and "ALIGN" per field. DBF and
+// LaTeX take only the general part.
 #pragma once
 #include <memory>
 #include <string>

@@ -31,10 +31,10 @@ bool CaptionsPageShown(TAllowedExport type) {
   return type != aeXML && type != aeDBF && type != aeSQL && type != aeNone;
 }
 bool TemplateStoresAlign(TAllowedExport type) {
-  return type == aeWord || type == aeRTF || type == aeHTML || type == aeTXT;
+  return type == aeWord || type == aeRTF || type == aeHTML || type == aeTXT || type == aePDF;
 }
 bool TemplateStoresWidth(TAllowedExport type) {
-  return type == aeXLS || type == aeWord || type == aeRTF || type == aeTXT;
+  return type == aeXLS || type == aeWord || type == aeRTF || type == aeTXT || type == aePDF;
 }
 
 namespace {

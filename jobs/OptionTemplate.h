@@ -63,8 +63,8 @@ std::vector<std::string> FieldNames(const std::vector<TExportField*>& fields);
 bool FormatsPageShown(TAllowedExport type);       // "FORMATS", "USER_FORMATS"
 bool HeaderFooterPageShown(TAllowedExport type);  // "HEADER", "FOOTER"
 bool CaptionsPageShown(TAllowedExport type);      // "CAPTIONS"
-bool TemplateStoresAlign(TAllowedExport type);    // "ALIGN": Word, RTF, HTML, TXT
-bool TemplateStoresWidth(TAllowedExport type);    // "WIDTH": Excel, Word, RTF, TXT
+bool TemplateStoresAlign(TAllowedExport type);    // "ALIGN": Word, RTF, HTML, TXT, PDF
+bool TemplateStoresWidth(TAllowedExport type);    // "WIDTH": Excel, Word, RTF, TXT, PDF
 
 // Writes the template of the item into the (empty) INI object.
 void WriteOptionTemplate(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);

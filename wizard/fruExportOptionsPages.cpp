@@ -704,8 +704,8 @@ void TfrmExportOptions::BuildHeaderFooter() {
 
 char TfrmExportOptions::CaptionCellEditor(int column) const {
   const TAllowedExport t = exportType_;
-  if (column == 2 && (t == aeWord || t == aeRTF || t == aeHTML || t == aeTXT)) return 'A';
-  if ((column == 3 && (t == aeWord || t == aeRTF || t == aeTXT)) || (column == 2 && t == aeXLS)) return 'W';
+  if (column == 2 && (t == aeWord || t == aeRTF || t == aeHTML || t == aeTXT || t == aePDF)) return 'A';
+  if ((column == 3 && (t == aeWord || t == aeRTF || t == aeTXT || t == aePDF)) || (column == 2 && t == aeXLS)) return 'W';
   return 0;
 }
 

@@ -186,19 +186,19 @@ TEST_F(ConsolePdfLayout, ControlCharactersAreDrawnAsTheirControlPictures) {
   EXPECT_NE(fonts.out.find("Symbola"), std::string::npos) << fonts.out;
 }
 
-TEST_F(ConsolePdfLayout, CellsAreClippedToTheirColumnsAndATableWiderThanThePageWarns) {
-  // Text columns are 20 characters wide: the five 40-character values of each row are cut at their
-  // column's edge; of the seven columns on A4 portrait the last two start past the page.
+TEST_F(ConsolePdfLayout, ATableWiderThanThePageWrapsItsTextsAndCutsNothing) {
+  // Seven columns, five of 40-character words: on A4 portrait they share the page's width and wrap
+  // onto more lines; nothing is clipped and nothing needs a warning.
   RunResult r = ExportTable("wide", "wide");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const std::string warning = "WARNING: public.wide: 2 of 7 columns start past the page's right edge and 15 cells "
-                              "were cut at their column's edge; choose landscape orientation or a smaller font\n";
-  EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("glyph"), std::string::npos) << r.out;
-  // Each cut cell is drawn inside a clipping path of its column.
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
   const std::string pdf = ReadFile(PdfPath("wide"));
-  EXPECT_EQ(CountOf(pdf, " re W n\r"), 15);
-  EXPECT_EQ(CountOf(pdf, "\rQ\r"), 15);
+  EXPECT_EQ(CountOf(pdf, " re W n\r"), 0);
+  RunResult text = RunShell("/", "pdftotext " + ShellQuote(PdfPath("wide")) + " -");
+  std::string letters;
+  for (char c : text.out)
+    if (c == 'v' || c == 'w') letters += c;
+  EXPECT_EQ(CountOf(letters, std::string(40, 'w')), 3) << text.out;
   // A landscape page of the template's size holds every column.
   RunResult landscape = ExportTable("wide", "wide_landscape", "[PDF]\nPageWidth=1191\nPageHeight=842\n");
   ASSERT_EQ(landscape.status, 0) << landscape.out << landscape.err;

@@ -467,16 +467,22 @@ void TPDFDocument::UpdateByteWidths() {
   byteWidthsEncoding_ = font_.FontEncoding;
 }
 
+inline int TPDFDocument::GlyphByte(int b) const {
+  // Symbol and ZapfDingbats lack most glyphs their encoding names (a width of 0).
+  if (b < 0 || !SymbolicFont()) return b;
+  return PDFFontWidths(font_.BaseFont, font_.FontEncoding)[static_cast<std::size_t>(b)] != 0 ? b : -1;
+}
+
 inline int TPDFDocument::NextByte(std::string_view utf8, std::size_t& i) const {
   const auto c = static_cast<unsigned char>(utf8[i]);
   // Printable ASCII is the same byte in every encoding.
   if (c >= 0x20 && c < 0x7F) {
     ++i;
-    return c;
+    return GlyphByte(c);
   }
   const char32_t cp = NextCodePoint(utf8, i);
   if (cp < 0x20 || cp == 0x7F) return -1;  // drawn as its control picture
-  return EncodeChar(cp, font_.FontEncoding);
+  return GlyphByte(EncodeChar(cp, font_.FontEncoding));
 }
 
 namespace {
@@ -553,7 +559,7 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
   std::vector<int> target(n);
   std::vector<int> bytes(n, -1);
   for (std::size_t i = 0; i < n; ++i) {
-    bytes[i] = EncodeChar(text[i], font_.FontEncoding);
+    bytes[i] = GlyphByte(EncodeChar(text[i], font_.FontEncoding));
     if (bytes[i] >= 0) {
       target[i] = -1;
       continue;
@@ -657,7 +663,7 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
         int b = bytes[i];
         FriBidiChar mirrored = 0;
         if (rtl && fribidi_get_mirror_char(text[i], &mirrored)) {
-          const int m = EncodeChar(mirrored, font_.FontEncoding);
+          const int m = GlyphByte(EncodeChar(mirrored, font_.FontEncoding));
           if (m >= 0) b = m;
         }
         const double w = widths[static_cast<std::size_t>(b)];
@@ -680,7 +686,8 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
   // decide, as their sum may lie just below it.
   const int size = font_.FontSize;
   const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
-  if (utf8.size() <= 4096 && size > 0 && size <= 1000) {
+  const bool symbolic = SymbolicFont();
+  if (utf8.size() <= 4096 && size > 0 && size <= 1000 && !symbolic) {
     std::int64_t units = 0;
     std::size_t i = 0;
     for (; i < utf8.size(); ++i) {
@@ -696,7 +703,7 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
   double width = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
-    if (c >= 0x20 && c < 0x7F) {
+    if (c >= 0x20 && c < 0x7F && !symbolic) {
       width += ByteWidth(c);
       ++i;
       continue;
@@ -706,6 +713,55 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
     width += ByteWidth(static_cast<unsigned char>(b));
   }
   return static_cast<int>(std::trunc(width));
+}
+
+std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
+  if (!ByteWidthsCurrent()) UpdateByteWidths();
+  // Characters of Font's encoding add their widths.
+  double sum = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t next = i;
+    const int b = NextByte(utf8, next);
+    if (b < 0) break;
+    const double w = sum + ByteWidth(static_cast<unsigned char>(b));
+    if (std::trunc(w) > width) return i;
+    sum = w;
+    i = next;
+  }
+  if (i == utf8.size()) return i;
+  // A text laid out by shaping: the longest beginning that fits, found by halving among the places
+  // where a character that is no mark begins (no more of them than the narrowest glyphs would fill).
+  const int size = std::max(font_.FontSize, 1);
+  const std::size_t most = static_cast<std::size_t>(std::max(width, 0)) * 1000 / (static_cast<std::size_t>(size) * 50) + 8;
+  std::vector<std::size_t> starts;  // ends of the beginnings tried, ascending
+  for (std::size_t k = 0; k < utf8.size() && starts.size() <= most;) {
+    NextCodePoint(utf8, k);
+    std::size_t peek = k;
+    if (k < utf8.size() && IsMark(NextCodePoint(utf8, peek))) continue;
+    starts.push_back(k);
+  }
+  std::size_t lo = 0, hi = starts.size();  // starts[lo - 1] fits (none for 0); starts[hi] and beyond do not
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (TextWidth(utf8.substr(0, starts[mid])) <= width) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo == 0 ? 0 : starts[lo - 1];
+}
+
+bool TPDFDocument::StartsRightToLeft(std::string_view utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return false;
+      ++i;
+      continue;
+    }
+    const FriBidiCharType t = fribidi_get_bidi_type(NextCodePoint(utf8, i));
+    if (FRIBIDI_IS_STRONG(t)) return FRIBIDI_IS_RTL(t);
+  }
+  return false;
 }
 
 inline std::string_view TPDFDocument::PlainRunBegin() {
@@ -743,7 +799,8 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   const std::string_view position(where, static_cast<std::size_t>(e - where));
   // A short text of bytes that go in as they stand (the usual cell) is composed in one piece.
   constexpr std::size_t kShort = 512;
-  if (utf8.size() <= kShort &&
+  const bool symbolic = SymbolicFont();
+  if (utf8.size() <= kShort && !symbolic &&
       std::all_of(utf8.begin(), utf8.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; })) {
     // Into the batch (empty unless a row is being collected), so the object is written in one piece.
     batch_.append(begin);
@@ -758,7 +815,7 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   s.clear();
   bool inFont = true;
   for (std::size_t i = 0; i < utf8.size() && inFont;) {
-    if (kPlainBytes[static_cast<unsigned char>(utf8[i])]) ++i;
+    if (kPlainBytes[static_cast<unsigned char>(utf8[i])] && !symbolic) ++i;
     else inFont = NextByte(utf8, i) >= 0;
   }
   if (inFont) {

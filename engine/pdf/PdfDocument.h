@@ -146,6 +146,12 @@ public:
   // The width of a UTF-8 text in Font in points, truncated toward zero, as TextOutText draws it
   // (PDFTextWidth of its bytes when the font's encoding holds every character).
   int TextWidth(std::string_view utf8);
+  // The length in bytes of the longest beginning of a UTF-8 text whose TextWidth is at most width,
+  // in whole characters (a character is never parted from the marks on it); 0 when not even the
+  // first character fits.
+  std::size_t FittingLength(std::string_view utf8, int width);
+  // The text's first strong character is written from right to left (the direction of its paragraph).
+  static bool StartsRightToLeft(std::string_view utf8);
   // From BeginBatch to EndBatch the document's bytes collect in memory and go to the stream in
   // larger pieces (the same bytes in the same order; always before anything that takes the
   // stream's position, such as a new page). EndBatch writes what is left.
@@ -192,8 +198,11 @@ private:
   void FlushBatch();
   std::int64_t StreamPosition();  // after the batch's bytes
   static constexpr std::size_t kBatchSize = 1 << 16;
-  // The byte of Font's encoding for the character at utf8[i], -1 when the encoding has none or
-  // the character is a control character; advances i past it.
+  bool SymbolicFont() const { return font_.BaseFont == poSymbol || font_.BaseFont == poZapfDingbats; }
+  // b, or -1 where Font draws no glyph for the byte b of its encoding (Symbol and ZapfDingbats).
+  int GlyphByte(int b) const;
+  // The byte of Font's encoding for the character at utf8[i], -1 when the encoding has none, the
+  // font draws no glyph for it or the character is a control character; advances i past it.
   int NextByte(std::string_view utf8, std::size_t& i) const;
   // The width of the byte b of Font's encoding at Font's size (a table kept per font and size).
   double ByteWidth(unsigned char b) const { return byteWidths_[b]; }

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <utility>
 
+#include "VortaColumnFit.h"
 #include "exceptions.h"
 #include "format.h"
+#include "text.h"
 
 namespace {
 
@@ -224,22 +226,171 @@ void TVortaPDF::StartDocument(bool tolerant) {
   documentStarted_ = true;
 }
 
+namespace {
+
+// What a number too wide for its column shows instead of a part of it.
+constexpr std::string_view kFill = "###";
+// The narrowest a column of text is made, in average characters, before the columns after it move
+// on to another band.
+constexpr double kNarrowestText = 10;
+
+}  // namespace
+
 void TVortaPDF::BeginExport() {
   columnX_.clear();
-  cutCells_ = 0;
+  bandColumns_.clear();
+  bands_.clear();
+  band_ = 0;
+  cutCells_ = filledCells_ = 0;
+  bandMarked_ = false;
   documentStarted_ = docBegun_ = false;
   TVortaFormatText::BeginExport();
-  const TPDFBox margin = options_.PageOptions().MarginBox();
-  currentY_ = tableTop_ = margin.Top;
-  const int size = options_.DataFont().FontSize;
-  columnX_.push_back(margin.Left);
-  for (int i = 0; i < Columns().Count(); ++i) {
-    const long long x = static_cast<long long>(columnX_.back()) +
-                        PDFAverageWidth(size, Columns()[i].Width + options_.ColSpacing, options_.DataFont().BaseFont);
-    columnX_.push_back(static_cast<int>(std::min<long long>(x, 1000000000LL)));
-  }
+  currentY_ = tableTop_ = options_.PageOptions().MarginBox().Top;
   StartDocument(false);
+  PlanColumns();
+  UseBand(0);
   WriteHeaderLines();
+}
+
+void TVortaPDF::PlanColumns() {
+  TPDFDocument& doc = Document();
+  const TPDFFont& data = options_.DataFont();
+  const TPDFFont& captionFont = options_.CaptionFont();
+  const int n = Columns().Count();
+  const std::size_t count = static_cast<std::size_t>(n);
+  const int pad = 2 * PDFAverageWidth(data.FontSize, options_.ColSpacing / 2, data.BaseFont);
+  const int captionPad = 2 * PDFAverageWidth(captionFont.FontSize, options_.ColSpacing / 2, captionFont.BaseFont);
+  std::vector<TColumnFit> fit(count);
+  std::vector<bool> measured(count, false);
+  numberColumn_.assign(count, false);
+  bool measuring = false;
+  for (int i = 0; i < n; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const TVortaColumn& c = Columns()[i];
+    numberColumn_[k] = c.IsDigital;
+    // A width the user gave is kept: a number that does not fit it shows "###". The field's own
+    // display width, which the wizard hands over for every field it has not changed, is none.
+    const TDataSet* source = Columns().DataSet();
+    const bool own = source && c.Index >= 0 && c.Index < source->FieldCount() &&
+                     source->Fields(c.Index).DisplayWidth == c.Width;
+    if (c.Width > 0 && !own && Columns().ColumnsWidth.IndexOfName(c.Name) >= 0) {
+      fit[k].Natural = PDFAverageWidth(data.FontSize, c.Width + options_.ColSpacing, data.BaseFont);
+      continue;
+    }
+    measured[k] = measuring = true;
+    fit[k].Flexible = !c.IsDigital;
+    if (fit[k].Flexible)
+      fit[k].Minimum = PDFAverageWidth(data.FontSize, kNarrowestText + options_.ColSpacing, data.BaseFont);
+  }
+  if (measuring) {
+    std::vector<int> widest(count, 0);
+    MeasureRows(widest, measured);
+    if (AllowCaptions) doc.SetFont(captionFont);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!measured[k]) continue;
+      long long w = static_cast<long long>(widest[k]) + pad;
+      // A number column is no narrower than its widest value; its caption may wrap between its words
+      // (parts of it ended by a blank, "_", "-" or "/").
+      long long narrowest = w;
+      if (AllowCaptions) {
+        const std::string caption = PDFUnescapeString(GetColCaption(static_cast<int>(k)));
+        w = std::max<long long>(w, doc.TextWidth(caption) + captionPad);
+        for (std::size_t at = 0; at < caption.size();) {
+          std::size_t end = caption.find_first_of(" _-/", at);
+          end = end == std::string::npos ? caption.size() : end + 1;
+          narrowest = std::max<long long>(narrowest, doc.TextWidth(std::string_view(caption).substr(at, end - at)) + captionPad);
+          at = end;
+        }
+      }
+      if (!fit[k].Flexible) fit[k].Minimum = static_cast<int>(std::min<long long>(narrowest + 1, 1000000000LL));
+      // The widths are truncated: a point more holds the glyphs' fractions.
+      fit[k].Natural = static_cast<int>(std::min<long long>(w + 1, 1000000000LL));
+    }
+  }
+  const TPDFBox margin = options_.PageOptions().MarginBox();
+  for (const TColumnBand& band : FitColumns(fit, margin.Right - margin.Left)) {
+    bands_.emplace_back();
+    for (const TFittedColumn& c : band) bands_.back().emplace_back(c.Column, c.Width);
+  }
+}
+
+void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured) {
+  TPDFDocument& doc = Document();
+  doc.SetFont(options_.DataFont());
+  // The rows the loop will write: from the same start, past the same skipped rows, to the same
+  // limits; a stop asked for ends the pass with the widths found so far.
+  const TBookmark mark = GetBookmark();
+  try {
+    if (GoToFirstRecord) First();
+    for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) Next();
+    RowCounter = 0;
+    while (!Aborted && !EndOfFile() && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
+      FetchRow();
+      TVortaRow& row = Row();
+      for (int i = 0; i < row.Count(); ++i) {
+        TVortaCol& cell = row[i];
+        const int c = cell.ColIndex;
+        if (c < 0 || static_cast<std::size_t>(c) >= measured.size() || !measured[static_cast<std::size_t>(c)]) continue;
+        cell.PrepareExportValue(true, false);
+        int& w = widest[static_cast<std::size_t>(c)];
+        w = std::max(w, doc.TextWidth(cell.Text()));
+      }
+      if (CurrentRecordOnly) break;
+      Next();
+    }
+    GotoBookmark(mark);
+  } catch (...) {
+    CleanUpAfterFailure([&] { FreeBookmark(mark); });
+    throw;
+  }
+  FreeBookmark(mark);
+}
+
+void TVortaPDF::UseBand(std::size_t b) {
+  band_ = b;
+  bandColumns_.clear();
+  columnX_.assign(1, options_.PageOptions().MarginBox().Left);
+  if (b >= bands_.size()) return;
+  for (const auto& [column, width] : bands_[b]) {
+    bandColumns_.push_back(column);
+    columnX_.push_back(columnX_.back() + width);
+  }
+}
+
+void TVortaPDF::BeforeExport() {
+  // The later bands read the rows again from here.
+  if (bands_.size() > 1) {
+    bandMark_ = GetBookmark();
+    bandMarked_ = true;
+  }
+}
+
+void TVortaPDF::AfterExport() {
+  const TPDFBox margin = options_.PageOptions().MarginBox();
+  for (std::size_t b = 1; b < bands_.size() && bandMarked_ && !Aborted; ++b) {
+    // Each band begins on a page of its own, as the first began.
+    if (currentY_ != tableTop_) DrawColumnLines(tableTop_, currentY_);
+    UseBand(b);
+    TPDFDocument& doc = Document();
+    doc.NewPage();
+    currentY_ = tableTop_ = margin.Top;
+    doc.SetFillColor(ColorToRGB(options_.DataFont().FontColor, clBlack));
+    doc.SetLineColor(GridColor());
+    if (AllowCaptions) WriteCaptionRow();
+    GotoBookmark(bandMark_);
+    for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) Next();
+    RowCounter = 0;
+    for (;;) {
+      if (EndOfFile() || (ExportRecCount != 0 && RowCounter >= ExportRecCount)) break;
+      if (Aborted && !CanContinue()) break;
+      bool accept = true;
+      FetchRow();
+      if (OnBeforeExportRow) OnBeforeExportRow(this, Row(), accept);
+      if (accept) WriteDataRow();
+      if (CurrentRecordOnly) break;
+      Next();
+    }
+  }
 }
 
 void TVortaPDF::WriteHeaderLines() {
@@ -255,16 +406,20 @@ void TVortaPDF::WriteCaptionRow() {
   const TPDFFont& font = options_.CaptionFont();
   doc.SetFont(font);
   TableRule(currentY_);
-  currentY_ -= Step(font);
   const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
-  const int top = currentY_ + Step(font), bottom = currentY_ - Half(font);
-  for (int i = 0; i < Columns().Count() && i + 1 < static_cast<int>(columnX_.size()); ++i) {
-    const std::string caption = PDFUnescapeString(GetColCaption(i));
-    const std::size_t k = static_cast<std::size_t>(i);
-    DrawCell(k, columnX_[k] + indent, currentY_, doc.TextWidth(caption), bottom, top, caption, font.FontColor);
+  const std::size_t n = bandColumns_.size();
+  captions_.resize(n);
+  rowCells_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) captions_[k] = PDFUnescapeString(GetColCaption(bandColumns_[k]));
+  for (std::size_t k = 0; k < n; ++k) {
+    TRowCell& cell = rowCells_[k];
+    cell.Align = ecaLeft;  // captions are placed at the left
+    cell.Color = font.FontColor;
+    cell.Background = clWhite;
+    SetCellText(cell, captions_[k], false, columnX_[k + 1] - columnX_[k] - 2 * indent);
+    cell.Align = ecaLeft;
   }
-  currentY_ -= Half(font);
-  TableRule(currentY_);
+  DrawRow(rowCells_, font, false);
 }
 
 namespace {
@@ -299,22 +454,18 @@ void TVortaPDF::WriteDataRow() {
   TPDFDocument& doc = Document();
   TRowBatch batch(doc);
   const TPDFFont& font = options_.DataFont();
-  const TPDFBox margin = options_.PageOptions().MarginBox();
-  const double rs = options_.RowSpacing;
   if (!(doc.Font() == font)) doc.SetFont(font);
-  if (currentY_ - Trunc((rs + 1) * font.FontSize) < margin.Bottom) {
-    DrawColumnLines(tableTop_, currentY_);
-    currentY_ = tableTop_ = margin.Top;
-    doc.NewPage();
-    doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
-    doc.SetLineColor(GridColor());
-    TableRule(currentY_);
-  }
-  currentY_ -= Step(font);
   const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
-  const int top = currentY_ + Step(font), bottom = currentY_ - Half(font);
-  for (int i = 0; i < Row().Count() && i + 1 < static_cast<int>(columnX_.size()); ++i) {
-    const std::size_t k = static_cast<std::size_t>(i);
+  const std::size_t n = bandColumns_.size();
+  rowCells_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    TRowCell& rc = rowCells_[k];
+    rc.Lines.clear();
+    rc.Filled = rc.RightToLeft = false;
+    rc.Width = -1;
+    rc.Background = clWhite;
+    const int i = bandColumns_[k];
+    if (i >= Row().Count()) continue;
     // The cell's text is drawn as it stands (the document escapes it while writing); only the
     // cell event sees it escaped, as NormalizeText gives it.
     TVortaCol& cell = Row()[i];
@@ -322,40 +473,145 @@ void TVortaPDF::WriteDataRow() {
     const std::string_view plain = cell.Text();
     const int colIndex = cell.ColIndex;
     const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
-    TColor color = font.FontColor;
-    TVortaColAlign align = column ? column->Align : ecaLeft;
+    rc.Color = font.FontColor;
+    rc.Align = column ? column->Align : ecaLeft;
     if (OnGetCellParams) {
       TFont cellFont;
-      cellFont.Color = color;
+      cellFont.Color = rc.Color;
       TColor background = clWhite;
-      DoGetCellParams(RowCounter, i, NormalizeText(std::string(plain)), align, cellFont, background);
-      color = cellFont.Color;
-      const TColor fill = ColorToRGB(background, clWhite);
-      if (fill != clWhite)
-        doc.FillRect(fill, columnX_[k], currentY_ - font.FontSize * rs / 2, columnX_[k + 1] - columnX_[k],
-                     (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0);
+      DoGetCellParams(RowCounter, i, NormalizeText(std::string(plain)), rc.Align, cellFont, background);
+      rc.Color = cellFont.Color;
+      rc.Background = ColorToRGB(background, clWhite);
     }
-    int x = columnX_[k] + indent;
-    const int width = doc.TextWidth(plain);
-    if (align == ecaCenter)
-      x += (PDFAverageWidth(font.FontSize, column ? column->Width : 0, font.BaseFont) - width) / 2;
-    else if (align == ecaRight)
-      x = columnX_[k + 1] - indent - width;
-    DrawCell(k, x, currentY_, width, bottom, top, plain, color);
+    const bool number = column && static_cast<std::size_t>(colIndex) < numberColumn_.size() &&
+                        numberColumn_[static_cast<std::size_t>(colIndex)];
+    SetCellText(rc, plain, number, columnX_[k + 1] - columnX_[k] - 2 * indent);
   }
-  currentY_ -= Half(font);
-  TableRule(currentY_);
+  DrawRow(rowCells_, font, true);
   batch.End();
 }
 
-void TVortaPDF::DrawCell(std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text,
+void TVortaPDF::SetCellText(TRowCell& cell, std::string_view text, bool number, int inner) {
+  TPDFDocument& doc = Document();
+  cell.Lines.clear();
+  cell.Filled = false;
+  cell.RightToLeft = !number && TPDFDocument::StartsRightToLeft(text);
+  cell.Width = doc.TextWidth(text);
+  if (cell.Width <= inner) {  // the usual cell
+    cell.Lines.push_back(text);
+    return;
+  }
+  if (number) {
+    cell.Lines.push_back(kFill);
+    cell.Filled = true;
+    cell.Width = doc.TextWidth(kFill);
+    ++filledCells_;
+    return;
+  }
+  // Lines broken after the last blank that fits, else after the last "_", "-" or "/", else between
+  // characters; a character that fits no line is clipped on a line of its own.
+  cell.Width = -1;
+  while (!text.empty()) {
+    std::size_t fits = doc.FittingLength(text, std::max(inner, 0));
+    if (fits >= text.size()) {
+      cell.Lines.push_back(text);
+      break;
+    }
+    const std::size_t blank = text.substr(0, fits + 1).find_last_of(' ');
+    if (blank == 0) {  // no line begins with the blank a break leaves
+      text.remove_prefix(1);
+      continue;
+    }
+    if (blank != std::string_view::npos) {
+      cell.Lines.push_back(text.substr(0, blank));
+      text.remove_prefix(blank + 1);
+      continue;
+    }
+    const std::size_t joint = text.substr(0, fits).find_last_of("_-/");
+    if (joint != std::string_view::npos && joint > 0) fits = joint + 1;
+    if (fits == 0) fits = std::max<std::size_t>(1, Utf8CharLen(text, 0));
+    cell.Lines.push_back(text.substr(0, fits));
+    text.remove_prefix(fits);
+  }
+}
+
+void TVortaPDF::BreakPage(const TPDFFont& font) {
+  TPDFDocument& doc = Document();
+  DrawColumnLines(tableTop_, currentY_);
+  currentY_ = tableTop_ = options_.PageOptions().MarginBox().Top;
+  doc.NewPage();
+  doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
+  doc.SetLineColor(GridColor());
+  TableRule(currentY_);
+}
+
+void TVortaPDF::DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool mayBreak) {
+  TPDFDocument& doc = Document();
+  const TPDFBox margin = options_.PageOptions().MarginBox();
+  const double rs = options_.RowSpacing;
+  const int step = Step(font), half = Half(font);
+  const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
+  std::size_t lines = 1;
+  for (const TRowCell& c : cells) lines = std::max(lines, c.Lines.size());
+  if (mayBreak) {
+    // A row goes to the next page when its first line does not fit, or when all of it would fit
+    // there and not here.
+    const long long first = Trunc((rs + 1) * font.FontSize);
+    const long long all = first + static_cast<long long>(lines - 1) * step;
+    if (currentY_ - first < margin.Bottom ||
+        (currentY_ - all < margin.Bottom && currentY_ != tableTop_ && margin.Top - all >= margin.Bottom))
+      BreakPage(font);
+  }
+  std::vector<bool> cut(cells.size(), false);
+  for (std::size_t line = 0;;) {
+    // The lines of this page: as many as fit, at least one.
+    std::size_t m = lines - line;
+    if (mayBreak && step > 0) {
+      const long long fit = (static_cast<long long>(currentY_) - half - margin.Bottom) / step;
+      m = static_cast<std::size_t>(std::clamp<long long>(fit, 1, static_cast<long long>(m)));
+    }
+    const int top = currentY_;
+    const int bottom = currentY_ - static_cast<int>(m) * step - half;
+    const int lastBaseline = currentY_ - static_cast<int>(m) * step;
+    for (std::size_t j = 0; j < m; ++j) {
+      currentY_ -= step;
+      for (std::size_t k = 0; k < cells.size() && k + 1 < columnX_.size(); ++k) {
+        const TRowCell& cell = cells[k];
+        const int left = columnX_[k], right = columnX_[k + 1];
+        if (j == 0 && cell.Background != clWhite)
+          doc.FillRect(cell.Background, left, lastBaseline - font.FontSize * rs / 2, right - left,
+                       (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0 + static_cast<double>(m - 1) * step);
+        if (line + j >= cell.Lines.size()) continue;
+        const std::string_view text = cell.Lines[line + j];
+        const int width = cell.Lines.size() == 1 && cell.Width >= 0 ? cell.Width : doc.TextWidth(text);
+        TVortaColAlign align = cell.Align;
+        if (align == ecaLeft && cell.RightToLeft) align = ecaRight;  // at the paragraph's start
+        int x = left + indent;
+        if (align == ecaCenter) x += (right - left - 2 * indent - width) / 2;
+        else if (align == ecaRight) x = right - indent - width;
+        // A cell counts once however many of its lines are cut.
+        if (DrawCell(k, x, currentY_, width, bottom, top, text, cell.Color) && !cell.Filled && !cut[k]) {
+          cut[k] = true;
+          ++cutCells_;
+        }
+      }
+    }
+    currentY_ -= half;
+    TableRule(currentY_);
+    line += m;
+    if (line >= lines) break;
+    BreakPage(font);
+  }
+}
+
+bool TVortaPDF::DrawCell(std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text,
                          TColor color) {
   TPDFDocument& doc = Document();
   const TColor rgb = ColorToRGB(color, clBlack);
   const int left = columnX_[i], right = columnX_[i + 1];
   if (x >= left && static_cast<long long>(x) + width <= right) {
     doc.TextOutText(x, y, text, rgb);
-    return;
+    return false;
   }
   // The colour is set outside the saved state, which the clip's end restores.
   if (rgb != doc.FillColor()) doc.SetFillColor(rgb);
@@ -363,7 +619,7 @@ void TVortaPDF::DrawCell(std::size_t i, int x, int y, int width, int bottom, int
   doc.BeginClip(left + half, bottom + half, std::max(0.0, right - left - 2 * half), std::max(0.0, top - bottom - 2 * half));
   doc.TextOutText(x, y, text, rgb);
   doc.EndClip();
-  ++cutCells_;
+  return true;
 }
 
 void TVortaPDF::DrawColumnLines(int top, int bottom) {
@@ -405,15 +661,16 @@ void TVortaPDF::EndExport() {
     Document().EndDoc();
     if (const std::int64_t missing = Document().MissingGlyphCount(); missing > 0)
       AddWarning(std::to_string(missing) + " characters have no glyph in the installed fonts");
-    // Columns that start past the page's right edge stay there, out of print.
-    const int pageRight = options_.PageOptions().WidthDots();
-    int outside = 0;
-    for (std::size_t i = 0; i + 1 < columnX_.size(); ++i)
-      if (columnX_[i] >= pageRight) ++outside;
-    if (outside > 0)
-      AddWarning(std::to_string(outside) + " of " + std::to_string(columnX_.size() - 1) +
-                 " columns start past the page's right edge and " + std::to_string(cutCells_) +
-                 " cells were cut at their column's edge; choose landscape orientation or a smaller font");
+    if (filledCells_ > 0)
+      AddWarning(std::to_string(filledCells_) + " numbers wider than their column are shown as ###");
+    if (cutCells_ > 0) AddWarning(std::to_string(cutCells_) + " cells were cut at their column's edge");
+    if (bands_.size() > 1)
+      AddWarning("the table is wider than the page: its columns continue in " + std::to_string(bands_.size()) +
+                 " bands, one after the other, each repeating the first column where it leaves room");
+  }
+  if (bandMarked_) {
+    bandMarked_ = false;
+    FreeBookmark(bandMark_);
   }
   TVortaFormatText::EndExport();
 }

@@ -128,7 +128,12 @@ public:
   void SetOptions(const TPDFOptions& o) { options_.Assign(o); }
 
   std::unique_ptr<TVortaWriter> GetWriterClass(TStream& stream) override;
+  // Measures what every column prints (unless the user gave its width), fits the columns to the
+  // page (see VortaColumnFit.h) and begins the document.
   void BeginExport() override;
+  void BeforeExport() override;
+  // The columns of the bands after the first, each on pages of its own: the rows again.
+  void AfterExport() override;
   void WriteCaptionRow() override;
   void WriteDataRow() override;
   // Finishes the file however the export ended: a complete PDF with its page tree,
@@ -138,8 +143,12 @@ public:
   std::string NormalizeText(const std::string& text) override;
   std::string GetSpecialCharacters() override { return "\\()"; }
 
-  // The column boundaries of the current export (one more than there are columns).
+  // The column boundaries of the band being written (one more than it has columns).
   const std::vector<int>& ColumnX() const { return columnX_; }
+  // The columns of the band being written, by their position in Columns().
+  const std::vector<int>& BandColumns() const { return bandColumns_; }
+  // How many bands the table's columns take (1 when they fit the page's width).
+  int BandCount() const { return static_cast<int>(bands_.size()); }
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
@@ -155,9 +164,33 @@ private:
   void WriteTextLines(const TStringList& lines, const TPDFFont& font);
   void DrawColumnLines(int top, int bottom);
   void TableRule(int y);
-  // Draws a cell's text at x on the baseline y in column i of the row between bottom and top,
-  // clipped to the column where it would reach beyond it (counted in cutCells_).
-  void DrawCell(std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text, TColor color);
+  // The widest text of every column in points (its values as printed, its caption), the width the
+  // user gave where there is one; then the bands of columns that fit the page.
+  void PlanColumns();
+  void MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured);
+  // Makes band b the one written: its columns and their boundaries.
+  void UseBand(std::size_t b);
+  // One cell of a row being drawn: its lines (views of its text), alignment and colour.
+  struct TRowCell {
+    std::vector<std::string_view> Lines;
+    TVortaColAlign Align = ecaLeft;
+    TColor Color = 0;
+    TColor Background = clWhite;  // white: none drawn
+    bool Filled = false;          // a number too wide for its column, shown as "###"
+    bool RightToLeft = false;     // a paragraph written from right to left: aligned at its start
+    int Width = -1;               // the width of a single line, where measured
+  };
+  // The cell's lines in the current font: a number on one line, or "###" where it does not fit the
+  // inner width; any other text wrapped.
+  void SetCellText(TRowCell& cell, std::string_view text, bool number, int inner);
+  // Draws a row of cells in the band's columns, its lines going on on the next page where the page
+  // ends; mayBreak: a row that does not fit below moves to the next page first.
+  void DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool mayBreak);
+  // Ends the table on the page and begins the next page with a rule.
+  void BreakPage(const TPDFFont& font);
+  // Draws a line of a cell at x on the baseline y in column i of the row between bottom and top,
+  // clipped to the column where it would reach beyond it; true when clipped.
+  bool DrawCell(std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text, TColor color);
   int Step(const TPDFFont& f) const;
   int Half(const TPDFFont& f) const;
   TColor GridColor() const;
@@ -169,4 +202,13 @@ private:
   bool docBegun_ = false;         // BeginDoc has run for this export
   bool documentStarted_ = false;  // ... and the fonts and the first page are there
   std::int64_t cutCells_ = 0;     // cells clipped at their column's edge
+  std::int64_t filledCells_ = 0;  // numbers shown as "###"
+  std::vector<std::vector<std::pair<int, int>>> bands_;  // per band: (column, width in points)
+  std::size_t band_ = 0;               // the band being written
+  std::vector<int> bandColumns_;       // its columns
+  std::vector<bool> numberColumn_;     // per column: a number, never wrapped
+  bool bandMarked_ = false;            // bandMark_ holds the first row's place for the later bands
+  TBookmark bandMark_ = 0;
+  std::vector<TRowCell> rowCells_;     // reused from row to row
+  std::vector<std::string> captions_;  // the captions being drawn
 };

@@ -102,8 +102,12 @@ TEST_F(PdfDocumentTest, WidthsAreEachFontsGlyphWidths) {
                                          {poHelveticaBold, poWinAnsiEncoding, 'i', 278},
                                          {poTimesRoman, poWinAnsiEncoding, 'm', 778},
                                          {poTimesItalic, poWinAnsiEncoding, 0xE9, 444},
-                                         {poSymbol, poWinAnsiEncoding, 'a', 631},       // alpha
-                                         {poZapfDingbats, poWinAnsiEncoding, 'a', 789},
+                                         // Symbol and ZapfDingbats have no glyph named "a": 0,
+                                         // the byte draws nothing; digits are Symbol's own.
+                                         {poSymbol, poWinAnsiEncoding, 'a', 0},
+                                         {poZapfDingbats, poWinAnsiEncoding, 'a', 0},
+                                         {poSymbol, poWinAnsiEncoding, '7', 500},
+                                         {poZapfDingbats, poWinAnsiEncoding, ' ', 278},
                                          {poHelvetica, poWinAnsiEncoding, 0x1F, 0}})
     EXPECT_EQ(PDFFontWidths(c.font, c.encoding)[c.byte], c.width) << c.font << " " << c.encoding << " " << int(c.byte);
   // Courier is fixed-pitch: 600 for every printable byte of every encoding that has a glyph there.

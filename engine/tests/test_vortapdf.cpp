@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -50,6 +51,13 @@ protected:
   ScopedFormatSettings locale_{TFormatSettings()};
   std::string dir_;
 };
+
+// Gives the columns the widths listed ("NAME=20"), set aside from the fields' own display widths
+// (which count as no width given).
+void GiveWidths(TVortaPDF& e, TDataSet& ds, std::initializer_list<const char*> widths) {
+  for (const char* w : widths) e.ColumnsWidth.Add(w);
+  for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i).DisplayWidth = 0;
+}
 
 std::vector<TextOp> OpsWithText(const std::string& pdf, const std::string& text) {
   std::vector<TextOp> r;
@@ -246,8 +254,10 @@ TEST_F(VortaPDFTest, DefaultGeometry) {
   e.Header.Add("Report");
   e.Footer.Add("End of report");
   auto ds = SampleTable();  // ID width 11, NAME width 20
+  GiveWidths(e, *ds, {"ID=11", "NAME=20"});
   const std::string pdf = Export(e, *ds);
-  // Columns: 84, + avg(10, 14) = 73, + avg(10, 23) = 121 (Helvetica's average character: 526.9).
+  // Columns of the widths given: 84, + avg(10, 14) = 73, + avg(10, 23) = 121 (Helvetica's average
+  // character: 526.9).
   EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 157, 278}));
   EXPECT_EQ(OpOf(pdf, "Report").Y, 769);  // 784 - 15
   EXPECT_EQ(OpOf(pdf, "Report").X, 84);
@@ -321,7 +331,7 @@ TEST_F(VortaPDFTest, TableStartsAtTheTopWithoutHeaderOrCaptions) {
     TVortaPDF e;
     const std::string pdf = Export(e, *ds);
     EXPECT_EQ(OpOf(pdf, "ID").Y, 784 - 15);
-    EXPECT_NE(pdf.find("84.0 784.0 m \r278.0 784.0 l \r"), std::string::npos);
+    EXPECT_NE(pdf.find("84.0 784.0 m \r" + std::to_string(e.ColumnX().back()) + ".0 784.0 l \r"), std::string::npos);
   }
   {
     TVortaPDF e;
@@ -391,12 +401,13 @@ TEST_F(VortaPDFTest, AlignmentOfCells) {
   e.ColumnsAlign.Add("NAME=Center");
   e.ColumnsAlign.Add("ID=Left");
   e.ColumnsWidth.Add("NAME=10");
+  GiveWidths(e, *ds, {"ID=11"});
   const std::string pdf = Export(e, *ds);
   EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 157, 225}));  // NAME: avg(10, 13) = 68
   EXPECT_EQ(OpOf(pdf, "1,234").X, 84 + 7);
   const int w = PDFTextWidth("pen", 10, poHelvetica, poWinAnsiEncoding);
   EXPECT_EQ(w, 16);
-  EXPECT_EQ(OpOf(pdf, "pen").X, 157 + 7 + (52 - 16) / 2);
+  EXPECT_EQ(OpOf(pdf, "pen").X, 157 + 7 + (68 - 14 - 16) / 2);  // centred between the spacings
 }
 
 TEST_F(VortaPDFTest, AbsurdColumnWidthsStayWithinRange) {
@@ -414,6 +425,7 @@ TEST_F(VortaPDFTest, AbsurdColumnWidthsStayWithinRange) {
 TEST_F(VortaPDFTest, CellParamsColourTheCellAndItsBackground) {
   auto ds = SampleTable();
   TVortaPDF e;
+  GiveWidths(e, *ds, {"ID=11", "NAME=20"});
   std::vector<std::string> seen;
   e.OnGetCellParams = [&](TObject*, int recNo, int colNo, const std::string& value, TVortaColAlign& align,
                           TFont& font, TColor& background) {
@@ -681,28 +693,45 @@ TEST_F(VortaPDFTest, CharactersNoFontHasKeepTheirCodePointAndEndTheExportWithAWa
 
 // A text that would reach beyond its column is drawn inside a clipping path of the column's box
 // (between the rules and the column lines); texts that fit are drawn as they are.
-TEST_F(VortaPDFTest, CellsReachingBeyondTheirColumnAreClippedToIt) {
+// A text wider than its column wraps onto more lines of the cell, after blanks where it can, else
+// between characters; only a character wider than the column is clipped to it, and the cells cut
+// are counted in a warning.
+TEST_F(VortaPDFTest, TextWiderThanItsColumnWrapsAndOnlyACharacterThatFitsNoLineIsClipped) {
   auto ds = std::make_unique<TMemDataSet>();
   ds->AddFieldDef("A", ftString, 5);
   ds->AddFieldDef("B", ftString, 5);
   ds->AppendRow({std::string(30, 'W'), "fits"});
+  ds->AppendRow({"one two three", "x"});
   ds->Open();
   TVortaPDF e;
+  GiveWidths(e, *ds, {"A=5"});
   const std::string pdf = Export(e, *ds);
-  // Columns of 5 + 3 average characters: 84, 126, 168; the row's rules at 764 and 744.
-  EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 126, 168}));
-  const std::string clipped = "q\r84.5 744.5 41.0 19.0 re W n\rBT\r/DataFont 10 Tf\r91 749 Td (" + std::string(30, 'W') +
-                              ") Tj\rET\rQ\r";
-  EXPECT_NE(pdf.find(clipped), std::string::npos) << Visible(pdf.substr(0, 1200));
-  EXPECT_EQ(CountOf(pdf, " re W n\r"), 1);
-  EXPECT_EQ(CountOf(pdf, "Q\r"), 1);
-  EXPECT_NE(pdf.find("BT\r/DataFont 10 Tf\r133 749 Td (fits) Tj\rET\r"), std::string::npos);
+  // A: 5 + 3 average characters (42 points), 28 inside: three W (9.44 points each, 28 as measured)
+  // a line.
+  EXPECT_EQ(e.ColumnX()[1], 126);
+  EXPECT_EQ(OpsWithText(pdf, "WWW").size(), 10u);
+  std::vector<int> ys;
+  for (const TextOp& op : OpsWithText(pdf, "WWW")) ys.push_back(op.Y);
+  EXPECT_EQ(ys.front(), 749);
+  EXPECT_EQ(ys.back(), 749 - 9 * 15);  // a line every 15 points
+  // The next row starts below the grown one; its words break after their blanks.
+  EXPECT_EQ(OpOf(pdf, "x").Y, 749 - 9 * 15 - 5 - 15);
+  EXPECT_EQ(OpOf(pdf, "one").Y, OpOf(pdf, "x").Y);
+  EXPECT_EQ(OpOf(pdf, "two").Y, OpOf(pdf, "x").Y - 15);
+  EXPECT_EQ(OpOf(pdf, "three").Y, OpOf(pdf, "x").Y - 30);
+  EXPECT_EQ(CountOf(pdf, " re W n\r"), 0);
   EXPECT_TRUE(e.Warnings.empty());
-  // A right-aligned text that is too wide starts left of its column and is cut there too.
-  e.ColumnsAlign.Add("A=Right");
-  const std::string right = Export(e, *ds);
-  EXPECT_EQ(CountOf(right, " re W n\r"), 1);
-  EXPECT_LT(OpOf(right, std::string(30, 'W')).X, 84);
+  // A column narrower than one character (5 points, no spacing): each W (9.44) on a line of its own,
+  // clipped; of "one two three" each letter on a line, only w (7.22) wider than the column; the
+  // caption A (6.67) too. A cell counts once.
+  TVortaPDF narrow;
+  narrow.Options().ColSpacing = 0;
+  narrow.ColumnsWidth.Add("A=1");
+  const std::string cut = Export(narrow, *ds);
+  EXPECT_EQ(OpsWithText(cut, "W").size(), 30u);
+  EXPECT_EQ(OpsWithText(cut, "t").size(), 2u);
+  EXPECT_EQ(CountOf(cut, " re W n\r"), 30 + 1 + 1);
+  EXPECT_EQ(narrow.Warnings, std::vector<std::string>{"3 cells were cut at their column's edge"});
 }
 
 // A coloured text keeps its colour inside the clip, and the colour after the clip is what the
@@ -710,10 +739,12 @@ TEST_F(VortaPDFTest, CellsReachingBeyondTheirColumnAreClippedToIt) {
 TEST_F(VortaPDFTest, ColoursSurviveTheClip) {
   auto ds = std::make_unique<TMemDataSet>();
   ds->AddFieldDef("A", ftString, 2);
-  ds->AppendRow({"a long value"});
-  ds->AppendRow({"b long value"});
+  ds->AppendRow({"W"});
+  ds->AppendRow({"M"});
   ds->Open();
   TVortaPDF e;
+  e.Options().ColSpacing = 0;
+  e.ColumnsWidth.Add("A=1");  // narrower than one character
   e.OnGetCellParams = [](TObject*, int recNo, int, const std::string&, TVortaColAlign&, TFont& font, TColor&) {
     if (recNo == 0) font.Color = clRed;
   };
@@ -723,26 +754,43 @@ TEST_F(VortaPDFTest, ColoursSurviveTheClip) {
   EXPECT_NE(pdf.find("0.00 0.00 0.00 rg\rq\r"), std::string::npos) << Visible(pdf.substr(0, 1500));
 }
 
-// Columns that start past the page's right edge stay there; the export ends with a warning that
-// counts them and the cells cut at their column's edge.
-TEST_F(VortaPDFTest, ATableWiderThanThePageWarns) {
+// Columns are as wide as what they print; where they do not fit the page, texts give way and wrap;
+// where even their narrowest widths do not fit, the columns continue in bands on following pages,
+// each repeating the first column, and the export says so.
+TEST_F(VortaPDFTest, ColumnsAreSizedByWhatTheyPrintAndContinueInBands) {
+  {
+    auto ds = SampleTable();  // ID integer(11), NAME varchar(20)
+    TVortaPDF e;
+    const std::string pdf = Export(e, *ds);
+    // The widest text and 7 points on either side, and a point for the truncated fractions:
+    // ID: "1,234" (25), NAME: its caption (28).
+    EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 84 + 25 + 15, 84 + 25 + 15 + 28 + 15}));
+    EXPECT_EQ(OpOf(pdf, "1,234").X, 84 + 25 + 15 - 7 - 25);
+    EXPECT_TRUE(e.Warnings.empty());
+  }
   auto ds = std::make_unique<TMemDataSet>();
-  for (int i = 0; i < 7; ++i) ds->AddFieldDef("C" + std::to_string(i), ftString, 20);
-  ds->AppendRow({std::string(40, 'x'), "a", "b", "c", "d", "e", std::string(40, 'y')});
-  ds->AppendRow({"a", "b", "c", "d", "e", "f", std::string(40, 'z')});
+  ds->AddFieldDef("ID", ftInteger);
+  for (int i = 1; i <= 11; ++i) ds->AddFieldDef("C" + std::to_string(i), ftString, 200);
+  std::vector<std::optional<std::string>> row = {"123456"};
+  for (int i = 1; i <= 11; ++i) row.push_back("value " + std::to_string(i) + " " + std::string(30, 'x'));
+  ds->AppendRow(row);
   ds->Open();
   TVortaPDF e;
   const std::string pdf = Export(e, *ds);
-  // Columns of 23 average characters (121 points) from 84: 205, 326, 447, 568, then 689 and 810
-  // past the page's 595.
-  EXPECT_EQ(e.ColumnX(), (std::vector<int>{84, 205, 326, 447, 568, 689, 810, 931}));
-  EXPECT_EQ(e.Warnings, std::vector<std::string>{"2 of 7 columns start past the page's right edge and 3 cells were "
-                                                 "cut at their column's edge; choose landscape orientation or a "
-                                                 "smaller font"});
-  // Landscape: every column starts on the page.
-  e.Options().PageOptions().SetOrientation(poLandscape);
-  Export(e, *ds);
-  EXPECT_TRUE(e.Warnings.empty()) << e.Warnings.front();
+  ASSERT_GE(e.BandCount(), 2);
+  EXPECT_EQ(e.BandColumns().front(), 0);  // the last band repeats the first column
+  EXPECT_EQ(e.BandColumns().back(), 11);
+  EXPECT_LE(e.ColumnX().back(), 552);
+  EXPECT_EQ(e.Warnings, std::vector<std::string>{"the table is wider than the page: its columns continue in " +
+                                                 std::to_string(e.BandCount()) +
+                                                 " bands, one after the other, each repeating the first column "
+                                                 "where it leaves room"});
+  const std::string path = Save(pdf, "bands.pdf");
+  ExpectQpdfClean(path);
+  EXPECT_EQ(QpdfPageCount(path), e.BandCount());
+  const std::string text = PdfToText(path, false);
+  for (int i = 1; i <= 11; ++i) EXPECT_NE(text.find("C" + std::to_string(i)), std::string::npos) << i;
+  EXPECT_EQ(CountOf(text, "123,456"), e.BandCount());
 }
 
 // A right-aligned Hebrew cell ends at its column's right edge less the spacing, measured as shaped.
@@ -765,4 +813,55 @@ TEST_F(VortaPDFTest, RightAlignedRightToLeftTextEndsAtTheColumnsEdge) {
   EXPECT_NE(pdf.find("BT\r/UF1 10 Tf\r" + std::to_string(x) + " 749 Td <"), std::string::npos);
   const std::string path = Save(pdf, "hebrew.pdf");
   EXPECT_NE(PdfToText(path, false).find(shalom), std::string::npos);
+}
+
+// Symbol and ZapfDingbats draw what they have; the letters they lack come from the installed fonts.
+TEST_F(VortaPDFTest, SymbolicFontsDrawTheirOwnGlyphsAndTheOthersFromInstalledFonts) {
+  for (TPDFFontName font : {poSymbol, poZapfDingbats}) {
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef("T", ftString, 20);
+    ds->AppendRow({"Latin 123"});
+    ds->Open();
+    TVortaPDF e;
+    e.Options().DataFont().BaseFont = font;
+    const std::string pdf = Export(e, *ds);
+    EXPECT_TRUE(e.Warnings.empty()) << e.Warnings.front();
+    // The letters are drawn from an embedded font, not as bytes of the symbolic one.
+    EXPECT_EQ(pdf.find("(Latin"), std::string::npos);
+    EXPECT_NE(pdf.find("/UF1 10 Tf"), std::string::npos);
+    const std::string path = Save(pdf, "symbolic.pdf");
+    ExpectQpdfClean(path);
+    EXPECT_NE(PdfToText(path, false).find("Latin 123"), std::string::npos) << font;
+  }
+  // Symbol's own digits stay in it.
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("T", ftString, 20);
+  ds->AppendRow({"123"});
+  ds->Open();
+  TVortaPDF e;
+  e.Options().DataFont().BaseFont = poSymbol;
+  EXPECT_NE(Export(e, *ds).find("BT\r/DataFont 10 Tf\r"), std::string::npos);
+}
+
+// A right-to-left paragraph in a left-aligned cell is set at its start, the column's right; wrapped,
+// its first line holds its beginning.
+TEST_F(VortaPDFTest, ARightToLeftParagraphIsSetAtItsStart) {
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("T", ftString, 40);
+  ds->AddFieldDef("U", ftString, 40);
+  ds->AppendRow({shalom, shalom + " " + shalom + " " + shalom + " " + shalom});
+  ds->Open();
+  TVortaPDF e;
+  GiveWidths(e, *ds, {"T=20", "U=8"});
+  const std::string pdf = Export(e, *ds);
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  TPDFFont f("DataFont");
+  doc.SetFont(f);
+  const int width = doc.TextWidth(shalom);
+  EXPECT_NE(pdf.find("BT\r/UF1 10 Tf\r" + std::to_string(e.ColumnX()[1] - 7 - width) + " 749 Td <"), std::string::npos);
+  const std::string path = Save(pdf, "rtl.pdf");
+  EXPECT_NE(PdfToText(path, false).find(shalom), std::string::npos);
+  EXPECT_TRUE(e.Warnings.empty()) << e.Warnings.front();
 }

@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnListsCase{aeRTF, "id=7\nname=20\nsecret=5\n", "id=R\nname=C\nsecret=L\n"},
                       ColumnListsCase{aeTXT, "id=7\nname=20\nsecret=5\n", "id=R\nname=C\nsecret=L\n"},
                       ColumnListsCase{aeHTML, "", "id=R\nname=C\nsecret=L\n"}, ColumnListsCase{aeCSV, "", ""},
-                      ColumnListsCase{aePDF, "", ""}, ColumnListsCase{aeSQL, "", ""}, ColumnListsCase{aeDBF, "", ""},
+                      ColumnListsCase{aePDF, "id=7\nname=20\nsecret=5\n", "id=R\nname=C\nsecret=L\n"},
+                      ColumnListsCase{aeSQL, "", ""}, ColumnListsCase{aeDBF, "", ""},
                       ColumnListsCase{aeClipboard, "", ""}));
 
 // The exported fields go to the exporter in the order the user set (names kept beside the item),

@@ -264,6 +264,36 @@ TEST(ConsoleFormats, PdfPageIsTheSizeReadWhateverTheOrientation) {
   EXPECT_EQ(e->Options().GridLineWidth, 3);
 }
 
+// Without a size of its own the page is its format's, turned by the orientation with its margins,
+// whichever key comes first; a size given holds whatever the orientation says.
+TEST(ConsoleFormats, PdfOrientationAloneTurnsThePageFormat) {
+  struct Case {
+    const char* text;
+    int width, height, left, top;
+    TVortaPageOrientation orientation;
+  };
+  for (const Case& c : {Case{"[PDF]\nPageOrientation=1\n", 841, 595, 56, 84, poLandscape},
+                        Case{"[PDF]\nPageOrientation=1\nPageFormat=0\n", 792, 612, 56, 84, poLandscape},
+                        Case{"[PDF]\nPageFormat=0\nPageOrientation=1\n", 792, 612, 56, 84, poLandscape},
+                        Case{"[PDF]\nPageFormat=0\n", 612, 792, 84, 56, poPortrait},
+                        Case{"[PDF]\nPageOrientation=1\nPageMarginLeft=20\n", 841, 595, 20, 84, poLandscape},
+                        Case{"[PDF]\nPageOrientation=1\nPageWidth=500\n", 500, 841, 84, 56, poPortrait}}) {
+    auto e = Read<TVortaPDF>(aePDF, c.text);
+    const TVortaPDFPageOptions& p = e->Options().PageOptions();
+    EXPECT_EQ(p.WidthDots(), c.width) << c.text;
+    EXPECT_EQ(p.HeightDots(), c.height) << c.text;
+    EXPECT_EQ(p.MarginLeftDots(), c.left) << c.text;
+    EXPECT_EQ(p.MarginTopDots(), c.top) << c.text;
+    EXPECT_EQ(p.Orientation(), c.orientation) << c.text;
+  }
+}
+
+TEST(ConsoleFormats, PdfTemplateSetsColumnWidthsAndAlignments) {
+  auto e = Read<TVortaPDF>(aePDF, "[WIDTH]\nid=4\nNAME=30\namount=12\n[ALIGN]\namount=Right\nname=Center\n");
+  EXPECT_EQ(e->ColumnsWidth, (TStringList{"id=4", "amount=12"}));
+  EXPECT_EQ(e->ColumnsAlign, (TStringList{"amount=Right", "name=Center"}));
+}
+
 TEST(ConsoleFormats, PdfEmptyTemplateKeepsTheDefaultPageInPoints) {
   auto e = Read<TVortaPDF>(aePDF, "");
   TVortaPDF fresh;

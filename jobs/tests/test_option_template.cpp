@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
         TSectionCase{aeTXT, true, true, true, true, true, {"TXT"}},
         TSectionCase{aeXML, true, false, false, false, false, {"XML"}},
         TSectionCase{aeDBF, false, false, false, false, false, {}},
-        TSectionCase{aePDF, true, true, true, false, false,
+        TSectionCase{aePDF, true, true, true, true, true,
                      {"PDF", "PDF_OPTION_HEADER", "PDF_OPTION_CAPTION", "PDF_OPTION_DATA", "PDF_OPTION_FOOTER"}},
         TSectionCase{aeCSV, true, true, true, false, false, {"CSV"}},
         TSectionCase{aeDIFF, true, true, true, false, false, {}},

@@ -929,8 +929,11 @@ TEST_F(ExportOptionsFrame, CaptionGridEditsReachTheFields) {
   EXPECT_EQ(item->Fields[1].Width, 33);
   frame->SetExportType(aePDF);
   grid->item(1, 3)->setText("44");
-  EXPECT_EQ(item->Fields[1].Width, 33);  // shown, not stored
-  EXPECT_EQ(frame->CaptionCellEditor(3), 0);
+  EXPECT_EQ(item->Fields[1].Width, 44);
+  grid->item(1, 2)->setText("Center");
+  EXPECT_EQ(item->Fields[1].Align, ecaCenter);
+  EXPECT_EQ(frame->CaptionCellEditor(3), 'W');
+  EXPECT_EQ(frame->CaptionCellEditor(2), 'A');
 }
 
 TEST_F(ExportOptionsFrame, AllowCaptionsReachesTheItem) {

@@ -6,9 +6,9 @@ fonts-urw-base35, whose .afm files match the standard fonts' metrics).
     python3 engine/pdf/tools/pdf_font_widths.py [afm-directory] > engine/pdf/PdfFontWidths.cpp
 
 A byte names a glyph through the encoding; its width is that glyph's width in the font. The two
-symbolic fonts have glyphs of their own names: a byte whose glyph they lack takes the width of
-the glyph the font's built-in encoding gives that byte, as readers draw it. A byte without a glyph
-is 0, except that WinAnsiEncoding draws its unused codes above 127 (and 127 itself) as a bullet.
+symbolic fonts have glyphs of their own names: a byte whose glyph they lack is 0 (readers draw
+nothing for it, so the writer takes such characters from other fonts). A byte without a glyph is 0,
+except that WinAnsiEncoding draws its unused codes above 127 (and 127 itself) as a bullet.
 """
 import os
 import sys
@@ -32,7 +32,6 @@ FONTS = [
     ("Symbol", "StandardSymbolsPS"),
     ("ZapfDingbats", "D050000L"),
 ]
-SYMBOLIC = {"Symbol", "ZapfDingbats"}
 
 # Glyph names of WinAnsiEncoding, bytes 32 to 255 (None: no glyph).
 WIN_ANSI = (
@@ -113,15 +112,13 @@ def main():
     _, standard = read_afm("NimbusSans-Regular")
     tables = []
     for pdf_name, urw_name in FONTS:
-        widths, builtin = read_afm(urw_name)
+        widths, _ = read_afm(urw_name)
         per_encoding = []
         for enc in encodings(standard):
             row = []
             for code in range(256):
                 glyph = enc[code]
                 w = widths.get(glyph) if glyph else None
-                if w is None and pdf_name in SYMBOLIC and code >= 32 and code in builtin:
-                    w = widths[builtin[code]]
                 row.append(w or 0)
             per_encoding.append(row)
         tables.append((pdf_name, urw_name, per_encoding))
