@@ -44,12 +44,13 @@ struct FormatCase {
   const char* name;
   const char* file;
   const char* tpl;  // template text ("" for none)
+  int written = 2000;  // the rows written before the cut: a format that measures its columns first writes none
 };
 
 const FormatCase kFormats[] = {
     {"csv", "out/big.csv", ""},
     {"xls", "out/big.xls", ""},
-    {"pdf", "out/big.pdf", ""},
+    {"pdf", "out/big.pdf", "", 0},
     {"dbf_with_memo", "out/big.dbf", ""},
     {"html_page_set", "out/big.html",
      "[GENERAL]\nExportType=3\n[HTML]\nFileRecCount=3000\nGenerateIndex=1\nCSS=1\n"},
@@ -140,12 +141,13 @@ TEST_P(TabrunFailures, ACutConnectionLeavesThePreviousFilesAndSaysWhatFailed) {
   EXPECT_EQ(r.status, 2) << r.out << r.err;
   EXPECT_NE(r.out.find("ProcessedData: public.slow: " + expected), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("shutting down"), std::string::npos) << r.out;  // no new session was opened
-  // At least the first block of 2000 rows was written before the cut.
+  // At least the first block of 2000 rows was written before the cut (none where the columns are
+  // measured over every row first).
   const std::string failed = "public.slow: export failed after ";
   const auto at = r.out.find(failed);
   ASSERT_NE(at, std::string::npos) << r.out;
   const int rows = std::stoi(r.out.substr(at + failed.size()));
-  EXPECT_GE(rows, 2000);
+  EXPECT_GE(rows, f.written);
   EXPECT_LT(rows, 5000);
   EXPECT_NE(r.out.find(" records; " + target + " not written\n", at), std::string::npos) << r.out;
   EXPECT_EQ(Files(dir_.Path()), before);  // the same files, byte for byte: no temporary file is left
