@@ -29,7 +29,7 @@ const std::string kBanner = "Norvale Vantory, version 1.5.0.1\n\n\n";
 // cut off midway at a known point.
 const char* const kFixture = R"SQL(
 CREATE TABLE big (id integer, name text, note text);
-INSERT INTO big SELECT i, 'row' || i, repeat('n', i % 50) FROM generate_series(1, 8000) i;
+INSERT INTO big SELECT i, 'row' || i, repeat('n', i % 300) FROM generate_series(1, 8000) i;
 CREATE TABLE gate (closed boolean);
 INSERT INTO gate VALUES (false);
 CREATE FUNCTION pass(id integer) RETURNS boolean LANGUAGE plpgsql VOLATILE AS $$
@@ -51,7 +51,7 @@ const FormatCase kFormats[] = {
     {"csv", "out/big.csv", ""},
     {"xls", "out/big.xls", ""},
     {"pdf", "out/big.pdf", "", 0},
-    {"dbf_with_memo", "out/big.dbf", ""},
+    {"dbf_with_memo", "out/big.dbf", "", 0},
     {"html_page_set", "out/big.html",
      "[GENERAL]\nExportType=3\n[HTML]\nFileRecCount=3000\nGenerateIndex=1\nCSS=1\n"},
 };

@@ -110,7 +110,7 @@ TEST_F(ConsoleFormatsEndToEnd, EveryFormatIsWrittenAndReadsBack) {
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(Written(), (std::vector<std::string>{"job.cfg", "out/items.cpg", "out/items.dbf", "out/items.dbt", "out/items.doc",
+  EXPECT_EQ(Written(), (std::vector<std::string>{"job.cfg", "out/items.cpg", "out/items.dbf", "out/items.doc",
                                                  "out/items.html", "out/items.pdf", "out/items.rtf", "out/items.tex",
                                                  "out/items.xml", "tpl/dbf.exp", "tpl/html.exp", "tpl/pdf.exp",
                                                  "tpl/rtf.exp", "tpl/tex.exp", "tpl/word.exp", "tpl/xml.exp"}));
@@ -144,7 +144,7 @@ TEST_F(ConsoleFormatsEndToEnd, EveryFormatIsWrittenAndReadsBack) {
                                         R"(["3", "O'Brien", "-0.25", "1999-12-31", "False", "plain"])"}))
         << rows.err;
   }
-  // DBF: the template's fields, read by dbfread with the memo file.
+  // DBF: the template's fields, read by dbfread (the short notes fit a character field: no memo file).
   {
     RunResult rows = ReadBack("dbf", d + "/out/items.dbf");
     EXPECT_EQ(rows.status, 0) << rows.err;
