@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <string_view>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -596,10 +597,14 @@ TEST_F(ExportOptionsFrame, NumberEditsRefuseOnlyCharactersThatAreNoDigits) {
     EXPECT_EQ(edit->text(), "");
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(edit->text(), "4242");
+    // The HTML table's edits hold at most 1000 and clamp what goes beyond it.
+    const QString pasted = std::string_view(name).rfind("edHTMLCell", 0) == 0 || std::string_view(name) == "edHTMLBorder"
+                               ? "1000"
+                               : "4242";
+    EXPECT_EQ(edit->text(), pasted);
     QApplication::clipboard()->setText("7a");
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(edit->text(), "4242");
+    EXPECT_EQ(edit->text(), pasted);
   }
   W<QLineEdit>("edSkipRecCount")->setText("");
   QTest::keyClicks(W<QLineEdit>("edSkipRecCount"), "500");
