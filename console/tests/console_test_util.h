@@ -223,6 +223,22 @@ private:
   TNaming naming_;
 };
 
+// A test that exports one table of its database to a PDF per case.
+class TabrunPdfTest : public TabrunDatabaseTest {
+protected:
+  using TabrunDatabaseTest::TabrunDatabaseTest;
+
+  // Exports the table to <name>.pdf with the template text; returns Tabrun's result.
+  RunResult ExportTable(const std::string& table, const std::string& name, const std::string& exp = "") {
+    const std::string d = dir_.Path();
+    WriteFile(dir_ / (name + ".exp"), exp);
+    WriteFile(dir_ / (name + ".cfg"), Connection() + "[Tables]\nt=public." + table + "\n[Files]\nt=" + d + "/" +
+                                          name + ".pdf\n[Templates]\nt=" + d + "/" + name + ".exp\n");
+    return RunTabrun(d, {name + ".cfg"});
+  }
+  std::string PdfPath(const std::string& name) { return dir_.Path() + "/" + name + ".pdf"; }
+};
+
 // A server of the test's own, for a test that stops or restarts it.
 class OwnServer {
 public:

@@ -114,18 +114,9 @@ bool InSomeColumn(const std::vector<std::string>& columns, const std::string& va
   });
 }
 
-class ConsolePdfColumns : public TabrunDatabaseTest {
+class ConsolePdfColumns : public TabrunPdfTest {
 protected:
-  ConsolePdfColumns() : TabrunDatabaseTest("tabrun_pdf_columns", kFixture, NamedByPrefix) {}
-
-  RunResult Export(const std::string& table, const std::string& name, const std::string& exp = "") {
-    const std::string d = dir_.Path();
-    WriteFile(dir_ / (name + ".exp"), exp);
-    WriteFile(dir_ / (name + ".cfg"), Connection() + "[Tables]\nt=public." + table + "\n[Files]\nt=" + d + "/" +
-                                          name + ".pdf\n[Templates]\nt=" + d + "/" + name + ".exp\n");
-    return RunTabrun(d, {name + ".cfg"});
-  }
-  std::string PdfPath(const std::string& name) { return dir_.Path() + "/" + name + ".pdf"; }
+  ConsolePdfColumns() : TabrunPdfTest("tabrun_pdf_columns", kFixture, NamedByPrefix) {}
 };
 
 // Every glyph lies on its page, between two rules of its column.
@@ -143,7 +134,7 @@ void ExpectEveryGlyphInItsColumn(const PdfCells& pdf) {
 }  // namespace
 
 TEST_F(ConsolePdfColumns, EveryColumnAndEveryValueOfAWideTableIsOnThePages) {
-  RunResult r = Export("track", "track");
+  RunResult r = ExportTable("track", "track");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("###"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("cut"), std::string::npos) << r.out;
@@ -169,7 +160,7 @@ TEST_F(ConsolePdfColumns, EveryColumnAndEveryValueOfAWideTableIsOnThePages) {
 
 TEST_F(ConsolePdfColumns, ATableOfTooManyColumnsContinuesInBandsThatRepeatTheFirstColumn) {
   // Six columns of 60-character words at 24 points: no two of them fit a page side by side.
-  RunResult r = Export("track", "bands", "[PDF_OPTION_DATA]\nFontSize=24\n");
+  RunResult r = ExportTable("track", "bands", "[PDF_OPTION_DATA]\nFontSize=24\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("bands"), std::string::npos) << r.out;
   const PdfCells pdf = ReadCells(PdfPath("bands"));
@@ -201,7 +192,7 @@ class LimitsUnderFont : public ConsolePdfColumns, public ::testing::WithParamInt
 }  // namespace
 
 TEST_P(LimitsUnderFont, EveryNumberLiesWholeBetweenItsColumnsRules) {
-  RunResult r = Export("limits", "limits", GetParam());
+  RunResult r = ExportTable("limits", "limits", GetParam());
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   // Only the two extremes of double precision do not fit a page.
   EXPECT_NE(r.out.find("WARNING: public.limits: 2 numbers wider than their column are shown as ###"),
@@ -229,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, LimitsUnderFont,
                          [](const auto& info) { return info.index == 0 ? "Helvetica" : "Courier"; });
 
 TEST_F(ConsolePdfColumns, AWidthSetTooNarrowShowsNoPartOfANumber) {
-  RunResult r = Export("small", "narrow", "[WIDTH]\namount=4\n[ALIGN]\nnote=Right\n");
+  RunResult r = ExportTable("small", "narrow", "[WIDTH]\namount=4\n[ALIGN]\nnote=Right\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("WARNING: public.small: 2 numbers wider than their column are shown as ###"),
             std::string::npos)
@@ -261,7 +252,7 @@ TEST_F(ConsolePdfColumns, TheOrientationAloneTurnsThePageFormat) {
                         Case{"[PDF]\nPageFormat=0\n", 611, 791},
                         Case{"[PDF]\nPageOrientation=1\nPageWidth=600\nPageHeight=400\n", 599, 399},
                         Case{"[PDF]\nPageOrientation=1\nPageWidth=400\nPageHeight=600\n", 399, 599}}) {
-    RunResult r = Export("small", "turned", c.exp);
+    RunResult r = ExportTable("small", "turned", c.exp);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     RunResult info = RunShell("/", "pdfinfo " + ShellQuote(PdfPath("turned")));
     std::ostringstream size;
@@ -269,7 +260,7 @@ TEST_F(ConsolePdfColumns, TheOrientationAloneTurnsThePageFormat) {
     EXPECT_NE(info.out.find(size.str()), std::string::npos) << c.exp << "\n" << info.out;
   }
   // The margins turn with the page: the table starts 56 points from the left of a landscape A4.
-  RunResult r = Export("small", "margins", "[PDF]\nPageOrientation=1\n");
+  RunResult r = ExportTable("small", "margins", "[PDF]\nPageOrientation=1\n");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const PdfCells pdf = ReadCells(PdfPath("margins"));
   ASSERT_FALSE(pdf.pages.empty());
@@ -279,8 +270,8 @@ TEST_F(ConsolePdfColumns, TheOrientationAloneTurnsThePageFormat) {
 
 TEST_F(ConsolePdfColumns, WidthsThatAreTheFieldsOwnAreMeasuredAsIfNoneWereGiven) {
   // The wizard writes every field's width; those it has not changed are the fields' display widths.
-  RunResult plain = Export("track", "plain");
-  RunResult own = Export("track", "own",
+  RunResult plain = ExportTable("track", "plain");
+  RunResult own = ExportTable("track", "own",
                          "[WIDTH]\ntrack_id=11\nname=200\ncomposer=220\nunit_price=10\n"
                          "[ALIGN]\ntrack_id=Right\nname=Left\n");
   ASSERT_EQ(plain.status, 0) << plain.out << plain.err;

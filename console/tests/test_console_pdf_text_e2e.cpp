@@ -97,19 +97,9 @@ CREATE TABLE wide AS SELECT g AS id, repeat('w', 40) AS c1, repeat('x', 40) AS c
   repeat('z', 40) AS c4, 'short' AS c5, repeat('v', 40) AS c6 FROM generate_series(1, 3) AS g;
 )SQL";
 
-class ConsolePdfLayout : public TabrunDatabaseTest {
+class ConsolePdfLayout : public TabrunPdfTest {
 protected:
-  ConsolePdfLayout() : TabrunDatabaseTest("tabrun_pdf_layout", kLayoutFixture, NamedByPrefix) {}
-
-  // Exports the table to <name>.pdf with the template text; returns Tabrun's result.
-  RunResult ExportTable(const std::string& table, const std::string& name, const std::string& exp = "") {
-    const std::string d = dir_.Path();
-    WriteFile(dir_ / (name + ".exp"), exp);
-    WriteFile(dir_ / (name + ".cfg"), Connection() + "[Tables]\nt=public." + table + "\n[Files]\nt=" + d + "/" +
-                                          name + ".pdf\n[Templates]\nt=" + d + "/" + name + ".exp\n");
-    return RunTabrun(d, {name + ".cfg"});
-  }
-  std::string PdfPath(const std::string& name) { return dir_.Path() + "/" + name + ".pdf"; }
+  ConsolePdfLayout() : TabrunPdfTest("tabrun_pdf_layout", kLayoutFixture, NamedByPrefix) {}
 };
 
 int CountOf(const std::string& text, const std::string& piece) {
