@@ -63,6 +63,8 @@ TSimpleHelpViewer::TSimpleHelpViewer() {
 }
 
 TSimpleHelpViewer::~TSimpleHelpViewer() {
+  // No window is left to show a browser's failure in, and a box here would hold up the program's end.
+  reportFailures_ = false;
   StopBrowser();
   if (registered_) HelpManager().UnregisterViewer(viewerId_);
 }
@@ -171,6 +173,7 @@ void TSimpleHelpViewer::CollectDesktopBrowsers() {
     return true;
   });
   if (desktop_.empty() && watch_) watch_->stop();
+  if (!reportFailures_) return;
   for (const std::string& message : failures) {
     if (OnBrowserFailed) OnBrowserFailed(message);
     else MessageDlg(message, mtError, mbOK, nullptr);

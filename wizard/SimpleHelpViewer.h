@@ -70,7 +70,7 @@ public:
 
   // Collects the desktop browsers started here that have ended (a timer does so while one runs); one
   // that ended with a failure is reported through OnBrowserFailed with a message naming the address
-  // and the program's exit status.
+  // and the program's exit status (not while the viewer itself is being destroyed).
   void CollectDesktopBrowsers();
   // Shows the message of a failed desktop browser; an error box when empty.
   std::function<void(const std::string& Message)> OnBrowserFailed;
@@ -86,6 +86,7 @@ private:
 
   int viewerId_ = 0;
   bool registered_ = false;
+  bool reportFailures_ = true;  // off once the viewer is going away
   std::vector<TDesktopLaunch> desktop_;
   std::unique_ptr<QTimer> watch_;
 };

@@ -168,6 +168,26 @@ TEST_F(HelpViewerTest, WhereKonquerorIsMissingTheDesktopsBrowserShowsThePage) {
   ::kill(static_cast<pid_t>(pid), SIGTERM);
 }
 
+// A desktop browser that has ended by a signal when the viewer goes away (the wizard's end) is
+// collected without a message box, which would hold up the end.
+TEST_F(HelpViewerTest, ABrowserEndedWhenTheViewerGoesAwayIsCollectedSilently) {
+  MessageRecorder boxes;
+  long pid = 0;
+  {
+    TSimpleHelpViewer v;
+    v.Browser = "no-such-browser-here";
+    v.DesktopBrowser = script_;
+    v.ShowHelp("40");
+    auto lines = Lines(1);
+    ASSERT_EQ(lines.size(), 1u);
+    pid = PidOf(lines[0]);
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    for (int i = 0; i < 1000 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(Alive(pid));
+  }
+  EXPECT_TRUE(boxes.Messages.empty()) << boxes.Messages[0].Text;
+}
+
 // The desktop's browser (xdg-open) that ends with a failure, e.g. because no browser is set up, is
 // reported in a message naming the page; one that ends well says nothing.
 TEST_F(HelpViewerTest, ADesktopBrowserThatFailsIsReported) {
