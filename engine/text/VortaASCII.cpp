@@ -14,8 +14,8 @@
 #include "TextPieces.h"
 #include "TxtWriter.h"
 #include "VortaCommon.h"
+#include "VortaPreparedRows.h"
 #include "files.h"
-#include "spool.h"
 #include "format.h"
 
 namespace {
@@ -31,85 +31,6 @@ std::string Written(Write write) {
 }
 
 }  // namespace
-
-// The formatted values of a TXT export's number, date and time columns, taken while the width pass
-// reads the rows (the export thread mostly waits for the server then) and kept in a spool in the
-// order they came: per row one record, per column the source text and its formatted text, or two
-// nulls where there is none. The written rows take a value only where their cell's text is the same
-// as the one it was formatted from; any other cell, and every cell once the file fails, is formatted
-// as it comes.
-class TVortaASCII::TPreparedRows {
-public:
-  explicit TPreparedRows(int columns) : columns_(columns), row_(static_cast<std::size_t>(columns)) {
-    try {
-      spool_ = std::make_unique<TRecordSpool>("vantory-txt", "the formatted values", 2 * columns);
-    } catch (const ESpoolError&) {
-      // no file: every value is formatted as it comes
-    }
-  }
-  TPreparedRows(const TPreparedRows&) = delete;
-  TPreparedRows& operator=(const TPreparedRows&) = delete;
-
-  // The width pass's cell of column `column` (each row's cells come in column order), with its
-  // formatted text where the pass formatted it.
-  void Add(std::string_view text, const std::string* formatted) {
-    if (!spool_) return;
-    Cell& cell = row_[added_];
-    cell.Has = formatted != nullptr;
-    if (cell.Has) {
-      cell.Text = text;
-      cell.Shown = *formatted;
-    }
-    if (++added_ == row_.size()) PutRow();
-  }
-
-  // Moves to the next row; false when there is none (or the file failed).
-  bool NextRow() {
-    if (!spool_ || read_ >= spool_->Count()) return false;
-    try {
-      spool_->Load(read_++);
-    } catch (const ESpoolError&) {
-      spool_.reset();
-      return false;
-    }
-    return true;
-  }
-
-  // The formatted value of column `column` of the current row when it was formatted from text.
-  bool Find(int column, std::string_view text, std::string_view& shown) const {
-    if (column < 0 || column >= columns_ || !spool_) return false;
-    std::string_view source;
-    if (!spool_->Field(2 * column, source) || source != text) return false;
-    return spool_->Field(2 * column + 1, shown);
-  }
-
-private:
-  struct Cell {
-    bool Has = false;
-    std::string Text, Shown;
-  };
-
-  // Appends the row the width pass has given; when the file fails every value is formatted as it
-  // comes.
-  void PutRow() {
-    added_ = 0;
-    try {
-      spool_->Append([this](int i, std::string_view& value) {
-        const Cell& cell = row_[static_cast<std::size_t>(i / 2)];
-        if (cell.Has) value = i % 2 == 0 ? std::string_view(cell.Text) : std::string_view(cell.Shown);
-        return cell.Has;
-      });
-    } catch (const ESpoolError&) {
-      spool_.reset();
-    }
-  }
-
-  int columns_;
-  std::unique_ptr<TRecordSpool> spool_;
-  std::vector<Cell> row_;        // the row the width pass is giving
-  std::size_t added_ = 0;        // its cells given so far
-  std::int64_t read_ = 0;        // the next row to read back
-};
 
 // Readers differ on escapes inside DIF and SYLK strings. LibreOffice reads a doubled quote in a
 // DIF string as one quote; neither reader knows a line-break escape in DIF, and a raw line break
@@ -189,7 +110,7 @@ void TVortaASCII::BeginExport() {
   // The width pass over a data set formats the values the rows will show, unless a handler may
   // change the rows before they are written.
   if (AutoCalcColWidth && Columns().DataSet() && !Columns().Normalize() && !OnBeforeExportRow) {
-    preparedRows_ = std::make_unique<TPreparedRows>(Columns().Count());
+    preparedRows_ = std::make_unique<TPreparedRows>(Columns().Count(), "vantory-txt");
     Columns().OnMeasuredCell = [this](int, std::string_view text, const std::string* formatted) {
       preparedRows_->Add(text, formatted);
     };

@@ -10,6 +10,7 @@
 #include "Vorta.h"
 
 class TCsvWriter;
+class TPreparedRows;
 class TTextPieces;
 
 enum TVortaASCIIType { etTXT, etCSV, etDIF, etSYLK };
@@ -68,7 +69,6 @@ private:
   void WriteDIFTupleCount(int count);
   void FireFetched(int recNo);
 
-  class TPreparedRows;
   std::unique_ptr<TPreparedRows> preparedRows_;  // TXT: the values the width pass formatted
   TVortaASCIIType exportType_ = etTXT;
   int difRowCount_ = 0;

@@ -1,0 +1,48 @@
+// The formatted values of an export's number, date and time columns, taken while a width pass reads
+// the rows (the export thread mostly waits for the server then) and kept in a spool in the order they
+// came, so that the written rows need not format them again.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TRecordSpool;
+
+// Per row one record, per column the source text and its formatted text, or two nulls where there is
+// none. The written rows take a value only where their cell's text is the same as the one it was
+// formatted from; any other cell, and every cell once the spool's file fails, is formatted as it
+// comes.
+class TPreparedRows {
+public:
+  // prefix names the spool's temporary file ("vantory-txt").
+  TPreparedRows(int columns, const std::string& prefix);
+  ~TPreparedRows();
+  TPreparedRows(const TPreparedRows&) = delete;
+  TPreparedRows& operator=(const TPreparedRows&) = delete;
+
+  // The width pass's cell of the next column (each row's cells come in column order), with its
+  // formatted text where the pass formatted it.
+  void Add(std::string_view text, const std::string* formatted);
+  // Moves to the next row; false when there is none (or the file failed).
+  bool NextRow();
+  // The formatted value of column `column` of the current row when it was formatted from text.
+  bool Find(int column, std::string_view text, std::string_view& shown) const;
+
+private:
+  struct Cell {
+    bool Has = false;
+    std::string Text, Shown;
+  };
+
+  // Appends the row the width pass has given; when the file fails every value is formatted as it
+  // comes.
+  void PutRow();
+
+  int columns_;
+  std::unique_ptr<TRecordSpool> spool_;
+  std::vector<Cell> row_;        // the row the width pass is giving
+  std::size_t added_ = 0;        // its cells given so far
+  std::int64_t read_ = 0;        // the next row to read back
+};
