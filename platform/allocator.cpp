@@ -1,5 +1,9 @@
 #include "allocator.h"
 
+// Any C library header tells which library this is; without one, __GLIBC__ is not yet defined and
+// the settings below would silently be left out.
+#include <cstdlib>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif

@@ -97,8 +97,12 @@ TEST_P(OutputReplaceTest, AFailureInTheMiddleLeavesThePreviousFilesAsTheyWere) {
   Export();
   const auto good = Folder();
   ASSERT_FALSE(good.empty());
-  if (std::string(GetParam().name) == "dbf_with_memo") EXPECT_EQ(good.count("t.dbt"), 1u);
-  if (std::string(GetParam().name) == "html_page_set") EXPECT_GE(good.size(), 6u);  // index, style sheet, 4 pages
+  if (std::string(GetParam().name) == "dbf_with_memo") {
+    EXPECT_EQ(good.count("t.dbt"), 1u);
+  }
+  if (std::string(GetParam().name) == "html_page_set") {
+    EXPECT_GE(good.size(), 6u);  // index, style sheet, 4 pages
+  }
   try {
     Export([](TVorta&, int recNo) {
       if (recNo == 25) throw Exception("the connection was lost");
