@@ -18,10 +18,12 @@ and the port). The manifest holds one "sha256  locale/format/template/file" line
 What is held fixed so that the bytes depend on the binary alone: the database (built from the fixture, with
 TimeZone Asia/Kolkata, whose offsets before 1941 have seconds), the environment of each run (TZ=UTC, PGTZ,
 no PG* settings but the server's, synchronized scans off), the locales (compiled with localedef from the
-system's locale sources into a folder of their own, so that the same sources give the same settings), and
-the folder the run writes into (relative names, one folder per case). A DBF table's header holds the day it
-was written (bytes 1-3); it is hashed with those bytes zeroed when they hold the day of the run, and as
-written otherwise.
+system's locale sources into a folder of their own, so that the same sources give the same settings), the
+fonts (FONTCONFIG_FILE names a file that includes bench/byte-harness-fonts.conf, which lists only the font
+files of the packages in PACKAGES and none of the system's or the user's settings, and keeps its cache in
+the run's folder), and the folder the run writes into (relative names, one folder per case). A DBF table's
+header holds the day it was written (bytes 1-3); it is hashed with those bytes zeroed when they hold the day of
+the run, and as written otherwise.
 
 Environment: BYTE_HARNESS_JOBS (runs at a time, default 3), BYTE_HARNESS_CASES (a regular expression: only
 the cases whose "locale/format/template" matches are run, and compare checks only those), BYTE_HARNESS_KEEP
@@ -40,12 +42,15 @@ import subprocess
 import sys
 import tempfile
 import time
+from xml.sax.saxutils import escape
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DB = os.environ.get("BYTE_HARNESS_DB", "byte_harness")
 JOBS = int(os.environ.get("BYTE_HARNESS_JOBS", "3"))
 TIMEZONE = "Asia/Kolkata"
 MANIFEST = "manifest.sha256"
+# The only fonts the runs see (FONTCONFIG_FILE): those of the packages in PACKAGES, not the machine's others.
+FONTS = os.path.join(HERE, "byte-harness-fonts.conf")
 PACKAGES = ["fonts-dejavu-core", "fonts-wqy-microhei", "fonts-symbola", "libfontconfig1", "locales", "tzdata"]
 
 # The locales every value-format template runs under; layout templates run under the first two.
@@ -449,9 +454,20 @@ def build_locales(folder):
                          "sources):\n%s" % (loc, err))
 
 
-def run_env(work, locpath, loc):
+def write_font_config(folder):
+    """The fontconfig file of the runs: the harness's own font list (FONTS), with its cache in folder."""
+    os.makedirs(folder)
+    path = os.path.join(folder, "fonts.conf")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n<fontconfig>\n'
+                '  <include ignore_missing="no">%s</include>\n  <cachedir>%s</cachedir>\n</fontconfig>\n'
+                % (escape(FONTS), escape(os.path.join(folder, "cache"))))
+    return path
+
+
+def run_env(work, locpath, loc, fonts):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": work, "TMPDIR": work, "LC_ALL": loc,
-           "TZ": "UTC", "PGTZ": TIMEZONE, "PGCONNECT_TIMEOUT": "30",
+           "TZ": "UTC", "PGTZ": TIMEZONE, "PGCONNECT_TIMEOUT": "30", "FONTCONFIG_FILE": fonts,
            "PGOPTIONS": "-c synchronize_seqscans=off -c client_min_messages=warning"}
     if not loc.startswith("C."):
         env["LOCPATH"] = locpath
@@ -489,7 +505,7 @@ def run_log(text):
     return "\n".join(keep) + "\n"
 
 
-def run_case(case, srv, work, locpath, tabrun, days, keep, recorded, diffdir):
+def run_case(case, srv, work, locpath, fonts, tabrun, days, keep, recorded, diffdir):
     """Runs one case and hashes what it wrote. Its folder is removed afterwards, or copied to keep (every
     case) or to diffdir (a case whose entries differ from recorded, in compare mode)."""
     cid, fmt, ext, etype, name, source, loc, sections = case
@@ -500,7 +516,7 @@ def run_case(case, srv, work, locpath, tabrun, days, keep, recorded, diffdir):
     with open(os.path.join(folder, "t.exp"), "w") as f:
         f.write(template_text(sections))
     try:
-        p = subprocess.run([tabrun, "job.cfg"], cwd=folder, env=run_env(work, locpath, loc), capture_output=True,
+        p = subprocess.run([tabrun, "job.cfg"], cwd=folder, env=run_env(work, locpath, loc, fonts), capture_output=True,
                            text=True, errors="replace", timeout=600)
         status, out = p.returncode, p.stdout + p.stderr
     except subprocess.TimeoutExpired:
@@ -584,6 +600,7 @@ def main():
         locpath = os.path.join(work, "locales")
         os.makedirs(locpath)
         build_locales(locpath)
+        fonts = write_font_config(os.path.join(work, "fonts"))
         all_cases = cases()
         print("Running %d cases (%d at a time) with %s..." % (len(all_cases), JOBS, tabrun), flush=True)
         days = {today_bytes()}
@@ -591,8 +608,8 @@ def main():
         failed = []
         done = 0
         with concurrent.futures.ThreadPoolExecutor(max_workers=JOBS) as pool:
-            futures = [pool.submit(run_case, c, srv, os.path.join(work, "cases"), locpath, tabrun, days, keep,
-                                   recorded, diffdir) for c in all_cases]
+            futures = [pool.submit(run_case, c, srv, os.path.join(work, "cases"), locpath, fonts, tabrun, days,
+                                   keep, recorded, diffdir) for c in all_cases]
             for fut in concurrent.futures.as_completed(futures):
                 cid, e, status = fut.result()
                 entries.update(e)

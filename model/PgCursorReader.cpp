@@ -13,10 +13,10 @@ std::string Num(std::int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-TPgCursorReader::TPgCursorReader(TPgTransaction& transaction, int blockSize)
+TPgCursorReader::TPgCursorReader(TPgQueryTransaction& transaction, int blockSize)
     : TPgRowReader(transaction), blockSize_(blockSize > 0 ? blockSize : 1) {}
 
-std::unique_ptr<TPgCursorReader> TPgCursorReader::Open(TPgTransaction& transaction, const std::string& text,
+std::unique_ptr<TPgCursorReader> TPgCursorReader::Open(TPgQueryTransaction& transaction, const std::string& text,
                                                        int blockSize, const TPgDescribe& describe) {
   auto reader = std::make_unique<TPgCursorReader>(transaction, blockSize);
   reader->Declare(text, describe);
@@ -24,21 +24,16 @@ std::unique_ptr<TPgCursorReader> TPgCursorReader::Open(TPgTransaction& transacti
   return reader;
 }
 
-std::unique_ptr<TPgCursorReader> TPgCursorReader::TryOpen(TPgTransaction& transaction, const std::string& text,
+std::unique_ptr<TPgCursorReader> TPgCursorReader::TryOpen(TPgQueryTransaction& transaction, const std::string& text,
                                                           int blockSize, const TPgDescribe& describe) {
-  TPgConnection& conn = *transaction.Connection();
-  conn.ExecInTransaction(std::string("SAVEPOINT ") + kPgOpenSavepoint);
   auto reader = std::make_unique<TPgCursorReader>(transaction, blockSize);
-  try {
-    // Read-only inside the savepoint: a text that writes anything (a function such as nextval, a
-    // data-modifying statement) fails here and then runs as written.
-    conn.ExecInTransaction("SET LOCAL transaction_read_only = on");
+  // Read-only inside its savepoint: a text that writes anything (a function such as nextval, a
+  // data-modifying statement) fails here and then runs as written.
+  const bool declared = transaction.Try([&] {
+    transaction.Connection()->ExecInTransaction("SET LOCAL transaction_read_only = on");
     reader->Declare(text, describe);
-  } catch (const EPgError&) {
-    if (!conn.Connected()) throw;
-    conn.ExecInTransaction(std::string("ROLLBACK TO SAVEPOINT ") + kPgOpenSavepoint);
-    return nullptr;
-  }
+  });
+  if (!declared) return nullptr;
   reader->StartReadAhead();
   return reader;
 }

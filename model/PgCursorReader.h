@@ -9,19 +9,20 @@
 #include <string>
 
 #include "PgConnection.h"
+#include "PgQueryTransaction.h"
 #include "PgRowReader.h"
 #include "PgRowSpool.h"
 
 class TPgCursorReader final : public TPgRowReader {
 public:
   // A table's query: declares the cursor and fetches its first block.
-  static std::unique_ptr<TPgCursorReader> Open(TPgTransaction& transaction, const std::string& text,
+  static std::unique_ptr<TPgCursorReader> Open(TPgQueryTransaction& transaction, const std::string& text,
                                                int blockSize, const TPgDescribe& describe);
-  // A hand-written text: tries the cursor inside a savepoint in which the transaction is read-only;
+  // A hand-written text: tries the cursor inside a savepoint, in which the transaction is read-only;
   // null (the savepoint rolled back) when the text cannot be a read-only cursor's query.
-  static std::unique_ptr<TPgCursorReader> TryOpen(TPgTransaction& transaction, const std::string& text,
+  static std::unique_ptr<TPgCursorReader> TryOpen(TPgQueryTransaction& transaction, const std::string& text,
                                                   int blockSize, const TPgDescribe& describe);
-  TPgCursorReader(TPgTransaction& transaction, int blockSize);
+  TPgCursorReader(TPgQueryTransaction& transaction, int blockSize);
 
   bool Streaming() const override { return !broken_; }
   bool Seek(std::int64_t row) override;

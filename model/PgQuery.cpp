@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "PgCursorReader.h"
+#include "PgQueryTransaction.h"
 #include "PgResultReader.h"
 #include "PgStreamReader.h"
 #include "locale.h"
@@ -143,15 +144,13 @@ void TPgQuery::ReadDatesInReportedStyle() {
 
 std::unique_ptr<TPgRowReader> TPgQuery::OpenReader(const std::string& text) {
   const TPgDescribe describe = [this](const pg_result* res) { BuildFields(res); };
-  if (tableQuery_) {
-    transaction_->Start(true);
-    return TPgCursorReader::Open(*transaction_, text, FetchBlockSize, describe);
-  }
-  transaction_->Start(false);
+  reading_ = std::make_unique<TPgQueryTransaction>(*transaction_, tableQuery_);
+  TPgQueryTransaction& reading = *reading_;
+  if (tableQuery_) return TPgCursorReader::Open(reading, text, FetchBlockSize, describe);
   const std::string statement = CursorText(text);
-  if (auto cursor = TPgCursorReader::TryOpen(*transaction_, statement, FetchBlockSize, describe)) return cursor;
-  if (auto stream = TPgStreamReader::Open(*transaction_, statement, UniDirectional, describe)) return stream;
-  return std::make_unique<TPgResultReader>(*transaction_, text, describe);
+  if (auto cursor = TPgCursorReader::TryOpen(reading, statement, FetchBlockSize, describe)) return cursor;
+  if (auto stream = TPgStreamReader::Open(reading, statement, UniDirectional, describe)) return stream;
+  return std::make_unique<TPgResultReader>(reading, text, describe);
 }
 
 void TPgQuery::ClearReader() noexcept {
@@ -162,7 +161,7 @@ void TPgQuery::ClearReader() noexcept {
 void TPgQuery::Fail() noexcept {
   if (reader_) reader_->Abandon();
   ClearReader();
-  if (transaction_) transaction_->Rollback();
+  reading_.reset();
   ClearFields();
   kinds_.clear();
   dateColumns_.clear();
@@ -180,10 +179,8 @@ void TPgQuery::Close() {
   ClearFields();
   kinds_.clear();
   dateColumns_.clear();
-  if (transaction_->Connection() && transaction_->Connection()->TransactionFailed())
-    transaction_->Rollback();
-  else
-    transaction_->Commit();
+  const std::unique_ptr<TPgQueryTransaction> reading = std::move(reading_);
+  reading->Commit();
 }
 
 bool TPgQuery::IsEmpty() {
@@ -349,9 +346,9 @@ void TPgQuery::DescribeByRunning(const std::string& sql, const std::function<voi
   Close();
   TPgConnection& conn = Conn();
   try {
-    transaction_->Start(false);
+    TPgQueryTransaction running(*transaction_, false);
     PgResultHandle res = conn.ExecInTransaction(sql);
-    transaction_->Rollback();
+    running.Rollback();
     BuildFields(res.get());
     for (int i = 0; i < FieldCount(); ++i) onField(Fields(i));
   } catch (...) {

@@ -30,6 +30,7 @@
 #include "stringlist.h"
 
 class TPgRowReader;
+class TPgQueryTransaction;
 
 class TPgQuery : public TDataSet {
 public:
@@ -107,7 +108,8 @@ private:
   void BuildFields(const pg_result* res);
   // Marks the fields of a table item that the table computes (TField::Generated, IdentityAlways).
   void MarkComputedColumns(const pg_result* res);
-  // The reader of the statement's rows: a cursor, else the statement streamed, else the whole result.
+  // Begins the statement's transaction and opens the reader of its rows: a cursor, else the statement
+  // streamed, else the whole result.
   std::unique_ptr<TPgRowReader> OpenReader(const std::string& text);
   // Makes row `row` the current one through the reader; false when there is none. A failure that
   // ends the reading leaves the data set at its end.
@@ -121,6 +123,7 @@ private:
   bool tableQuery_ = false;
   TPgTransaction* transaction_;
   bool active_ = false;
+  std::unique_ptr<TPgQueryTransaction> reading_;  // the open statement's transaction, outliving its reader
   std::unique_ptr<TPgRowReader> reader_;
   std::int64_t pos_ = 0;          // current row number, 0 when none
   bool eof_ = true;

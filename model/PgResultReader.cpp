@@ -1,6 +1,6 @@
 #include "PgResultReader.h"
 
-TPgResultReader::TPgResultReader(TPgTransaction& transaction, const std::string& text,
+TPgResultReader::TPgResultReader(TPgQueryTransaction& transaction, const std::string& text,
                                  const TPgDescribe& describe)
     : TPgRowReader(transaction) {
   result_ = transaction.Connection()->ExecScript(text);

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "PgConnection.h"
+#include "PgQueryTransaction.h"
 #include "PgRowReader.h"
 
 class TPgResultReader final : public TPgRowReader {
 public:
   // Runs text in the transaction and keeps its result.
-  TPgResultReader(TPgTransaction& transaction, const std::string& text, const TPgDescribe& describe);
+  TPgResultReader(TPgQueryTransaction& transaction, const std::string& text, const TPgDescribe& describe);
 
   bool Seek(std::int64_t row) override;
   std::int64_t KnownCount() const override { return rows_; }

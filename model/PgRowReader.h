@@ -11,7 +11,7 @@
 
 #include "spool.h"
 
-class TPgTransaction;
+class TPgQueryTransaction;
 
 // The reader's current row, read by the data set without a call into the reader: a row of a result,
 // or the current record of a spool.
@@ -37,12 +37,9 @@ struct TPgRow {
 // Called once with the result that names the fields, while the reader opens.
 using TPgDescribe = std::function<void(const pg_result*)>;
 
-// The savepoint a hand-written text is tried under before it runs as written.
-inline constexpr const char* kPgOpenSavepoint = "vantory_open";
-
 class TPgRowReader {
 public:
-  explicit TPgRowReader(TPgTransaction& transaction) : transaction_(transaction) {}
+  explicit TPgRowReader(TPgQueryTransaction& transaction) : transaction_(transaction) {}
   virtual ~TPgRowReader() = default;
   TPgRowReader(const TPgRowReader&) = delete;
   TPgRowReader& operator=(const TPgRowReader&) = delete;
@@ -70,7 +67,7 @@ public:
   virtual void Abandon() noexcept {}
 
 protected:
-  TPgTransaction& transaction_;
+  TPgQueryTransaction& transaction_;
   TPgRow row_;
   bool broken_ = false;
 };

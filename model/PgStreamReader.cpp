@@ -2,18 +2,17 @@
 
 #include <limits>
 
-std::unique_ptr<TPgStreamReader> TPgStreamReader::Open(TPgTransaction& transaction, const std::string& text,
+std::unique_ptr<TPgStreamReader> TPgStreamReader::Open(TPgQueryTransaction& transaction, const std::string& text,
                                                        bool uniDirectional, const TPgDescribe& describe) {
   TPgConnection& conn = *transaction.Connection();
   pg_conn* pg = conn.Handle();
   // Preparing runs nothing: a text of several statements (or one the server cannot parse) fails
   // here and runs as one script instead, which gives its own error where it has one.
-  PgResultHandle prepared(PQprepare(pg, "", text.c_str(), 0, nullptr));
-  if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
-    if (!conn.Connected() || PQstatus(pg) != CONNECTION_OK) conn.CheckResult(prepared);
-    conn.ExecInTransaction(std::string("ROLLBACK TO SAVEPOINT ") + kPgOpenSavepoint);
-    return nullptr;
-  }
+  const bool prepared = transaction.Try([&] {
+    PgResultHandle res(PQprepare(pg, "", text.c_str(), 0, nullptr));
+    conn.CheckResult(res);
+  });
+  if (!prepared) return nullptr;
   if (!PQsendQueryPrepared(pg, "", 0, nullptr, nullptr, nullptr, 0))
     throw EPgError(TrimMessage(PQerrorMessage(pg)));
   auto reader = std::make_unique<TPgStreamReader>(transaction);

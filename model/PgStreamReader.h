@@ -7,16 +7,17 @@
 #include <string>
 
 #include "PgConnection.h"
+#include "PgQueryTransaction.h"
 #include "PgRowReader.h"
 #include "PgRowSpool.h"
 
 class TPgStreamReader final : public TPgRowReader {
 public:
-  // Starts the statement; null (the savepoint rolled back, nothing run) when text is not one
-  // statement the server can prepare.
-  static std::unique_ptr<TPgStreamReader> Open(TPgTransaction& transaction, const std::string& text,
+  // Starts the statement, prepared inside a savepoint; null (the savepoint rolled back, nothing run)
+  // when text is not one statement the server can prepare.
+  static std::unique_ptr<TPgStreamReader> Open(TPgQueryTransaction& transaction, const std::string& text,
                                                bool uniDirectional, const TPgDescribe& describe);
-  explicit TPgStreamReader(TPgTransaction& transaction) : TPgRowReader(transaction) {}
+  explicit TPgStreamReader(TPgQueryTransaction& transaction) : TPgRowReader(transaction) {}
 
   bool Streaming() const override { return false; }
   bool RowByRow() const override { return !statementFailed_; }
