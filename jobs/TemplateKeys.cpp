@@ -17,6 +17,7 @@
 bool TTemplateKey::ReadBool(const TIniFile& ini, bool current) const { return ini.ReadBool(Section, Key, current); }
 const TKeyRange* TTemplateKey::Range() const {
   const TTemplateKey* declared = Declared ? Declared : this;
+  if (declared->Bounds.Lo <= declared->Bounds.Hi) return &declared->Bounds;
   for (const TKeyRange& r : TemplateKeys::Ranges)
     if (r.Key == declared) return &r;
   return nullptr;

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "VortaGraphics.h"  // TColor
+#include "VortaOptions.h"
+#include "html/VortaHTML.h"
+#include "pdf/VortaPDF.h"
 
 class TIniFile;
 
@@ -21,7 +24,13 @@ enum class TTemplateValue {
   Color,    // colour text
 };
 
-struct TKeyRange;
+struct TTemplateKey;
+
+// The values a numeric key's use allows, from Lo to Hi.
+struct TKeyRange {
+  const TTemplateKey* Key;
+  double Lo, Hi;
+};
 
 // Warnings of numeric values read outside the range their use allows, or that are no number of the
 // key's kind, one text each: "<key> <value> is outside <lo>-<hi>; <used> used", "<key> "<value>" is
@@ -34,8 +43,10 @@ struct TTemplateKey {
   TTemplateValue Type;
   const char* Property;  // the export item's published property; nullptr when the key fills none
   const TTemplateKey* Declared = nullptr;  // a copy made by In(): the declaration it was made from
+  TKeyRange Bounds{nullptr, 0, -1};       // a key of a format's option: the range it allows
 
-  // The range the key's use allows (TemplateKeys::Ranges), nullptr when the key has none.
+  // The range the key's use allows (its bounds, or TemplateKeys::Ranges), nullptr when the key has
+  // none.
   const TKeyRange* Range() const;
   bool ReadBool(const TIniFile& ini, bool current) const;
   // Numbers: a value outside the key's range is clamped to it, and a value that is no number keeps
@@ -61,11 +72,12 @@ struct TTemplateKey {
   TTemplateKey In(const char* section) const { return {section, Key, Type, Property, Declared ? Declared : this}; }
 };
 
-// The values a numeric key's use allows, from Lo to Hi.
-struct TKeyRange {
-  const TTemplateKey* Key;
-  double Lo, Hi;
-};
+// The key of a format's option, with the range its descriptor allows.
+template <class O>
+constexpr TTemplateKey OptionKey(const TOptionDescriptor<O>& d) {
+  return {d.Section, d.Key, d.IsFloat() ? TTemplateValue::Float : TTemplateValue::Integer, d.Property, nullptr,
+          {nullptr, d.Lo, d.Hi}};
+}
 
 namespace TemplateKeys {
 using V = TTemplateValue;
@@ -168,9 +180,9 @@ inline constexpr TTemplateKey HTMLFontName{"HTML", "FontName", V::Text, "HTMLFon
 inline constexpr TTemplateKey HTMLFontColor{"HTML", "FontColor", V::Color, "HTMLFontColor"};
 inline constexpr TTemplateKey HTMLBodyAdvanced{"HTML", "BodyAdvanced", V::Text, "HTMLAdvancedAttributes"};
 // HTML: the table
-inline constexpr TTemplateKey HTMLCellPadding{"HTML", "CellPadding", V::Integer, "HTMLCellPadding"};
-inline constexpr TTemplateKey HTMLCellSpacing{"HTML", "CellSpacing", V::Integer, "HTMLCellSpacing"};
-inline constexpr TTemplateKey HTMLBorderWidth{"HTML", "BorderWidth", V::Integer, "HTMLBorder"};
+inline constexpr TTemplateKey HTMLCellPadding = OptionKey(OptionOf(&THTMLTableSpacing::CellPadding));
+inline constexpr TTemplateKey HTMLCellSpacing = OptionKey(OptionOf(&THTMLTableSpacing::CellSpacing));
+inline constexpr TTemplateKey HTMLBorderWidth = OptionKey(OptionOf(&THTMLTableSpacing::Border));
 inline constexpr TTemplateKey HTMLTableBackground{"HTML", "TableBackground", V::Text, "HTMLTableBackgroundFileName"};
 inline constexpr TTemplateKey HTMLTableAdvanced{"HTML", "TableAdvanced", V::Text, "HTMLTableAdvancedAttributes"};
 inline constexpr TTemplateKey HTMLOddRowBackgroundColor{"HTML", "OddRowBackgroundColor", V::Color, "HTMLOddRowBgColor"};
@@ -181,9 +193,9 @@ inline constexpr TTemplateKey HTMLHeadBackgroundColor{"HTML", "HeadBackgroundCol
 
 // PDF: page and table. The size and margins are whole points: they fill the item's points
 // (PDFPageWidthDots ...), not its published size in the page's units, so they name no property.
-inline constexpr TTemplateKey PDFColSpacing{"PDF", "ColSpacing", V::Float, "PDFColSpacing"};
-inline constexpr TTemplateKey PDFRowSpacing{"PDF", "RowSpacing", V::Float, "PDFRowSpacing"};
-inline constexpr TTemplateKey PDFGridLineWidth{"PDF", "GridLineWidth", V::Integer, "PDFGridLineWidth"};
+inline constexpr TTemplateKey PDFColSpacing = OptionKey(OptionOf(&TPDFTableSpacing::ColSpacing));
+inline constexpr TTemplateKey PDFRowSpacing = OptionKey(OptionOf(&TPDFTableSpacing::RowSpacing));
+inline constexpr TTemplateKey PDFGridLineWidth = OptionKey(OptionOf(&TPDFTableSpacing::GridLineWidth));
 inline constexpr TTemplateKey PDFPageFormat{"PDF", "PageFormat", V::Ordinal, "PDFPageFormat"};
 inline constexpr TTemplateKey PDFPageUnits{"PDF", "PageUnits", V::Ordinal, "PDFPageUnits"};
 inline constexpr TTemplateKey PDFPageOrientation{"PDF", "PageOrientation", V::Ordinal, "PDFPageOrientation"};
@@ -231,7 +243,7 @@ inline constexpr TTemplateKey ColumnWidth{WidthSection, "Width", V::Integer, nul
 inline constexpr TTemplateKey XLSFontSize{nullptr, "FontSize", V::Integer, nullptr};
 inline constexpr TTemplateKey RTFFontSize{nullptr, "FontSize", V::Integer, nullptr};
 
-// What each numeric key's use allows. A template value outside its range is clamped to it and
+// What each numeric key's use allows (a format option's key: its descriptor's range). A template value outside its range is clamped to it and
 // named in a warning, so that templates stored with such a value keep working and no writer
 // computes with a value its format cannot hold.
 inline constexpr int kMaxCount = 2147483647;  // records: any count an int holds
@@ -240,14 +252,8 @@ inline constexpr TKeyRange Ranges[] = {
     {&SkipRecCount, 0, kMaxCount},
     {&TXTSpacing, 0, 255},           // blanks between two columns, at most a column's widest
     {&ColumnWidth, 0, 1000},         // characters (twips are computed from them)
-    {&HTMLCellPadding, 0, 1000},     // pixels of the table's attributes
-    {&HTMLCellSpacing, 0, 1000},
-    {&HTMLBorderWidth, 0, 1000},
     {&SQLCommitRecCount, 0, kMaxCount},
     {&HTMLFileRecCount, 0, kMaxCount},  // 0: one file
-    {&PDFColSpacing, 0, 1000},      // points; the layout adds and multiplies them
-    {&PDFRowSpacing, 0, 1000},
-    {&PDFGridLineWidth, 0, 14400},
     {&PDFPageWidth, 3, 14400},      // a page is 3 to 14400 points on each side (PDF readers' limits)
     {&PDFPageHeight, 3, 14400},
     {&PDFPageMarginLeft, 0, 14400},

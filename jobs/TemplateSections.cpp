@@ -124,14 +124,13 @@ THTMLBodySection ReadHTMLBodySection(const TIniFile& ini, const THTMLBodySection
 
 THTMLTableSection HTMLTableDefaults() {
   const RHTMLTemplate& c = *HTMLTemplateRecord(htClassic);
-  return {4, 1, 1, "", "", c.OddRowBgColor, c.HeadersRowFontColor, c.TableFontColor, c.TableBgColor, c.HeadersRowBgColor};
+  return {THTMLTableSpacing{}, "", "", c.OddRowBgColor, c.HeadersRowFontColor, c.TableFontColor, c.TableBgColor,
+          c.HeadersRowBgColor};
 }
 
 THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSection& current, TTemplateNotes* notes) {
   THTMLTableSection s;
-  s.CellPadding = K::HTMLCellPadding.ReadInteger(ini, current.CellPadding, notes);
-  s.CellSpacing = K::HTMLCellSpacing.ReadInteger(ini, current.CellSpacing, notes);
-  s.Border = K::HTMLBorderWidth.ReadInteger(ini, current.Border, notes);
+  s.Spacing = ReadOptions(ini, current.Spacing, notes);
   s.Background = K::HTMLTableBackground.ReadString(ini, current.Background);
   s.Advanced = K::HTMLTableAdvanced.ReadString(ini, current.Advanced);
   s.OddRowBgColor = K::HTMLOddRowBackgroundColor.ReadColor(ini, current.OddRowBgColor);
@@ -300,17 +299,11 @@ THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTM
 
 TPDFSpacingSection ReadPDFSpacingSection(const TIniFile& ini, const TPDFSpacingSection& current,
                                          TTemplateNotes* notes) {
-  TPDFSpacingSection s;
-  s.ColSpacing = K::PDFColSpacing.ReadFloat(ini, current.ColSpacing, notes);
-  s.RowSpacing = K::PDFRowSpacing.ReadFloat(ini, current.RowSpacing, notes);
-  s.GridLineWidth = K::PDFGridLineWidth.ReadInteger(ini, current.GridLineWidth, notes);
-  return s;
+  return ReadOptions(ini, current, notes);
 }
 
 void WritePDFSpacingSection(TIniFile& ini, const TPDFSpacingSection& s) {
-  K::PDFColSpacing.WriteString(ini, FormatFloat("0.0", s.ColSpacing));
-  K::PDFRowSpacing.WriteString(ini, FormatFloat("0.0", s.RowSpacing));
-  K::PDFGridLineWidth.WriteInteger(ini, s.GridLineWidth);
+  WriteOptions(ini, s);
 }
 
 TPDFPageSizeSection ReadPDFPageSizeSection(const TIniFile& ini, const TPDFPageSizeSection& current,
@@ -585,21 +578,18 @@ void PutHTMLBodySection(TVortaHTML& e, const THTMLBodySection& s) {
 }
 
 THTMLTableSection HTMLTableSectionOf(const TExportTable& item) {
-  return {item.HTMLCellPadding(),       item.HTMLCellSpacing(),           item.HTMLBorder(),
-          item.HTMLTableBackgroundFileName(), item.HTMLTableAdvancedAttributes(), item.HTMLOddRowBgColor(),
+  return {item.HTMLTableSpacing(),       item.HTMLTableBackgroundFileName(), item.HTMLTableAdvancedAttributes(), item.HTMLOddRowBgColor(),
           item.HTMLHeadersRowFontColor(), item.HTMLTableFontColor(),      item.HTMLTableBgColor(),
           item.HTMLHeadersRowBgColor()};
 }
 THTMLTableSection HTMLTableSectionOf(TVortaHTML& e) {
   const TTableOptions& t = e.TableOptions();
-  return {t.CellPadding(),        t.CellSpacing(),          t.Border(),          t.BackgroundFileName(),
+  return {t.Spacing(),            t.BackgroundFileName(),
           t.AdvancedAttributes().Text(), t.OddRowBgColor(), t.HeadersRowFontColor(), t.TableFontColor(),
           t.TableBgColor(),       t.HeadersRowBgColor()};
 }
 void PutHTMLTableSection(TExportTable& item, const THTMLTableSection& s) {
-  item.SetHTMLCellPadding(s.CellPadding);
-  item.SetHTMLCellSpacing(s.CellSpacing);
-  item.SetHTMLBorder(s.Border);
+  item.SetHTMLTableSpacing(s.Spacing);
   item.SetHTMLTableBackgroundFileName(s.Background);
   item.SetHTMLTableAdvancedAttributes(JoinedLines(s.Advanced));
   item.SetHTMLOddRowBgColor(s.OddRowBgColor);
@@ -610,9 +600,7 @@ void PutHTMLTableSection(TExportTable& item, const THTMLTableSection& s) {
 }
 void PutHTMLTableSection(TVortaHTML& e, const THTMLTableSection& s) {
   TTableOptions& t = e.TableOptions();
-  t.SetCellPadding(s.CellPadding);
-  t.SetCellSpacing(s.CellSpacing);
-  t.SetBorder(s.Border);
+  t.Spacing() = s.Spacing;
   t.SetBackgroundFileName(s.Background);
   SetLines(t.AdvancedAttributes(), s.Advanced);
   t.SetOddRowBgColor(s.OddRowBgColor);
@@ -634,9 +622,7 @@ void WriteHTMLBodySection(TIniFile& ini, const THTMLBodySection& s) {
 }
 
 void WriteHTMLTableSection(TIniFile& ini, const THTMLTableSection& s) {
-  K::HTMLCellPadding.WriteInteger(ini, s.CellPadding);
-  K::HTMLCellSpacing.WriteInteger(ini, s.CellSpacing);
-  K::HTMLBorderWidth.WriteInteger(ini, s.Border);
+  WriteOptions(ini, s.Spacing);
   K::HTMLTableBackground.WriteString(ini, s.Background);
   K::HTMLTableAdvanced.WriteString(ini, ListText(s.Advanced));
   K::HTMLOddRowBackgroundColor.WriteColor(ini, s.OddRowBgColor);
@@ -646,23 +632,11 @@ void WriteHTMLTableSection(TIniFile& ini, const THTMLTableSection& s) {
   K::HTMLHeadBackgroundColor.WriteColor(ini, s.HeadBgColor);
 }
 
-TPDFSpacingSection PDFSpacingSectionOf(const TExportTable& item) {
-  return {item.PDFColSpacing(), item.PDFRowSpacing(), item.PDFGridLineWidth()};
-}
-TPDFSpacingSection PDFSpacingSectionOf(TVortaPDF& e) {
-  const TPDFOptions& o = e.Options();
-  return {o.ColSpacing, o.RowSpacing, o.GridLineWidth};
-}
-void PutPDFSpacingSection(TExportTable& item, const TPDFSpacingSection& s) {
-  item.SetPDFColSpacing(s.ColSpacing);
-  item.SetPDFRowSpacing(s.RowSpacing);
-  item.SetPDFGridLineWidth(s.GridLineWidth);
-}
+TPDFSpacingSection PDFSpacingSectionOf(const TExportTable& item) { return item.PDFTableSpacing(); }
+TPDFSpacingSection PDFSpacingSectionOf(TVortaPDF& e) { return e.Options(); }
+void PutPDFSpacingSection(TExportTable& item, const TPDFSpacingSection& s) { item.SetPDFTableSpacing(s); }
 void PutPDFSpacingSection(TVortaPDF& e, const TPDFSpacingSection& s) {
-  TPDFOptions& o = e.Options();
-  o.ColSpacing = s.ColSpacing;
-  o.RowSpacing = s.RowSpacing;
-  o.GridLineWidth = s.GridLineWidth;
+  static_cast<TPDFTableSpacing&>(e.Options()) = s;
 }
 
 TPDFPageSizeSection PDFPageSizeSectionOf(const TExportTable& item) {

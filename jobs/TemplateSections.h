@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TemplateKeys.h"  // TTemplateNotes
+#include "numfmt.h"  // FormatFloat
 #include "VortaGraphics.h"  // TColor
 
 class TIniFile;
@@ -27,6 +28,28 @@ class TVortaPDF;
 class TVortaXLS;
 class TxlsFormat;
 class TFont;
+
+// The options of a format declared by descriptors (VortaOptions.h), read from their keys: numbers
+// outside an option's range are clamped, with a warning in notes.
+template <class O>
+O ReadOptions(const TIniFile& ini, const O& current, TTemplateNotes* notes) {
+  O s = current;
+  for (const TOptionDescriptor<O>& d : O::Options()) {
+    const TTemplateKey key = OptionKey(d);
+    d.Set(s, d.IsFloat() ? key.ReadFloat(ini, d.Get(current), notes)
+                         : key.ReadInteger(ini, static_cast<int>(d.Get(current)), notes));
+  }
+  return s;
+}
+// Numbers with decimals are written with one decimal.
+template <class O>
+void WriteOptions(TIniFile& ini, const O& s) {
+  for (const TOptionDescriptor<O>& d : O::Options()) {
+    const TTemplateKey key = OptionKey(d);
+    if (d.IsFloat()) key.WriteString(ini, FormatFloat("0.0", d.Get(s)));
+    else key.WriteInteger(ini, static_cast<int>(d.Get(s)));
+  }
+}
 
 struct TTemplateReadRules {
   // A field name in the template names the fields of exactly that name (the console), not those
@@ -207,7 +230,7 @@ void WriteHTMLBodySection(TIniFile& ini, const THTMLBodySection& s);
 
 // The HTML table: spacing, border, background, attributes and row colours.
 struct THTMLTableSection {
-  int CellPadding = 0, CellSpacing = 0, Border = 0;
+  THTMLTableSpacing Spacing{0, 0, 0};
   std::string Background, Advanced;
   TColor OddRowBgColor = 0, HeadFontColor = 0, DataFontColor = 0, EvenRowBgColor = 0, HeadBgColor = 0;
 };
@@ -223,10 +246,7 @@ void PutHTMLTableSection(TVortaHTML& exporter, const THTMLTableSection& s);
 void WriteHTMLTableSection(TIniFile& ini, const THTMLTableSection& s);
 
 // The PDF table's spacing and grid line ("PDF").
-struct TPDFSpacingSection {
-  double ColSpacing = 0, RowSpacing = 0;
-  int GridLineWidth = 0;
-};
+using TPDFSpacingSection = TPDFTableSpacing;
 TPDFSpacingSection ReadPDFSpacingSection(const TIniFile& ini, const TPDFSpacingSection& current,
                                          TTemplateNotes* notes = nullptr);
 TPDFSpacingSection PDFSpacingSectionOf(const TExportTable& item);

@@ -137,9 +137,6 @@ TExportTable::TExportTable(bool noAutoExtension)
   // Text and CSV.
   csvComma_ = ListSeparator();
   // PDF.
-  pdfColSpacing_ = 3.0;
-  pdfRowSpacing_ = 1.0;
-  SetPDFGridLineWidth(1);
   pdfPageUnits_ = unInch;
   pdfPageOrientation_ = poPortrait;
   SetPDFPageMarginLeft(1.18);
@@ -216,9 +213,6 @@ SIMPLE_SETTER(HTMLALinkColor, TColor, htmlALinkColor_)
 SIMPLE_SETTER(HTMLFontName, std::string_view, htmlFontName_)
 SIMPLE_SETTER(HTMLFontColor, TColor, htmlFontColor_)
 SIMPLE_SETTER(HTMLAdvancedAttributes, std::string_view, htmlAdvancedAttributes_)
-SIMPLE_SETTER(HTMLCellPadding, int, htmlCellPadding_)
-SIMPLE_SETTER(HTMLCellSpacing, int, htmlCellSpacing_)
-SIMPLE_SETTER(HTMLBorder, int, htmlBorder_)
 SIMPLE_SETTER(HTMLTableBackgroundFileName, std::string_view, htmlTableBackgroundFileName_)
 SIMPLE_SETTER(HTMLTableAdvancedAttributes, std::string_view, htmlTableAdvancedAttributes_)
 SIMPLE_SETTER(HTMLOddRowBgColor, TColor, htmlOddRowBgColor_)
@@ -238,9 +232,6 @@ SIMPLE_SETTER(TXTSpacing, int, txtSpacing_)
 SIMPLE_SETTER(CSVQuoteStrings, bool, csvQuoteStrings_)
 SIMPLE_SETTER(CSVComma, char, csvComma_)
 SIMPLE_SETTER(CSVQuote, char, csvQuote_)
-SIMPLE_SETTER(PDFColSpacing, double, pdfColSpacing_)
-SIMPLE_SETTER(PDFRowSpacing, double, pdfRowSpacing_)
-SIMPLE_SETTER(PDFGridLineWidth, int, pdfGridLineWidth_)
 SIMPLE_SETTER(PDFPageUnits, TVortaUnits, pdfPageUnits_)
 
 #undef SIMPLE_SETTER
@@ -453,6 +444,20 @@ TPropInfo ObjectProp(const char* name, G get, S set) {
 
 }  // namespace
 
+// The options of a struct, each a property by its descriptor.
+template <class O>
+void AddOptionProps(std::vector<TPropInfo>& props) {
+  for (const TOptionDescriptor<O>& d : O::Options()) {
+    const auto get = [&d](const T& t) { return d.Get(t.OptionValues(d)); };
+    if (d.IsFloat())
+      props.push_back(Prop<double>(d.Property, TTypeKind::tkFloat, get, [&d](T& t, double v) { t.SetOption(d, v); }));
+    else
+      props.push_back(Prop<int>(
+          d.Property, TTypeKind::tkInteger, [get](const T& t) { return static_cast<int>(get(t)); },
+          [&d](T& t, int v) { t.SetOption(d, v); }));
+  }
+}
+
 #define BOOL_PROP(Name) \
   Prop<bool>(#Name, TTypeKind::tkBool, [](const T& t) { return t.Name(); }, [](T& t, bool v) { t.Set##Name(v); })
 #define INT_PROP(Name) \
@@ -474,7 +479,7 @@ TPropInfo ObjectProp(const char* name, G get, S set) {
 const TClassInfo& TExportTable::StaticClassInfo() {
   static const TClassInfo info = [] {
     TClassInfo ci("TExportTable", &TObject::StaticClassInfo());
-    for (TPropInfo& p : std::vector<TPropInfo>{
+    std::vector<TPropInfo> props{
              BOOL_PROP(ShowFile),
              BOOL_PROP(PrintFile),
              ENUM_PROP(ExportType, TAllowedExport),
@@ -529,10 +534,9 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              INT_PROP(HTMLALinkColor),
              STR_PROP(HTMLFontName),
              INT_PROP(HTMLFontColor),
-             STR_PROP(HTMLAdvancedAttributes),
-             INT_PROP(HTMLCellPadding),
-             INT_PROP(HTMLCellSpacing),
-             INT_PROP(HTMLBorder),
+             STR_PROP(HTMLAdvancedAttributes)};
+    AddOptionProps<THTMLTableSpacing>(props);
+    props.insert(props.end(), {
              STR_PROP(HTMLTableBackgroundFileName),
              STR_PROP(HTMLTableAdvancedAttributes),
              INT_PROP(HTMLOddRowBgColor),
@@ -556,10 +560,9 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              OBJECT_PROP(PDFHeaderFont, TPDFFont),
              OBJECT_PROP(PDFCaptionFont, TPDFFont),
              OBJECT_PROP(PDFDataFont, TPDFFont),
-             OBJECT_PROP(PDFFooterFont, TPDFFont),
-             FLOAT_PROP(PDFColSpacing),
-             FLOAT_PROP(PDFRowSpacing),
-             INT_PROP(PDFGridLineWidth),
+             OBJECT_PROP(PDFFooterFont, TPDFFont)});
+    AddOptionProps<TPDFTableSpacing>(props);
+    props.insert(props.end(), {
              ENUM_PROP(PDFPageFormat, TVortaPageFormat),
              FLOAT_PROP(PDFPageWidth),
              FLOAT_PROP(PDFPageHeight),
@@ -572,8 +575,8 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              MakeProp<T, TetExNotifyEvent>(
                  "OnChangeEx", TTypeKind::tkMethod, [](const T& t) { return t.OnChangeEx; },
                  [](T& t, TetExNotifyEvent e) { t.OnChangeEx = std::move(e); }),
-         })
-      ci.Add(std::move(p));
+         });
+    for (TPropInfo& p : props) ci.Add(std::move(p));
     return ci;
   }();
   return info;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdf/PdfDocument.h"
+#include "pdf/VortaPDF.h"
 #include "Vorta.h"
 #include "html/VortaHTML.h"
 #include "html/HtmlTemplates.h"
@@ -132,6 +133,23 @@ public:
   int PDFMarginBottomDots = 0;
 
   TetExNotifyEvent OnChangeEx;
+
+  // The item's values of a format's options (the struct a descriptor's member belongs to).
+  const THTMLTableSpacing& OptionValues(const TOptionDescriptor<THTMLTableSpacing>&) const { return htmlTableSpacing_; }
+  const TPDFTableSpacing& OptionValues(const TOptionDescriptor<TPDFTableSpacing>&) const { return pdfTableSpacing_; }
+  // An option by its descriptor, announced by its property's name where it changes.
+  template <class O>
+  void SetOption(const TOptionDescriptor<O>& d, double v) {
+    O& values = OptionValues(d);
+    if (d.Get(values) == v) return;
+    d.Set(values, v);
+    Changed(d.Property);
+  }
+  // Each option of the struct in turn, in the order of its descriptors.
+  template <class O>
+  void SetOptions(const O& v) {
+    for (const TOptionDescriptor<O>& d : O::Options()) SetOption(d, d.Get(v));
+  }
 
   // --- General ---
   bool ShowFile() const { return showFile_; }
@@ -267,12 +285,14 @@ public:
   void SetHTMLFontColor(TColor v);
   const std::string& HTMLAdvancedAttributes() const { return htmlAdvancedAttributes_; }
   void SetHTMLAdvancedAttributes(std::string_view v);
-  int HTMLCellPadding() const { return htmlCellPadding_; }
-  void SetHTMLCellPadding(int v);
-  int HTMLCellSpacing() const { return htmlCellSpacing_; }
-  void SetHTMLCellSpacing(int v);
-  int HTMLBorder() const { return htmlBorder_; }
-  void SetHTMLBorder(int v);
+  int HTMLCellPadding() const { return htmlTableSpacing_.CellPadding; }
+  void SetHTMLCellPadding(int v) { SetOption(OptionOf(&THTMLTableSpacing::CellPadding), v); }
+  int HTMLCellSpacing() const { return htmlTableSpacing_.CellSpacing; }
+  void SetHTMLCellSpacing(int v) { SetOption(OptionOf(&THTMLTableSpacing::CellSpacing), v); }
+  int HTMLBorder() const { return htmlTableSpacing_.Border; }
+  void SetHTMLBorder(int v) { SetOption(OptionOf(&THTMLTableSpacing::Border), v); }
+  const THTMLTableSpacing& HTMLTableSpacing() const { return htmlTableSpacing_; }
+  void SetHTMLTableSpacing(const THTMLTableSpacing& v) { SetOptions(v); }
   const std::string& HTMLTableBackgroundFileName() const { return htmlTableBackgroundFileName_; }
   void SetHTMLTableBackgroundFileName(std::string_view v);
   const std::string& HTMLTableAdvancedAttributes() const { return htmlTableAdvancedAttributes_; }
@@ -336,12 +356,14 @@ public:
   TPDFFont& PDFFooterFont() { return pdfFooterFont_; }
   const TPDFFont& PDFFooterFont() const { return pdfFooterFont_; }
   void SetPDFFooterFont(const TObject& v) { pdfFooterFont_.Assign(v); }
-  double PDFColSpacing() const { return pdfColSpacing_; }
-  void SetPDFColSpacing(double v);
-  double PDFRowSpacing() const { return pdfRowSpacing_; }
-  void SetPDFRowSpacing(double v);
-  int PDFGridLineWidth() const { return pdfGridLineWidth_; }
-  void SetPDFGridLineWidth(int v);
+  double PDFColSpacing() const { return pdfTableSpacing_.ColSpacing; }
+  void SetPDFColSpacing(double v) { SetOption(OptionOf(&TPDFTableSpacing::ColSpacing), v); }
+  double PDFRowSpacing() const { return pdfTableSpacing_.RowSpacing; }
+  void SetPDFRowSpacing(double v) { SetOption(OptionOf(&TPDFTableSpacing::RowSpacing), v); }
+  int PDFGridLineWidth() const { return pdfTableSpacing_.GridLineWidth; }
+  void SetPDFGridLineWidth(int v) { SetOption(OptionOf(&TPDFTableSpacing::GridLineWidth), v); }
+  const TPDFTableSpacing& PDFTableSpacing() const { return pdfTableSpacing_; }
+  void SetPDFTableSpacing(const TPDFTableSpacing& v) { SetOptions(v); }
   TVortaPageFormat PDFPageFormat() const { return pdfPageFormat_; }
   // Every format but pfUser sets the page to that format's portrait size.
   void SetPDFPageFormat(TVortaPageFormat v);
@@ -385,6 +407,8 @@ public:
 
 private:
   void Changed(const char* PropName);
+  THTMLTableSpacing& OptionValues(const TOptionDescriptor<THTMLTableSpacing>&) { return htmlTableSpacing_; }
+  TPDFTableSpacing& OptionValues(const TOptionDescriptor<TPDFTableSpacing>&) { return pdfTableSpacing_; }
   template <class T, class V>
   void Change(T& field, V&& value, const char* PropName);
   void ChangeFormat(std::string& field, std::string_view value, TVortaColType colType, const char* PropName);
@@ -431,7 +455,7 @@ private:
   std::string htmlFontName_;
   TColor htmlFontColor_ = 0;
   std::string htmlAdvancedAttributes_;
-  int htmlCellPadding_ = 4, htmlCellSpacing_ = 1, htmlBorder_ = 1;
+  THTMLTableSpacing htmlTableSpacing_;
   std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
   TColor htmlOddRowBgColor_ = 0, htmlHeadersRowFontColor_ = 0, htmlTableFontColor_ = 0, htmlTableBgColor_ = 0,
          htmlHeadersRowBgColor_ = 0;
@@ -455,9 +479,7 @@ private:
   TPDFFont pdfCaptionFont_{"CaptionFont"};
   TPDFFont pdfDataFont_{"DataFont"};
   TPDFFont pdfFooterFont_{"FooterFont"};
-  double pdfColSpacing_ = 0;
-  double pdfRowSpacing_ = 0;
-  int pdfGridLineWidth_ = 0;
+  TPDFTableSpacing pdfTableSpacing_;
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;

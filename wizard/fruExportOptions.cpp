@@ -203,12 +203,17 @@ void TfrmExportOptions::BindTyped(QLineEdit* edit, std::function<bool(const QStr
 
 void TfrmExportOptions::BindNumber(QLineEdit* edit, const TTemplateKey& key, void (TfrmExportOptions::*set)(int),
                                    int (TfrmExportOptions::*get)() const) {
+  const TKeyRange* range = key.Range();
+  BindNumber(edit, range ? *range : TKeyRange{&key, 0, static_cast<double>(std::numeric_limits<int>::max())},
+             [this, set](int v) { (this->*set)(v); }, [this, get] { return (this->*get)(); });
+}
+
+void TfrmExportOptions::BindNumber(QLineEdit* edit, const TKeyRange& range, std::function<void(int)> set,
+                                   std::function<int()> get) {
   BindTyped(
       edit,
-      [this, edit, &key, set](const QString& text) {
+      [edit, lo = range.Lo, hi = range.Hi, set = std::move(set)](const QString& text) {
         if (text.isEmpty()) return false;
-        const TKeyRange* range = key.Range();
-        const double lo = range ? range->Lo : 0, hi = range ? range->Hi : std::numeric_limits<int>::max();
         // Digits alone are a number, however many (beyond any type's range: above the key's); any
         // other text (set by the program: the edit takes digits only) is no number and gives 0.
         const std::string typed = text.toStdString();
@@ -230,10 +235,10 @@ void TfrmExportOptions::BindNumber(QLineEdit* edit, const TTemplateKey& key, voi
                                       {typed, IntToStr(static_cast<int>(lo)), IntToStr(static_cast<int>(hi)), shown})),
                              edit);
         }
-        (this->*set)(used);
+        set(used);
         return true;
       },
-      [this, get] { return IntToStr((this->*get)()); });
+      [get = std::move(get)] { return IntToStr(get()); });
 }
 
 void TfrmExportOptions::BindCharacter(QLineEdit* edit, void (TfrmExportOptions::*set)(char),
@@ -583,9 +588,6 @@ STRING_OPTION(HTMLNextLinkTitle, htmlNextLinkTitle_, edHTMLNextLinkTitle)
 STRING_OPTION(HTMLLastLinkTitle, htmlLastLinkTitle_, edHTMLLastLinkTitle)
 STRING_OPTION(HTMLBackgroundFileName, htmlBackgroundFileName_, edHTMLBackgroundFileName)
 STRING_OPTION(HTMLAdvancedAttributes, htmlAdvancedAttributes_, edHTMLAdvancedAttributes)
-INT_OPTION(HTMLCellPadding, htmlCellPadding_, edHTMLCellPadding)
-INT_OPTION(HTMLCellSpacing, htmlCellSpacing_, edHTMLCellSpacing)
-INT_OPTION(HTMLBorder, htmlBorder_, edHTMLBorder)
 STRING_OPTION(HTMLTableBackgroundFileName, htmlTableBackgroundFileName_, edHTMLTableBackgroundFileName)
 STRING_OPTION(HTMLTableAdvancedAttributes, htmlTableAdvancedAttributes_, edHTMLTableAdvancedAttributes)
 
@@ -667,9 +669,7 @@ void TfrmExportOptions::AssignFromHTMLOptions(const THTMLOptions& options) {
 }
 
 void TfrmExportOptions::AssignFromTableOptions(const TTableOptions& options) {
-  SetHTMLCellPadding(options.CellPadding());
-  SetHTMLCellSpacing(options.CellSpacing());
-  SetHTMLBorder(options.Border());
+  SetOptions(htmlTableSpacing_, options.Spacing());
   SetHTMLTableBackgroundFileName(options.BackgroundFileName());
   SetHTMLTableAdvancedAttributes(OneText(options.AdvancedAttributes()));
   SetHTMLOddRowBgColor(options.OddRowBgColor());
@@ -691,9 +691,7 @@ void TfrmExportOptions::AssignToHTMLOptions(THTMLOptions& options) const {
 }
 
 void TfrmExportOptions::AssignToTableOptions(TTableOptions& options) const {
-  options.SetCellPadding(htmlCellPadding_);
-  options.SetCellSpacing(htmlCellSpacing_);
-  options.SetBorder(htmlBorder_);
+  options.Spacing() = htmlTableSpacing_;
   options.SetBackgroundFileName(htmlTableBackgroundFileName_);
   options.AdvancedAttributes().SetText(htmlTableAdvancedAttributes_);
   options.SetOddRowBgColor(htmlOddRowBgColor_);
@@ -752,25 +750,18 @@ void TfrmExportOptions::SetCSVQuote(char v) {
 }
 
 // ----------------------------------------------------------------------------------------------
+// Options declared by descriptors
+
+void TfrmExportOptions::ShowOption(const char* property, bool isFloat, double v) {
+  if (auto* edit = findChild<QLineEdit*>(QString("ed") + property))
+    ShowText(edit, isFloat ? FormatFloat("0.0", v) : IntToStr(static_cast<int>(v)));
+}
+
+// ----------------------------------------------------------------------------------------------
 // PDF
 
 std::string TfrmExportOptions::PDFNumberFormat() const { return pdfPageUnits_ == unInch ? "0.00" : "0"; }
 
-void TfrmExportOptions::SetPDFColSpacing(double v) {
-  if (v == pdfColSpacing_) return;
-  pdfColSpacing_ = v;
-  ShowText(edPDFColSpacing, FormatFloat("0.0", v));
-  if (attached_) attached_->SetPDFColSpacing(v);
-}
-
-void TfrmExportOptions::SetPDFRowSpacing(double v) {
-  if (v == pdfRowSpacing_) return;
-  pdfRowSpacing_ = v;
-  ShowText(edPDFRowSpacing, FormatFloat("0.0", v));
-  if (attached_) attached_->SetPDFRowSpacing(v);
-}
-
-INT_OPTION(PDFGridLineWidth, pdfGridLineWidth_, edPDFGridLineWidth)
 
 double TfrmExportOptions::PDFPageWidth() const { return DotToUnits(pdfPageUnits_, pageWidthDots_); }
 double TfrmExportOptions::PDFPageHeight() const { return DotToUnits(pdfPageUnits_, pageHeightDots_); }
@@ -997,9 +988,7 @@ void TfrmExportOptions::ShowExportTable() {
   SetHTMLFontName(t.HTMLFontName());
   SetHTMLFontColor(t.HTMLFontColor());
   SetHTMLAdvancedAttributes(t.HTMLAdvancedAttributes());
-  SetHTMLCellPadding(t.HTMLCellPadding());
-  SetHTMLCellSpacing(t.HTMLCellSpacing());
-  SetHTMLBorder(t.HTMLBorder());
+  SetOptions(htmlTableSpacing_, t.HTMLTableSpacing());
   SetHTMLTableBackgroundFileName(t.HTMLTableBackgroundFileName());
   SetHTMLTableAdvancedAttributes(t.HTMLTableAdvancedAttributes());
   SetHTMLOddRowBgColor(t.HTMLOddRowBgColor());
@@ -1023,9 +1012,7 @@ void TfrmExportOptions::ShowExportTable() {
   SetCSVComma(t.CSVComma());
   SetCSVQuote(t.CSVQuote());
 
-  SetPDFColSpacing(t.PDFColSpacing());
-  SetPDFRowSpacing(t.PDFRowSpacing());
-  SetPDFGridLineWidth(t.PDFGridLineWidth());
+  SetOptions(pdfTableSpacing_, t.PDFTableSpacing());
   SetPDFPageFormat(t.PDFPageFormat());
   SetPDFPageUnits(t.PDFPageUnits());
   SetPDFPageOrientation(t.PDFPageOrientation());

@@ -222,12 +222,12 @@ public:
   void SetHTMLFontColor(TColor v);
   const std::string& HTMLAdvancedAttributes() const { return htmlAdvancedAttributes_; }
   void SetHTMLAdvancedAttributes(const std::string& v);
-  int HTMLCellPadding() const { return htmlCellPadding_; }
-  void SetHTMLCellPadding(int v);
-  int HTMLCellSpacing() const { return htmlCellSpacing_; }
-  void SetHTMLCellSpacing(int v);
-  int HTMLBorder() const { return htmlBorder_; }
-  void SetHTMLBorder(int v);
+  int HTMLCellPadding() const { return htmlTableSpacing_.CellPadding; }
+  void SetHTMLCellPadding(int v) { SetOption(htmlTableSpacing_, OptionOf(&THTMLTableSpacing::CellPadding), v); }
+  int HTMLCellSpacing() const { return htmlTableSpacing_.CellSpacing; }
+  void SetHTMLCellSpacing(int v) { SetOption(htmlTableSpacing_, OptionOf(&THTMLTableSpacing::CellSpacing), v); }
+  int HTMLBorder() const { return htmlTableSpacing_.Border; }
+  void SetHTMLBorder(int v) { SetOption(htmlTableSpacing_, OptionOf(&THTMLTableSpacing::Border), v); }
   const std::string& HTMLTableBackgroundFileName() const { return htmlTableBackgroundFileName_; }
   void SetHTMLTableBackgroundFileName(const std::string& v);
   const std::string& HTMLTableAdvancedAttributes() const { return htmlTableAdvancedAttributes_; }
@@ -273,12 +273,12 @@ public:
   void SetCSVQuote(char v);
 
   // --- PDF (page size and margins are kept in points and read and written in PDFPageUnits) ---
-  double PDFColSpacing() const { return pdfColSpacing_; }
-  void SetPDFColSpacing(double v);
-  double PDFRowSpacing() const { return pdfRowSpacing_; }
-  void SetPDFRowSpacing(double v);
-  int PDFGridLineWidth() const { return pdfGridLineWidth_; }
-  void SetPDFGridLineWidth(int v);
+  double PDFColSpacing() const { return pdfTableSpacing_.ColSpacing; }
+  void SetPDFColSpacing(double v) { SetOption(pdfTableSpacing_, OptionOf(&TPDFTableSpacing::ColSpacing), v); }
+  double PDFRowSpacing() const { return pdfTableSpacing_.RowSpacing; }
+  void SetPDFRowSpacing(double v) { SetOption(pdfTableSpacing_, OptionOf(&TPDFTableSpacing::RowSpacing), v); }
+  int PDFGridLineWidth() const { return pdfTableSpacing_.GridLineWidth; }
+  void SetPDFGridLineWidth(int v) { SetOption(pdfTableSpacing_, OptionOf(&TPDFTableSpacing::GridLineWidth), v); }
   TVortaPageFormat PDFPageFormat() const { return pdfPageFormat_; }
   void SetPDFPageFormat(TVortaPageFormat v);
   double PDFPageWidth() const;
@@ -354,9 +354,6 @@ public:
   void sgrCaptionsCellChanged(int row, int column);
   // What the grid's overlay editor of a cell is: 'A' alignment, 'W' width, 0 the grid's own.
   char CaptionCellEditor(int column) const;
-  void edPDFColSpacingChange();
-  void edPDFRowSpacingChange();
-  void edPDFGridLineWidthChange();
   void edPDFPageWidthExit();
   void edPDFPageHeightExit();
   void edPDFPageMarginLeftExit();
@@ -470,6 +467,29 @@ private:
   // number used and a tooltip at the edit says so.
   void BindNumber(QLineEdit* edit, const TTemplateKey& key, void (TfrmExportOptions::*set)(int),
                   int (TfrmExportOptions::*get)() const);
+  void BindNumber(QLineEdit* edit, const TKeyRange& range, std::function<void(int)> set, std::function<int()> get);
+
+  // The options of a format declared by descriptors (VortaOptions.h): each one's edit is named "ed"
+  // and its item property. An option that changes is shown in its edit and set in the attached item.
+  template <class O>
+  void SetOption(O& values, const TOptionDescriptor<O>& d, double v) {
+    if (d.Get(values) == v) return;
+    d.Set(values, v);
+    ShowOption(d.Property, d.IsFloat(), v);
+    if (attached_) attached_->SetOption(d, v);
+  }
+  template <class O>
+  void SetOptions(O& values, const O& v) {
+    for (const TOptionDescriptor<O>& d : O::Options()) SetOption(values, d, d.Get(v));
+  }
+  void ShowOption(const char* property, bool isFloat, double v);
+  // A new edit for each option of the struct, in the order of its descriptors: whole numbers clamped
+  // to their option's range as they are typed (BindNumber), or, with clamp false, any text read as a
+  // number (a text that is none keeps the value).
+  template <class O>
+  std::vector<QLineEdit*> OptionEdits(QWidget* parent, O& values, bool clamp);
+  QLineEdit* OptionEdit(QWidget* parent, const char* property, bool isFloat, bool clamp, double lo, double hi,
+                        std::function<double()> get, std::function<void(double)> set);
   // A character edit (the character, or "#" and its code): empty or other texts are no value yet.
   void BindCharacter(QLineEdit* edit, void (TfrmExportOptions::*set)(char), char (TfrmExportOptions::*get)() const);
 
@@ -533,7 +553,7 @@ private:
   std::string htmlFontName_;
   TColor htmlFontColor_ = clBlack;
   std::string htmlAdvancedAttributes_;
-  int htmlCellPadding_ = 0, htmlCellSpacing_ = 0, htmlBorder_ = 0;
+  THTMLTableSpacing htmlTableSpacing_{0, 0, 0};
   std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
   TColor htmlOddRowBgColor_ = clWhite, htmlHeadersRowFontColor_ = clBlack, htmlTableFontColor_ = clBlack,
          htmlTableBgColor_ = clWhite, htmlHeadersRowBgColor_ = clWhite;
@@ -548,8 +568,7 @@ private:
   int txtSpacing_ = 1;
   bool csvQuoteStrings_ = true;
   char csvComma_ = ',', csvQuote_ = '"';
-  double pdfColSpacing_ = 0, pdfRowSpacing_ = 0;
-  int pdfGridLineWidth_ = 0;
+  TPDFTableSpacing pdfTableSpacing_{0, 0, 0};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
@@ -602,8 +621,8 @@ private:
   QLineEdit *edHTMLTitle = nullptr, *edHTMLCSSFileName = nullptr, *edHTMLFileRecCount = nullptr,
             *edHTMLIndexLinkTemplate = nullptr, *edHTMLIndexLinkTitle = nullptr, *edHTMLFirstLinkTitle = nullptr,
             *edHTMLPriorLinkTitle = nullptr, *edHTMLNextLinkTitle = nullptr, *edHTMLLastLinkTitle = nullptr,
-            *edHTMLBackgroundFileName = nullptr, *edHTMLAdvancedAttributes = nullptr, *edHTMLCellPadding = nullptr,
-            *edHTMLCellSpacing = nullptr, *edHTMLBorder = nullptr, *edHTMLTableBackgroundFileName = nullptr,
+            *edHTMLBackgroundFileName = nullptr, *edHTMLAdvancedAttributes = nullptr,
+            *edHTMLTableBackgroundFileName = nullptr,
             *edHTMLTableAdvancedAttributes = nullptr;
   QRadioButton *rbInternal = nullptr, *rbExternal = nullptr;
   QLabel* laHTMLCSSFileName = nullptr;
@@ -641,8 +660,7 @@ private:
   QComboBox *cbPDFFontName = nullptr, *cbPDFFontEncoding = nullptr;
   QLineEdit* edPDFFontSize = nullptr;
   QLabel* paPDFSample = nullptr;
-  QLineEdit *edPDFColSpacing = nullptr, *edPDFRowSpacing = nullptr, *edPDFGridLineWidth = nullptr,
-            *edPDFPageWidth = nullptr, *edPDFPageHeight = nullptr, *edPDFPageMarginLeft = nullptr,
+  QLineEdit *edPDFPageWidth = nullptr, *edPDFPageHeight = nullptr, *edPDFPageMarginLeft = nullptr,
             *edPDFPageMarginRight = nullptr, *edPDFPageMarginTop = nullptr, *edPDFPageMarginBottom = nullptr;
   QComboBox *cbPDFPageFormat = nullptr, *cbPDFPageUnits = nullptr, *cbPDFPageOrientation = nullptr;
 };

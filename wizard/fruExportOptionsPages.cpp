@@ -1151,20 +1151,16 @@ void TfrmExportOptions::BuildHTML() {
   bl->addWidget(new QLabel("Advanced attributes", body), 2, 0);
   bl->addWidget(edHTMLAdvancedAttributes, 2, 1, 1, 2);
   auto* tl = new QGridLayout(tableBox);
-  edHTMLCellPadding = NewEdit(tableBox, "edHTMLCellPadding", "0");
-  edHTMLCellSpacing = NewEdit(tableBox, "edHTMLCellSpacing", "0");
-  edHTMLBorder = NewEdit(tableBox, "edHTMLBorder", "0");
-  for (QLineEdit* e : {edHTMLCellPadding, edHTMLCellSpacing, edHTMLBorder}) NumberKeys(e);
+  const std::vector<QLineEdit*> spacing = OptionEdits(tableBox, htmlTableSpacing_, true);
   edHTMLTableBackgroundFileName = NewEdit(tableBox, "edHTMLTableBackgroundFileName");
   auto* btnTableBackgroundFileName = new QPushButton("...", tableBox);
   btnTableBackgroundFileName->setObjectName("btnTableBackgroundFileName");
   edHTMLTableAdvancedAttributes = NewEdit(tableBox, "edHTMLTableAdvancedAttributes");
-  tl->addWidget(new QLabel("Cell padding", tableBox), 0, 0);
-  tl->addWidget(edHTMLCellPadding, 0, 1);
-  tl->addWidget(new QLabel("Cell spacing", tableBox), 1, 0);
-  tl->addWidget(edHTMLCellSpacing, 1, 1);
-  tl->addWidget(new QLabel("Border", tableBox), 2, 0);
-  tl->addWidget(edHTMLBorder, 2, 1);
+  const char* const spacingLabels[] = {"Cell padding", "Cell spacing", "Border"};  // in the order of the options
+  for (int i = 0; i < static_cast<int>(spacing.size()); ++i) {
+    tl->addWidget(new QLabel(spacingLabels[i], tableBox), i, 0);
+    tl->addWidget(spacing[i], i, 1);
+  }
   tl->addWidget(new QLabel("Background", tableBox), 3, 0);
   tl->addWidget(edHTMLTableBackgroundFileName, 3, 1);
   tl->addWidget(btnTableBackgroundFileName, 3, 2);
@@ -1176,12 +1172,6 @@ void TfrmExportOptions::BuildHTML() {
           [this](const QString& t) { SetHTMLBackgroundFileName(t.toStdString()); });
   connect(edHTMLAdvancedAttributes, &QLineEdit::textChanged, this,
           [this](const QString& t) { SetHTMLAdvancedAttributes(t.toStdString()); });
-  BindNumber(edHTMLCellPadding, TemplateKeys::HTMLCellPadding, &TfrmExportOptions::SetHTMLCellPadding,
-             &TfrmExportOptions::HTMLCellPadding);
-  BindNumber(edHTMLCellSpacing, TemplateKeys::HTMLCellSpacing, &TfrmExportOptions::SetHTMLCellSpacing,
-             &TfrmExportOptions::HTMLCellSpacing);
-  BindNumber(edHTMLBorder, TemplateKeys::HTMLBorderWidth, &TfrmExportOptions::SetHTMLBorder,
-             &TfrmExportOptions::HTMLBorder);
   connect(edHTMLTableBackgroundFileName, &QLineEdit::textChanged, this,
           [this](const QString& t) { SetHTMLTableBackgroundFileName(t.toStdString()); });
   connect(edHTMLTableAdvancedAttributes, &QLineEdit::textChanged, this,
@@ -1432,15 +1422,9 @@ void TfrmExportOptions::BuildPDF() {
   QWidget* gridPage = AddPage(pcPDFOptions, "tshPDFGridOptions", "  Grid Options ");
   QWidget* pagePage = AddPage(pcPDFOptions, "tshPDFPageOptions", "  Page Options ");
   auto* gf = new QFormLayout(gridPage);
-  edPDFColSpacing = NewEdit(gridPage, "edPDFColSpacing", Q(FormatFloat("0.0", 0.0)));
-  edPDFRowSpacing = NewEdit(gridPage, "edPDFRowSpacing", Q(FormatFloat("0.0", 0.0)));
-  edPDFGridLineWidth = NewEdit(gridPage, "edPDFGridLineWidth", "0");
-  gf->addRow("Col spacing", edPDFColSpacing);
-  gf->addRow("Row spacing", edPDFRowSpacing);
-  gf->addRow("Grid line width", edPDFGridLineWidth);
-  connect(edPDFColSpacing, &QLineEdit::textChanged, this, [this] { edPDFColSpacingChange(); });
-  connect(edPDFRowSpacing, &QLineEdit::textChanged, this, [this] { edPDFRowSpacingChange(); });
-  connect(edPDFGridLineWidth, &QLineEdit::textChanged, this, [this] { edPDFGridLineWidthChange(); });
+  const std::vector<QLineEdit*> grid = OptionEdits(gridPage, pdfTableSpacing_, false);
+  const char* const gridLabels[] = {"Col spacing", "Row spacing", "Grid line width"};  // in the order of the options
+  for (std::size_t i = 0; i < grid.size(); ++i) gf->addRow(gridLabels[i], grid[i]);
 
   auto* pl = new QGridLayout(pagePage);
   cbPDFPageFormat = new QComboBox(pagePage);
@@ -1493,10 +1477,28 @@ double DoubleOf(const QString& text, double def) {
 }
 }  // namespace
 
-void TfrmExportOptions::edPDFColSpacingChange() { SetPDFColSpacing(DoubleOf(edPDFColSpacing->text(), pdfColSpacing_)); }
-void TfrmExportOptions::edPDFRowSpacingChange() { SetPDFRowSpacing(DoubleOf(edPDFRowSpacing->text(), pdfRowSpacing_)); }
-void TfrmExportOptions::edPDFGridLineWidthChange() {
-  SetPDFGridLineWidth(IntOf(edPDFGridLineWidth->text(), pdfGridLineWidth_));
+QLineEdit* TfrmExportOptions::OptionEdit(QWidget* parent, const char* property, bool isFloat, bool clamp, double lo,
+                                         double hi, std::function<double()> get, std::function<void(double)> set) {
+  QLineEdit* edit = NewEdit(parent, (std::string("ed") + property).c_str(), Q(isFloat ? FormatFloat("0.0", 0.0) : "0"));
+  if (clamp) {
+    NumberKeys(edit);
+    BindNumber(edit, TKeyRange{nullptr, lo, hi}, std::move(set), [get = std::move(get)] { return static_cast<int>(get()); });
+  } else {
+    connect(edit, &QLineEdit::textChanged, this, [edit, isFloat, get = std::move(get), set = std::move(set)] {
+      set(isFloat ? DoubleOf(edit->text(), get()) : IntOf(edit->text(), static_cast<int>(get())));
+    });
+  }
+  return edit;
+}
+
+template <class O>
+std::vector<QLineEdit*> TfrmExportOptions::OptionEdits(QWidget* parent, O& values, bool clamp) {
+  std::vector<QLineEdit*> edits;
+  for (const TOptionDescriptor<O>& d : O::Options())
+    edits.push_back(OptionEdit(
+        parent, d.Property, d.IsFloat(), clamp, d.Lo, d.Hi, [&values, &d] { return d.Get(values); },
+        [this, &values, &d](double v) { SetOption(values, d, v); }));
+  return edits;
 }
 
 void TfrmExportOptions::PDFSizeExit(QLineEdit* edit, double (TfrmExportOptions::*get)() const,

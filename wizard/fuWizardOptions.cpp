@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <any>
+#include <span>
 
 #include "duWizard.h"
 #include "exceptions.h"
@@ -119,7 +120,15 @@ const TMergeRule XLSRules[] = {
     {"XLSAggregateFormat", TMerge::Copy},  {"XLSFooterFormat", TMerge::Copy},
 };
 
-const TMergeRule HTMLRules[] = {
+// The rules and, after them, each option of the struct compared.
+template <class O>
+std::vector<TMergeRule> WithOptions(std::initializer_list<TMergeRule> rules) {
+  std::vector<TMergeRule> all(rules);
+  for (const TOptionDescriptor<O>& d : O::Options()) all.push_back({d.Property, TMerge::Compare});
+  return all;
+}
+
+const std::vector<TMergeRule> HTMLRules = WithOptions<THTMLTableSpacing>({
     {"HTMLTitle", TMerge::Compare},
     {"HTMLAdvancedAttributes", TMerge::Compare},
     {"HTMLTableAdvancedAttributes", TMerge::Compare},
@@ -128,9 +137,6 @@ const TMergeRule HTMLRules[] = {
     {"HTMLFontName", TMerge::CompareAnyCase},
     {"HTMLOverwriteCSSFile", TMerge::Compare},
     {"HTMLFileRecCount", TMerge::Compare},
-    {"HTMLCellPadding", TMerge::Compare},
-    {"HTMLCellSpacing", TMerge::Compare},
-    {"HTMLBorder", TMerge::Compare},
     {"HTMLUsingCSS", TMerge::Copy},
     {"HTMLGenerateIndex", TMerge::Copy},
     {"HTMLBackgroundColor", TMerge::Copy},
@@ -143,7 +149,7 @@ const TMergeRule HTMLRules[] = {
     {"HTMLTableFontColor", TMerge::Copy},
     {"HTMLTableBgColor", TMerge::Copy},
     {"HTMLHeadersRowBgColor", TMerge::Copy},
-};
+});
 
 const TMergeRule XMLRules[] = {
     {"XMLStandalone", TMerge::Copy},
@@ -166,8 +172,7 @@ const TMergeRule CSVRules[] = {
     {"CSVComma", TMerge::Compare},
 };
 
-template <std::size_t N>
-void ApplyRules(const TMergeRule (&rules)[N], const TExportTable& r, const std::vector<const TExportTable*>& others,
+void ApplyRules(std::span<const TMergeRule> rules, const TExportTable& r, const std::vector<const TExportTable*>& others,
                 TExportTable& common) {
   for (const TMergeRule& rule : rules) {
     const TPropInfo* p = GetPropInfo(r, rule.Name);

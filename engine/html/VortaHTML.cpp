@@ -189,9 +189,7 @@ const TClassInfo& TTableOptions::StaticClassInfo() {
 void TTableOptions::Assign(const TObject& source) {
   const auto* s = dynamic_cast<const TTableOptions*>(&source);
   if (!s || s == this) return;
-  SetBorder(s->Border());
-  SetCellPadding(s->CellPadding());
-  SetCellSpacing(s->CellSpacing());
+  spacing_ = s->spacing_;
   SetAdvancedAttributes(&s->AdvancedAttributes());
   SetHeadersRowBgColor(s->HeadersRowBgColor());
   SetHeadersRowFontColor(s->HeadersRowFontColor());
@@ -203,9 +201,8 @@ void TTableOptions::Assign(const TObject& source) {
 }
 
 void TTableOptions::SaveToIni(TIniFile& ini, std::string_view) const {
-  ini.WriteInteger("HTML", "CellPadding", cellPadding_);
-  ini.WriteInteger("HTML", "CellSpacing", cellSpacing_);
-  ini.WriteInteger("HTML", "BorderWidth", border_);
+  for (const auto& d : THTMLTableSpacing::Options())
+    ini.WriteInteger(d.Section, d.Key, static_cast<int>(d.Get(spacing_)));
   ini.WriteString("HTML", "TableBackground", backgroundFileName_);
   ini.WriteString("HTML", "TableAdvanced", advancedAttributes_.Text());
   ini.WriteString("HTML", "OddRowBackgroundColor", ColorToText(oddRowBgColor_));
@@ -217,9 +214,8 @@ void TTableOptions::SaveToIni(TIniFile& ini, std::string_view) const {
 
 void TTableOptions::LoadFromIni(const TIniFile& ini, std::string_view) {
   const RHTMLTemplate& c = Classic();
-  SetCellPadding(ini.ReadInteger("HTML", "CellPadding", 4));
-  SetCellSpacing(ini.ReadInteger("HTML", "CellSpacing", 1));
-  SetBorder(ini.ReadInteger("HTML", "BorderWidth", 1));
+  for (const auto& d : THTMLTableSpacing::Options())
+    d.Set(spacing_, ini.ReadInteger(d.Section, d.Key, static_cast<int>(d.Default())));
   SetBackgroundFileName(ini.ReadString("HTML", "TableBackground", ""));
   advancedAttributes_.SetText(ini.ReadString("HTML", "TableAdvanced", ""));
   SetOddRowBgColor(ReadColor(ini, "OddRowBackgroundColor", c.OddRowBgColor));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Vorta.h"
+#include "VortaOptions.h"
 #include "HtmlTemplates.h"
 
 // ----------------------------------------------------------------------------------------------
@@ -23,14 +24,33 @@ using TDefaultOptions = std::uint8_t;
 constexpr TDefaultOptions DefaultOptionBit(TDefaultOption o) { return static_cast<TDefaultOptions>(1u << o); }
 constexpr bool HasDefaultOption(TDefaultOptions set, TDefaultOption o) { return (set & DefaultOptionBit(o)) != 0; }
 
+// The data table's padding, spacing and border width, in pixels.
+struct THTMLTableSpacing {
+  int CellPadding = 4;
+  int CellSpacing = 1;
+  int Border = 1;
+  static constexpr std::span<const TOptionDescriptor<THTMLTableSpacing>> Options();
+};
+// Pixels of the table's attributes, at most 1000.
+inline constexpr TOptionDescriptor<THTMLTableSpacing> HTMLTableSpacingOptions[] = {
+    {"HTML", "CellPadding", "HTMLCellPadding", &THTMLTableSpacing::CellPadding, 0, 1000},
+    {"HTML", "CellSpacing", "HTMLCellSpacing", &THTMLTableSpacing::CellSpacing, 0, 1000},
+    {"HTML", "BorderWidth", "HTMLBorder", &THTMLTableSpacing::Border, 0, 1000},
+};
+constexpr std::span<const TOptionDescriptor<THTMLTableSpacing>> THTMLTableSpacing::Options() {
+  return HTMLTableSpacingOptions;
+}
+
 // The data table: border, padding, spacing, background picture, row colours.
 class TTableOptions : public TObject {
 public:
   TTableOptions() = default;
 
-  int CellPadding() const { return cellPadding_; }
-  int CellSpacing() const { return cellSpacing_; }
-  int Border() const { return border_; }
+  int CellPadding() const { return spacing_.CellPadding; }
+  int CellSpacing() const { return spacing_.CellSpacing; }
+  int Border() const { return spacing_.Border; }
+  THTMLTableSpacing& Spacing() { return spacing_; }
+  const THTMLTableSpacing& Spacing() const { return spacing_; }
   // Extra table attributes: stored and copied with the options, written into no page.
   TStringList& AdvancedAttributes() { return advancedAttributes_; }
   const TStringList& AdvancedAttributes() const { return advancedAttributes_; }
@@ -43,9 +63,9 @@ public:
   TColor BorderColor() const { return borderColor_; }
   const std::string& BackgroundFileName() const { return backgroundFileName_; }
 
-  void SetCellPadding(int v) { cellPadding_ = v; }
-  void SetCellSpacing(int v) { cellSpacing_ = v; }
-  void SetBorder(int v) { border_ = v; }
+  void SetCellPadding(int v) { spacing_.CellPadding = v; }
+  void SetCellSpacing(int v) { spacing_.CellSpacing = v; }
+  void SetBorder(int v) { spacing_.Border = v; }
   // Copies the lines of the given list; a missing list changes nothing.
   void SetAdvancedAttributes(const TStringList* v) {
     if (v) advancedAttributes_.Assign(*v);
@@ -72,9 +92,7 @@ public:
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
-  int cellPadding_ = 4;
-  int cellSpacing_ = 1;
-  int border_ = 1;
+  THTMLTableSpacing spacing_;
   TStringList advancedAttributes_;
   TColor oddRowBgColor_ = 0;
   TColor headersRowFontColor_ = 0;

@@ -11,6 +11,7 @@
 #include "PdfDocument.h"
 #include "Vorta.h"
 #include "VortaCommon.h"
+#include "VortaOptions.h"
 #include "VortaPage.h"
 
 // Page size, units, orientation and margins. Sizes and margins are held as whole points and
@@ -70,8 +71,25 @@ private:
   TPDFBox pageBox_, marginBox_;
 };
 
+// The table's spacing and grid line.
+struct TPDFTableSpacing {
+  double RowSpacing = 1.0;     // a fraction of the font size
+  double ColSpacing = 3.0;     // in average characters
+  int GridLineWidth = 1;       // points
+  static constexpr std::span<const TOptionDescriptor<TPDFTableSpacing>> Options();
+};
+// Bounded so that the layout, which adds and multiplies them, never overflows.
+inline constexpr TOptionDescriptor<TPDFTableSpacing> PDFTableSpacingOptions[] = {
+    {"PDF", "ColSpacing", "PDFColSpacing", &TPDFTableSpacing::ColSpacing, 0, 1000},
+    {"PDF", "RowSpacing", "PDFRowSpacing", &TPDFTableSpacing::RowSpacing, 0, 1000},
+    {"PDF", "GridLineWidth", "PDFGridLineWidth", &TPDFTableSpacing::GridLineWidth, 0, 14400},
+};
+constexpr std::span<const TOptionDescriptor<TPDFTableSpacing>> TPDFTableSpacing::Options() {
+  return PDFTableSpacingOptions;
+}
+
 // Fonts, spacing, grid and page settings of the PDF exporter.
-class TPDFOptions : public TObject {
+class TPDFOptions : public TObject, public TPDFTableSpacing {
 public:
   TPDFOptions();
 
@@ -92,9 +110,6 @@ public:
   const TVortaPDFPageOptions& PageOptions() const { return pageOptions_; }
   void SetPageOptions(const TVortaPDFPageOptions& p) { pageOptions_.Assign(p); }
 
-  double RowSpacing = 1.0;     // a fraction of the font size
-  double ColSpacing = 3.0;     // in average characters
-  int GridLineWidth = 1;       // points
   TColor GridLineColor = 0;    // black
 
   // Copies the fonts, the page options and the four plain values; EAssignError from anything
