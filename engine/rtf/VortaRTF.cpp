@@ -1,9 +1,11 @@
 #include "VortaRTF.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
+#include "VortaColumnFit.h"
 #include "VortaCommon.h"
 #include "VortaMarkup.h"
 #include "exceptions.h"
@@ -157,66 +159,25 @@ TRTFTableLayout RTFTableLayout(const std::vector<TRTFColumnNeed>& columns, int f
   TRTFTableLayout r;
   // Five characters of 0.6 em and the 10 twips between cells: a five-character column at 10 pt.
   r.MinWidth = static_cast<std::int64_t>(fontSize > 0 ? fontSize : 10) * 60 + 10;
-  const auto count = static_cast<int>(columns.size());
-  const auto room = [](bool wide) { return (wide ? kLandscapeWidth : kPortraitWidth) - kMargins - kTableLeft; };
-  std::int64_t total = 0, kept = 0, least = 0;  // least: the text columns at MinWidth
-  r.Widths.reserve(columns.size());
-  for (const TRTFColumnNeed& c : columns) {
-    r.Widths.push_back(std::max(c.Width, r.MinWidth));
-    total += r.Widths.back();
-    if (c.Keeps) kept += r.Widths.back();
-    else least += r.MinWidth;
+  const int least = static_cast<int>(r.MinWidth);
+  std::vector<TColumnFit> fit(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    fit[i].Natural = static_cast<int>(std::clamp<std::int64_t>(columns[i].Width, r.MinWidth, INT_MAX));
+    fit[i].Flexible = !columns[i].Keeps;
+    fit[i].Minimum = fit[i].Flexible ? least : fit[i].Natural;
   }
-  r.Landscape = landscape || kept + least > room(false);
-  const std::int64_t width = room(r.Landscape);
-  std::vector<int> all(columns.size());
-  for (int i = 0; i < count; ++i) all[static_cast<std::size_t>(i)] = i;
-  if (total <= width) {
-    r.Bands.push_back(std::move(all));
-    return r;
-  }
-  if (kept + least <= width) {
-    // The text columns are narrowed in proportion; one that would get narrower than the least
-    // width keeps that, and the others share what is left.
-    std::vector<bool> least(columns.size(), false);
-    for (bool changed = true; changed;) {
-      changed = false;
-      std::int64_t rest = width - kept, share = 0;
-      for (std::size_t i = 0; i < least.size(); ++i) {
-        if (columns[i].Keeps) continue;
-        if (least[i]) rest -= r.MinWidth;
-        else share += std::max(columns[i].Width, r.MinWidth);
-      }
-      for (std::size_t i = 0; i < least.size(); ++i) {
-        if (columns[i].Keeps || least[i]) continue;
-        const std::int64_t w = std::max(columns[i].Width, r.MinWidth) * rest / share;
-        if (w < r.MinWidth) {
-          least[i] = true;
-          changed = true;
-        }
-        r.Widths[i] = w;
-      }
+  const auto room = [](bool wide) { return static_cast<int>((wide ? kLandscapeWidth : kPortraitWidth) - kMargins - kTableLeft); };
+  r.Landscape = landscape || !FitsOneBand(fit, room(false));
+  TColumnFitRules rules;
+  rules.InProportion = rules.CappedBands = true;
+  rules.BandMinimum = least;
+  r.Widths.assign(columns.size(), 0);
+  for (const TColumnBand& band : FitColumns(fit, room(r.Landscape), rules)) {
+    r.Bands.emplace_back();
+    for (const TFittedColumn& c : band) {
+      r.Bands.back().push_back(c.Column);
+      r.Widths[static_cast<std::size_t>(c.Column)] = c.Width;
     }
-    for (std::size_t i = 0; i < least.size(); ++i)
-      if (least[i]) r.Widths[i] = r.MinWidth;
-    r.Bands.push_back(std::move(all));
-    return r;
-  }
-  // Bands of columns, each beginning with the first column.
-  const auto cap = [&](std::size_t i, std::int64_t most) { r.Widths[i] = std::max(std::min(r.Widths[i], most), r.MinWidth); };
-  cap(0, count == 1 ? width : columns[0].Keeps ? width / 2 : width / 4);
-  const std::int64_t first = r.Widths[0];
-  for (std::size_t i = 1; i < columns.size(); ++i) cap(i, columns[i].Keeps ? width - first : width / 4);
-  r.Bands.push_back({0});
-  std::int64_t used = first;
-  for (int i = 1; i < count; ++i) {
-    const std::int64_t w = r.Widths[static_cast<std::size_t>(i)];
-    if (r.Bands.back().size() > 1 && used + w > width) {
-      r.Bands.push_back({0});
-      used = first;
-    }
-    r.Bands.back().push_back(i);
-    used += w;
   }
   return r;
 }
