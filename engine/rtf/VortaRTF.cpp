@@ -8,6 +8,7 @@
 #include "VortaColumnFit.h"
 #include "VortaCommon.h"
 #include "VortaMarkup.h"
+#include "VortaPreparedRows.h"
 #include "exceptions.h"
 #include "format.h"
 #include "text.h"
@@ -235,7 +236,16 @@ void TVortaRTF::MeasureColumns() {
   }
   if (!measure) return;
   columns.MeasureShown = true;
+  // The values the pass formats are kept for the rows, unless a handler may change the rows before
+  // they are written.
+  if (columns.DataSet() && !OnBeforeExportRow) {
+    preparedRows_ = std::make_unique<TPreparedRows>(columns.Count(), "vantory-rtf");
+    columns.OnMeasuredCell = [this](int, std::string_view text, const std::string* formatted) {
+      preparedRows_->Add(text, formatted);
+    };
+  }
   columns.CalcColWidths();
+  columns.OnMeasuredCell = nullptr;
   for (int i = 0; i < columns.Count(); ++i)
     if (set[static_cast<std::size_t>(i)] >= 0) columns[i].Width = set[static_cast<std::size_t>(i)];
 }
@@ -245,6 +255,8 @@ void TVortaRTF::BeginExport() {
   tableBegun_ = false;
   hiddenCount_ = 0;
   bands_.reset();
+  preparedRows_.reset();
+  Columns().OnMeasuredCell = nullptr;
   TVortaFormatText::BeginExport();
   WriteHead();
   TVRTFWriter& w = RTFWriter();
@@ -347,6 +359,8 @@ void TVortaRTF::EndExport() {
   if (tableBegun_ && bands_) WriteFurtherBands();
   tableBegun_ = false;
   bands_.reset();
+  preparedRows_.reset();
+  Columns().OnMeasuredCell = nullptr;
   if (hiddenCount_ > 0)
     AddWarning(Format("%d numbers do not fit their columns and show \"###\"", {hiddenCount_}));
   w.WriteLine("\\pard");
@@ -360,6 +374,8 @@ void TVortaRTF::EndExport() {
 }
 
 void TVortaRTF::WriteCaptionRow() { WriteCaptions(layout_.Bands.front()); }
+
+TVortaRTF::~TVortaRTF() = default;
 
 TVortaRTF::TVortaRTF() {
   // Cells keep their display texts, read through TVortaCol::Text; GetColData and the rows escape them.
@@ -375,13 +391,16 @@ TVortaRTF::TVortaRTF() {
 void TVortaRTF::WriteDataRow() {
   TVortaRow& row = Row();
   hidden_.assign(static_cast<std::size_t>(row.Count()), 0);
+  const bool prepared = preparedRows_ && preparedRows_->NextRow();
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
-    const bool isNull = cell.PrepareExportValue(true);
-    const int col = cell.ColIndex;
-    if (!isNull && col >= 0 && static_cast<std::size_t>(col) < numberChars_.size() &&
-        numberChars_[static_cast<std::size_t>(col)] >= 0 &&
-        Utf8Length(cell.Text()) > static_cast<std::size_t>(numberChars_[static_cast<std::size_t>(col)])) {
+    std::string_view text, shown;
+    bool isNull = false;
+    if (prepared && cell.FetchedValue(text) && preparedRows_->Find(cell.ColIndex, text, shown))
+      cell.TakePrepared(shown);
+    else
+      isNull = cell.PrepareExportValue(true);
+    if (ShowsFill(cell, isNull)) {
       hidden_[static_cast<std::size_t>(i)] = 1;
       ++hiddenCount_;
     }
@@ -426,9 +445,17 @@ std::string TVortaRTF::GetColCaption(int index) {
   return "\\pard\\intbl\\li30\\ri30{" + StyleText(Options.HeaderFont()) + " " + caption + "}\\cell";
 }
 
+bool TVortaRTF::ShowsFill(const TVortaCol& cell, bool isNull) const {
+  const int col = cell.ColIndex;
+  return !isNull && col >= 0 && static_cast<std::size_t>(col) < numberChars_.size() &&
+         numberChars_[static_cast<std::size_t>(col)] >= 0 &&
+         Utf8Length(cell.Text()) > static_cast<std::size_t>(numberChars_[static_cast<std::size_t>(col)]);
+}
+
 std::string TVortaRTF::GetColData(TVortaCol& cell) {
-  // The cell's display text as RTF: escaped, its line breaks as "\line".
-  const std::string text = RTFText(cell.Text());
+  // The cell's display text as RTF: escaped, its line breaks as "\line"; a number wider than its
+  // cell as the fill the document shows.
+  const std::string text = ShowsFill(cell, Columns().IsNull(cell.ColIndex)) ? "###" : RTFText(cell.Text());
   int align = ecaLeft;
   if (cell.ColIndex >= 0 && cell.ColIndex < Columns().Count()) align = Columns().Items(cell.ColIndex).Align;
   std::string style = StyleText(Options.DefaultFont());
