@@ -24,10 +24,37 @@ void ShareGrowth(const std::vector<TColumnFit>& columns, std::vector<TFittedColu
   }
 }
 
+// Narrows the flexible columns in proportion to their natural widths so that they fill room; one
+// that would get narrower than its narrowest width keeps that, and the others share what is left.
+void ShareInProportion(const std::vector<TColumnFit>& columns, std::vector<TFittedColumn*>& flexible, long long room,
+                       int available) {
+  std::vector<bool> pinned(flexible.size(), false);
+  auto fit = [&](std::size_t k) -> const TColumnFit& { return columns[static_cast<std::size_t>(flexible[k]->Column)]; };
+  for (bool changed = true; changed;) {
+    changed = false;
+    long long rest = room, share = 0;
+    for (std::size_t k = 0; k < flexible.size(); ++k) {
+      if (pinned[k]) rest -= Narrowest(fit(k), available);
+      else share += fit(k).Natural;
+    }
+    for (std::size_t k = 0; k < flexible.size(); ++k) {
+      if (pinned[k]) continue;
+      const long long w = share > 0 ? static_cast<long long>(fit(k).Natural) * rest / share : 0;
+      if (w < Narrowest(fit(k), available)) {
+        pinned[k] = true;
+        changed = true;
+      }
+      flexible[k]->Width = static_cast<int>(w);
+    }
+  }
+  for (std::size_t k = 0; k < flexible.size(); ++k)
+    if (pinned[k]) flexible[k]->Width = Narrowest(fit(k), available);
+}
+
 // The widths of one band's columns: their natural widths where these fit. Else the flexible columns
 // give way first, sharing the room the others leave; where that is less than their narrowest, the
 // other columns give way too, down to their narrowest widths.
-void FitBand(const std::vector<TColumnFit>& columns, int available, TColumnBand& band) {
+void FitBand(const std::vector<TColumnFit>& columns, int available, bool inProportion, TColumnBand& band) {
   long long natural = 0, fixedNatural = 0, flexibleNarrowest = 0;
   for (TFittedColumn& c : band) {
     const TColumnFit& f = columns[static_cast<std::size_t>(c.Column)];
@@ -43,6 +70,10 @@ void FitBand(const std::vector<TColumnFit>& columns, int available, TColumnBand&
     (f.Flexible ? flexible : fixed).push_back(&c);
   }
   if (fixedNatural + flexibleNarrowest <= available) {
+    if (inProportion) {
+      ShareInProportion(columns, flexible, available - fixedNatural, available);
+      return;
+    }
     for (TFittedColumn* c : flexible) c->Width = Narrowest(columns[static_cast<std::size_t>(c->Column)], available);
     ShareGrowth(columns, flexible, available - fixedNatural - flexibleNarrowest);
     return;
@@ -55,27 +86,57 @@ void FitBand(const std::vector<TColumnFit>& columns, int available, TColumnBand&
   ShareGrowth(columns, fixed, available - used);
 }
 
-}  // namespace
-
-std::vector<TColumnBand> FitColumns(const std::vector<TColumnFit>& columns, int available) {
-  available = std::max(available, 1);
+// Places the columns, at the given widths, in bands of at most `available`: a column that does not
+// fit the band begins another, after the first column where that leaves room for it (always, with
+// repeatFirst, and then a band is full only with a column besides the first).
+std::vector<TColumnBand> PlaceInBands(const std::vector<int>& widths, int available, bool repeatFirst) {
   std::vector<TColumnBand> bands(1);
   long long used = 0;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const int w = Narrowest(columns[i], available);
-    if (!bands.back().empty() && used + w > available) {
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    const int w = widths[i];
+    if (bands.back().size() > (repeatFirst ? 1u : 0u) && used + w > available) {
       bands.emplace_back();
       used = 0;
-      // The first column again, where it leaves room for this one.
-      const int first = Narrowest(columns[0], available);
-      if (static_cast<long long>(first) + w <= available) {
+      if (repeatFirst || static_cast<long long>(widths[0]) + w <= available) {
         bands.back().push_back(TFittedColumn{0, 0});
-        used = first;
+        used = widths[0];
       }
     }
     bands.back().push_back(TFittedColumn{static_cast<int>(i), 0});
     used += w;
   }
-  for (TColumnBand& band : bands) FitBand(columns, available, band);
   return bands;
+}
+
+// Bands of columns at their natural widths, each capped to a part of the available width (see
+// TColumnFitRules::CappedBands).
+std::vector<TColumnBand> CappedBands(const std::vector<TColumnFit>& columns, int available, int minimum) {
+  std::vector<int> widths(columns.size());
+  const auto cap = [&](std::size_t i, int most) { return std::max(std::min(columns[i].Natural, most), minimum); };
+  widths[0] = cap(0, columns.size() == 1 ? available : !columns[0].Flexible ? available / 2 : available / 4);
+  for (std::size_t i = 1; i < columns.size(); ++i)
+    widths[i] = cap(i, !columns[i].Flexible ? available - widths[0] : available / 4);
+  std::vector<TColumnBand> bands = PlaceInBands(widths, available, true);
+  for (TColumnBand& band : bands)
+    for (TFittedColumn& c : band) c.Width = widths[static_cast<std::size_t>(c.Column)];
+  return bands;
+}
+
+}  // namespace
+
+std::vector<TColumnBand> FitColumns(const std::vector<TColumnFit>& columns, int available,
+                                    const TColumnFitRules& rules) {
+  available = std::max(available, 1);
+  if (rules.CappedBands && !FitsOneBand(columns, available)) return CappedBands(columns, available, rules.BandMinimum);
+  std::vector<int> narrowest(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) narrowest[i] = Narrowest(columns[i], available);
+  std::vector<TColumnBand> bands = PlaceInBands(narrowest, available, false);
+  for (TColumnBand& band : bands) FitBand(columns, available, rules.InProportion, band);
+  return bands;
+}
+
+bool FitsOneBand(const std::vector<TColumnFit>& columns, long long available) {
+  long long total = 0;
+  for (const TColumnFit& c : columns) total += std::max(0, std::min(c.Natural, c.Minimum));
+  return total <= available;
 }

@@ -1,11 +1,14 @@
 #include "VortaRTF.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
+#include "VortaColumnFit.h"
 #include "VortaCommon.h"
 #include "VortaMarkup.h"
+#include "VortaPreparedRows.h"
 #include "exceptions.h"
 #include "format.h"
 #include "text.h"
@@ -157,66 +160,25 @@ TRTFTableLayout RTFTableLayout(const std::vector<TRTFColumnNeed>& columns, int f
   TRTFTableLayout r;
   // Five characters of 0.6 em and the 10 twips between cells: a five-character column at 10 pt.
   r.MinWidth = static_cast<std::int64_t>(fontSize > 0 ? fontSize : 10) * 60 + 10;
-  const auto count = static_cast<int>(columns.size());
-  const auto room = [](bool wide) { return (wide ? kLandscapeWidth : kPortraitWidth) - kMargins - kTableLeft; };
-  std::int64_t total = 0, kept = 0, least = 0;  // least: the text columns at MinWidth
-  r.Widths.reserve(columns.size());
-  for (const TRTFColumnNeed& c : columns) {
-    r.Widths.push_back(std::max(c.Width, r.MinWidth));
-    total += r.Widths.back();
-    if (c.Keeps) kept += r.Widths.back();
-    else least += r.MinWidth;
+  const int least = static_cast<int>(r.MinWidth);
+  std::vector<TColumnFit> fit(columns.size());
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    fit[i].Natural = static_cast<int>(std::clamp<std::int64_t>(columns[i].Width, r.MinWidth, INT_MAX));
+    fit[i].Flexible = !columns[i].Keeps;
+    fit[i].Minimum = fit[i].Flexible ? least : fit[i].Natural;
   }
-  r.Landscape = landscape || kept + least > room(false);
-  const std::int64_t width = room(r.Landscape);
-  std::vector<int> all(columns.size());
-  for (int i = 0; i < count; ++i) all[static_cast<std::size_t>(i)] = i;
-  if (total <= width) {
-    r.Bands.push_back(std::move(all));
-    return r;
-  }
-  if (kept + least <= width) {
-    // The text columns are narrowed in proportion; one that would get narrower than the least
-    // width keeps that, and the others share what is left.
-    std::vector<bool> least(columns.size(), false);
-    for (bool changed = true; changed;) {
-      changed = false;
-      std::int64_t rest = width - kept, share = 0;
-      for (std::size_t i = 0; i < least.size(); ++i) {
-        if (columns[i].Keeps) continue;
-        if (least[i]) rest -= r.MinWidth;
-        else share += std::max(columns[i].Width, r.MinWidth);
-      }
-      for (std::size_t i = 0; i < least.size(); ++i) {
-        if (columns[i].Keeps || least[i]) continue;
-        const std::int64_t w = std::max(columns[i].Width, r.MinWidth) * rest / share;
-        if (w < r.MinWidth) {
-          least[i] = true;
-          changed = true;
-        }
-        r.Widths[i] = w;
-      }
+  const auto room = [](bool wide) { return static_cast<int>((wide ? kLandscapeWidth : kPortraitWidth) - kMargins - kTableLeft); };
+  r.Landscape = landscape || !FitsOneBand(fit, room(false));
+  TColumnFitRules rules;
+  rules.InProportion = rules.CappedBands = true;
+  rules.BandMinimum = least;
+  r.Widths.assign(columns.size(), 0);
+  for (const TColumnBand& band : FitColumns(fit, room(r.Landscape), rules)) {
+    r.Bands.emplace_back();
+    for (const TFittedColumn& c : band) {
+      r.Bands.back().push_back(c.Column);
+      r.Widths[static_cast<std::size_t>(c.Column)] = c.Width;
     }
-    for (std::size_t i = 0; i < least.size(); ++i)
-      if (least[i]) r.Widths[i] = r.MinWidth;
-    r.Bands.push_back(std::move(all));
-    return r;
-  }
-  // Bands of columns, each beginning with the first column.
-  const auto cap = [&](std::size_t i, std::int64_t most) { r.Widths[i] = std::max(std::min(r.Widths[i], most), r.MinWidth); };
-  cap(0, count == 1 ? width : columns[0].Keeps ? width / 2 : width / 4);
-  const std::int64_t first = r.Widths[0];
-  for (std::size_t i = 1; i < columns.size(); ++i) cap(i, columns[i].Keeps ? width - first : width / 4);
-  r.Bands.push_back({0});
-  std::int64_t used = first;
-  for (int i = 1; i < count; ++i) {
-    const std::int64_t w = r.Widths[static_cast<std::size_t>(i)];
-    if (r.Bands.back().size() > 1 && used + w > width) {
-      r.Bands.push_back({0});
-      used = first;
-    }
-    r.Bands.back().push_back(i);
-    used += w;
   }
   return r;
 }
@@ -274,7 +236,16 @@ void TVortaRTF::MeasureColumns() {
   }
   if (!measure) return;
   columns.MeasureShown = true;
+  // The values the pass formats are kept for the rows, unless a handler may change the rows before
+  // they are written.
+  if (columns.DataSet() && !OnBeforeExportRow) {
+    preparedRows_ = std::make_unique<TPreparedRows>(columns.Count(), "vantory-rtf");
+    columns.OnMeasuredCell = [this](int, std::string_view text, const std::string* formatted) {
+      preparedRows_->Add(text, formatted);
+    };
+  }
   columns.CalcColWidths();
+  columns.OnMeasuredCell = nullptr;
   for (int i = 0; i < columns.Count(); ++i)
     if (set[static_cast<std::size_t>(i)] >= 0) columns[i].Width = set[static_cast<std::size_t>(i)];
 }
@@ -284,6 +255,8 @@ void TVortaRTF::BeginExport() {
   tableBegun_ = false;
   hiddenCount_ = 0;
   bands_.reset();
+  preparedRows_.reset();
+  Columns().OnMeasuredCell = nullptr;
   TVortaFormatText::BeginExport();
   WriteHead();
   TVRTFWriter& w = RTFWriter();
@@ -386,6 +359,8 @@ void TVortaRTF::EndExport() {
   if (tableBegun_ && bands_) WriteFurtherBands();
   tableBegun_ = false;
   bands_.reset();
+  preparedRows_.reset();
+  Columns().OnMeasuredCell = nullptr;
   if (hiddenCount_ > 0)
     AddWarning(Format("%d numbers do not fit their columns and show \"###\"", {hiddenCount_}));
   w.WriteLine("\\pard");
@@ -399,6 +374,8 @@ void TVortaRTF::EndExport() {
 }
 
 void TVortaRTF::WriteCaptionRow() { WriteCaptions(layout_.Bands.front()); }
+
+TVortaRTF::~TVortaRTF() = default;
 
 TVortaRTF::TVortaRTF() {
   // Cells keep their display texts, read through TVortaCol::Text; GetColData and the rows escape them.
@@ -414,13 +391,16 @@ TVortaRTF::TVortaRTF() {
 void TVortaRTF::WriteDataRow() {
   TVortaRow& row = Row();
   hidden_.assign(static_cast<std::size_t>(row.Count()), 0);
+  const bool prepared = preparedRows_ && preparedRows_->NextRow();
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
-    const bool isNull = cell.PrepareExportValue(true);
-    const int col = cell.ColIndex;
-    if (!isNull && col >= 0 && static_cast<std::size_t>(col) < numberChars_.size() &&
-        numberChars_[static_cast<std::size_t>(col)] >= 0 &&
-        Utf8Length(cell.Text()) > static_cast<std::size_t>(numberChars_[static_cast<std::size_t>(col)])) {
+    std::string_view text, shown;
+    bool isNull = false;
+    if (prepared && cell.FetchedValue(text) && preparedRows_->Find(cell.ColIndex, text, shown))
+      cell.TakePrepared(shown);
+    else
+      isNull = cell.PrepareExportValue(true);
+    if (ShowsFill(cell, isNull)) {
       hidden_[static_cast<std::size_t>(i)] = 1;
       ++hiddenCount_;
     }
@@ -465,9 +445,17 @@ std::string TVortaRTF::GetColCaption(int index) {
   return "\\pard\\intbl\\li30\\ri30{" + StyleText(Options.HeaderFont()) + " " + caption + "}\\cell";
 }
 
+bool TVortaRTF::ShowsFill(const TVortaCol& cell, bool isNull) const {
+  const int col = cell.ColIndex;
+  return !isNull && col >= 0 && static_cast<std::size_t>(col) < numberChars_.size() &&
+         numberChars_[static_cast<std::size_t>(col)] >= 0 &&
+         Utf8Length(cell.Text()) > static_cast<std::size_t>(numberChars_[static_cast<std::size_t>(col)]);
+}
+
 std::string TVortaRTF::GetColData(TVortaCol& cell) {
-  // The cell's display text as RTF: escaped, its line breaks as "\line".
-  const std::string text = RTFText(cell.Text());
+  // The cell's display text as RTF: escaped, its line breaks as "\line"; a number wider than its
+  // cell as the fill the document shows.
+  const std::string text = ShowsFill(cell, Columns().IsNull(cell.ColIndex)) ? "###" : RTFText(cell.Text());
   int align = ecaLeft;
   if (cell.ColIndex >= 0 && cell.ColIndex < Columns().Count()) align = Columns().Items(cell.ColIndex).Align;
   std::string style = StyleText(Options.DefaultFont());

@@ -13,6 +13,7 @@
 #include "spool.h"
 
 class TMarkupRow;
+class TPreparedRows;
 
 // The writer keeps the document's head (first line, font table, colour table) and inserts new
 // table entries into the already written stream. A document must begin with OpenGroup,
@@ -110,6 +111,7 @@ TRTFTableLayout RTFTableLayout(const std::vector<TRTFColumnNeed>& columns, int f
 class TVortaRTF : public TVortaFormatText {
 public:
   TVortaRTF();
+  ~TVortaRTF() override;
 
   TRTFOptions Options;
   void SetOptions(const TRTFOptions& options) { Options.Assign(options); }
@@ -136,7 +138,10 @@ private:
   TVRTFWriter& RTFWriter() const;
   void WriteHead();
   // The width pass: every column the user gave no width to is as wide as the widest text it shows.
+  // The values it formats are kept for the rows (preparedRows_).
   void MeasureColumns();
+  // The cell, of the current row and prepared, is a number wider than its cell: it shows "###".
+  bool ShowsFill(const TVortaCol& cell, bool isNull) const;
   // The row definition and, with captions, the caption row of the band's columns.
   void WriteRowDefinition(const std::vector<int>& band);
   void WriteCaptions(const std::vector<int>& band);
@@ -154,4 +159,5 @@ private:
   std::int64_t hiddenCount_ = 0;
   std::unique_ptr<TRecordSpool> bands_;  // per row the texts of the bands after the first
   std::vector<std::string> bandTexts_;
+  std::unique_ptr<TPreparedRows> preparedRows_;  // the values the width pass formatted
 };

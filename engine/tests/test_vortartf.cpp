@@ -576,10 +576,8 @@ TEST_F(RTFTest, WideTablesTurnToLandscapeAndContinueInBandsThatFitThePage) {
   }
 }
 
-// Columns without a width set are as wide as the widest text they show, the formatted values and
-// the caption; a number wider than a width the user set shows "###" (a NULL shows its text), and
-// one warning counts such cells.
-TEST_F(RTFTest, NumbersNeverWrapAndThoseWiderThanASetWidthShowAFill) {
+// amount (numeric), n (bigint), label (varchar(200)): numbers at their types' limits, a NULL.
+std::unique_ptr<TMemDataSet> LimitsTable() {
   auto ds = std::make_unique<TMemDataSet>();
   ds->AddFieldDef("amount", ftBCD, 0, 10);
   ds->AddFieldDef("n", ftLargeint, 0, 20);
@@ -588,6 +586,14 @@ TEST_F(RTFTest, NumbersNeverWrapAndThoseWiderThanASetWidthShowAFill) {
   ds->AppendRow({"1.5", "12", "a somewhat longer text"});
   ds->AppendRow({std::nullopt, "123456", "x"});
   ds->Open();
+  return ds;
+}
+
+// Columns without a width set are as wide as the widest text they show, the formatted values and
+// the caption; a number wider than a width the user set shows "###" (a NULL shows its text), and
+// one warning counts such cells.
+TEST_F(RTFTest, NumbersNeverWrapAndThoseWiderThanASetWidthShowAFill) {
+  auto ds = LimitsTable();
   struct Case {
     std::string widths;  // "n=<characters>" or empty
     std::vector<long> cells;
@@ -617,6 +623,34 @@ TEST_F(RTFTest, NumbersNeverWrapAndThoseWiderThanASetWidthShowAFill) {
     if (c.hidden == 0) EXPECT_TRUE(e.Warnings.empty());
     else EXPECT_EQ(e.Warnings, std::vector<std::string>{"1 numbers do not fit their columns and show \"###\""});
   }
+}
+
+// The rows and cells a caller asks for while the rows are written (GetDataRow, GetColData) are what
+// the document shows: "###" for a number wider than its cell, a NULL as its text.
+TEST_F(RTFTest, CellsAskedForShowTheFillTheDocumentShows) {
+  auto ds = LimitsTable();
+  TVortaRTF e;
+  e.Formats.SetNullString("NULL");
+  e.ColumnsWidth.Add("n=8");
+  std::vector<std::string> rows, cells;
+  e.OnBeforeExportRow = [&](TObject*, TVortaRow& row, bool&) {
+    std::vector<std::string> raw;
+    for (int i = 0; i < row.Count(); ++i) raw.push_back(row[i].Value);
+    rows.push_back(e.GetDataRow(true));
+    for (int i = 0; i < row.Count(); ++i) row[i].Value = raw[static_cast<std::size_t>(i)];
+    for (int i = 0; i < 2; ++i) {
+      cells.push_back(row[i].GetExportValue(true));
+      row[i].Value = raw[static_cast<std::size_t>(i)];
+    }
+  };
+  const std::string doc = Export(e, *ds);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const std::string& row : rows) EXPECT_NE(doc.find(row + "\\row\r\n"), std::string::npos) << row;
+  const std::string number = "\\pard\\intbl\\li30\\ri30\\qr{";
+  EXPECT_EQ(cells, (std::vector<std::string>{number + "-9,999,999,999.99}\\cell", number + "###}\\cell",
+                                             number + "1.50}\\cell", number + "12}\\cell",
+                                             number + "NULL}\\cell", number + "123,456}\\cell"}));
+  EXPECT_EQ(CountOf(doc, "{###}"), 1);
 }
 
 TEST(RTFOptions, DefaultsAssignAndPublishedProperties) {
