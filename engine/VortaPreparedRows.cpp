@@ -1,5 +1,6 @@
 #include "VortaPreparedRows.h"
 
+#include "Vorta.h"
 #include "spool.h"
 
 TPreparedRows::TPreparedRows(int columns, const std::string& prefix)
@@ -40,6 +41,13 @@ bool TPreparedRows::Find(int column, std::string_view text, std::string_view& sh
   std::string_view source;
   if (!spool_->Field(2 * column, source) || source != text) return false;
   return spool_->Field(2 * column + 1, shown);
+}
+
+bool TPreparedRows::Take(TVortaCol& cell) const {
+  std::string_view text, shown;
+  if (!cell.FetchedValue(text) || !Find(cell.ColIndex, text, shown)) return false;
+  cell.TakePrepared(shown);
+  return true;
 }
 
 void TPreparedRows::PutRow() {

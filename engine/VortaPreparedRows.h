@@ -9,6 +9,7 @@
 #include <vector>
 
 class TRecordSpool;
+class TVortaCol;
 
 // Per row one record, per column the source text and its formatted text, or two nulls where there is
 // none. The written rows take a value only where their cell's text is the same as the one it was
@@ -29,6 +30,9 @@ public:
   bool NextRow();
   // The formatted value of column `column` of the current row when it was formatted from text.
   bool Find(int column, std::string_view text, std::string_view& shown) const;
+  // Gives the cell of the current row its formatted value where the width pass formatted it from the
+  // cell's fetched text; false where it did not (the cell is then left as it is).
+  bool Take(TVortaCol& cell) const;
 
 private:
   struct Cell {

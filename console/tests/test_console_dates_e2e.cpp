@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "console_test_util.h"
+#include "text.h"
 
 using namespace console_test;
 
@@ -84,8 +85,10 @@ TEST_F(ConsoleDates, EveryFormatWritesTheLeapDaysBeforeChrist) {
       if (text.find(day) == std::string::npos && ++missing <= 3) ADD_FAILURE() << what << " lacks " << day;
     EXPECT_EQ(missing, 0) << what;
   };
-  for (const char* ext : {"csv", "txt", "html", "xml", "sql", "dif", "slk", "tex", "rtf", "doc"})
+  for (const char* ext : {"csv", "txt", "html", "xml", "sql", "dif", "slk", "rtf", "doc"})
     expectEveryDay(ext, ReadFile(d + "/out/bcleap." + ext));
+  // LaTeX's paragraph columns hold break points in runs wider than the column.
+  expectEveryDay("tex", StringReplaceAll(ReadFile(d + "/out/bcleap.tex"), "\\discretionary{}{}{}", ""));
   RunResult xls = ReadBack("xls", d + "/out/bcleap.xls");
   EXPECT_EQ(xls.status, 0) << xls.err;
   expectEveryDay("xls", xls.out);

@@ -131,8 +131,11 @@ TEST_F(ConsoleLaTeX, AWesternTableOfManyPagesAndALongTextKeepEveryRowUnderPdflat
   EXPECT_GE(pages, 7);
   EXPECT_EQ(count("Number"), pages);
   EXPECT_EQ(count("The end."), 1);
-  // Quotes, the backquote and doubled hyphens and commas come back as typed.
-  EXPECT_NE(text.find("say \"hi\" it's `x` a--b <!-- c ,,d"), std::string::npos) << text.substr(text.size() - 2000);
+  // Quotes, the backquote and doubled hyphens and commas come back as typed (the value wraps in its
+  // column, which shares the line with the long note).
+  std::string joined = text;
+  std::replace(joined.begin(), joined.end(), '\n', ' ');
+  EXPECT_NE(joined.find("say \"hi\" it's `x` a--b <!-- c ,,d"), std::string::npos) << text.substr(text.size() - 2000);
 }
 
 // Every control character, alone and followed by what TeX would read as a command, a group or a

@@ -4,10 +4,13 @@
 #include <array>
 #include <vector>
 
+#include "VortaColumnFit.h"
 #include "VortaCommon.h"
 #include "VortaMarkup.h"
+#include "VortaPreparedRows.h"
 #include "exceptions.h"
 #include "format.h"
+#include "spool.h"
 #include "text.h"
 
 namespace {
@@ -319,8 +322,6 @@ bool IsPlain(std::string_view text, std::string_view specials, const TPlainBytes
   return true;
 }
 
-// The name of the length that sets the widths of paragraph columns: one character's width.
-constexpr const char* kMemoUnit = "\\VortaMemoUnit";
 // A paragraph cell is written in pieces of about this many lines of its column, one table row
 // each, so that a long text can run on over the next pages.
 constexpr int kMemoPieceLines = 10;
@@ -495,10 +496,7 @@ std::string CodePageEncoding(int codePage) { return codePage == 0 ? std::string(
 
 TVLaTeXWriter::TVLaTeXWriter(TVorta& owner, TStream& stream, int codePage)
     : TEncodedOutput(stream, CodePageEncoding(codePage), [](char32_t) { return std::string("?"); }),
-      TVortaWriter(owner, OutputStream()),
-      target_(&stream) {}
-
-void TVLaTeXWriter::InsertTexts(std::initializer_list<TStreamInsert> inserts) { InsertStreamTexts(*target_, inserts); }
+      TVortaWriter(owner, OutputStream()) {}
 
 void TVLaTeXWriter::BeginEnvironment(std::string_view name, std::string_view param) {
   std::string s = "\\begin{" + std::string(name) + "}";
@@ -517,47 +515,65 @@ void TVLaTeXWriter::UsePackage(std::string_view name, std::string_view packageOp
 // ------------------------------------------------------------------------------------------------
 // Page width
 
+namespace {
+
+// The standard classes' page for their font size option (10, 11 or 12 pt; A4 or letter paper give
+// the same line), in hundredths of a point: the em, the line of a portrait page, the line of a
+// landscape page (pdflscape's, the text height) and the indent before the table.
+struct TLaTeXPage {
+  int Em, Portrait, Landscape, Indent;
+};
+
+TLaTeXPage LaTeXPage(const std::string& documentParams) {
+  const std::string params = UpperCase(documentParams);
+  if (params.find("12PT") != std::string::npos) return {1200, 39000, 59200, 1800};
+  if (params.find("11PT") != std::string::npos) return {1095, 36000, 59580, 1700};
+  return {1000, 34500, 59800, 1500};
+}
+
+// TeX sets the text, so its widths are not known here; they are taken at the widest of the fonts
+// the document asks for (DejaVu Serif under xelatex, Latin Modern under pdflatex), in thousandths of
+// an em. A number's digits at 0.65 em (DejaVu Serif's are 0.636 em, Latin Modern's 0.5 em), its
+// separators at 0.35 em, its sign at 0.4 em, anything else at 0.8 em; other text at 0.6 em a
+// character, which wraps where it is wider.
+int NumberTextWidth(std::string_view text) {
+  int width = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = NextChar(text, i);
+    width += c >= '0' && c <= '9' ? 650 : c == ',' || c == '.' || c == ' ' || c == '\'' ? 350 : c == '-' ? 400 : 800;
+  }
+  return width;
+}
+constexpr int kTextChar = 600;
+// Every column adds its two gaps (\tabcolsep, 6 pt) and the rule at its right (0.4 pt); the table
+// its rule at the left.
+constexpr int kColumnGaps = 1240, kRule = 40;
+// The narrowest a text column is made, in characters, before the columns after it move on to
+// another band.
+constexpr int kNarrowestText = 10;
+
+// The characters of a text's widest line as TeX shows them: Han, Kana, Hangul and full-width forms
+// counting two, a control character's picture four.
 int LaTeXTextWidth(std::string_view text) {
   int widest = 0, width = 0;
   for (std::size_t i = 0; i < text.size();) {
     const char32_t c = NextChar(text, i);
-    if (c == '\r' || c == '\n') {
-      width = 0;
-      continue;
-    }
-    width += static_cast<int>(CharWidth(c));
+    width = c == '\r' || c == '\n' ? 0 : width + static_cast<int>(RunWidth(c));
     widest = std::max(widest, width);
   }
   return widest;
 }
 
-namespace {
-// The widths of a 10 pt article or book on A4 paper, in em: the line, and the line of a landscape
-// page (the text height).
-constexpr double kPortraitLine = 34.5, kLandscapeLine = 59.8;
-}  // namespace
+// thousandths of an em as hundredths of a point, rounded up
+int EmPoints(long long thousandths, int em) { return static_cast<int>((thousandths * em + 999) / 1000); }
 
-TLaTeXTableFit LaTeXTableFit(const std::vector<TLaTeXColumnWidth>& columns, bool canTurn, bool landscapePage) {
-  TLaTeXTableFit r;
-  r.AlreadyLandscape = landscapePage;
-  // The indent before the table and the rule at its left; every column: its characters of 0.55 em
-  // (a quarter em for a paragraph column, which narrows to that), two column gaps of 0.6 em and a
-  // rule of 0.04 em.
-  std::vector<double> rights;
-  double right = 1.5 + 0.04;
-  for (const TLaTeXColumnWidth& c : columns) {
-    right += (c.Paragraph ? 0.25 : 0.55) * std::max(c.Chars, 1) + 1.24;
-    rights.push_back(right);
-  }
-  double line = landscapePage ? kLandscapeLine : kPortraitLine;
-  if (right > line && canTurn && !landscapePage) {
-    r.Landscape = true;
-    line = kLandscapeLine;
-  }
-  for (const double edge : rights)
-    if (edge > line) ++r.Outside;
-  return r;
+// A length of hundredths of a point as TeX reads it ("12.34pt").
+std::string Points(int hundredths) {
+  const std::string cents = std::to_string(100 + hundredths % 100);
+  return std::to_string(hundredths / 100) + "." + cents.substr(1) + "pt";
 }
+
+}  // namespace
 
 // ------------------------------------------------------------------------------------------------
 // Exporter
@@ -608,14 +624,15 @@ std::string TVortaLaTeX::TableEnvironment() const {
 void TVortaLaTeX::BeginExport() {
   documentBegun_ = false;
   tableBegun_ = false;
-  hasMemo_ = false;
-  packageAt_ = bodyAt_ = -1;
+  landscape_ = landscapeBegun_ = false;
+  filledCells_ = 0;
+  bands_.clear();
+  preparedRows_.reset();
+  bandRows_.reset();
   TVortaFormatText::BeginExport();
+  em_ = LaTeXPage(Options.DocumentParams).Em;
+  PlanColumns();
   TVLaTeXWriter& w = LaTeXWriter();
-  // The widest line of every column, in characters: its caption now, its cells as they are written.
-  measured_.assign(static_cast<std::size_t>(Columns().Count()), 0);
-  if (AllowCaptions)
-    for (int i = 0; i < Columns().Count(); ++i) measured_[static_cast<std::size_t>(i)] = LaTeXTextWidth(Columns()[i].Caption);
   const std::string cls = LaTeXDocumentClass(Options.DocumentStyle);
   const std::string& params = Options.DocumentParams;
   if (Options.LaTeXVersion == LaTeX2e) {
@@ -639,7 +656,7 @@ void TVortaLaTeX::BeginExport() {
     w.UsePackage("longtable");
     w.WriteLine("\\setlength{\\LTleft}{\\parindent}");
     w.WriteLine("\\setlength{\\LTright}{\\fill}");
-    packageAt_ = w.TargetPosition();  // where "\\usepackage{pdflscape}" goes for a wide table
+    if (landscape_) w.UsePackage("pdflscape");
     if (Preambula.Count() > 0) {
       for (int i = 0; i < Preambula.Count(); ++i) w.WriteLine(LaTeXSourceLine(Preambula[i]));
       w.EmptyLine();
@@ -651,41 +668,124 @@ void TVortaLaTeX::BeginExport() {
   documentBegun_ = true;
   if (UpperCase(Options.Languages).find("RUSSIAN") != std::string::npos) w.WriteLine("\\Rus");
   w.EmptyLine();
-  bodyAt_ = w.TargetPosition();  // where "\\begin{landscape}" goes for a wide table
+  if (landscape_) {
+    w.BeginEnvironment("landscape", "");
+    landscapeBegun_ = true;
+  }
   for (int i = 0; i < Header.Count(); ++i) w.WriteLine(LaTeXSourceLine(Header[i], RightToLeftRuns()));
   w.WriteLine("\\par\\bigskip");
-  // Columns of unbounded text are paragraph columns half an em wide for each character of their
-  // widths; when the widths of all columns together would make the table wider than the line,
-  // the paragraph columns are narrowed in proportion (to no less than a quarter em a character).
-  memoColumns_.assign(static_cast<std::size_t>(Columns().Count()), false);
-  long allChars = 0;
+  BeginTable(bands_.front());
+  // The rows above "\endhead" open every page of the table.
+  if (!AllowCaptions) EndHead();
+  if (bands_.size() > 1) {
+    bandRows_ = std::make_unique<TRecordSpool>("vantory-tex", "the table's further bands",
+                                               static_cast<int>(bands_.size()) - 1);
+    bandTexts_.assign(bands_.size() - 1, std::string());
+  }
+}
+
+void TVortaLaTeX::PlanColumns() {
+  TVortaColumns& columns = Columns();
+  const int n = columns.Count();
+  const auto count = static_cast<std::size_t>(n);
+  // Every column is measured: its caption and the texts its rows show, a number column's values by
+  // their characters' widths. The pass over a data set keeps the values it formats for the written
+  // rows, unless a handler may change the rows.
+  for (int i = 0; i < n; ++i) columns[i].Width = 0;
+  // by column: the widest value, a number's in thousandths of an em, any other's in characters
+  std::vector<int> widest(count, 0);
+  columns.MeasureShown = true;
+  if (columns.DataSet()) {
+    const std::string null = Formats.NullString();
+    for (std::size_t i = 0; i < count; ++i)
+      widest[i] = columns[static_cast<int>(i)].IsDigital ? NumberTextWidth(null) : LaTeXTextWidth(null);
+    if (!columns.Normalize() && !OnBeforeExportRow) preparedRows_ = std::make_unique<TPreparedRows>(n, "vantory-tex");
+    columns.OnMeasuredCell = [this, &widest, &columns](int i, std::string_view text, const std::string* formatted) {
+      if (preparedRows_) preparedRows_->Add(text, formatted);
+      if (!formatted && columns.IsNull(i)) return;
+      const std::string_view shown = formatted ? std::string_view(*formatted) : text;
+      int& w = widest[static_cast<std::size_t>(i)];
+      w = std::max(w, columns[i].IsDigital ? NumberTextWidth(shown) : LaTeXTextWidth(shown));
+    };
+  }
+  try {
+    columns.CalcColWidths();
+  } catch (...) {
+    columns.OnMeasuredCell = nullptr;
+    throw;
+  }
+  columns.OnMeasuredCell = nullptr;
+  const TLaTeXPage page = LaTeXPage(Options.DocumentParams);
+  std::vector<TColumnFit> fit(count);
+  long long narrowest = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const TVortaColumn& c = columns[static_cast<int>(i)];
+    TColumnFit& f = fit[i];
+    const bool measured = columns.DataSet() != nullptr;
+    // A character more than the text's own: a short word of wide letters ("name") outgrows 0.6 em
+    // a character.
+    const long long caption = AllowCaptions ? LaTeXTextWidth(c.Caption) + 1 : 0;
+    // A number column holds its widest value on one line (without a data set, every character of
+    // its widest text taken at 0.8 em); its caption and any other column wrap, a text column down to
+    // ten characters.
+    f.Flexible = !c.IsDigital;
+    if (f.Flexible) {
+      const long long chars = std::max<long long>({(measured ? widest[i] : c.Width) + 1, caption, 1});
+      f.Natural = EmPoints(std::min<long long>(chars, 100000) * kTextChar, page.Em) + kColumnGaps;
+      f.Minimum = EmPoints(kNarrowestText * kTextChar, page.Em) + kColumnGaps;
+    } else {
+      const long long values = measured ? widest[i] : std::clamp(c.Width, 1, 100000) * 800LL;
+      f.Minimum = EmPoints(values, page.Em) + kColumnGaps;
+      f.Natural = EmPoints(std::max(values, caption * kTextChar), page.Em) + kColumnGaps;
+    }
+    narrowest += std::min(f.Natural, f.Minimum);
+  }
+  // A table whose columns do not fit a portrait line even at their narrowest is turned onto a
+  // landscape page where pdflscape can be loaded and the document's page is not landscape already
+  // (its line is then the portrait one).
+  const bool landscapePage = UpperCase(Options.DocumentParams).find("LANDSCAPE") != std::string::npos;
+  const int margin = page.Indent + kRule;
+  landscape_ = Options.LaTeXVersion == LaTeX2e && !landscapePage && narrowest > page.Portrait - margin;
+  const int available = (landscape_ ? page.Landscape : page.Portrait) - margin;
+  for (const TColumnBand& band : FitColumns(fit, available)) {
+    TBand& out = bands_.emplace_back();
+    for (const TFittedColumn& fc : band) {
+      const TColumnFit& f = fit[static_cast<std::size_t>(fc.Column)];
+      TBandColumn& bc = out.emplace_back();
+      const int room = std::max(fc.Width - kColumnGaps, 0);
+      bc.Column = fc.Column;
+      bc.Spec = "p{" + Points(room) + "}";
+      bc.Number = !f.Flexible;
+      bc.Chars = std::max(static_cast<int>(room * 1000LL / (static_cast<long long>(kTextChar) * page.Em)), 1);
+      if (bc.Number && fc.Width < f.Minimum) bc.Room = room;
+      // A paragraph column's width is then its width in characters.
+      if (!bc.Number && (bands_.size() == 1 || bc.Column != 0)) columns[bc.Column].Width = bc.Chars;
+    }
+  }
+}
+
+TVortaLaTeX::TBand TVortaLaTeX::AllColumns() {
+  TBand all;
+  for (std::size_t b = 0; b < bands_.size(); ++b)
+    for (const TBandColumn& c : bands_[b])
+      if (b == 0 || c.Column != 0) all.push_back(c);
+  if (!bands_.empty()) return all;
+  // Before an export has sized them: every column as its declared width.
   for (int i = 0; i < Columns().Count(); ++i) {
     const TVortaColumn& c = Columns()[i];
-    memoColumns_[static_cast<std::size_t>(i)] = c.IsMemo;
-    hasMemo_ = hasMemo_ || c.IsMemo;
-    allChars += std::max(c.Width, 1);
+    all.push_back(TBandColumn{i, std::string(), c.IsDigital, std::max(c.Width, 1), -1});
   }
-  if (hasMemo_) {
-    const int n = Columns().Count();
-    const std::string unit = kMemoUnit;
-    w.WriteLine("\\newlength{" + unit + "}");
-    w.WriteLine("\\setlength{" + unit + "}{\\dimexpr(\\linewidth-\\parindent-" + std::to_string(2 * n) +
-                "\\tabcolsep-" + std::to_string(n + 1) + "\\arrayrulewidth)/" + std::to_string(allChars) + "\\relax}");
-    w.WriteLine("\\ifdim" + unit + ">0.5em \\setlength{" + unit + "}{0.5em}\\fi");
-    w.WriteLine("\\ifdim" + unit + "<0.25em \\setlength{" + unit + "}{0.25em}\\fi");
-  }
+  return all;
+}
+
+void TVortaLaTeX::BeginTable(const TBand& band) {
   std::string spec = "|";
-  for (int i = 0; i < Columns().Count(); ++i) {
-    const TVortaColumn& c = Columns()[i];
-    if (c.IsMemo) spec += "p{" + std::to_string(std::max(c.Width, 1)) + kMemoUnit + "}|";
-    else spec += c.IsDigital ? "r|" : "l|";
-  }
-  if (Columns().Count() == 0) spec += "l|";  // a table needs a column, even an empty one
+  for (const TBandColumn& c : band) spec += c.Spec + "|";
+  if (band.empty()) spec += "l|";  // a table needs a column, even an empty one
+  TVLaTeXWriter& w = LaTeXWriter();
   w.BeginEnvironment(TableEnvironment(), spec);
   tableBegun_ = true;
   w.HLine();
-  // The rows above "\endhead" open every page of the table.
-  if (!AllowCaptions) EndHead();
 }
 
 // Under xelatex every script is set in an installed font that has it: the text font, DejaVu Sans
@@ -773,34 +873,43 @@ void TVortaLaTeX::EndExport() {
     tableBegun_ = false;
     w.EndEnvironment(TableEnvironment());
     w.EmptyLine();
+    if (bandRows_) WriteFurtherBands();
   }
-  bool landscape = false;
+  bandRows_.reset();
+  preparedRows_.reset();
   if (documentBegun_) {
     documentBegun_ = false;
     for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(LaTeXSourceLine(Footer[i], RightToLeftRuns()));
-    // A table wider than the portrait line is set on a landscape page, with the lines around it:
-    // now that every cell has been measured, the package and the environment's beginning go in
-    // where they belong.
-    std::vector<TLaTeXColumnWidth> widths;
-    for (int i = 0; i < Columns().Count() && static_cast<std::size_t>(i) < measured_.size(); ++i) {
-      const TVortaColumn& c = Columns()[i];
-      widths.push_back({c.IsMemo ? std::max(c.Width, 1) : measured_[static_cast<std::size_t>(i)], c.IsMemo});
-    }
-    const bool landscapePage = UpperCase(Options.DocumentParams).find("LANDSCAPE") != std::string::npos;
-    const TLaTeXTableFit fit = LaTeXTableFit(widths, packageAt_ >= 0 && bodyAt_ >= 0, landscapePage);
-    if (fit.Outside > 0)
-      AddWarning(Format("%d of the %d columns do not fit the width of a %s page: they run off its right edge; a "
-                        "smaller font or fewer columns would fit",
-                        {fit.Outside, static_cast<int>(widths.size()),
-                         std::string(fit.Landscape || landscapePage ? "landscape" : "portrait")}));
-    landscape = fit.Landscape;
-    if (landscape) w.EndEnvironment("landscape");
+    if (landscapeBegun_) w.EndEnvironment("landscape");
     w.EndEnvironment("document");
   }
+  landscapeBegun_ = false;
   w.Finish();
-  // Both lines go in with one move of the document.
-  if (landscape) w.InsertTexts({{packageAt_, "\\usepackage{pdflscape}\r\n"}, {bodyAt_, "\\begin{landscape}\r\n"}});
+  if (filledCells_ > 0) AddWarning(std::to_string(filledCells_) + " numbers wider than their column are shown as ###");
+  if (bands_.size() > 1)
+    AddWarning("the table is wider than the page: its columns continue in " + std::to_string(bands_.size()) +
+               " bands, one after the other, each repeating the first column where it leaves room");
   TVortaFormatText::EndExport();
+}
+
+void TVortaLaTeX::WriteFurtherBands() {
+  TVLaTeXWriter& w = LaTeXWriter();
+  for (std::size_t b = 1; b < bands_.size(); ++b) {
+    // Each band begins on a new page.
+    w.WriteLine("\\clearpage");
+    BeginTable(bands_[b]);
+    if (AllowCaptions) WriteCaptions(bands_[b]);
+    else EndHead();
+    for (std::int64_t k = 0; k < bandRows_->Count(); ++k) {
+      bandRows_->Load(k);
+      std::string_view text;
+      bandRows_->Field(static_cast<int>(b) - 1, text);
+      w.Write(text);
+    }
+    tableBegun_ = false;
+    w.EndEnvironment(TableEnvironment());
+    w.EmptyLine();
+  }
 }
 
 std::string TVortaLaTeX::GetColCaption(int index) { return TVortaFormatText::GetColCaption(index) + " & "; }
@@ -811,12 +920,24 @@ std::string TVortaLaTeX::GetCaptionRow() {
   return r;
 }
 
-void TVortaLaTeX::WriteCaptionRow() {
-  TVLaTeXWriter& w = LaTeXWriter();
-  w.WriteLine(GetCaptionRow());
-  w.RowEnd();
-  w.HLine();
+void TVortaLaTeX::WriteCaptions(const TBand& band) {
+  TMarkupRow out(rowText_, &Writer());
+  ComposeBand(band, true, TFills::None, out);
+  out.Text() += "\r\n\\\\\r\n\\hline\r\n";
+  out.Flush();
   EndHead();
+}
+
+void TVortaLaTeX::WriteCaptionRow() {
+  if (bands_.empty()) {
+    TVLaTeXWriter& w = LaTeXWriter();
+    w.WriteLine(GetCaptionRow());
+    w.RowEnd();
+    w.HLine();
+    EndHead();
+    return;
+  }
+  WriteCaptions(bands_.front());
 }
 
 std::string TVortaLaTeX::GetColData(TVortaCol& cell) {
@@ -825,67 +946,101 @@ std::string TVortaLaTeX::GetColData(TVortaCol& cell) {
   return r + " & ";
 }
 
-// The lines of the current row, separated by the row end: one line, or more when paragraph cells
-// run on in rows of their own below the first (the other cells of those rows empty), a piece of
-// every such cell in each. Every cell is formatted before any part of the row is composed, so that
-// a failing cell leaves no part of it in the document; with a writer, the lines go to it as they
-// are composed.
-void TVortaLaTeX::ComposeDataRow(bool formatted, TMarkupRow& out) {
+void TVortaLaTeX::PrepareRow(bool formatted, bool written) {
   TVortaRow& row = Row();
-  const auto count = static_cast<std::size_t>(row.Count());
+  const bool prepared = written && formatted && preparedRows_ && preparedRows_->NextRow();
+  cellOfColumn_.assign(static_cast<std::size_t>(Columns().Count()), -1);
+  for (int i = 0; i < row.Count(); ++i) {
+    TVortaCol& cell = row[i];
+    if (!(prepared && preparedRows_->Take(cell))) cell.PrepareExportValue(formatted);
+    if (cell.ColIndex >= 0 && static_cast<std::size_t>(cell.ColIndex) < cellOfColumn_.size())
+      cellOfColumn_[static_cast<std::size_t>(cell.ColIndex)] = i;
+  }
+}
+
+// The lines of the band's part of the current row (its cells already prepared) or of its captions,
+// separated by the row end: one line, or more when paragraph cells run on in rows of their own below
+// the first (the other cells of those rows empty), a piece of every such cell in each. With a
+// writer, the lines go to it as they are composed. A number's cell is a box as wide as its column,
+// the number at its right; a number wider than its column shows "###" (counted as fills says).
+void TVortaLaTeX::ComposeBand(const TBand& band, bool captions, TFills fills, TMarkupRow& out) {
+  TVortaRow& row = Row();
+  const std::size_t count = band.size();
   const std::string specials = GetSpecialCharacters();
   const bool rightToLeft = RightToLeftRuns();
   pieces_.resize(count);
   memoCells_.assign(count, 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    TVortaCol& cell = row[static_cast<int>(i)];
-    const bool memo = hasMemo_ && cell.ColIndex >= 0 && static_cast<std::size_t>(cell.ColIndex) < memoColumns_.size() &&
-                      memoColumns_[static_cast<std::size_t>(cell.ColIndex)];
-    if (!memo) {
-      cell.PrepareExportValue(formatted);
-    } else if (!cell.PrepareExportValue(false)) {
-      // A paragraph cell's own text (its NULL text is one piece).
-      memoCells_[i] = 1;
-      pieces_[i].Reset(cell.Text(), specials, Columns()[cell.ColIndex].Width, rightToLeft);
+  const auto cellOf = [&](const TBandColumn& c) {
+    const auto k = static_cast<std::size_t>(c.Column);
+    return k < cellOfColumn_.size() ? cellOfColumn_[k] : -1;
+  };
+  if (captions) captions_.resize(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (captions) {
+      captions_[k] = Columns()[band[k].Column].Caption;
+      pieces_[k].Reset(captions_[k], specials, band[k].Chars, rightToLeft);
+    } else if (const int i = cellOf(band[k]); i >= 0 && !band[k].Number) {
+      pieces_[k].Reset(row[i].Text(), specials, band[k].Chars, rightToLeft);
+    } else {
+      continue;
     }
+    memoCells_[k] = 1;
   }
   std::string& text = out.Text();
-  for (std::size_t k = 0;; ++k) {
-    if (k > 0) {
+  for (std::size_t line = 0;; ++line) {
+    if (line > 0) {
       bool more = false;
-      for (std::size_t i = 0; i < count && !more; ++i) more = memoCells_[i] && pieces_[i].HasMore();
+      for (std::size_t k = 0; k < count && !more; ++k) more = memoCells_[k] && pieces_[k].HasMore();
       if (!more) break;
       text += "\r\n\\\\\r\n";
       if (text.size() > kMarkupPieceBytes) out.Flush();
     }
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i > 0) text += " & ";
-      if (memoCells_[i]) pieces_[i].AppendNext(text);
-      else if (k == 0) {
-        const TVortaCol& cell = row[static_cast<int>(i)];
-        AppendLaTeXCell(text, cell.Text(), specials, rightToLeft);
-        if (cell.ColIndex >= 0 && static_cast<std::size_t>(cell.ColIndex) < measured_.size()) {
-          int& widest = measured_[static_cast<std::size_t>(cell.ColIndex)];
-          widest = std::max(widest, LaTeXTextWidth(cell.Text()));
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k > 0) text += " & ";
+      if (memoCells_[k]) {
+        pieces_[k].AppendNext(text);
+      } else if (const int i = cellOf(band[k]); line == 0 && i >= 0) {
+        std::string_view value = row[i].Text();
+        if (band[k].Room >= 0 && EmPoints(NumberTextWidth(value), em_) > band[k].Room) {
+          value = "###";
+          if (fills == TFills::All || (fills == TFills::NotFirstColumn && band[k].Column != 0)) ++filledCells_;
         }
+        text += "\\makebox[\\linewidth][r]{";
+        AppendLaTeXCell(text, value, specials, rightToLeft);
+        text += '}';
       }
     }
   }
 }
 
 std::string TVortaLaTeX::GetDataRow(bool formatted) {
+  PrepareRow(formatted, false);
   std::string r;
   TMarkupRow out(r, nullptr);
-  ComposeDataRow(formatted, out);
+  ComposeBand(AllColumns(), false, TFills::None, out);
   return r;
 }
 
 void TVortaLaTeX::WriteDataRow() {
-  // Each line, the row end after it, and a rule under the row.
+  // Every cell is formatted before any part of the row is composed, so that a failing cell leaves
+  // no part of it in the document. Each line, the row end after it, and a rule under the row; the
+  // parts of the further bands go to their spool.
+  PrepareRow(true, true);
   TMarkupRow out(rowText_, &Writer());
-  ComposeDataRow(true, out);
+  ComposeBand(bands_.front(), false, TFills::All, out);
   out.Text() += "\r\n\\\\\r\n\\hline\r\n";
   out.Flush();
+  if (!bandRows_) return;
+  for (std::size_t b = 1; b < bands_.size(); ++b) {
+    TMarkupRow part(bandTexts_[b - 1], nullptr);
+    // The first column repeated in a further band is counted in the first band only.
+    ComposeBand(bands_[b], false, TFills::NotFirstColumn, part);
+    part.Text() += "\r\n\\\\\r\n\\hline\r\n";
+  }
+  bandRows_->Append([this](int i, std::string_view& value) {
+    value = bandTexts_[static_cast<std::size_t>(i)];
+    return true;
+  });
 }
 
 std::string TVortaLaTeX::NormalizeText(const std::string& text) {
@@ -893,6 +1048,8 @@ std::string TVortaLaTeX::NormalizeText(const std::string& text) {
   AppendLaTeXCell(r, text, GetSpecialCharacters(), RightToLeftRuns());
   return r;
 }
+
+TVortaLaTeX::~TVortaLaTeX() = default;
 
 TVortaLaTeX::TVortaLaTeX() {
   // Cells keep their display texts, read through TVortaCol::Text; GetColData and the rows escape them.

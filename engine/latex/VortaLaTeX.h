@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "VortaCommon.h"
 
 class TMarkupRow;
+class TPreparedRows;
+class TRecordSpool;
 
 enum TLaTeXVersion : std::uint8_t { LaTeX209, LaTeX2e };
 enum TLaTeXDocStyle : std::uint8_t { dsArticle, dsBook };
@@ -66,13 +69,6 @@ public:
   void UsePackage(std::string_view name);
   // Ends the converted output; nothing for UTF-8.
   void Finish() { FinishEncoding(); }
-  // The position in the output file (the converted bytes); InsertTexts inserts converted bytes at
-  // such positions, after Finish.
-  std::int64_t TargetPosition() { return target_->Position(); }
-  void InsertTexts(std::initializer_list<TStreamInsert> inserts);
-
-private:
-  TStream* target_;
 };
 
 // The pieces of LaTeXParagraphPieces one after another, without holding them.
@@ -97,9 +93,16 @@ private:
   bool done_ = true, inLine_ = false, plainReady_ = false, rightToLeft_ = false;
 };
 
+// Every column is sized by the widest text it prints (its caption and its formatted values),
+// measured in a pass over the rows: number columns ("r") at that width, never narrower; text, date
+// and other columns as paragraph columns that share the room the numbers leave and wrap inside their
+// cells. The table is set on a landscape page when it is wider than a portrait line; where the
+// columns do not fit even then, they continue in further tables (bands) on new pages, each beginning
+// with the first column where it leaves room. A number wider than its column shows "###".
 class TVortaLaTeX : public TVortaFormatText {
 public:
   TVortaLaTeX();
+  ~TVortaLaTeX() override;
 
   TLaTeXOptions Options;
   TStringList Preambula;  // lines written before \begin{document} (LaTeX2e only)
@@ -125,22 +128,53 @@ public:
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
+  // One column of a band of the table: a paragraph column ("p{...pt}") of a width in characters
+  // (where its texts' runs get break points); a number column's values besides, right-aligned, are
+  // no wider than Room (hundredths of a point; -1: any width).
+  struct TBandColumn {
+    int Column = 0;
+    std::string Spec;
+    bool Number = false;
+    int Chars = 1;
+    int Room = -1;
+  };
+  using TBand = std::vector<TBandColumn>;
+
   TVLaTeXWriter& LaTeXWriter() const;
   // Right-to-left runs are marked where the preamble defines their mark (LaTeX2e).
   bool RightToLeftRuns() const { return Options.LaTeXVersion == LaTeX2e; }
   std::string TableEnvironment() const;
   void WriteScriptFonts(TVLaTeXWriter& w);
-  std::vector<int> measured_;  // by column: its widest caption or cell line (LaTeXTextWidth)
-  std::int64_t packageAt_ = -1, bodyAt_ = -1;  // the output's positions for the landscape page
+  // The width pass over the rows and the bands of columns that fit the page.
+  void PlanColumns();
+  // The columns of all bands, each once.
+  TBand AllColumns();
+  // "\begin{longtable}" with the band's columns and the rule above the first row.
+  void BeginTable(const TBand& band);
+  void WriteCaptions(const TBand& band);
+  // The tables of the bands after the first, from the spooled rows.
+  void WriteFurtherBands();
   // "\endhead" after the rows that open every page (LaTeX2e only).
   void EndHead();
-  void ComposeDataRow(bool formatted, TMarkupRow& out);
+  // Formats the row's cells, from the width pass's values where it took them (written rows).
+  void PrepareRow(bool formatted, bool written);
+  enum class TFills { None, All, NotFirstColumn };  // which "###" cells are counted
+  // The band's part of the current row (its cells already prepared), or with captions its captions.
+  void ComposeBand(const TBand& band, bool captions, TFills fills, TMarkupRow& out);
+  std::vector<TBand> bands_;
+  bool landscape_ = false;        // the document is set on a turned page
+  bool landscapeBegun_ = false;
   bool documentBegun_ = false;
   bool tableBegun_ = false;
-  bool hasMemo_ = false;
-  std::vector<bool> memoColumns_;  // by column: a paragraph column
-  std::vector<TLaTeXPieces> pieces_;  // by cell of the row being written: the pieces of a paragraph cell
+  std::int64_t filledCells_ = 0;  // numbers shown as "###"
+  int em_ = 1000;                 // the document's em, in hundredths of a point
+  std::unique_ptr<TPreparedRows> preparedRows_;
+  std::unique_ptr<TRecordSpool> bandRows_;  // per row, its text in each band after the first
+  std::vector<std::string> bandTexts_;
+  std::vector<int> cellOfColumn_;     // by column: its cell in the row being written, -1 for none
+  std::vector<TLaTeXPieces> pieces_;  // by cell of the band being written: the pieces of a paragraph cell
   std::vector<char> memoCells_;       // by cell: its pieces are read from pieces_
+  std::vector<std::string> captions_; // by cell of the band's caption row: its caption
   std::string rowText_;               // the row being composed (its storage kept from row to row)
 };
 
@@ -149,24 +183,6 @@ private:
 // Hangul, Symbola for emoji and the other pictographs, each found with \IfFontExistsTF), switched between XeTeX character classes, and define
 // "\VortaRL{...}" (right to left with \beginR ... \endR; its plain text under other engines).
 const std::vector<std::string>& LaTeXScriptFontLines();
-
-// How a table's columns fit the page: with canTurn (pdflscape can be loaded) a table wider than a
-// portrait line (the widths of a 10 pt article or book on A4 paper) is set on a landscape page
-// (Landscape); Outside counts the columns whose right edge is still past the line. Every column is
-// taken at 0.55 em a character of its widest line, a paragraph column at the quarter em a
-// character of its width that it narrows to, with its gaps and rule.
-struct TLaTeXColumnWidth {
-  int Chars = 0;
-  bool Paragraph = false;
-};
-struct TLaTeXTableFit {
-  bool Landscape = false;         // turned to a landscape page
-  bool AlreadyLandscape = false;  // the document's page is landscape (its class options say so)
-  int Outside = 0;
-};
-TLaTeXTableFit LaTeXTableFit(const std::vector<TLaTeXColumnWidth>& columns, bool canTurn, bool landscapePage);
-// The characters of the widest line of text, Han, Kana, Hangul and full-width forms counting two.
-int LaTeXTextWidth(std::string_view text);
 
 // text as LaTeX source of a table cell: the special characters escaped, quotes, the backquote and
 // the ligatures "--" and ",," kept as typed, line breaks as lines of a nested one-column table,

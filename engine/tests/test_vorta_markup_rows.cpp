@@ -177,13 +177,20 @@ TEST_P(MarkupRows, LaTeXRowsAreTheCellsTextsAndTheParagraphPieces) {
   ExpectRowsInOutput(r, "", "\r\n\\\\\r\n\\hline\r\n");
   const std::string specials = e.GetSpecialCharacters();
   for (std::size_t k = 0; k < r.Rows.size(); ++k) {
-    // The first line holds every cell; the paragraph cell (NOTE) goes on in lines of its own.
-    std::vector<std::string> pieces(1);
-    AppendLaTeXCell(pieces[0], GetParam(), specials, true);
-    if (r.Raw[k][2]) pieces = LaTeXParagraphPieces(*r.Raw[k][2], specials, r.Widths[2], true);
+    // The first line holds every cell, the numbers (ID, NUM) in boxes at the right of their columns;
+    // the paragraph cells (TXT, NOTE) go on in lines of their own.
+    const auto paragraph = [&](std::size_t i) {
+      return LaTeXParagraphPieces(r.Raw[k][i] ? *r.Raw[k][i] : GetParam(), specials, r.Widths[i], true);
+    };
+    const std::vector<std::string> txt = paragraph(1), note = paragraph(2);
     auto cell = [&](std::size_t i) { return r.Cells[k][i].substr(0, r.Cells[k][i].size() - 3); };  // without " & "
-    std::string row = cell(0) + " & " + cell(1) + " & " + pieces[0] + " & " + cell(3);
-    for (std::size_t p = 1; p < pieces.size(); ++p) row += "\r\n\\\\\r\n &  & " + pieces[p] + " & ";
+    auto number = [&](std::size_t i) { return "\\makebox[\\linewidth][r]{" + cell(i) + "}"; };
+    std::string row;
+    for (std::size_t p = 0; p < std::max(txt.size(), note.size()); ++p) {
+      if (p > 0) row += "\r\n\\\\\r\n";
+      row += (p == 0 ? number(0) : "") + " & " + (p < txt.size() ? txt[p] : "") + " & " +
+             (p < note.size() ? note[p] : "") + " & " + (p == 0 ? number(3) : "");
+    }
     EXPECT_EQ(r.Rows[k], row) << "row " << k;
   }
 }

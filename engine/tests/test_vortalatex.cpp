@@ -162,13 +162,13 @@ TEST_F(LaTeXTest, TheOneRowDocumentLineByLine) {
             "\\begin{document}\r\n"
             "\r\n"
             "\\par\\bigskip\r\n"
-            "\\begin{longtable}{|r|l|}\r\n"
+            "\\begin{longtable}{|p{18.00pt}|p{30.00pt}|}\r\n"
             "\\hline\r\n"
             "id & name\r\n"
             "\\\\\r\n"
             "\\hline\r\n"
             "\\endhead\r\n"
-            "1 & abc\r\n"
+            "\\makebox[\\linewidth][r]{1} & abc\r\n"
             "\\\\\r\n"
             "\\hline\r\n"
             "\\end{longtable}\r\n"
@@ -241,9 +241,11 @@ TEST_F(LaTeXTest, OneColumnTablesHaveNoSeparators) {
     ds->Open();
     TVortaLaTeX e;
     const std::string out = Export(e, *ds);
-    const std::string spec = type == ftString ? "|l|" : "|r|";
+    // Each column as wide as its caption and value: 0.6 em a character of text and one more, a
+    // number's digits 0.65 em and its point 0.35 em, right-aligned in its cell.
+    const std::string spec = type == ftString ? "|p{12.00pt}|" : "|p{23.00pt}|";
     EXPECT_NE(out.find("\\begin{longtable}{" + spec + "}\r\n\\hline\r\nv\r\n\\\\\r\n\\hline\r\n\\endhead\r\n" +
-                       (type == ftString ? "2" : "2.00") + "\r\n\\\\\r\n"),
+                       (type == ftString ? "2" : "\\makebox[\\linewidth][r]{2.00}") + "\r\n\\\\\r\n"),
               std::string::npos)
         << out;
     EXPECT_EQ(out.find(" & "), std::string::npos);
@@ -265,8 +267,8 @@ TEST_F(LaTeXTest, WithoutCaptionsTheFirstDataRowFollowsTheOpeningRule) {
   e.AllowCaptions = false;
   e.Footer.Add("\\end{center}");
   const std::string out = Export(e, *ds);
-  EXPECT_NE(out.find("\\begin{longtable}{|r|l|}\r\n\\hline\r\n\\endhead\r\n1,234 & pen\r\n\\\\\r\n\\hline\r\n7 & "
-                     "ink\r\n"),
+  EXPECT_NE(out.find("\\begin{longtable}{|p{29.50pt}|p{24.00pt}|}\r\n\\hline\r\n\\endhead\r\n\\makebox[\\linewidth]["
+                     "r]{1,234} & pen\r\n\\\\\r\n\\hline\r\n\\makebox[\\linewidth][r]{7} & ink\r\n"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("\\end{longtable}\r\n\r\n\\end{center}\r\n\\end{document}\r\n"), std::string::npos);
@@ -330,10 +332,12 @@ TEST_F(LaTeXTest, AwkwardFixtureMatchesItsGoldenFileAndCompiles) {
   ExpectGolden(out, "latex/awkward.tex");
   const std::string text = CompileAndRead(Save("awkward.tex", out), "xelatex");
   const std::vector<std::string> lines = SqueezedLines(text);
+  // The long caption wraps inside its column, which shares the room left on the turned page.
+  EXPECT_NE(text.find("Text \"q\" & 100%"), std::string::npos) << text;
+  EXPECT_NE(text.find("{x}_y"), std::string::npos) << text;
   // Single-line rows read back as one line each, in order, quotes as typed; the Japanese in a font
   // that has it.
   const std::vector<std::string> rows = {
-      "ID Text \"q\" & 100% {x}_y NUM FLAG DAY",
       "1 say \"hi\" 1,234.50 True 2024-02-29",
       "9,223,372,036,854,775,807 a,b;c NaN False NULL",
       "NULL NULL True 2000-01-01",
@@ -439,36 +443,35 @@ std::unique_ptr<TMemDataSet> MemoTable(const std::vector<std::string>& notes) {
 
 TEST_F(LaTeXTest, AMemoColumnIsAParagraphColumnAndALongTextRunsOnInRowsOfItsOwn) {
   std::string words;
-  for (int i = 1; i <= 45; ++i) words += (i > 1 ? " w" : "w") + std::to_string(1000 + i);  // 45 words of 5 letters
+  for (int i = 1; i <= 120; ++i) words += (i > 1 ? " w" : "w") + std::to_string(1000 + i);  // 120 words of 5 letters
   auto ds = MemoTable({"short & sweet", words});
   TVortaLaTeX e;
   const std::string out = Export(e, *ds);
   const std::size_t body = out.find("\\par\\bigskip\r\n");
   ASSERT_NE(body, std::string::npos);
-  // The 37 characters of all columns share the line, at most half an em each (a quarter at least).
+  // The number column and the short names as wide as they print (a character of text 0.6 em and one
+  // more, a digit 0.65 em, each column with 12.4 pt of gaps and rule); the note takes the rest of
+  // the 329.6 pt of a portrait line after the indent: 244.4 pt, 40 characters.
   std::string expected =
       "\\par\\bigskip\r\n"
-      "\\newlength{\\VortaMemoUnit}\r\n"
-      "\\setlength{\\VortaMemoUnit}{\\dimexpr(\\linewidth-\\parindent-6\\tabcolsep-4\\arrayrulewidth)/37\\relax}\r\n"
-      "\\ifdim\\VortaMemoUnit>0.5em \\setlength{\\VortaMemoUnit}{0.5em}\\fi\r\n"
-      "\\ifdim\\VortaMemoUnit<0.25em \\setlength{\\VortaMemoUnit}{0.25em}\\fi\r\n"
-      "\\begin{longtable}{|r|l|p{20\\VortaMemoUnit}|}\r\n"
+      "\\begin{longtable}{|p{18.00pt}|p{30.00pt}|p{244.40pt}|}\r\n"
       "\\hline\r\n"
       "id & name & note\r\n"
       "\\\\\r\n"
       "\\hline\r\n"
       "\\endhead\r\n"
-      "1 & n1 & short \\& sweet\r\n"
+      "\\makebox[\\linewidth][r]{1} & n1 & short \\& sweet\r\n"
       "\\\\\r\n"
       "\\hline\r\n";
-  // 269 characters in pieces of at most 200, the second piece in a row of its own.
-  expected += "2 & n2 & " + words.substr(0, 198) + "\r\n\\\\\r\n";
-  expected += " &  & " + words.substr(198) + "\r\n\\\\\r\n\\hline\r\n";
+  EXPECT_EQ(e.Columns()[2].Width, 40);
+  // 719 characters in pieces of at most 400, the second piece in a row of its own.
+  expected += "\\makebox[\\linewidth][r]{2} & n2 & " + words.substr(0, 396) + "\r\n\\\\\r\n";
+  expected += " &  & " + words.substr(396) + "\r\n\\\\\r\n\\hline\r\n";
   expected += "\\end{longtable}\r\n\r\n\\end{document}\r\n";
   EXPECT_EQ(out.substr(body), expected);
   // The text wraps inside its column: every word is on the page, and no line holds all of them.
   const std::string text = CompileAndRead(Save("memo.tex", out));
-  for (int i = 1; i <= 45; ++i) EXPECT_NE(text.find("w" + std::to_string(1000 + i)), std::string::npos) << i;
+  for (int i = 1; i <= 120; ++i) EXPECT_NE(text.find("w" + std::to_string(1000 + i)), std::string::npos) << i;
   for (const std::string& line : SqueezedLines(text)) EXPECT_LT(line.size(), 60u) << line;
 }
 
@@ -580,15 +583,15 @@ TEST_F(LaTeXTest, SixScriptsCompileUnderXelatexEachInAFontThatHasIt) {
     EXPECT_NE(fonts.find(font), std::string::npos) << font << "\n" << fonts;
 }
 
-TEST_F(LaTeXTest, ATableWiderThanTheLineIsSetOnALandscapePageAndWarnsBeyondThat) {
+TEST_F(LaTeXTest, ATableWiderThanTheLineIsSetOnALandscapePageAndGoesOnInBandsBeyondThat) {
   struct Case {
     int columns;
     bool landscape;
-    int outside;  // columns past the line
+    int bands;
   };
-  // Columns of six-digit numbers ("100,001"): 5.09 em each, of the 34.5 em of a portrait line (59.8
-  // landscape) after 1.54 em of indent and rule.
-  for (const Case& c : {Case{6, false, 0}, Case{7, true, 0}, Case{11, true, 0}, Case{60, true, 49}}) {
+  // Columns of six-digit numbers ("100,001", 4.25 em): 54.9 pt each with their gaps and rule, of the
+  // 345 pt of a portrait line (598 pt landscape) after 15.4 pt of indent and rule.
+  for (const Case& c : {Case{6, false, 1}, Case{7, true, 1}, Case{10, true, 1}, Case{11, true, 2}, Case{60, true, 7}}) {
     SCOPED_TRACE(c.columns);
     auto ds = std::make_unique<TMemDataSet>();
     TMemDataSet::Row row;
@@ -606,16 +609,22 @@ TEST_F(LaTeXTest, ATableWiderThanTheLineIsSetOnALandscapePageAndWarnsBeyondThat)
               c.landscape);
     EXPECT_EQ(out.find("\\begin{document}\r\n\r\n\\begin{landscape}\r\nWide\r\n") != std::string::npos, c.landscape);
     EXPECT_EQ(out.find("End\r\n\\end{landscape}\r\n\\end{document}\r\n") != std::string::npos, c.landscape);
-    if (c.outside > 0)
-      EXPECT_EQ(e.Warnings, std::vector<std::string>{std::to_string(c.outside) + " of the " + std::to_string(c.columns) +
-                                                     " columns do not fit the width of a landscape page: they run off "
-                                                     "its right edge; a smaller font or fewer columns would fit"});
+    if (c.bands > 1)
+      EXPECT_EQ(e.Warnings, std::vector<std::string>{"the table is wider than the page: its columns continue in " +
+                                                     std::to_string(c.bands) + " bands, one after the other, each "
+                                                     "repeating the first column where it leaves room"});
     else
       EXPECT_TRUE(e.Warnings.empty());
+    // Each further band is a table of its own on a new page, beginning with the first column.
+    EXPECT_EQ(CountOf(out, "\\clearpage\r\n\\begin{longtable}{|p{"), c.bands - 1);
+    EXPECT_EQ(CountOf(out, "\r\nc1 & "), c.bands);
     // pdflatex sets it, the landscape page turned (its width greater than its height).
     const std::string path = Save("wide" + std::to_string(c.columns) + ".tex", out);
     const std::string text = CompileAndRead(path);
-    EXPECT_NE(text.find("100,001"), std::string::npos);
+    EXPECT_LE(WidestOverfullBox(LogOf(path)), 1.0);
+    // Every value is on the pages, the first column's in every band.
+    EXPECT_EQ(CountOf(text, "100,001"), c.bands);
+    for (int i = 2; i <= c.columns; ++i) EXPECT_EQ(CountOf(text, std::to_string(100000 + i).insert(3, ",")), 1) << i;
     const std::string info = RunCommand("/usr/bin/pdfinfo " + ShellQuote(path.substr(0, path.size() - 4) + ".pdf"));
     const std::size_t rot = info.find("Page rot:");
     ASSERT_NE(rot, std::string::npos) << info;

@@ -246,11 +246,7 @@ void TVortaASCII::PrepareRow(bool formatted, bool written) {
   const bool prepared = exportType_ == etTXT && written && formatted && preparedRows_ && preparedRows_->NextRow();
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
-    std::string_view text, shown;
-    if (prepared && cell.FetchedValue(text) && preparedRows_->Find(cell.ColIndex, text, shown))
-      cell.TakePrepared(shown);
-    else
-      cell.PrepareExportValue(formatted);
+    if (!(prepared && preparedRows_->Take(cell))) cell.PrepareExportValue(formatted);
   }
 }
 
