@@ -29,11 +29,31 @@ void TRecordSpool::AppendGathered() {
   std::uint64_t body = 4 * static_cast<std::uint64_t>(fields_);
   for (std::int32_t len : lensOut_)
     if (len > 0) body += static_cast<std::uint64_t>(len);
-  Put(&body, sizeof body);
-  Put(lensOut_.data(), 4 * static_cast<std::size_t>(fields_));
-  for (int i = 0; i < fields_; ++i) {
-    const std::string_view value = values_[static_cast<std::size_t>(i)];
-    if (lensOut_[static_cast<std::size_t>(i)] > 0) Put(value.data(), value.size());
+  const std::size_t lensSize = 4 * static_cast<std::size_t>(fields_);
+  if (sizeof body + body < kChunk) {
+    // The usual record: copied into the write buffer in one go, without a check per piece.
+    const std::size_t at = wbuf_.size();
+    wbuf_.resize(at + sizeof body + static_cast<std::size_t>(body));
+    char* d = wbuf_.data() + at;
+    std::memcpy(d, &body, sizeof body);
+    d += sizeof body;
+    std::memcpy(d, lensOut_.data(), lensSize);
+    d += lensSize;
+    for (int i = 0; i < fields_; ++i) {
+      const std::int32_t len = lensOut_[static_cast<std::size_t>(i)];
+      if (len > 0) {
+        std::memcpy(d, values_[static_cast<std::size_t>(i)].data(), static_cast<std::size_t>(len));
+        d += len;
+      }
+    }
+    if (wbuf_.size() >= kChunk) Flush();
+  } else {
+    Put(&body, sizeof body);
+    Put(lensOut_.data(), lensSize);
+    for (int i = 0; i < fields_; ++i) {
+      const std::string_view value = values_[static_cast<std::size_t>(i)];
+      if (lensOut_[static_cast<std::size_t>(i)] > 0) Put(value.data(), value.size());
+    }
   }
   ++records_;
 }

@@ -394,12 +394,8 @@ void TVortaRTF::WriteDataRow() {
   const bool prepared = preparedRows_ && preparedRows_->NextRow();
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
-    std::string_view text, shown;
     bool isNull = false;
-    if (prepared && cell.FetchedValue(text) && preparedRows_->Find(cell.ColIndex, text, shown))
-      cell.TakePrepared(shown);
-    else
-      isNull = cell.PrepareExportValue(true);
+    if (!(prepared && preparedRows_->Take(cell))) isNull = cell.PrepareExportValue(true);
     if (ShowsFill(cell, isNull)) {
       hidden_[static_cast<std::size_t>(i)] = 1;
       ++hiddenCount_;
