@@ -1,0 +1,152 @@
+#include "ExportFormats.h"
+
+#include <array>
+
+#include "ExportRun.h"
+#include "ExporterTemplate.h"
+#include "OptionTemplate.h"
+
+namespace {
+
+template <class C>
+std::unique_ptr<TVorta> Create() {
+  return std::make_unique<C>();
+}
+
+template <class C, void (*Read)(C&, const TTemplateContext&)>
+void ReadAs(TVorta& exporter, const TTemplateContext& context) {
+  Read(static_cast<C&>(exporter), context);
+}
+
+template <auto Member>
+TVorta* Component(TExportComponents& components) {
+  return &(components.*Member);
+}
+
+template <class C, void (*Copy)(const TExportTable&, C&)>
+void CopyAs(const TExportTable& item, TVorta& exporter) {
+  Copy(item, static_cast<C&>(exporter));
+}
+
+template <TVortaASCIIType Type>
+void CopyTextAs(const TExportTable& item, TVorta& exporter) {
+  CopyASCIISettings(item, static_cast<TVortaASCII&>(exporter), Type);
+}
+
+using P = TFormatPage;
+using O = TFormatOptions;
+
+// In the order of the enumeration (the wizard lists them so).
+const TExportFormat Formats[] = {
+    {.Type = aeXLS, .Name = "MS Excel", .FileFilter = "Microsoft Excel files (*.xls)", .OtherExtension = "",
+     .Default = true, .ToFile = true, .ChoosesFile = true, .Options = O::XLS, .Page = P::XLS,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = false,
+     .Width = true, .Exporter = {"TVortaXLS", &Create<TVortaXLS>, &ReadAs<TVortaXLS, ReadXLSOptions>},
+     .ComponentOf = &Component<&TExportComponents::XLSExp>, .CopySettings = &CopyAs<TVortaXLS, CopyXLSSettings>,
+     .WriteOptions = &WriteXLSPart, .ReadOptions = &ReadXLSPart},
+    {.Type = aeWord, .Name = "MS Word", .FileFilter = "Microsoft Word files (*.doc)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::RTF, .Page = P::RTF,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = true,
+     .Width = true, .Exporter = {"TVortaRTF", &Create<TVortaRTF>, &ReadAs<TVortaRTF, ReadRTFOptions>},
+     .ComponentOf = &Component<&TExportComponents::RTFExp>, .CopySettings = &CopyAs<TVortaRTF, CopyRTFSettings>,
+     .WriteOptions = &WriteRTFPart, .ReadOptions = &ReadRTFPart},
+    {.Type = aeRTF, .Name = "RTF", .FileFilter = "RTF files (*.rtf)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::RTF, .Page = P::RTF,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = true,
+     .Width = true, .Exporter = {"TVortaRTF", &Create<TVortaRTF>, &ReadAs<TVortaRTF, ReadRTFOptions>},
+     .ComponentOf = &Component<&TExportComponents::RTFExp>, .CopySettings = &CopyAs<TVortaRTF, CopyRTFSettings>,
+     .WriteOptions = &WriteRTFPart, .ReadOptions = &ReadRTFPart},
+    {.Type = aeHTML, .Name = "HTML", .FileFilter = "HTML files (*.html;*.htm)", .OtherExtension = "htm",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::HTML, .Page = P::HTML,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = true,
+     .Width = false, .Exporter = {"TVortaHTML", &Create<TVortaHTML>, &ReadAs<TVortaHTML, ReadHTMLOptions>},
+     .ComponentOf = &Component<&TExportComponents::HTMLExp>, .CopySettings = &CopyAs<TVortaHTML, CopyHTMLSettings>,
+     .WriteOptions = &WriteHTMLPart, .ReadOptions = &ReadHTMLPart},
+    {.Type = aeTXT, .Name = "Text File", .FileFilter = "Text files (*.txt)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::TXT, .Page = P::Text,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = true,
+     .Width = true, .Exporter = {"TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadTXTOptions>},
+     .ComponentOf = &Component<&TExportComponents::ASCIIExp>, .CopySettings = &CopyTextAs<etTXT>,
+     .WriteOptions = &WriteTXTPart, .ReadOptions = &ReadTXTPart},
+    {.Type = aeXML, .Name = "XML", .FileFilter = "XML files (*.xml)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::XML, .Page = P::XML,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = false, .CaptionsPage = false, .Align = false,
+     .Width = false, .Exporter = {"TVortaXML", &Create<TVortaXML>, &ReadAs<TVortaXML, ReadXMLOptions>},
+     .ComponentOf = &Component<&TExportComponents::XMLExp>, .CopySettings = &CopyAs<TVortaXML, CopyXMLSettings>,
+     .WriteOptions = &WriteXMLPart, .ReadOptions = &ReadXMLPart},
+    {.Type = aeDBF, .Name = "DBF", .FileFilter = "DBF files (*.dbf)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::None, .Page = P::None,
+     .FormatsPage = false, .OwnNullText = false, .HeaderFooterPage = false, .CaptionsPage = false, .Align = false,
+     .Width = false, .Exporter = {"TVortaDBF", &Create<TVortaDBF>, nullptr},
+     .ComponentOf = &Component<&TExportComponents::DBFExp>, .CopySettings = nullptr,
+     .WriteOptions = nullptr, .ReadOptions = nullptr},
+    {.Type = aePDF, .Name = "PDF", .FileFilter = "PDF Documents (*pdf)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::PDF, .Page = P::PDF,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = true,
+     .Width = true, .Exporter = {"TVortaPDF", &Create<TVortaPDF>, &ReadAs<TVortaPDF, ReadPDFOptions>},
+     .ComponentOf = &Component<&TExportComponents::PDFExp>, .CopySettings = &CopyAs<TVortaPDF, CopyPDFSettings>,
+     .WriteOptions = &WritePDFPart, .ReadOptions = &ReadPDFPart},
+    {.Type = aeCSV, .Name = "CSV File", .FileFilter = "CSV files (*.csv)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::CSV, .Page = P::Text,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = false,
+     .Width = false, .Exporter = {"TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadCSVOptions>},
+     .ComponentOf = &Component<&TExportComponents::ASCIIExp>, .CopySettings = &CopyTextAs<etCSV>,
+     .WriteOptions = &WriteCSVPart, .ReadOptions = &ReadCSVPart},
+    {.Type = aeDIFF, .Name = "DIF File", .FileFilter = "DIF files (*.dif)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::None, .Page = P::None,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = false,
+     .Width = false, .Exporter = {"TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadDIFOptions>},
+     .ComponentOf = &Component<&TExportComponents::ASCIIExp>, .CopySettings = &CopyTextAs<etDIF>,
+     .WriteOptions = nullptr, .ReadOptions = nullptr},
+    {.Type = aeSylk, .Name = "SYLK File", .FileFilter = "SYLK files (*.slk)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::None, .Page = P::None,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = false,
+     .Width = false, .Exporter = {"TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadSYLKOptions>},
+     .ComponentOf = &Component<&TExportComponents::ASCIIExp>, .CopySettings = &CopyTextAs<etSYLK>,
+     .WriteOptions = nullptr, .ReadOptions = nullptr},
+    {.Type = aeLaTeX, .Name = "LaTeX", .FileFilter = "LaTeX files (*.tex)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::None, .Page = P::None,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = false,
+     .Width = false, .Exporter = {"TVortaLaTeX", &Create<TVortaLaTeX>, nullptr},
+     .ComponentOf = &Component<&TExportComponents::LaTeXExp>, .CopySettings = nullptr,
+     .WriteOptions = nullptr, .ReadOptions = nullptr},
+    {.Type = aeSQL, .Name = "SQL", .FileFilter = "SQL files (*.sql)", .OtherExtension = "",
+     .Default = false, .ToFile = true, .ChoosesFile = true, .Options = O::SQL, .Page = P::SQL,
+     .FormatsPage = false, .OwnNullText = true, .HeaderFooterPage = true, .CaptionsPage = false, .Align = false,
+     .Width = false, .Exporter = {"TVortaSQL", &Create<TVortaSQL>, &ReadAs<TVortaSQL, ReadSQLOptions>},
+     .ComponentOf = &Component<&TExportComponents::SQLExp>, .CopySettings = &CopyAs<TVortaSQL, CopySQLSettings>,
+     .WriteOptions = &WriteSQLPart, .ReadOptions = &ReadSQLPart},
+    {.Type = aeClipboard, .Name = "Clipboard", .FileFilter = "", .OtherExtension = "",
+     .Default = false, .ToFile = false, .ChoosesFile = false, .Options = O::None, .Page = P::None,
+     .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = true, .Align = false,
+     .Width = false, .Exporter = {nullptr, nullptr, nullptr},
+     .ComponentOf = &Component<&TExportComponents::ClipboardExp>, .CopySettings = nullptr,
+     .WriteOptions = nullptr, .ReadOptions = nullptr},
+};
+
+// An item without a format (the shared item of a selection of several formats): its file name
+// still takes the (empty) extension; it has the common pages but no captions.
+const TExportFormat NoFormat = {
+    .Type = aeNone, .Name = "", .FileFilter = "", .OtherExtension = "",
+    .Default = false, .ToFile = true, .ChoosesFile = false, .Options = O::None, .Page = P::None,
+    .FormatsPage = true, .OwnNullText = false, .HeaderFooterPage = true, .CaptionsPage = false, .Align = false,
+    .Width = false, .Exporter = {nullptr, nullptr, nullptr},
+    .ComponentOf = nullptr, .CopySettings = nullptr,
+    .WriteOptions = nullptr, .ReadOptions = nullptr};
+
+static_assert(std::size(Formats) == aeNone, "one row per format, in the order of the enumeration");
+
+}  // namespace
+
+std::span<const TExportFormat> ExportFormats() { return Formats; }
+
+const TExportFormat& ExportFormatOf(int type) {
+  if (type < 0 || type >= static_cast<int>(std::size(Formats))) return NoFormat;
+  return Formats[type];
+}
+
+const TExportFormat& DefaultExportFormat() {
+  for (const TExportFormat& format : Formats)
+    if (format.Default) return format;
+  return Formats[0];
+}

@@ -1,0 +1,62 @@
+// The table of export formats: for each format its enumerator, the name the wizard lists it under,
+// its file extensions and file dialog filter, its own part of the options (template section and
+// wizard page), the exporter it makes, how its options are copied, read and written, and what the
+// wizard shows for it. Code that asks what a format has reads the table; a new format is its family
+// folder, its enumerator and extension, and one row here.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "ExporterTemplate.h"  // TExporterClass
+#include "TemplateKeys.h"      // TTemplateNotes
+#include "tbClasses.h"
+
+class TVorta;
+class TIniFile;
+class TExportComponents;
+struct TOptionTemplateView;
+
+// The format's own options: the part of the template and the settings only it has. Word and RTF
+// share theirs.
+enum class TFormatOptions : std::uint8_t { None, XLS, RTF, HTML, TXT, CSV, XML, PDF, SQL };
+// The wizard's option page of the format's own options. TXT and CSV share the text page.
+enum class TFormatPage : std::uint8_t { None, XLS, RTF, HTML, Text, XML, PDF, SQL };
+
+struct TExportFormat {
+  TAllowedExport Type;
+  const char* Name;        // as the wizard lists the formats
+  const char* FileFilter;  // the destination dialog's filter; empty without a file to choose
+  const char* OtherExtension;  // an extension that also names the format ("htm"), besides ExportExtension
+  bool Default;            // the format an item gets when nothing names one
+
+  // Where the output goes.
+  bool ToFile;        // a file (not the clipboard): its name takes the format's extension
+  bool ChoosesFile;   // the user names the file (a real format writing one)
+
+  // What the item edits, and so what its option template holds.
+  TFormatOptions Options;
+  TFormatPage Page;
+  bool FormatsPage;       // display formats and user formats
+  bool OwnNullText;       // the format's own page edits the NULL text, without the formats page
+  bool HeaderFooterPage;  // header and footer
+  bool CaptionsPage;      // captions (and the widths and alignments below)
+  bool Align;             // a column alignment per field
+  bool Width;             // a column width per field
+
+  // The exporter: the console's own one, and the run's shared one with the item's settings copied.
+  TExporterClass Exporter;
+  TVorta* (*ComponentOf)(TExportComponents& components);
+  void (*CopySettings)(const TExportTable& item, TVorta& exporter);  // the format's own settings
+  // The format's own part of the item's option template.
+  void (*WriteOptions)(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
+  void (*ReadOptions)(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
+};
+
+// Every format, in the order of the enumeration (aeNone is no format and has no row).
+std::span<const TExportFormat> ExportFormats();
+// The row of a type; aeNone and values outside the enumeration get a row of no format (no
+// exporter, no file to choose, no option page).
+const TExportFormat& ExportFormatOf(int type);
+// The format an item gets when nothing names one.
+const TExportFormat& DefaultExportFormat();
