@@ -36,7 +36,7 @@ void CopyTextAs(const TExportTable& item, TVorta& exporter) {
 using P = TFormatPage;
 using O = TFormatOptions;
 
-// In the order of the enumeration (the wizard lists them so).
+// In the order the wizard lists them.
 const TExportFormat Formats[] = {
     {.Type = aeXLS, .Name = "MS Excel", .FileFilter = "Microsoft Excel files (*.xls)", .OtherExtension = "",
      .Default = true, .ToFile = true, .ChoosesFile = true, .Options = O::XLS, .Page = P::XLS,
@@ -134,15 +134,19 @@ const TExportFormat NoFormat = {
     .ComponentOf = nullptr, .CopySettings = nullptr,
     .WriteOptions = nullptr, .ReadOptions = nullptr};
 
-static_assert(std::size(Formats) == aeNone, "one row per format, in the order of the enumeration");
-
 }  // namespace
 
 std::span<const TExportFormat> ExportFormats() { return Formats; }
 
+int ExportFormatIndex(int type) {
+  for (std::size_t i = 0; i < std::size(Formats); ++i)
+    if (Formats[i].Type == type) return static_cast<int>(i);
+  return -1;
+}
+
 const TExportFormat& ExportFormatOf(int type) {
-  if (type < 0 || type >= static_cast<int>(std::size(Formats))) return NoFormat;
-  return Formats[type];
+  const int i = ExportFormatIndex(type);
+  return i < 0 ? NoFormat : Formats[i];
 }
 
 const TExportFormat& DefaultExportFormat() {

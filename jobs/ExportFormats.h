@@ -53,8 +53,10 @@ struct TExportFormat {
   void (*ReadOptions)(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
 };
 
-// Every format, in the order of the enumeration (aeNone is no format and has no row).
+// Every format, in the order the wizard lists them (aeNone is no format and has no row).
 std::span<const TExportFormat> ExportFormats();
+// The position of a type's row in ExportFormats(); -1 for aeNone and values outside the enumeration.
+int ExportFormatIndex(int type);
 // The row of a type; aeNone and values outside the enumeration get a row of no format (no
 // exporter, no file to choose, no option page).
 const TExportFormat& ExportFormatOf(int type);

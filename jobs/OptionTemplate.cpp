@@ -177,7 +177,9 @@ void WritePDF(const TExportTable& item, TIniFile& ini) {
 
 }  // namespace
 
-void WriteXLSPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) { WriteXLS(item, view, ini); }
+void WriteXLSPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) {
+  WriteXLS(item, view, ini);
+}
 void WriteRTFPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteRTF(item, ini); }
 void WriteHTMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteHTML(item, ini); }
 void WriteTXTPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {

@@ -380,7 +380,7 @@ void TfrmExportOptions::SetPrintFile(bool v) {
 void TfrmExportOptions::SetExportType(TAllowedExport v) {
   if (v != exportType_) {
     exportType_ = v;
-    rgExportType->SetItemIndex(v == aeNone ? -1 : static_cast<int>(v));
+    rgExportType->SetItemIndex(ExportFormatIndex(v));
     const TExportFormat& format = ExportFormatOf(v);
     if (format.ChoosesFile) {
       sdExportFile->setNameFilter(format.FileFilter);

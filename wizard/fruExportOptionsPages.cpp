@@ -355,7 +355,7 @@ void TfrmExportOptions::UpdateFileExtension() {
 
 void TfrmExportOptions::rgExportTypeClick() {
   const int i = rgExportType->ItemIndex();
-  SetExportType(i < 0 ? aeNone : static_cast<TAllowedExport>(i));
+  SetExportType(i < 0 ? aeNone : ExportFormats()[static_cast<std::size_t>(i)].Type);
 }
 
 void TfrmExportOptions::bBrowseClick() {

@@ -1,7 +1,8 @@
-// The table of formats: one row per format in the order of the enumeration, rows that agree with
-// themselves, and the type of each file's extension leading back to its row.
+// The table of formats: one row per format, rows that agree with themselves, and the type of each
+// file's extension leading back to its row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -9,15 +10,20 @@
 #include "ExportFormats.h"
 #include "ExportRun.h"
 
-TEST(ExportFormatTable, OneRowPerFormatInTheOrderOfTheEnumeration) {
+TEST(ExportFormatTable, EveryFormatHasExactlyOneRowUnderAName) {
   const auto formats = ExportFormats();
-  ASSERT_EQ(formats.size(), static_cast<std::size_t>(AllowedExportCount - 1));  // aeNone is no format
   std::set<std::string> names;
-  for (std::size_t i = 0; i < formats.size(); ++i) {
-    EXPECT_EQ(formats[i].Type, static_cast<TAllowedExport>(i));
-    EXPECT_EQ(&ExportFormatOf(formats[i].Type), &formats[i]);
-    EXPECT_TRUE(names.insert(formats[i].Name).second) << "a second format named " << formats[i].Name;
+  for (int type = 0; type < AllowedExportCount; ++type) {
+    const auto rows =
+        std::count_if(formats.begin(), formats.end(), [&](const TExportFormat& f) { return f.Type == type; });
+    EXPECT_EQ(rows, type == aeNone ? 0 : 1) << type;
+    if (type == aeNone) continue;
+    const TExportFormat& format = ExportFormatOf(type);
+    EXPECT_EQ(format.Type, type);
+    EXPECT_EQ(&formats[static_cast<std::size_t>(ExportFormatIndex(type))], &format);
+    EXPECT_TRUE(names.insert(format.Name).second) << "a second format named " << format.Name;
   }
+  EXPECT_EQ(formats.size(), static_cast<std::size_t>(AllowedExportCount - 1));
 }
 
 TEST(ExportFormatTable, ExactlyOneDefaultFormat) {
@@ -31,6 +37,7 @@ TEST(ExportFormatTable, NoFormatAndValuesOutsideTheEnumerationHaveNothing) {
   for (int type : {static_cast<int>(aeNone), -1, AllowedExportCount, 200}) {
     const TExportFormat& format = ExportFormatOf(type);
     EXPECT_EQ(format.Type, aeNone) << type;
+    EXPECT_EQ(ExportFormatIndex(type), -1) << type;
     EXPECT_FALSE(format.ChoosesFile) << type;
     EXPECT_EQ(format.Exporter.Create, nullptr) << type;
     EXPECT_EQ(format.ComponentOf, nullptr) << type;
