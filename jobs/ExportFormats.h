@@ -23,34 +23,36 @@ enum class TFormatOptions : std::uint8_t { None, XLS, RTF, HTML, TXT, CSV, XML, 
 // The wizard's option page of the format's own options. TXT and CSV share the text page.
 enum class TFormatPage : std::uint8_t { None, XLS, RTF, HTML, Text, XML, PDF, SQL };
 
+// A row gives what differs from the defaults here, which most formats share.
 struct TExportFormat {
   TAllowedExport Type;
   const char* Name;        // as the wizard lists the formats
   const char* FileFilter;  // the destination dialog's filter; empty without a file to choose
-  const char* OtherExtension;  // an extension that also names the format ("htm"), besides ExportExtension
-  bool Default;            // the format an item gets when nothing names one
+  const char* OtherExtension = "";  // an extension that also names the format ("htm"), besides ExportExtension
+  bool Default = false;             // the format an item gets when nothing names one
 
   // Where the output goes.
-  bool ToFile;        // a file (not the clipboard): its name takes the format's extension
-  bool ChoosesFile;   // the user names the file (a real format writing one)
+  bool ToFile = true;       // a file (not the clipboard): its name takes the format's extension
+  bool ChoosesFile = true;  // the user names the file (a real format writing one)
 
   // What the item edits, and so what its option template holds.
-  TFormatOptions Options;
-  TFormatPage Page;
-  bool FormatsPage;       // display formats and user formats
-  bool OwnNullText;       // the format's own page edits the NULL text, without the formats page
-  bool HeaderFooterPage;  // header and footer
-  bool CaptionsPage;      // captions (and the widths and alignments below)
-  bool Align;             // a column alignment per field
-  bool Width;             // a column width per field
+  TFormatOptions Options = TFormatOptions::None;
+  TFormatPage Page = TFormatPage::None;
+  bool FormatsPage = true;       // display formats and user formats
+  bool OwnNullText = false;      // the format's own page edits the NULL text, without the formats page
+  bool HeaderFooterPage = true;  // header and footer
+  bool CaptionsPage = true;      // captions (and the widths and alignments below)
+  bool Align = false;            // a column alignment per field
+  bool Width = false;            // a column width per field
 
   // The exporter: the console's own one, and the run's shared one with the item's settings copied.
-  TExporterClass Exporter;
-  TVorta* (*ComponentOf)(TExportComponents& components);
-  void (*CopySettings)(const TExportTable& item, TVorta& exporter);  // the format's own settings
+  TExporterClass Exporter = {nullptr, nullptr, nullptr};
+  TVorta* (*ComponentOf)(TExportComponents& components) = nullptr;
+  void (*CopySettings)(const TExportTable& item, TVorta& exporter) = nullptr;  // the format's own settings
   // The format's own part of the item's option template.
-  void (*WriteOptions)(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
-  void (*ReadOptions)(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
+  void (*WriteOptions)(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) = nullptr;
+  void (*ReadOptions)(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini,
+                      TTemplateNotes* notes) = nullptr;
 };
 
 // Every format, in the order the wizard lists them (aeNone is no format and has no row).

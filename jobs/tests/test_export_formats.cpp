@@ -77,8 +77,9 @@ TEST(ExportFormatTable, EachFileFormatsExtensionsLeadBackToIt) {
     const std::string extension = ExportExtension(format.Type);
     ASSERT_FALSE(extension.empty()) << format.Name;
     EXPECT_EQ(TConfigFile::ExportTypeFromFileName("out." + extension), format.Type) << format.Name;
-    if (*format.OtherExtension)
+    if (*format.OtherExtension) {
       EXPECT_EQ(TConfigFile::ExportTypeFromFileName("out." + std::string(format.OtherExtension)), format.Type)
           << format.Name;
+    }
   }
 }
