@@ -36,6 +36,15 @@ void CopyTextAs(const TExportTable& item, TVorta& exporter) {
 using P = TFormatPage;
 using O = TFormatOptions;
 
+// Word and RTF write the same document under their own names.
+constexpr TExportFormat RTFDocument(TAllowedExport type, const char* name, const char* fileFilter) {
+  return {.Type = type, .Name = name, .FileFilter = fileFilter, .Options = O::RTF, .Page = P::RTF, .Align = true,
+          .Width = true, .Exporter = {"TVortaRTF", &Create<TVortaRTF>, &ReadAs<TVortaRTF, ReadRTFOptions>},
+          .ComponentOf = &Component<&TExportComponents::RTFExp>,
+          .CopySettings = &CopyAs<TVortaRTF, CopyRTFSettings>, .WriteOptions = &WriteRTFPart,
+          .ReadOptions = &ReadRTFPart};
+}
+
 // In the order the wizard lists them.
 const TExportFormat Formats[] = {
     {.Type = aeXLS, .Name = "MS Excel", .FileFilter = "Microsoft Excel files (*.xls)", .Default = true,
@@ -43,16 +52,8 @@ const TExportFormat Formats[] = {
      .Exporter = {"TVortaXLS", &Create<TVortaXLS>, &ReadAs<TVortaXLS, ReadXLSOptions>},
      .ComponentOf = &Component<&TExportComponents::XLSExp>, .CopySettings = &CopyAs<TVortaXLS, CopyXLSSettings>,
      .WriteOptions = &WriteXLSPart, .ReadOptions = &ReadXLSPart},
-    {.Type = aeWord, .Name = "MS Word", .FileFilter = "Microsoft Word files (*.doc)", .Options = O::RTF,
-     .Page = P::RTF, .Align = true, .Width = true,
-     .Exporter = {"TVortaRTF", &Create<TVortaRTF>, &ReadAs<TVortaRTF, ReadRTFOptions>},
-     .ComponentOf = &Component<&TExportComponents::RTFExp>, .CopySettings = &CopyAs<TVortaRTF, CopyRTFSettings>,
-     .WriteOptions = &WriteRTFPart, .ReadOptions = &ReadRTFPart},
-    {.Type = aeRTF, .Name = "RTF", .FileFilter = "RTF files (*.rtf)", .Options = O::RTF, .Page = P::RTF,
-     .Align = true, .Width = true,
-     .Exporter = {"TVortaRTF", &Create<TVortaRTF>, &ReadAs<TVortaRTF, ReadRTFOptions>},
-     .ComponentOf = &Component<&TExportComponents::RTFExp>, .CopySettings = &CopyAs<TVortaRTF, CopyRTFSettings>,
-     .WriteOptions = &WriteRTFPart, .ReadOptions = &ReadRTFPart},
+    RTFDocument(aeWord, "MS Word", "Microsoft Word files (*.doc)"),
+    RTFDocument(aeRTF, "RTF", "RTF files (*.rtf)"),
     {.Type = aeHTML, .Name = "HTML", .FileFilter = "HTML files (*.html;*.htm)", .OtherExtension = "htm",
      .Options = O::HTML, .Page = P::HTML, .Align = true,
      .Exporter = {"TVortaHTML", &Create<TVortaHTML>, &ReadAs<TVortaHTML, ReadHTMLOptions>},
