@@ -6,6 +6,7 @@
 
 #include "ConsoleCommon.h"
 #include "ConfigFile.h"
+#include "ExportFormats.h"
 #include "ExportRun.h"
 #include "PgQuery.h"
 #include "TemplateKeys.h"
@@ -56,12 +57,12 @@ void TConsole::ResolveOutput() {
     const std::string found = LocateTemplate(TemplateFile);
     TIniFile ini = found.empty() ? TIniFile() : TIniFile(found);
     OutputFile = K::FileName.ReadString(ini, DefaultOutputName);
-    ItemExportType = K::ExportType.ReadInteger(ini, aeXLS);
+    ItemExportType = K::ExportType.ReadInteger(ini, DefaultExportFormat().Type);
   } else {
     // No name and no template of its own: the "All" template gives the type, the name its extension.
     const std::string all = LocateTemplate(GetAllEntry(Templates));
     TIniFile ini = all.empty() ? TIniFile() : TIniFile(all);
-    ItemExportType = K::ExportType.ReadInteger(ini, aeXLS);
+    ItemExportType = K::ExportType.ReadInteger(ini, DefaultExportFormat().Type);
     std::string ext = ExportExtension(ItemExportType);
     OutputFile = ext.empty() ? DefaultOutputName : ChangeFileExt(DefaultOutputName, "." + ext);
   }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "ExportFormats.h"
 #include "OptionTemplate.h"
 #include "exceptions.h"
 #include "files.h"
@@ -247,15 +248,17 @@ void TConfigFile::ApplyToPreferences(const TConfiguration& Config, const std::st
 
 namespace {
 
-// The export type whose extension (ExportExtensions, or "htm" besides "html") matches; aeXLS when
-// none does.
+// The export type whose extension (ExportExtension, then the formats' other extensions) matches; the
+// default format when none does.
 template <class Match>
 TAllowedExport TypeOfExtension(Match match) {
-  for (int t = 0; t < AllowedExportCount; ++t)
-    if (*ExportExtensions[static_cast<std::size_t>(t)] && match(std::string_view(ExportExtensions[static_cast<std::size_t>(t)])))
-      return static_cast<TAllowedExport>(t);
-  if (match(std::string_view("htm"))) return aeHTML;
-  return aeXLS;
+  for (const TExportFormat& format : ExportFormats()) {
+    const std::string extension = ExportExtension(format.Type);
+    if (!extension.empty() && match(std::string_view(extension))) return format.Type;
+  }
+  for (const TExportFormat& format : ExportFormats())
+    if (*format.OtherExtension && match(std::string_view(format.OtherExtension))) return format.Type;
+  return DefaultExportFormat().Type;
 }
 
 std::string_view LastThree(std::string_view s) { return s.size() > 3 ? s.substr(s.size() - 3) : s; }
@@ -284,7 +287,10 @@ void TConfigFile::ReadSqlSections(const TIniFile& Ini, TStringList& Sections) {
 
 TAllowedExport TConfigFile::ExportTypeFromFileName(std::string_view FileName) {
   const std::string ext = ExtractFileExt(FileName);
-  if (LowerCase(ext).find(".htm") != std::string::npos) return aeHTML;
+  // An extension that holds a format's other extension with its dot (".htm") names that format.
+  for (const TExportFormat& format : ExportFormats())
+    if (*format.OtherExtension && LowerCase(ext).find("." + std::string(format.OtherExtension)) != std::string::npos)
+      return format.Type;
   return TypeOfExtension([&](std::string_view e) { return SameText(ext, "." + std::string(e)); });
 }
 

@@ -128,7 +128,7 @@ public:
 
   // The export format a destination file name implies, by its extension (without regard to case):
   // ".xls", ".doc", ".rtf", any extension containing ".htm", ".txt", ".xml", ".dbf", ".pdf", ".csv",
-  // ".dif", ".slk", ".tex", ".sql"; anything else, or none, gives aeXLS (no name gives aeClipboard).
+  // ".dif", ".slk", ".tex", ".sql"; anything else, or none, gives the default format (Excel; no name gives the clipboard).
   static TAllowedExport ExportTypeFromFileName(std::string_view FileName);
   // The "Connection" keys, each defaulting to the value given (the wizard's reader and the console
   // differ in their defaults).
@@ -138,10 +138,10 @@ public:
   static void ReadSqlSections(const TIniFile& Ini, TStringList& Sections);
   // The console's rule: the last three characters of the name (a shorter name whole) against the
   // last three of each type's extension, without regard to case ("tml" and "htm" give HTML);
-  // anything else gives aeXLS.
+  // anything else gives the default format (Excel).
   static TAllowedExport ExportTypeFromNameEnd(std::string_view FileName);
   // Whether the name's last three characters name an export type by the rule above (a name whose end
-  // names none still gets aeXLS from ExportTypeFromNameEnd).
+  // names none still gets the default format from ExportTypeFromNameEnd).
   static bool NameEndNamesExportType(std::string_view FileName);
   // Where a template named by a job is read: the name as it stands when it is absolute; else the
   // name in CurrentDir when a file is there, else in the folder of the configuration file ConfigFile

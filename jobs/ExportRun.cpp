@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "ExportFormats.h"
 #include "OptionTemplate.h"
 #include "PgQuery.h"
 #include "TemplateSections.h"
@@ -83,23 +84,8 @@ std::array<TVorta*, 10> TExportComponents::All() {
 }
 
 TVorta* TExportComponents::ExporterFor(TAllowedExport type) {
-  switch (type) {
-    case aeXLS: return &XLSExp;
-    case aeWord:
-    case aeRTF: return &RTFExp;
-    case aeHTML: return &HTMLExp;
-    case aeTXT:
-    case aeCSV:
-    case aeDIFF:
-    case aeSylk: return &ASCIIExp;
-    case aeXML: return &XMLExp;
-    case aeDBF: return &DBFExp;
-    case aePDF: return &PDFExp;
-    case aeLaTeX: return &LaTeXExp;
-    case aeSQL: return &SQLExp;
-    case aeClipboard: return &ClipboardExp;
-    default: return nullptr;
-  }
+  TVorta* (*componentOf)(TExportComponents&) = ExportFormatOf(type).ComponentOf;
+  return componentOf ? componentOf(*this) : nullptr;
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -176,15 +162,10 @@ void NameExportedRelation(TVorta& E, bool IsTable, const std::string& TableName)
     sql->SourceRelation = IsTable ? RelationSQLName(TableName) : std::string();
 }
 
-void CopyASCIISettings(const TExportTable& T, TVortaASCII& E) {
+void CopyASCIISettings(const TExportTable& T, TVortaASCII& E, TVortaASCIIType Type) {
   // The type first: switching to TXT turns the width pass on, and the item's own choice must win
   // whatever type the previous item left in the exporter.
-  switch (T.ExportType()) {
-    case aeCSV: E.SetExportType(etCSV); break;
-    case aeDIFF: E.SetExportType(etDIF); break;
-    case aeSylk: E.SetExportType(etSYLK); break;
-    default: E.SetExportType(etTXT); break;
-  }
+  E.SetExportType(Type);
   PutTXTSection(E, TXTSectionOf(T));
   PutCSVSection(E, CSVSectionOf(T));
 }
@@ -329,20 +310,8 @@ std::string TExportRun::FormatDuration(TDateTime From, TDateTime To) {
 TVorta* TExportRun::CopyFormatSettings(TExportTable& T) {
   TVorta* e = exporters_.ExporterFor(T.ExportType());
   if (!e) return nullptr;
-  switch (T.ExportType()) {
-    case aeXLS: CopyXLSSettings(T, exporters_.XLSExp); break;
-    case aeWord:
-    case aeRTF: CopyRTFSettings(T, exporters_.RTFExp); break;
-    case aeHTML: CopyHTMLSettings(T, exporters_.HTMLExp); break;
-    case aeXML: CopyXMLSettings(T, exporters_.XMLExp); break;
-    case aePDF: CopyPDFSettings(T, exporters_.PDFExp); break;
-    case aeSQL: CopySQLSettings(T, exporters_.SQLExp); break;
-    case aeTXT:
-    case aeCSV:
-    case aeDIFF:
-    case aeSylk: CopyASCIISettings(T, exporters_.ASCIIExp); break;
-    default: break;  // DBF, LaTeX and the clipboard take the general settings only
-  }
+  // DBF, LaTeX and the clipboard take the general settings only.
+  if (auto copy = ExportFormatOf(T.ExportType()).CopySettings) copy(T, *e);
   return e;
 }
 

@@ -203,7 +203,8 @@ void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E);
 void CopyXMLSettings(const TExportTable& T, TVortaXML& E);
 void CopyPDFSettings(const TExportTable& T, TVortaPDF& E);
 void CopySQLSettings(const TExportTable& T, TVortaSQL& E);
-void CopyASCIISettings(const TExportTable& T, TVortaASCII& E);
+// The text formats share their exporter: the item's format gives its type.
+void CopyASCIISettings(const TExportTable& T, TVortaASCII& E, TVortaASCIIType Type);
 // Gives the SQL script's exporter the exported table as the current database names it (schema and
 // name, quoted as the server quotes them), or no such name for a query; other exporters are left as
 // they are.

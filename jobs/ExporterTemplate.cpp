@@ -1,7 +1,6 @@
 #include "ExporterTemplate.h"
 
-#include <algorithm>
-
+#include "ExportFormats.h"
 #include "pdf/PdfDocument.h"
 #include "TemplateKeys.h"
 #include "TemplateSections.h"
@@ -56,29 +55,24 @@ void ReadWidthLines(const TTemplateContext& c, TStringList& list) {
   }
 }
 
-void ReadASCIIOptions(TVortaASCII& e, const TTemplateContext& c) {
+}  // namespace
+
+void ReadTXTOptions(TVortaASCII& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
-  switch (c.ExportType) {
-    case aeTXT:
-      ReadWidthLines(c, e.ColumnsWidth);
-      ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
-      e.SetExportType(etTXT);
-      PutTXTSection(e, ReadTXTSection(ini, TXTSectionOf(e), c.Notes));
-      break;
-    case aeCSV:
-      e.SetExportType(etCSV);
-      PutCSVSection(e, ReadCSVSection(ini, CSVSectionOf(e)));
-      break;
-    case aeDIFF:
-      e.SetExportType(etDIF);
-      break;
-    case aeSylk:
-      e.SetExportType(etSYLK);
-      break;
-    default:
-      break;
-  }
+  ReadWidthLines(c, e.ColumnsWidth);
+  ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
+  e.SetExportType(etTXT);
+  PutTXTSection(e, ReadTXTSection(ini, TXTSectionOf(e), c.Notes));
 }
+
+void ReadCSVOptions(TVortaASCII& e, const TTemplateContext& c) {
+  e.SetExportType(etCSV);
+  PutCSVSection(e, ReadCSVSection(c.Ini, CSVSectionOf(e)));
+}
+
+void ReadDIFOptions(TVortaASCII& e, const TTemplateContext&) { e.SetExportType(etDIF); }
+
+void ReadSYLKOptions(TVortaASCII& e, const TTemplateContext&) { e.SetExportType(etSYLK); }
 
 void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
@@ -116,36 +110,9 @@ void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c) {
   }
 }
 
-template <class C>
-std::unique_ptr<TVorta> Create() {
-  return std::make_unique<C>();
-}
-
-template <class C, void (*Read)(C&, const TTemplateContext&)>
-void ReadAs(TVorta& exporter, const TTemplateContext& context) {
-  Read(static_cast<C&>(exporter), context);
-}
-
-// The exporter class of each export type with an exporter. A format joins with one line here.
-const TExporterClass ExporterClasses[] = {
-    {{aeXLS}, "TVortaXLS", &Create<TVortaXLS>, &ReadAs<TVortaXLS, ReadXLSOptions>},
-    {{aeTXT, aeCSV, aeDIFF, aeSylk}, "TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadASCIIOptions>},
-    {{aeWord, aeRTF}, "TVortaRTF", &Create<TVortaRTF>, &ReadAs<TVortaRTF, ReadRTFOptions>},
-    {{aeHTML}, "TVortaHTML", &Create<TVortaHTML>, &ReadAs<TVortaHTML, ReadHTMLOptions>},
-    {{aeXML}, "TVortaXML", &Create<TVortaXML>, &ReadAs<TVortaXML, ReadXMLOptions>},
-    {{aeDBF}, "TVortaDBF", &Create<TVortaDBF>, nullptr},
-    {{aePDF}, "TVortaPDF", &Create<TVortaPDF>, &ReadAs<TVortaPDF, ReadPDFOptions>},
-    {{aeLaTeX}, "TVortaLaTeX", &Create<TVortaLaTeX>, nullptr},
-    {{aeSQL}, "TVortaSQL", &Create<TVortaSQL>, &ReadAs<TVortaSQL, ReadSQLOptions>},
-};
-
-}  // namespace
-
 const TExporterClass* ExporterClassOf(int exportType) {
-  for (const auto& cls : ExporterClasses)
-    if (std::find(cls.ExportTypes.begin(), cls.ExportTypes.end(), exportType) != cls.ExportTypes.end())
-      return &cls;
-  return nullptr;
+  const TExporterClass& cls = ExportFormatOf(exportType).Exporter;
+  return cls.Create ? &cls : nullptr;
 }
 
 // ----------------------------------------------------------------------------------------------

@@ -24,6 +24,9 @@ class TDataSet;
 class TIniFile;
 class TStringList;
 class TVortaRTF;
+class TVortaXLS;
+class TVortaASCII;
+class TVortaSQL;
 class TVortaHTML;
 class TVortaXML;
 class TVortaPDF;
@@ -40,12 +43,11 @@ struct TTemplateContext {
 using TCreateExporter = std::unique_ptr<TVorta> (*)();
 using TReadExporterOptions = void (*)(TVorta& exporter, const TTemplateContext& context);
 
-// One row of the class-by-type table.
+// The exporter class of an export type (a column of the table of formats, ExportFormats.h).
 struct TExporterClass {
-  std::vector<int> ExportTypes;
   const char* ClassName;
   TCreateExporter Create;
-  TReadExporterOptions ReadOptions;  // the part of the template that belongs to this class
+  TReadExporterOptions ReadOptions;  // the part of the template that belongs to this format
 };
 
 // The exporter class of an export type, or nullptr when there is no exporter for the type.
@@ -60,7 +62,13 @@ void ReadGeneralOptions(TVorta& exporter, const TTemplateContext& context);
 // field of that name.
 void ReadFieldLines(const TIniFile& ini, std::string_view section, TDataSet& dataSet, TStringList& list);
 
-// The parts of the page and document formats.
+// The parts of each format.
+void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c);
+void ReadTXTOptions(TVortaASCII& e, const TTemplateContext& c);
+void ReadCSVOptions(TVortaASCII& e, const TTemplateContext& c);
+void ReadDIFOptions(TVortaASCII& e, const TTemplateContext& c);
+void ReadSYLKOptions(TVortaASCII& e, const TTemplateContext& c);
+void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c);
 void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c);
 void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c);
 void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c);

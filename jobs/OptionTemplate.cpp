@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ExcelStyleFile.h"
+#include "ExportFormats.h"
 #include "pdf/PdfDocument.h"
 #include "TemplateKeys.h"
 #include "TemplateSections.h"
@@ -25,17 +26,11 @@ namespace K = TemplateKeys;
 // ----------------------------------------------------------------------------------------------
 // Pages and view
 
-bool FormatsPageShown(TAllowedExport type) { return type != aeDBF && type != aeSQL; }
-bool HeaderFooterPageShown(TAllowedExport type) { return type != aeXML && type != aeDBF; }
-bool CaptionsPageShown(TAllowedExport type) {
-  return type != aeXML && type != aeDBF && type != aeSQL && type != aeNone;
-}
-bool TemplateStoresAlign(TAllowedExport type) {
-  return type == aeWord || type == aeRTF || type == aeHTML || type == aeTXT || type == aePDF;
-}
-bool TemplateStoresWidth(TAllowedExport type) {
-  return type == aeXLS || type == aeWord || type == aeRTF || type == aeTXT || type == aePDF;
-}
+bool FormatsPageShown(TAllowedExport type) { return ExportFormatOf(type).FormatsPage; }
+bool HeaderFooterPageShown(TAllowedExport type) { return ExportFormatOf(type).HeaderFooterPage; }
+bool CaptionsPageShown(TAllowedExport type) { return ExportFormatOf(type).CaptionsPage; }
+bool TemplateStoresAlign(TAllowedExport type) { return ExportFormatOf(type).Align; }
+bool TemplateStoresWidth(TAllowedExport type) { return ExportFormatOf(type).Width; }
 
 namespace {
 
@@ -182,12 +177,32 @@ void WritePDF(const TExportTable& item, TIniFile& ini) {
 
 }  // namespace
 
+void WriteXLSPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) {
+  WriteXLS(item, view, ini);
+}
+void WriteRTFPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteRTF(item, ini); }
+void WriteHTMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteHTML(item, ini); }
+void WriteTXTPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
+  WriteTXTSection(ini, TXTSectionOf(item));
+}
+void WriteCSVPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
+  WriteCSVSection(ini, CSVSectionOf(item));
+}
+void WriteXMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
+  WriteXMLSection(ini, XMLSectionOf(item));
+}
+void WritePDFPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WritePDF(item, ini); }
+void WriteSQLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
+  WriteSQLSection(ini, SQLSectionOf(item));
+}
+
 void WriteOptionTemplate(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) {
   const TAllowedExport type = item.ExportType();
+  const TExportFormat& format = ExportFormatOf(type);
   WriteGeneral(item, ini);
   if (FormatsPageShown(type)) WriteFormats(item, view, ini);
   // The SQL page edits the NULL text of its own: it is kept although the formats page is not shown.
-  else if (type == aeSQL) K::NullString.WriteString(ini, item.NullString());
+  else if (format.OwnNullText) K::NullString.WriteString(ini, item.NullString());
   for (std::size_t i = 0; i < view.ExportedFields.size(); ++i)
     ini.WriteString(K::FieldsSection, "field" + IntToStr(static_cast<std::int64_t>(i)), view.ExportedFields[i]->FieldName);
   if (HeaderFooterPageShown(type)) {
@@ -196,18 +211,7 @@ void WriteOptionTemplate(const TExportTable& item, const TOptionTemplateView& vi
   }
   if (CaptionsPageShown(type) && !view.SeveralItems) WriteCaptions(type, view, ini);
 
-  switch (type) {
-    case aeXLS: WriteXLS(item, view, ini); break;
-    case aeWord:
-    case aeRTF: WriteRTF(item, ini); break;
-    case aeHTML: WriteHTML(item, ini); break;
-    case aeTXT: WriteTXTSection(ini, TXTSectionOf(item)); break;
-    case aeXML: WriteXMLSection(ini, XMLSectionOf(item)); break;
-    case aePDF: WritePDF(item, ini); break;
-    case aeCSV: WriteCSVSection(ini, CSVSectionOf(item)); break;
-    case aeSQL: WriteSQLSection(ini, SQLSectionOf(item)); break;
-    default: break;  // DBF, DIF, SYLK, LaTeX, clipboard and none have no section of their own
-  }
+  if (format.WriteOptions) format.WriteOptions(item, view, ini);
 }
 
 void SaveOptionTemplate(const TExportTable& item, const TOptionTemplateView& view, const std::string& fileName) {
@@ -254,7 +258,7 @@ void ReadGeneral(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes)
   item.SetExportType(type);
   // The options frame gives the file name the type's extension whether or not the type changed
   // (the shared item of a multi-selection too); the clipboard keeps the name, an empty name stays.
-  if (type != aeClipboard && !item.FileName.empty())
+  if (ExportFormatOf(type).ToFile && !item.FileName.empty())
     item.FileName = ChangeFileExt(item.FileName, "." + ExportExtension(type));
   item.SetShowFile(K::ShowFile.ReadBool(ini, item.ShowFile()));
   item.SetPrintFile(K::PrintFile.ReadBool(ini, item.PrintFile()));
@@ -449,6 +453,31 @@ void ReadSQL(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
 
 }  // namespace
 
+void ReadXLSPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {
+  ReadXLS(item, view, ini, notes);
+}
+void ReadRTFPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
+  ReadRTF(item, ini, notes);
+}
+void ReadHTMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
+  ReadHTML(item, ini, notes);
+}
+void ReadTXTPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
+  PutTXTSection(item, ReadTXTSection(ini, TXTSectionOf(item), notes));
+}
+void ReadCSVPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes*) {
+  PutCSVSection(item, ReadCSVSection(ini, CSVSectionOf(item)));
+}
+void ReadXMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes*) {
+  PutXMLSection(item, ReadXMLSection(ini, XMLSectionOf(item)));
+}
+void ReadPDFPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
+  ReadPDF(item, ini, notes);
+}
+void ReadSQLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
+  ReadSQL(item, ini, notes);
+}
+
 void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {
   ReadGeneral(item, ini, notes);
   const TAllowedExport type = item.ExportType();
@@ -457,25 +486,8 @@ void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIn
   if (!view.SeveralItems) ReadFields(item, view, ini);
   if (HeaderFooterPageShown(type)) ReadHeaderFooter(item, ini);
   if (CaptionsPageShown(type) && !view.SeveralItems) ReadCaptions(item, view, ini, notes);
-
-  switch (type) {
-    case aeXLS: ReadXLS(item, view, ini, notes); break;
-    case aeWord:
-    case aeRTF: ReadRTF(item, ini, notes); break;
-    case aeHTML: ReadHTML(item, ini, notes); break;
-    case aeTXT:
-      PutTXTSection(item, ReadTXTSection(ini, TXTSectionOf(item), notes));
-      break;
-    case aeXML:
-      PutXMLSection(item, ReadXMLSection(ini, XMLSectionOf(item)));
-      break;
-    case aeSQL: ReadSQL(item, ini, notes); break;
-    case aeCSV:
-      PutCSVSection(item, ReadCSVSection(ini, CSVSectionOf(item)));
-      break;
-    case aePDF: ReadPDF(item, ini, notes); break;
-    default: break;
-  }
+  const TExportFormat& format = ExportFormatOf(type);
+  if (format.ReadOptions) format.ReadOptions(item, view, ini, notes);
 }
 
 void LoadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const std::string& fileName,

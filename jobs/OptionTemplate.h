@@ -85,3 +85,22 @@ void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIn
 void LoadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const std::string& fileName,
                         TTemplateNotes* notes = nullptr);
 void LoadOptionTemplate(TExportTable& item, const std::string& fileName, bool severalItems = false);
+
+// Each format's own part of the template, written and read as above (the table of formats points
+// to them; Word and RTF share theirs).
+void WriteXLSPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
+void WriteRTFPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
+void WriteHTMLPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
+void WriteTXTPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
+void WriteCSVPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
+void WriteXMLPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
+void WritePDFPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
+void WriteSQLPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
+void ReadXLSPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
+void ReadRTFPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
+void ReadHTMLPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
+void ReadTXTPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
+void ReadCSVPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
+void ReadXMLPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
+void ReadPDFPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
+void ReadSQLPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);

@@ -31,6 +31,7 @@
 #include <charconv>
 #include <limits>
 
+#include "ExportFormats.h"
 #include "OptionTemplate.h"
 #include "VortaCommon.h"
 #include "format.h"
@@ -68,21 +69,6 @@ void ShowIndex(QComboBox* combo, int index) {
   QSignalBlocker block(combo);
   combo->setCurrentIndex(index);
 }
-
-// The type's filter and extension of the destination dialog.
-struct TExportFilter {
-  const char* Filter;
-  const char* Extension;
-};
-const TExportFilter ExportFilters[] = {
-    {"Microsoft Excel files (*.xls)", "xls"}, {"Microsoft Word files (*.doc)", "doc"},
-    {"RTF files (*.rtf)", "rtf"},             {"HTML files (*.html;*.htm)", "html"},
-    {"Text files (*.txt)", "txt"},            {"XML files (*.xml)", "xml"},
-    {"DBF files (*.dbf)", "dbf"},             {"PDF Documents (*pdf)", "pdf"},
-    {"CSV files (*.csv)", "csv"},             {"DIF files (*.dif)", "dif"},
-    {"SYLK files (*.slk)", "slk"},            {"LaTeX files (*.tex)", "tex"},
-    {"SQL files (*.sql)", "sql"},
-};
 
 }  // namespace
 
@@ -139,8 +125,8 @@ TfrmExportOptions::TfrmExportOptions(QWidget* parent) : QWidget(parent) {
   }
   // The frame asks for room for its largest page of any export type, so that a window sized for
   // it shows every page whole whatever the type.
-  for (int type = aeXLS; type <= aeClipboard; ++type) {
-    SetExportType(static_cast<TAllowedExport>(type));
+  for (const TExportFormat& format : ExportFormats()) {
+    SetExportType(format.Type);
     largestMinimum_ = largestMinimum_.expandedTo(QWidget::minimumSizeHint());
   }
   SetExportType(aeNone);
@@ -367,8 +353,7 @@ void TfrmExportOptions::SetPageShown(QWidget* page, bool shown) {
 }
 
 QString TfrmExportOptions::ExportFilter(TAllowedExport type) {
-  if (static_cast<int>(type) >= static_cast<int>(std::size(ExportFilters))) return {};
-  return ExportFilters[type].Filter;
+  return ExportFormatOf(type).FileFilter;
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -400,31 +385,30 @@ void TfrmExportOptions::SetPrintFile(bool v) {
 void TfrmExportOptions::SetExportType(TAllowedExport v) {
   if (v != exportType_) {
     exportType_ = v;
-    rgExportType->SetItemIndex(v == aeNone ? -1 : static_cast<int>(v));
-    if (v != aeClipboard && v != aeNone) {
-      sdExportFile->setNameFilter(ExportFilters[v].Filter);
-      sdExportFile->setDefaultSuffix(ExportFilters[v].Extension);
+    rgExportType->SetItemIndex(ExportFormatIndex(v));
+    const TExportFormat& format = ExportFormatOf(v);
+    if (format.ChoosesFile) {
+      sdExportFile->setNameFilter(format.FileFilter);
+      sdExportFile->setDefaultSuffix(Q(ExportExtension(v)));
     }
     // The shared item of a multi-selection keeps what the wizard has switched off.
     const bool shared = attached_ && attached_->NoAutoExtension;
-    bool fileEnabled = v != aeClipboard && v != aeNone;
+    bool fileEnabled = format.ChoosesFile;
     if (shared) fileEnabled = fileEnabled && !laFileName->testAttribute(Qt::WA_Disabled);
     for (QWidget* w : std::initializer_list<QWidget*>{laFileName, edFileName, bBrowse}) w->setEnabled(fileEnabled);
-    chShowFile->setEnabled(v != aeClipboard);
-    chPrintFile->setEnabled(v != aeClipboard);
+    chShowFile->setEnabled(format.ToFile);
+    chPrintFile->setEnabled(format.ToFile);
 
-    SetPageShown(tshHTML, v == aeHTML);
-    SetPageShown(tshXLS, v == aeXLS);
-    SetPageShown(tshSQL, v == aeSQL);
-    SetPageShown(tshRTF, v == aeWord || v == aeRTF);
-    SetPageShown(tshXML, v == aeXML);
-    SetPageShown(tshASCII, v == aeTXT || v == aeCSV);
-    SetPageShown(tshPDF, v == aePDF);
-    SetPageShown(tshFormats, v != aeDBF && v != aeSQL);
-    SetPageShown(tshHeaderFooter, v != aeXML && v != aeDBF);
-    const bool captions = v != aeXML && v != aeDBF && v != aeSQL && v != aeNone;
+    for (auto [page, shownFor] : {std::pair{tshHTML, TFormatPage::HTML}, {tshXLS, TFormatPage::XLS},
+                                  {tshSQL, TFormatPage::SQL}, {tshRTF, TFormatPage::RTF}, {tshXML, TFormatPage::XML},
+                                  {tshASCII, TFormatPage::Text}, {tshPDF, TFormatPage::PDF}})
+      SetPageShown(page, format.Page == shownFor);
+    SetPageShown(tshFormats, format.FormatsPage);
+    SetPageShown(tshHeaderFooter, format.HeaderFooterPage);
+    const bool captions = format.CaptionsPage;
+    const bool xlsFields = format.Page == TFormatPage::XLS;
     SetPageShown(tshCaptions, shared ? captions && PageShown(tshCaptions) : captions);
-    SetPageShown(tshXLSFields, shared ? v == aeXLS && PageShown(tshXLSFields) : v == aeXLS);
+    SetPageShown(tshXLSFields, shared ? xlsFields && PageShown(tshXLSFields) : xlsFields);
     gbUserFormat->setVisible(v != aeNone);
     FillCaptionsGrid();
     if (attached_) attached_->SetExportType(v);

@@ -330,6 +330,10 @@ public:
   void SetPageShown(QWidget* page, bool shown);
   // The filter and default extension the destination dialog gets for a type (empty for none).
   static QString ExportFilter(TAllowedExport type);
+  // The captions grid's columns of a type: the alignment is column 2 where the type has one, the width
+  // follows it (column 2 without alignments); -1 where the type has none.
+  static int CaptionsAlignColumn(TAllowedExport type);
+  static int CaptionsWidthColumn(TAllowedExport type);
 
   // --- Handlers (bound to the controls; callable for scripted use) ---
   void rgExportTypeClick();

@@ -29,6 +29,7 @@
 #include "VortaCommon.h"
 #include "xls/XlsPreview.h"
 #include "VortaXLSPreviewBox.h"
+#include "ExportFormats.h"
 #include "fruExportOptions.h"
 #include "kivDialogs.h"
 #include "locale.h"
@@ -166,10 +167,9 @@ void TfrmExportOptions::BuildFields() {
   connect(bSaveOptions, &QPushButton::clicked, this, [this] { bSaveOptionsClick(); });
   connect(bLoadOptions, &QPushButton::clicked, this, [this] { bLoadOptionsClick(); });
 
-  rgExportType = new TRadioGroup("  Export to  ",
-                                 {"MS Excel", "MS Word", "RTF", "HTML", "Text File", "XML", "DBF", "PDF", "CSV File",
-                                  "DIF File", "SYLK File", "LaTeX", "SQL", "Clipboard"},
-                                 tshExportFormats, 3);
+  QStringList formatNames;
+  for (const TExportFormat& format : ExportFormats()) formatNames << format.Name;
+  rgExportType = new TRadioGroup("  Export to  ", formatNames, tshExportFormats, 3);
   rgExportType->setObjectName("rgExportType");
   (new QVBoxLayout(tshExportFormats))->addWidget(rgExportType);
   connect(rgExportType, &TRadioGroup::Click, this, [this] { rgExportTypeClick(); });
@@ -345,8 +345,8 @@ void TfrmExportOptions::SyncXLSFieldList() {
 // General handlers
 
 void TfrmExportOptions::UpdateFileExtension() {
-  if (exportType_ == aeClipboard || fileName_.empty()) return;
-  const std::string ext = exportType_ == aeNone ? "." : "." + ExportExtension(exportType_);
+  if (!ExportFormatOf(exportType_).ToFile || fileName_.empty()) return;
+  const std::string ext = "." + ExportExtension(exportType_);  // "." for an item without a format
   const std::size_t slash = fileName_.rfind('/');
   const std::size_t dot = fileName_.rfind('.');
   const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
@@ -355,7 +355,7 @@ void TfrmExportOptions::UpdateFileExtension() {
 
 void TfrmExportOptions::rgExportTypeClick() {
   const int i = rgExportType->ItemIndex();
-  SetExportType(i < 0 ? aeNone : static_cast<TAllowedExport>(i));
+  SetExportType(i < 0 ? aeNone : ExportFormats()[static_cast<std::size_t>(i)].Type);
 }
 
 void TfrmExportOptions::bBrowseClick() {
@@ -702,28 +702,35 @@ void TfrmExportOptions::BuildHeaderFooter() {
   connect(memFooter, &QPlainTextEdit::textChanged, this, [this] { SetFooter(memFooter->toPlainText().toStdString()); });
 }
 
+int TfrmExportOptions::CaptionsAlignColumn(TAllowedExport type) { return ExportFormatOf(type).Align ? 2 : -1; }
+
+int TfrmExportOptions::CaptionsWidthColumn(TAllowedExport type) {
+  const TExportFormat& format = ExportFormatOf(type);
+  return format.Width ? (format.Align ? 3 : 2) : -1;
+}
+
 char TfrmExportOptions::CaptionCellEditor(int column) const {
-  const TAllowedExport t = exportType_;
-  if (column == 2 && (t == aeWord || t == aeRTF || t == aeHTML || t == aeTXT || t == aePDF)) return 'A';
-  if ((column == 3 && (t == aeWord || t == aeRTF || t == aeTXT || t == aePDF)) || (column == 2 && t == aeXLS)) return 'W';
+  if (column == CaptionsAlignColumn(exportType_)) return 'A';
+  if (column == CaptionsWidthColumn(exportType_)) return 'W';
   return 0;
 }
 
 void TfrmExportOptions::FillCaptionsGrid() {
   QSignalBlocker block(sgrCaptions);
-  const TAllowedExport t = exportType_;
+  const bool align = CaptionsAlignColumn(exportType_) > 0;
+  const int widthColumn = CaptionsWidthColumn(exportType_);
   QStringList titles{"Field name", "Caption"};
   std::vector<int> widths;
   QString caption;
-  if (t == aeXLS) {
+  if (widthColumn > 0 && !align) {
     titles << "Width";
     widths = {178, 178, 78};
     caption = "  &Captions && Width";
-  } else if (t == aeHTML) {
+  } else if (align && widthColumn < 0) {
     titles << "Align";
     widths = {178, 178, 78};
     caption = "  &Caption && Align";
-  } else if (t == aeWord || t == aeRTF || t == aeTXT || t == aePDF) {
+  } else if (align) {
     titles << "Align" << "Width";
     widths = {147, 147, 78, 60};
     caption = "    &Caption && Width && Align";
@@ -743,8 +750,6 @@ void TfrmExportOptions::FillCaptionsGrid() {
   }
   const TExportFields& fields = attached_->Fields;
   sgrCaptions->setRowCount(fields.Count());
-  const bool align = t == aeWord || t == aeRTF || t == aeHTML || t == aeTXT || t == aePDF;
-  const int widthColumn = t == aeXLS ? 2 : (t == aeWord || t == aeRTF || t == aeTXT || t == aePDF) ? 3 : -1;
   for (int r = 0; r < fields.Count(); ++r) {
     const TExportField& f = fields[r];
     auto* name = new QTableWidgetItem(Q(f.FieldName));

@@ -24,14 +24,14 @@ TOptionTemplateView ViewOf(const TExportTable& item, QListWidget* exported, QTre
     QTableWidgetItem* it = c < captions->columnCount() ? captions->item(r, c) : nullptr;
     return it ? it->text().toStdString() : std::string();
   };
-  const bool align = type == aeWord || type == aeRTF || type == aeHTML || type == aeTXT || type == aePDF;
-  const int widthColumn = type == aeXLS ? 2 : (type == aeWord || type == aeRTF || type == aeTXT || type == aePDF) ? 3 : -1;
+  const int alignColumn = TfrmExportOptions::CaptionsAlignColumn(type);
+  const int widthColumn = TfrmExportOptions::CaptionsWidthColumn(type);
   for (int r = 0; r < captions->rowCount(); ++r) {
     if (cell(r, 0).empty()) continue;
     TCaptionRow row;
     row.FieldName = cell(r, 0);
     row.Caption = cell(r, 1);
-    if (align) row.Align = cell(r, 2);
+    if (alignColumn > 0) row.Align = cell(r, alignColumn);
     if (widthColumn > 0) row.Width = cell(r, widthColumn);
     view.Captions.push_back(row);
   }

@@ -22,6 +22,7 @@
 #include "fruExportOptions.h"
 #include "fuWizardSource.h"
 #include "kivDialogs.h"
+#include "ExportFormats.h"
 #include "OptionTemplate.h"
 #include "properties.h"
 #include "tbClasses.h"
@@ -564,16 +565,17 @@ void TWizardOptions::lstTablesAfterSelectionChange(QObject* Sender) {
 void TWizardOptions::SetMultiSelectLook(int Count) {
   const bool several = Count >= 2;
   const TAllowedExport type = frExportOptions->ExportType();
-  const bool fileEnabled = !several && type != aeClipboard && type != aeNone;
+  const TExportFormat& format = ExportFormatOf(type);
+  const bool fileEnabled = !several && format.ChoosesFile;
   for (const char* name : {"bBrowse", "laFileName", "edFileName"})
     if (QWidget* w = frExportOptions->findChild<QWidget*>(name)) w->setEnabled(fileEnabled);
-  const bool captions = type != aeXML && type != aeDBF && type != aeSQL && type != aeNone;
+  const bool captions = format.CaptionsPage;
   if (QWidget* page = frExportOptions->findChild<QWidget*>("tshFields"))
     frExportOptions->SetPageShown(page, !several);
   if (QWidget* page = frExportOptions->findChild<QWidget*>("tshCaptions"))
     frExportOptions->SetPageShown(page, !several && captions);
   if (QWidget* page = frExportOptions->findChild<QWidget*>("tshXLSFields"))
-    frExportOptions->SetPageShown(page, !several && type == aeXLS);
+    frExportOptions->SetPageShown(page, !several && format.Page == TFormatPage::XLS);
   if (QWidget* group = frExportOptions->findChild<QWidget*>("gbUserFormat"))
     group->setVisible(!several && type != aeNone);
 }
@@ -613,20 +615,20 @@ void TWizardOptions::MergeIntoCommonTable() {
   ApplyRules(AlwaysRules, r, others, common);
   common.SetExportType(sameFormat ? format : aeNone);
   if (!sameFormat) return;
-  switch (format) {
-    case aeWord:
-    case aeRTF:
+  switch (ExportFormatOf(format).Options) {
+    case TFormatOptions::RTF:
       MergeFont(&TExportTable::RTFDefaultFont, &TExportTable::SetRTFDefaultFont, r, others, common);
       MergeFont(&TExportTable::RTFHeaderFont, &TExportTable::SetRTFHeaderFont, r, others, common);
       ApplyRules(RTFRules, r, others, common);
       break;
-    case aeXLS: ApplyRules(XLSRules, r, others, common); break;
-    case aeHTML: ApplyRules(HTMLRules, r, others, common); break;
-    case aeXML: ApplyRules(XMLRules, r, others, common); break;
-    case aeSQL: ApplyRules(SQLRules, r, others, common); break;
-    case aeTXT: ApplyRules(TXTRules, r, others, common); break;
-    case aeCSV: ApplyRules(CSVRules, r, others, common); break;
-    default: break;
+    case TFormatOptions::XLS: ApplyRules(XLSRules, r, others, common); break;
+    case TFormatOptions::HTML: ApplyRules(HTMLRules, r, others, common); break;
+    case TFormatOptions::XML: ApplyRules(XMLRules, r, others, common); break;
+    case TFormatOptions::SQL: ApplyRules(SQLRules, r, others, common); break;
+    case TFormatOptions::TXT: ApplyRules(TXTRules, r, others, common); break;
+    case TFormatOptions::CSV: ApplyRules(CSVRules, r, others, common); break;
+    case TFormatOptions::PDF:
+    case TFormatOptions::None: break;
   }
 }
 
