@@ -47,9 +47,18 @@ int PDFTextWidth(std::string_view text, int size, TPDFFontName font, TPDFFontEnc
 }
 
 int PDFAverageWidth(int size, double chars, TPDFFontName font) {
-  const std::array<int, 256>& widths = PDFFontWidths(font, poWinAnsiEncoding);
-  double sum = 0;
-  for (int c = 0x20; c < 0x7F; ++c) sum += widths[static_cast<std::size_t>(c)];
+  // The sum of the printable ASCII characters' widths, per font (asked for every row).
+  static const std::array<double, PDFFontNameCount> sums = [] {
+    std::array<double, PDFFontNameCount> t{};
+    for (int f = 0; f < PDFFontNameCount; ++f) {
+      const std::array<int, 256>& widths = PDFFontWidths(static_cast<TPDFFontName>(f), poWinAnsiEncoding);
+      for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(f)] += widths[static_cast<std::size_t>(c)];
+    }
+    return t;
+  }();
+  const int i = static_cast<int>(font);
+  const double sum = i >= 0 && i < PDFFontNameCount ? sums[static_cast<std::size_t>(i)]
+                                                    : sums[static_cast<std::size_t>(poHelvetica)];
   // Kept within a range no page coordinate sum can overflow, whatever width a setting asks for.
   const double w = std::trunc(static_cast<double>(size) * chars * (sum / 95.0) / 1000.0);
   return static_cast<int>(std::clamp(w, -1e8, 1e8));
@@ -355,7 +364,7 @@ int TPDFDocument::NewObject() {
 }
 
 void TPDFDocument::BeginDoc() {
-  pageRefs_.clear();
+  pageContents_.clear();
   objectOffsets_.clear();
   fonts_.clear();
   if (fontSet_) fontSet_->Clear();
@@ -375,7 +384,7 @@ void TPDFDocument::BeginDoc() {
 void TPDFDocument::NewPage() {
   EndPage();
   const int n = NewObject();
-  pageRefs_.push_back(Int(n) + " 0 R");
+  pageContents_.push_back(n);
   // The keyword "stream" is the one place where a carriage return alone is not a valid line end:
   // the stream data must follow CR LF (or LF).
   WriteString(Int(n) + " 0 obj\r<< /Length " + Int(n + 1) + " 0 R >>\rstream\r\n");
@@ -422,20 +431,31 @@ void TPDFDocument::EndDoc() {
   const int r = NewObject();
   WriteString(Int(r) + " 0 obj\r<< /Font <<" + fontEntries + " >> /ProcSet [ /PDF /Text ] >>\rendobj\r");
 
-  std::string kids;
-  for (std::size_t k = 0; k < pageRefs_.size(); ++k) kids += Int(objNumber_ + static_cast<int>(k) + 2) + " 0 R ";
+  // The lists that grow with the pages and objects go out in pieces, never held whole.
+  std::string piece;
+  auto put = [this, &piece](bool last) {
+    if (!last && piece.size() < kBatchSize) return;
+    WriteString(piece);
+    piece.clear();
+  };
   const int p = NewObject();
-  WriteString(Int(p) + " 0 obj\r<< /Type /Pages\r/Count " + Int(static_cast<std::int64_t>(pageRefs_.size())) +
-              "\r/Kids [" + kids + "]\r>>\rendobj\r");
+  piece = Int(p) + " 0 obj\r<< /Type /Pages\r/Count " + Int(static_cast<std::int64_t>(pageContents_.size())) + "\r/Kids [";
+  for (std::size_t k = 0; k < pageContents_.size(); ++k) {
+    AppendInt(piece, p + static_cast<std::int64_t>(k) + 1);
+    piece += " 0 R ";
+    put(false);
+  }
+  piece += "]\r>>\rendobj\r";
+  put(true);
 
   auto box = [](const TPDFBox& b) {
     return Int(b.Left) + " " + Int(b.Bottom) + " " + Int(b.Right) + " " + Int(b.Top);
   };
-  for (const std::string& ref : pageRefs_) {
+  const std::string boxes = "\r/MediaBox [" + box(mediaBox_) + "]\r/TrimBox [" + box(trimBox_) + "]\r/Contents ";
+  for (const int content : pageContents_) {
     const int page = NewObject();
-    WriteString(Int(page) + " 0 obj\r<< /Type /Page\r/Parent " + Int(p) + " 0 R\r/Resources " + Int(r) +
-                " 0 R\r/MediaBox [" + box(mediaBox_) + "]\r/TrimBox [" + box(trimBox_) + "]\r/Contents " + ref +
-                "\r>>\rendobj\r");
+    WriteString(Int(page) + " 0 obj\r<< /Type /Page\r/Parent " + Int(p) + " 0 R\r/Resources " + Int(r) + " 0 R" + boxes +
+                Int(content) + " 0 R\r>>\rendobj\r");
   }
 
   const int c = NewObject();
@@ -443,11 +463,21 @@ void TPDFDocument::EndDoc() {
               " 0 R \r>>\rendobj\r");
 
   const std::int64_t x = StreamPosition();
-  std::string xref = "xref\r0 " + Int(objNumber_ + 1) + "\r0000000000 65535 f \r";
-  for (std::int64_t off : objectOffsets_) xref += Format("%10.10d", {static_cast<long long>(off)}) + " 00000 n \r";
-  WriteString(xref);
+  piece = "xref\r0 " + Int(objNumber_ + 1) + "\r0000000000 65535 f \r";
+  for (std::int64_t off : objectOffsets_) {
+    piece += Format("%10.10d", {static_cast<long long>(off)});
+    piece += " 00000 n \r";
+    put(false);
+  }
+  put(true);
   WriteString("trailer\r<< /Size " + Int(objNumber_ + 1) + "\r/Root " + Int(c) + " 0 R\r>>\rstartxref\r" + Int(x) +
               "\r%%EOF");
+}
+
+std::vector<std::string> TPDFDocument::PageRefs() const {
+  std::vector<std::string> refs;
+  for (const int content : pageContents_) refs.push_back(Int(content) + " 0 R");
+  return refs;
 }
 
 void TPDFDocument::TextOut(int x, int y, std::string_view text, TColor color) {

@@ -184,8 +184,9 @@ public:
   const TPDFBox& TrimBox() const { return trimBox_; }
   void SetTrimBox(const TPDFBox& box) { trimBox_.Assign(box); }
 
-  int PageCount() const { return static_cast<int>(pageRefs_.size()); }
-  const std::vector<std::string>& PageRefs() const { return pageRefs_; }
+  int PageCount() const { return static_cast<int>(pageContents_.size()); }
+  // Per page, the reference of its content stream ("%d 0 R"), made when asked.
+  std::vector<std::string> PageRefs() const;
   const std::vector<std::int64_t>& ObjectOffsets() const { return objectOffsets_; }
   TStream& Stream() const { return *stream_; }
 
@@ -234,7 +235,7 @@ private:
   TPDFFontSet& FontSet();
 
   TStream* stream_;
-  std::vector<std::string> pageRefs_;
+  std::vector<int> pageContents_;  // per page, the object number of its content stream
   std::int64_t streamStart_ = 0;
   bool pageOpen_ = false;
   std::vector<std::int64_t> objectOffsets_;
