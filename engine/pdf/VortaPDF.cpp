@@ -244,6 +244,7 @@ void TVortaPDF::BeginExport() {
   cutCells_ = filledCells_ = 0;
   bandMarked_ = false;
   documentStarted_ = docBegun_ = false;
+  preparedRows_.reset();
   TVortaFormatText::BeginExport();
   currentY_ = tableTop_ = options_.PageOptions().MarginBox().Top;
   StartDocument(false);
@@ -319,6 +320,10 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
   doc.SetFont(options_.DataFont());
   // The rows the loop will write: from the same start, past the same skipped rows, to the same
   // limits; a stop asked for ends the pass with the widths found so far.
+  // The values it formats are kept for the rows, which then need not format them again (unless a
+  // handler may change the rows before they are written).
+  if (Columns().DataSet() && !OnBeforeExportRow)
+    preparedRows_ = std::make_unique<TPreparedRows>(Row().Count(), "vantory-pdf");
   const TBookmark mark = GetBookmark();
   try {
     if (GoToFirstRecord) First();
@@ -330,8 +335,19 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
       for (int i = 0; i < row.Count(); ++i) {
         TVortaCol& cell = row[i];
         const int c = cell.ColIndex;
-        if (c < 0 || static_cast<std::size_t>(c) >= measured.size() || !measured[static_cast<std::size_t>(c)]) continue;
+        std::string_view source;
+        if (c < 0 || static_cast<std::size_t>(c) >= measured.size() || !measured[static_cast<std::size_t>(c)]) {
+          if (preparedRows_) preparedRows_->Add(source, nullptr);
+          continue;
+        }
+        // The row is read as views of the data set's texts, which stay while the row does.
+        const bool fetched = cell.FetchedValue(source);
         cell.PrepareExportValue(true, false);
+        if (preparedRows_) {
+          const TVortaColType type = Columns()[c].ColType;
+          const bool formatted = fetched && type >= ectInteger && type <= ectDateTime;
+          preparedRows_->Add(source, formatted ? &cell.Value : nullptr);
+        }
         int& w = widest[static_cast<std::size_t>(c)];
         w = std::max(w, doc.TextWidth(cell.Text()));
       }
@@ -458,6 +474,7 @@ void TVortaPDF::WriteDataRow() {
   const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
   const std::size_t n = bandColumns_.size();
   rowCells_.resize(n);
+  const bool prepared = preparedRows_ && preparedRows_->NextRow();
   for (std::size_t k = 0; k < n; ++k) {
     TRowCell& rc = rowCells_[k];
     rc.Lines.clear();
@@ -469,7 +486,7 @@ void TVortaPDF::WriteDataRow() {
     // The cell's text is drawn as it stands (the document escapes it while writing); only the
     // cell event sees it escaped, as NormalizeText gives it.
     TVortaCol& cell = Row()[i];
-    cell.PrepareExportValue(true, false);
+    PrepareCell(i, cell, prepared);
     const std::string_view plain = cell.Text();
     const int colIndex = cell.ColIndex;
     const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
@@ -489,6 +506,14 @@ void TVortaPDF::WriteDataRow() {
   }
   DrawRow(rowCells_, font, true);
   batch.End();
+}
+
+void TVortaPDF::PrepareCell(int position, TVortaCol& cell, bool prepared) {
+  std::string_view text, shown;
+  if (prepared && cell.FetchedValue(text) && preparedRows_->Find(position, text, shown))
+    cell.TakePrepared(shown);
+  else
+    cell.PrepareExportValue(true, false);
 }
 
 void TVortaPDF::SetCellText(TRowCell& cell, std::string_view text, bool number, int inner) {
@@ -672,5 +697,6 @@ void TVortaPDF::EndExport() {
     bandMarked_ = false;
     FreeBookmark(bandMark_);
   }
+  preparedRows_.reset();
   TVortaFormatText::EndExport();
 }
