@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include <fribidi.h>
-#include <hb.h>
 
 #include "PdfFonts.h"
+#include "PdfShaping.h"
 #include "exceptions.h"
 #include "format.h"
 #include "locale.h"
@@ -532,15 +532,6 @@ char32_t Drawn(char32_t cp) {
   return cp;
 }
 
-bool IsMark(char32_t cp) {
-  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp)) {
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
-    default: return false;
-  }
-}
-
 // Appends a number of a TJ array: whole where it is whole, else with one decimal.
 void AppendAdjustment(std::string& out, double v) {
   const double r = std::round(v * 10) / 10;
@@ -578,132 +569,11 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
   std::u32string& text = l.Logical;
   text.clear();
   for (std::size_t i = 0; i < utf8.size();) text += Drawn(NextCodePoint(utf8, i));
-  const std::size_t n = text.size();
-  if (n == 0) return l;
-  TPDFFontSet& fonts = FontSet();
-  const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
-
-  // Where each character is drawn from: a byte of Font's encoding (-1), an installed face, or
-  // the missing-glyph font (-2). A combining mark sits on its letter: the letter is drawn from the
-  // mark's face where that face has it.
-  std::vector<int> target(n);
-  std::vector<int> bytes(n, -1);
-  for (std::size_t i = 0; i < n; ++i) {
-    bytes[i] = GlyphByte(EncodeChar(text[i], font_.FontEncoding));
-    if (bytes[i] >= 0) {
-      target[i] = -1;
-      continue;
-    }
-    const int face = fonts.FaceOf(font_.BaseFont, text[i]);
-    target[i] = face >= 0 ? face : -2;
-    if (face >= 0 && IsMark(text[i])) {
-      std::size_t base = i;
-      while (base > 0 && IsMark(text[base - 1])) --base;
-      if (base > 0 && target[base - 1] != face && fonts.FaceHas(face, text[base - 1])) {
-        bool all = true;
-        for (std::size_t k = base; k < i && all; ++k) all = target[k] == face || fonts.FaceHas(face, text[k]);
-        if (all)
-          for (std::size_t k = base - 1; k < i; ++k) target[k] = face;
-      }
-    }
-  }
-
-  // Embedding levels of the bidirectional algorithm; the text's direction is that of its first
-  // strong character (left to right without one).
-  std::vector<FriBidiCharType> types(n);
-  std::vector<FriBidiBracketType> brackets(n);
-  std::vector<FriBidiLevel> levels(n, 0);
-  static_assert(sizeof(FriBidiChar) == sizeof(char32_t));
-  const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
-  fribidi_get_bidi_types(chars, static_cast<FriBidiStrIndex>(n), types.data());
-  bool bidi = false;
-  for (FriBidiCharType t : types) bidi = bidi || FRIBIDI_IS_RTL(t) || FRIBIDI_IS_EXPLICIT(t) || FRIBIDI_IS_ISOLATE(t);
-  if (bidi) {
-    fribidi_get_bracket_types(chars, static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
-    FriBidiParType direction = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n), &direction,
-                                            levels.data()) == 0)
-      std::fill(levels.begin(), levels.end(), 0);
-  }
-
-  // Runs of one source, level and script (characters common to scripts go with their neighbours).
-  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-  std::vector<hb_script_t> scripts(n);
-  hb_script_t last = HB_SCRIPT_COMMON;
-  for (std::size_t i = 0; i < n; ++i) {
-    hb_script_t sc = hb_unicode_script(unicode, text[i]);
-    if (sc == HB_SCRIPT_COMMON || sc == HB_SCRIPT_INHERITED || sc == HB_SCRIPT_UNKNOWN) sc = last;
-    scripts[i] = last = sc;
-  }
-  for (std::size_t i = n; i-- > 0;)
-    if (scripts[i] == HB_SCRIPT_COMMON && i + 1 < n) scripts[i] = scripts[i + 1];
-  struct TRun {
-    std::size_t Start, Length;
-    int Target;
-    FriBidiLevel Level;
-  };
-  std::vector<TRun> runs;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!runs.empty()) {
-      TRun& r = runs.back();
-      if (r.Target == target[i] && r.Level == levels[i] && (target[i] < 0 || scripts[r.Start] == scripts[i])) {
-        ++r.Length;
-        continue;
-      }
-    }
-    runs.push_back(TRun{i, 1, target[i], levels[i]});
-  }
-  // The runs from left to right: every sequence of runs at a level or above, from the highest
-  // level down to the lowest odd one, is reversed.
-  int highest = 0, lowestOdd = 1000;
-  for (const TRun& r : runs) {
-    highest = std::max(highest, static_cast<int>(r.Level));
-    if (r.Level % 2) lowestOdd = std::min(lowestOdd, static_cast<int>(r.Level));
-  }
-  for (int level = highest; level >= lowestOdd && level > 0; --level)
-    for (std::size_t i = 0; i < runs.size();) {
-      if (runs[i].Level < level) {
-        ++i;
-        continue;
-      }
-      std::size_t j = i;
-      while (j < runs.size() && runs[j].Level >= level) ++j;
-      std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i), runs.begin() + static_cast<std::ptrdiff_t>(j));
-      i = j;
-    }
-
-  std::vector<TPDFFontSet::TShaped> shaped;
-  for (const TRun& r : runs) {
-    const bool rtl = r.Level % 2 != 0;
-    if (r.Target >= 0) {
-      shaped.clear();
-      fonts.Shape(r.Target, text, r.Start, r.Length, rtl, shaped);
-      for (TPDFFontSet::TShaped& g : shaped) {
-        // The width in the font is the advance rounded to a thousandth: a shaped advance within
-        // that rounding is the glyph's own.
-        const double width = g.Glyph.Width;
-        const double advance = std::fabs(g.Advance - width) < 0.5 ? width : g.Advance;
-        l.Glyphs.push_back(TPlaced{g.Glyph.Font, g.Glyph.Code, width, advance, g.XOffset, g.YOffset, false});
-      }
-      continue;
-    }
-    for (std::size_t k = 0; k < r.Length; ++k) {
-      const std::size_t i = rtl ? r.Start + r.Length - 1 - k : r.Start + k;
-      if (r.Target == -1) {
-        int b = bytes[i];
-        FriBidiChar mirrored = 0;
-        if (rtl && fribidi_get_mirror_char(text[i], &mirrored)) {
-          const int m = GlyphByte(EncodeChar(mirrored, font_.FontEncoding));
-          if (m >= 0) b = m;
-        }
-        const double w = widths[static_cast<std::size_t>(b)];
-        l.Glyphs.push_back(TPlaced{-1, static_cast<unsigned>(b), w, w, 0, 0, false});
-      } else {
-        const TPDFFontSet::TGlyph g = fonts.MissingGlyph(text[i]);
-        l.Glyphs.push_back(TPlaced{g.Font, g.Code, static_cast<double>(g.Width), static_cast<double>(g.Width), 0, 0, true});
-      }
-    }
-  }
+  if (text.empty()) return l;
+  if (!shaper_) shaper_ = std::make_unique<TPDFShaper>();
+  const TPDFFontEncoding encoding = font_.FontEncoding;
+  shaper_->Lay(text, font_.BaseFont, [this, encoding](char32_t cp) { return GlyphByte(EncodeChar(cp, encoding)); },
+               PDFFontWidths(font_.BaseFont, encoding), FontSet(), l.Glyphs);
   for (const TPlaced& g : l.Glyphs) l.Advance += g.Advance;
   return l;
 }
@@ -768,7 +638,7 @@ std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
   for (std::size_t k = 0; k < utf8.size() && starts.size() <= most;) {
     NextCodePoint(utf8, k);
     std::size_t peek = k;
-    if (k < utf8.size() && IsMark(NextCodePoint(utf8, peek))) continue;
+    if (k < utf8.size() && PDFIsMark(NextCodePoint(utf8, peek))) continue;
     starts.push_back(k);
   }
   std::size_t lo = 0, hi = starts.size();  // starts[lo - 1] fits (none for 0); starts[hi] and beyond do not

@@ -108,6 +108,17 @@ void PDFAppendUtf16Hex(std::string& out, char32_t cp);
 std::string PDFNumber(double value, int decimals);
 
 class TPDFFontSet;
+class TPDFShaper;
+
+// One glyph of a laid-out text, from left to right: a byte of the standard font's encoding (Font
+// -1) or a code of an embedded font, its width in that font, the advance it takes and its offset,
+// in thousandths of the size.
+struct TPDFPlacedGlyph {
+  int Font = -1;
+  unsigned Code = 0;
+  double Width = 0, Advance = 0, XOffset = 0, YOffset = 0;
+  bool Missing = false;
+};
 
 class TPDFDocument : public TObject {
 public:
@@ -212,22 +223,15 @@ private:
     return byteWidthsSize_ == font_.FontSize && byteWidthsFont_ == font_.BaseFont &&
            byteWidthsEncoding_ == font_.FontEncoding;
   }
-  // One glyph of a laid-out text, from left to right: a byte of Font's encoding (Font -1) or a code
-  // of an embedded font, its width in that font, the advance it takes and its offset, in
-  // thousandths of the size.
-  struct TPlaced {
-    int Font = -1;
-    unsigned Code = 0;
-    double Width = 0, Advance = 0, XOffset = 0, YOffset = 0;
-    bool Missing = false;
-  };
+  using TPlaced = TPDFPlacedGlyph;
   struct TLayout {
     std::string Key;  // the text, font and encoding laid out
     std::vector<TPlaced> Glyphs;
     double Advance = 0;  // in thousandths of the size
     std::u32string Logical;  // the characters in their order, control characters as their pictures
   };
-  // Lays out a text that is not all in Font's encoding (the last one is kept).
+  // Lays out a text that is not all in Font's encoding (the last one is kept), with the shaper's
+  // order and shapes.
   const TLayout& Layout(std::string_view utf8);
   // "BT", then the selection of Font ("/Name size Tf"), kept while Font's name and size stay.
   std::string_view PlainRunBegin();
@@ -247,6 +251,7 @@ private:
   TPDFBox mediaBox_{0, 0, 612, 792};
   TPDFBox trimBox_{50, 50, 562, 742};
   std::unique_ptr<TPDFFontSet> fontSet_;
+  std::unique_ptr<TPDFShaper> shaper_;
   std::int64_t missingGlyphs_ = 0;
   std::array<double, 256> byteWidths_{};
   int byteWidthsSize_ = -1;  // the font size byteWidths_ holds; -1: none yet
