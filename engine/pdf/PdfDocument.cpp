@@ -680,17 +680,37 @@ void TPDFDocument::NotePlainRun() {
   plainRun_ += " Tf\r";
 }
 
+namespace {
+
+// Long texts go out in pieces of about this size.
+constexpr std::size_t kPiece = 1 << 16;
+
+// Appends a byte of a literal string, escaped where it must be.
+void AppendStringByte(std::string& s, char byte) {
+  if (byte == '\\' || byte == '(' || byte == ')') s += '\\';
+  s += byte;
+}
+
+// Appends the code of a glyph: a byte of a literal string (font < 0) or four hexadecimal digits.
+void AppendGlyphCode(std::string& s, const TPDFPlacedGlyph& g, int font) {
+  static const char hex[] = "0123456789ABCDEF";
+  if (font < 0) {
+    AppendStringByte(s, static_cast<char>(g.Code));
+    return;
+  }
+  const char c[4] = {hex[(g.Code >> 12) & 15], hex[(g.Code >> 8) & 15], hex[(g.Code >> 4) & 15], hex[g.Code & 15]};
+  s.append(c, 4);
+}
+
+}  // namespace
+
 void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color) {
   using namespace std::string_view_literals;
   if (!ByteWidthsCurrent()) UpdateByteWidths();
   if (color != fillColor_) SetFillColor(color);
-  // A text in Font alone (or an empty one) is one run, which gives exactly TextOut's bytes. Long
-  // texts go out in pieces.
-  constexpr std::size_t kPiece = 1 << 16;
-  static const char hex[] = "0123456789ABCDEF";
+  // A text in Font alone (or an empty one) is one run, which gives exactly TextOut's bytes.
   // "BT", Font's selection and the position, as the first run writes them.
   const std::string_view begin = PlainRunBegin();
-  const std::string_view select = begin.substr(3);
   char where[48];
   char* e = std::to_chars(where, where + 12, x).ptr;
   *e++ = ' ';
@@ -711,46 +731,50 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
     if (!batching_ || batch_.size() >= kBatchSize) FlushBatch();
     return;
   }
-  std::string& s = text_;
-  s.clear();
-  bool inFont = true;
-  for (std::size_t i = 0; i < utf8.size() && inFont;) {
-    if (kPlainBytes[static_cast<unsigned char>(utf8[i])] && !symbolic) ++i;
-    else inFont = NextByte(utf8, i) >= 0;
-  }
-  if (inFont) {
-    // One run of Font's bytes, escaped.
-    s.append(begin);
-    s.append(position);
-    s += '(';
-    for (std::size_t i = 0; i < utf8.size();) {
-      if (s.size() >= kPiece) {
-        WriteString(s);
-        s.clear();
-      }
-      std::size_t j = i;
-      const std::size_t end = std::min(utf8.size(), i + kPiece);
-      while (j < end && kPlainBytes[static_cast<unsigned char>(utf8[j])]) ++j;
-      s.append(utf8.data() + i, j - i);
-      i = j;
-      if (i >= end) continue;
-      const char byte = static_cast<char>(NextByte(utf8, i));
-      if (byte == '\\' || byte == '(' || byte == ')') s += '\\';
-      s += byte;
-    }
-    s.append(") Tj\rET\r"sv);
-    WriteString(s);
-    if (s.capacity() > 2 * kPiece) std::string().swap(s);
-    return;
-  }
+  text_.clear();
+  if (InFont(utf8)) WriteFontRun(begin, position, utf8);
+  else WriteGlyphRuns(Layout(utf8), begin, position);
+  if (text_.capacity() > 2 * kPiece) std::string().swap(text_);
+}
 
-  const TLayout& l = Layout(utf8);
+bool TPDFDocument::InFont(std::string_view utf8) const {
+  const bool symbolic = SymbolicFont();
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (kPlainBytes[static_cast<unsigned char>(utf8[i])] && !symbolic) ++i;
+    else if (NextByte(utf8, i) < 0) return false;
+  }
+  return true;
+}
+
+void TPDFDocument::WriteFontRun(std::string_view begin, std::string_view position, std::string_view utf8) {
+  // One run of Font's bytes, escaped.
+  std::string& s = text_;
+  s.append(begin);
+  s.append(position);
+  s += '(';
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (s.size() >= kPiece) {
+      WriteString(s);
+      s.clear();
+    }
+    std::size_t j = i;
+    const std::size_t end = std::min(utf8.size(), i + kPiece);
+    while (j < end && kPlainBytes[static_cast<unsigned char>(utf8[j])]) ++j;
+    s.append(utf8.data() + i, j - i);
+    i = j;
+    if (i >= end) continue;
+    AppendStringByte(s, static_cast<char>(NextByte(utf8, i)));
+  }
+  s.append(") Tj\rET\r");
+  WriteString(s);
+}
+
+void TPDFDocument::WriteGlyphRuns(const TLayout& l, std::string_view begin, std::string_view position) {
   // One run per stretch of glyphs in the same font: a string shown as it stands where every glyph
   // takes its own width, else an array with the adjustments that place the glyphs as shaped, and
   // a text rise for glyphs raised or lowered.
+  std::string& s = text_;
   const std::vector<TPlaced>& glyphs = l.Glyphs;
-  const double size = font_.FontSize;
-  bool first = true;
   for (std::size_t i = 0; i < glyphs.size();) {
     if (s.size() >= kPiece) {
       WriteString(s);
@@ -761,71 +785,72 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
     bool plain = true;
     for (; j < glyphs.size() && glyphs[j].Font == font; ++j)
       plain = plain && glyphs[j].Advance == glyphs[j].Width && glyphs[j].XOffset == 0 && glyphs[j].YOffset == 0;
-    if (font < 0) {
-      s.append(first ? begin : select);
-    } else {
-      if (first) s.append("BT\r"sv);
-      s += '/';
-      s += TPDFFontSet::ResourceName(font);
-      s += ' ';
-      AppendInt(s, font_.FontSize);
-      s.append(" Tf\r"sv);
-    }
-    if (first) s.append(position);
-    first = false;
-    auto code = [&](const TPlaced& g) {
-      if (font < 0) {
-        const char byte = static_cast<char>(g.Code);
-        if (byte == '\\' || byte == '(' || byte == ')') s += '\\';
-        s += byte;
-      } else {
-        const char c[4] = {hex[(g.Code >> 12) & 15], hex[(g.Code >> 8) & 15], hex[(g.Code >> 4) & 15], hex[g.Code & 15]};
-        s.append(c, 4);
-      }
-    };
-    const char open = font < 0 ? '(' : '<', close = font < 0 ? ')' : '>';
-    if (plain) {
-      s += open;
-      for (std::size_t k = i; k < j; ++k) code(glyphs[k]);
-      s += close;
-      s.append(" Tj\r"sv);
-    } else {
-      double rise = 0;
-      for (std::size_t k = i; k < j;) {
-        const double wanted = glyphs[k].YOffset;
-        if (wanted != rise) {
-          AppendAdjustment(s, wanted * size / 1000.0);
-          s.append(" Ts\r"sv);
-          rise = wanted;
-        }
-        s += '[';
-        for (; k < j && glyphs[k].YOffset == rise; ++k) {
-          const TPlaced& g = glyphs[k];
-          if (g.XOffset != 0) {
-            AppendAdjustment(s, -g.XOffset);
-            s += ' ';
-          }
-          s += open;
-          code(g);
-          s += close;
-          if (const double after = g.Width + g.XOffset - g.Advance; std::fabs(after) >= 0.05) {
-            s += ' ';
-            AppendAdjustment(s, after);
-          }
-          s += ' ';
-        }
-        s.back() = ']';
-        s.append(" TJ\r"sv);
-      }
-      if (rise != 0) s.append("0 Ts\r"sv);
-    }
+    SelectRunFont(font, i == 0, begin, position);
+    if (plain) AppendPlainGlyphs(glyphs, i, j, font);
+    else AppendPlacedGlyphs(glyphs, i, j, font);
     for (std::size_t k = i; k < j; ++k)
       if (glyphs[k].Missing) ++missingGlyphs_;
     i = j;
   }
-  s.append("ET\r"sv);
+  s.append("ET\r");
   WriteString(s);
-  if (s.capacity() > 2 * kPiece) std::string().swap(s);
+}
+
+void TPDFDocument::SelectRunFont(int font, bool first, std::string_view begin, std::string_view position) {
+  std::string& s = text_;
+  if (font < 0) {
+    s.append(first ? begin : begin.substr(3));
+  } else {
+    if (first) s.append("BT\r");
+    s += '/';
+    s += TPDFFontSet::ResourceName(font);
+    s += ' ';
+    AppendInt(s, font_.FontSize);
+    s.append(" Tf\r");
+  }
+  if (first) s.append(position);
+}
+
+void TPDFDocument::AppendPlainGlyphs(const std::vector<TPlaced>& glyphs, std::size_t i, std::size_t j, int font) {
+  std::string& s = text_;
+  s += font < 0 ? '(' : '<';
+  for (std::size_t k = i; k < j; ++k) AppendGlyphCode(s, glyphs[k], font);
+  s += font < 0 ? ')' : '>';
+  s.append(" Tj\r");
+}
+
+void TPDFDocument::AppendPlacedGlyphs(const std::vector<TPlaced>& glyphs, std::size_t i, std::size_t j, int font) {
+  std::string& s = text_;
+  const double size = font_.FontSize;
+  const char open = font < 0 ? '(' : '<', close = font < 0 ? ')' : '>';
+  double rise = 0;
+  for (std::size_t k = i; k < j;) {
+    const double wanted = glyphs[k].YOffset;
+    if (wanted != rise) {
+      AppendAdjustment(s, wanted * size / 1000.0);
+      s.append(" Ts\r");
+      rise = wanted;
+    }
+    s += '[';
+    for (; k < j && glyphs[k].YOffset == rise; ++k) {
+      const TPlaced& g = glyphs[k];
+      if (g.XOffset != 0) {
+        AppendAdjustment(s, -g.XOffset);
+        s += ' ';
+      }
+      s += open;
+      AppendGlyphCode(s, g, font);
+      s += close;
+      if (const double after = g.Width + g.XOffset - g.Advance; std::fabs(after) >= 0.05) {
+        s += ' ';
+        AppendAdjustment(s, after);
+      }
+      s += ' ';
+    }
+    s.back() = ']';
+    s.append(" TJ\r");
+  }
+  if (rise != 0) s.append("0 Ts\r");
 }
 
 void TPDFDocument::DrawLine(TColor color, double x1, double y1, double x2, double y2) {

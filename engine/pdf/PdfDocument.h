@@ -233,6 +233,18 @@ private:
   // Lays out a text that is not all in Font's encoding (the last one is kept), with the shaper's
   // order and shapes.
   const TLayout& Layout(std::string_view utf8);
+  // Whether every character of the text is drawn with a byte of Font's encoding.
+  bool InFont(std::string_view utf8) const;
+  // The text objects of TextOutText, composed in text_ and written: one run of Font's bytes; the
+  // runs of a laid-out text.
+  void WriteFontRun(std::string_view begin, std::string_view position, std::string_view utf8);
+  void WriteGlyphRuns(const TLayout& l, std::string_view begin, std::string_view position);
+  // A run's font selection (Font's own: begin's; an embedded font's), after "BT" and before the
+  // position for the first run.
+  void SelectRunFont(int font, bool first, std::string_view begin, std::string_view position);
+  // The glyphs [i, j) of one font: shown as they stand; placed with adjustments and a text rise.
+  void AppendPlainGlyphs(const std::vector<TPlaced>& glyphs, std::size_t i, std::size_t j, int font);
+  void AppendPlacedGlyphs(const std::vector<TPlaced>& glyphs, std::size_t i, std::size_t j, int font);
   // "BT", then the selection of Font ("/Name size Tf"), kept while Font's name and size stay.
   std::string_view PlainRunBegin();
   void NotePlainRun();  // makes those bytes for Font's name and size
