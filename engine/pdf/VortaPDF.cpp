@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "PdfLines.h"
 #include "VortaColumnFit.h"
 #include "exceptions.h"
 #include "format.h"
@@ -533,31 +534,8 @@ void TVortaPDF::SetCellText(TRowCell& cell, std::string_view text, bool number, 
     ++filledCells_;
     return;
   }
-  // Lines broken after the last blank that fits, else after the last "_", "-" or "/", else between
-  // characters; a character that fits no line is clipped on a line of its own.
   cell.Width = -1;
-  while (!text.empty()) {
-    std::size_t fits = doc.FittingLength(text, std::max(inner, 0));
-    if (fits >= text.size()) {
-      cell.Lines.push_back(text);
-      break;
-    }
-    const std::size_t blank = text.substr(0, fits + 1).find_last_of(' ');
-    if (blank == 0) {  // no line begins with the blank a break leaves
-      text.remove_prefix(1);
-      continue;
-    }
-    if (blank != std::string_view::npos) {
-      cell.Lines.push_back(text.substr(0, blank));
-      text.remove_prefix(blank + 1);
-      continue;
-    }
-    const std::size_t joint = text.substr(0, fits).find_last_of("_-/");
-    if (joint != std::string_view::npos && joint > 0) fits = joint + 1;
-    if (fits == 0) fits = std::max<std::size_t>(1, Utf8CharLen(text, 0));
-    cell.Lines.push_back(text.substr(0, fits));
-    text.remove_prefix(fits);
-  }
+  PDFBreakLines(doc, text, inner, cell.Lines);
 }
 
 void TVortaPDF::BreakPage(const TPDFFont& font) {
@@ -609,11 +587,7 @@ void TVortaPDF::DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool
         if (line + j >= cell.Lines.size()) continue;
         const std::string_view text = cell.Lines[line + j];
         const int width = cell.Lines.size() == 1 && cell.Width >= 0 ? cell.Width : doc.TextWidth(text);
-        TVortaColAlign align = cell.Align;
-        if (align == ecaLeft && cell.RightToLeft) align = ecaRight;  // at the paragraph's start
-        int x = left + indent;
-        if (align == ecaCenter) x += (right - left - 2 * indent - width) / 2;
-        else if (align == ecaRight) x = right - indent - width;
+        const int x = PDFLineX(cell.Align, cell.RightToLeft, left, right, indent, width);
         // A cell counts once however many of its lines are cut.
         if (DrawCell(k, x, currentY_, width, bottom, top, text, cell.Color) && !cell.Filled && !cut[k]) {
           cut[k] = true;
