@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include <fribidi.h>
-#include <hb.h>
 
 #include "PdfFonts.h"
+#include "PdfShaping.h"
 #include "exceptions.h"
 #include "format.h"
 #include "locale.h"
@@ -47,9 +47,18 @@ int PDFTextWidth(std::string_view text, int size, TPDFFontName font, TPDFFontEnc
 }
 
 int PDFAverageWidth(int size, double chars, TPDFFontName font) {
-  const std::array<int, 256>& widths = PDFFontWidths(font, poWinAnsiEncoding);
-  double sum = 0;
-  for (int c = 0x20; c < 0x7F; ++c) sum += widths[static_cast<std::size_t>(c)];
+  // The sum of the printable ASCII characters' widths, per font (asked for every row).
+  static const std::array<double, PDFFontNameCount> sums = [] {
+    std::array<double, PDFFontNameCount> t{};
+    for (int f = 0; f < PDFFontNameCount; ++f) {
+      const std::array<int, 256>& widths = PDFFontWidths(static_cast<TPDFFontName>(f), poWinAnsiEncoding);
+      for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(f)] += widths[static_cast<std::size_t>(c)];
+    }
+    return t;
+  }();
+  const int i = static_cast<int>(font);
+  const double sum = i >= 0 && i < PDFFontNameCount ? sums[static_cast<std::size_t>(i)]
+                                                    : sums[static_cast<std::size_t>(poHelvetica)];
   // Kept within a range no page coordinate sum can overflow, whatever width a setting asks for.
   const double w = std::trunc(static_cast<double>(size) * chars * (sum / 95.0) / 1000.0);
   return static_cast<int>(std::clamp(w, -1e8, 1e8));
@@ -355,7 +364,7 @@ int TPDFDocument::NewObject() {
 }
 
 void TPDFDocument::BeginDoc() {
-  pageRefs_.clear();
+  pageContents_.clear();
   objectOffsets_.clear();
   fonts_.clear();
   if (fontSet_) fontSet_->Clear();
@@ -375,7 +384,7 @@ void TPDFDocument::BeginDoc() {
 void TPDFDocument::NewPage() {
   EndPage();
   const int n = NewObject();
-  pageRefs_.push_back(Int(n) + " 0 R");
+  pageContents_.push_back(n);
   // The keyword "stream" is the one place where a carriage return alone is not a valid line end:
   // the stream data must follow CR LF (or LF).
   WriteString(Int(n) + " 0 obj\r<< /Length " + Int(n + 1) + " 0 R >>\rstream\r\n");
@@ -422,20 +431,31 @@ void TPDFDocument::EndDoc() {
   const int r = NewObject();
   WriteString(Int(r) + " 0 obj\r<< /Font <<" + fontEntries + " >> /ProcSet [ /PDF /Text ] >>\rendobj\r");
 
-  std::string kids;
-  for (std::size_t k = 0; k < pageRefs_.size(); ++k) kids += Int(objNumber_ + static_cast<int>(k) + 2) + " 0 R ";
+  // The lists that grow with the pages and objects go out in pieces, never held whole.
+  std::string piece;
+  auto put = [this, &piece](bool last) {
+    if (!last && piece.size() < kBatchSize) return;
+    WriteString(piece);
+    piece.clear();
+  };
   const int p = NewObject();
-  WriteString(Int(p) + " 0 obj\r<< /Type /Pages\r/Count " + Int(static_cast<std::int64_t>(pageRefs_.size())) +
-              "\r/Kids [" + kids + "]\r>>\rendobj\r");
+  piece = Int(p) + " 0 obj\r<< /Type /Pages\r/Count " + Int(static_cast<std::int64_t>(pageContents_.size())) + "\r/Kids [";
+  for (std::size_t k = 0; k < pageContents_.size(); ++k) {
+    AppendInt(piece, p + static_cast<std::int64_t>(k) + 1);
+    piece += " 0 R ";
+    put(false);
+  }
+  piece += "]\r>>\rendobj\r";
+  put(true);
 
   auto box = [](const TPDFBox& b) {
     return Int(b.Left) + " " + Int(b.Bottom) + " " + Int(b.Right) + " " + Int(b.Top);
   };
-  for (const std::string& ref : pageRefs_) {
+  const std::string boxes = "\r/MediaBox [" + box(mediaBox_) + "]\r/TrimBox [" + box(trimBox_) + "]\r/Contents ";
+  for (const int content : pageContents_) {
     const int page = NewObject();
-    WriteString(Int(page) + " 0 obj\r<< /Type /Page\r/Parent " + Int(p) + " 0 R\r/Resources " + Int(r) +
-                " 0 R\r/MediaBox [" + box(mediaBox_) + "]\r/TrimBox [" + box(trimBox_) + "]\r/Contents " + ref +
-                "\r>>\rendobj\r");
+    WriteString(Int(page) + " 0 obj\r<< /Type /Page\r/Parent " + Int(p) + " 0 R\r/Resources " + Int(r) + " 0 R" + boxes +
+                Int(content) + " 0 R\r>>\rendobj\r");
   }
 
   const int c = NewObject();
@@ -443,11 +463,21 @@ void TPDFDocument::EndDoc() {
               " 0 R \r>>\rendobj\r");
 
   const std::int64_t x = StreamPosition();
-  std::string xref = "xref\r0 " + Int(objNumber_ + 1) + "\r0000000000 65535 f \r";
-  for (std::int64_t off : objectOffsets_) xref += Format("%10.10d", {static_cast<long long>(off)}) + " 00000 n \r";
-  WriteString(xref);
+  piece = "xref\r0 " + Int(objNumber_ + 1) + "\r0000000000 65535 f \r";
+  for (std::int64_t off : objectOffsets_) {
+    piece += Format("%10.10d", {static_cast<long long>(off)});
+    piece += " 00000 n \r";
+    put(false);
+  }
+  put(true);
   WriteString("trailer\r<< /Size " + Int(objNumber_ + 1) + "\r/Root " + Int(c) + " 0 R\r>>\rstartxref\r" + Int(x) +
               "\r%%EOF");
+}
+
+std::vector<std::string> TPDFDocument::PageRefs() const {
+  std::vector<std::string> refs;
+  for (const int content : pageContents_) refs.push_back(Int(content) + " 0 R");
+  return refs;
 }
 
 void TPDFDocument::TextOut(int x, int y, std::string_view text, TColor color) {
@@ -502,15 +532,6 @@ char32_t Drawn(char32_t cp) {
   return cp;
 }
 
-bool IsMark(char32_t cp) {
-  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), cp)) {
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
-    default: return false;
-  }
-}
-
 // Appends a number of a TJ array: whole where it is whole, else with one decimal.
 void AppendAdjustment(std::string& out, double v) {
   const double r = std::round(v * 10) / 10;
@@ -548,132 +569,11 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
   std::u32string& text = l.Logical;
   text.clear();
   for (std::size_t i = 0; i < utf8.size();) text += Drawn(NextCodePoint(utf8, i));
-  const std::size_t n = text.size();
-  if (n == 0) return l;
-  TPDFFontSet& fonts = FontSet();
-  const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
-
-  // Where each character is drawn from: a byte of Font's encoding (-1), an installed face, or
-  // the missing-glyph font (-2). A combining mark sits on its letter: the letter is drawn from the
-  // mark's face where that face has it.
-  std::vector<int> target(n);
-  std::vector<int> bytes(n, -1);
-  for (std::size_t i = 0; i < n; ++i) {
-    bytes[i] = GlyphByte(EncodeChar(text[i], font_.FontEncoding));
-    if (bytes[i] >= 0) {
-      target[i] = -1;
-      continue;
-    }
-    const int face = fonts.FaceOf(font_.BaseFont, text[i]);
-    target[i] = face >= 0 ? face : -2;
-    if (face >= 0 && IsMark(text[i])) {
-      std::size_t base = i;
-      while (base > 0 && IsMark(text[base - 1])) --base;
-      if (base > 0 && target[base - 1] != face && fonts.FaceHas(face, text[base - 1])) {
-        bool all = true;
-        for (std::size_t k = base; k < i && all; ++k) all = target[k] == face || fonts.FaceHas(face, text[k]);
-        if (all)
-          for (std::size_t k = base - 1; k < i; ++k) target[k] = face;
-      }
-    }
-  }
-
-  // Embedding levels of the bidirectional algorithm; the text's direction is that of its first
-  // strong character (left to right without one).
-  std::vector<FriBidiCharType> types(n);
-  std::vector<FriBidiBracketType> brackets(n);
-  std::vector<FriBidiLevel> levels(n, 0);
-  static_assert(sizeof(FriBidiChar) == sizeof(char32_t));
-  const auto* chars = reinterpret_cast<const FriBidiChar*>(text.data());
-  fribidi_get_bidi_types(chars, static_cast<FriBidiStrIndex>(n), types.data());
-  bool bidi = false;
-  for (FriBidiCharType t : types) bidi = bidi || FRIBIDI_IS_RTL(t) || FRIBIDI_IS_EXPLICIT(t) || FRIBIDI_IS_ISOLATE(t);
-  if (bidi) {
-    fribidi_get_bracket_types(chars, static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
-    FriBidiParType direction = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n), &direction,
-                                            levels.data()) == 0)
-      std::fill(levels.begin(), levels.end(), 0);
-  }
-
-  // Runs of one source, level and script (characters common to scripts go with their neighbours).
-  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-  std::vector<hb_script_t> scripts(n);
-  hb_script_t last = HB_SCRIPT_COMMON;
-  for (std::size_t i = 0; i < n; ++i) {
-    hb_script_t sc = hb_unicode_script(unicode, text[i]);
-    if (sc == HB_SCRIPT_COMMON || sc == HB_SCRIPT_INHERITED || sc == HB_SCRIPT_UNKNOWN) sc = last;
-    scripts[i] = last = sc;
-  }
-  for (std::size_t i = n; i-- > 0;)
-    if (scripts[i] == HB_SCRIPT_COMMON && i + 1 < n) scripts[i] = scripts[i + 1];
-  struct TRun {
-    std::size_t Start, Length;
-    int Target;
-    FriBidiLevel Level;
-  };
-  std::vector<TRun> runs;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!runs.empty()) {
-      TRun& r = runs.back();
-      if (r.Target == target[i] && r.Level == levels[i] && (target[i] < 0 || scripts[r.Start] == scripts[i])) {
-        ++r.Length;
-        continue;
-      }
-    }
-    runs.push_back(TRun{i, 1, target[i], levels[i]});
-  }
-  // The runs from left to right: every sequence of runs at a level or above, from the highest
-  // level down to the lowest odd one, is reversed.
-  int highest = 0, lowestOdd = 1000;
-  for (const TRun& r : runs) {
-    highest = std::max(highest, static_cast<int>(r.Level));
-    if (r.Level % 2) lowestOdd = std::min(lowestOdd, static_cast<int>(r.Level));
-  }
-  for (int level = highest; level >= lowestOdd && level > 0; --level)
-    for (std::size_t i = 0; i < runs.size();) {
-      if (runs[i].Level < level) {
-        ++i;
-        continue;
-      }
-      std::size_t j = i;
-      while (j < runs.size() && runs[j].Level >= level) ++j;
-      std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i), runs.begin() + static_cast<std::ptrdiff_t>(j));
-      i = j;
-    }
-
-  std::vector<TPDFFontSet::TShaped> shaped;
-  for (const TRun& r : runs) {
-    const bool rtl = r.Level % 2 != 0;
-    if (r.Target >= 0) {
-      shaped.clear();
-      fonts.Shape(r.Target, text, r.Start, r.Length, rtl, shaped);
-      for (TPDFFontSet::TShaped& g : shaped) {
-        // The width in the font is the advance rounded to a thousandth: a shaped advance within
-        // that rounding is the glyph's own.
-        const double width = g.Glyph.Width;
-        const double advance = std::fabs(g.Advance - width) < 0.5 ? width : g.Advance;
-        l.Glyphs.push_back(TPlaced{g.Glyph.Font, g.Glyph.Code, width, advance, g.XOffset, g.YOffset, false});
-      }
-      continue;
-    }
-    for (std::size_t k = 0; k < r.Length; ++k) {
-      const std::size_t i = rtl ? r.Start + r.Length - 1 - k : r.Start + k;
-      if (r.Target == -1) {
-        int b = bytes[i];
-        FriBidiChar mirrored = 0;
-        if (rtl && fribidi_get_mirror_char(text[i], &mirrored)) {
-          const int m = GlyphByte(EncodeChar(mirrored, font_.FontEncoding));
-          if (m >= 0) b = m;
-        }
-        const double w = widths[static_cast<std::size_t>(b)];
-        l.Glyphs.push_back(TPlaced{-1, static_cast<unsigned>(b), w, w, 0, 0, false});
-      } else {
-        const TPDFFontSet::TGlyph g = fonts.MissingGlyph(text[i]);
-        l.Glyphs.push_back(TPlaced{g.Font, g.Code, static_cast<double>(g.Width), static_cast<double>(g.Width), 0, 0, true});
-      }
-    }
-  }
+  if (text.empty()) return l;
+  if (!shaper_) shaper_ = std::make_unique<TPDFShaper>();
+  const TPDFFontEncoding encoding = font_.FontEncoding;
+  shaper_->Lay(text, font_.BaseFont, [this, encoding](char32_t cp) { return GlyphByte(EncodeChar(cp, encoding)); },
+               PDFFontWidths(font_.BaseFont, encoding), FontSet(), l.Glyphs);
   for (const TPlaced& g : l.Glyphs) l.Advance += g.Advance;
   return l;
 }
@@ -738,7 +638,7 @@ std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
   for (std::size_t k = 0; k < utf8.size() && starts.size() <= most;) {
     NextCodePoint(utf8, k);
     std::size_t peek = k;
-    if (k < utf8.size() && IsMark(NextCodePoint(utf8, peek))) continue;
+    if (k < utf8.size() && PDFIsMark(NextCodePoint(utf8, peek))) continue;
     starts.push_back(k);
   }
   std::size_t lo = 0, hi = starts.size();  // starts[lo - 1] fits (none for 0); starts[hi] and beyond do not
@@ -780,17 +680,37 @@ void TPDFDocument::NotePlainRun() {
   plainRun_ += " Tf\r";
 }
 
+namespace {
+
+// Long texts go out in pieces of about this size.
+constexpr std::size_t kPiece = 1 << 16;
+
+// Appends a byte of a literal string, escaped where it must be.
+void AppendStringByte(std::string& s, char byte) {
+  if (byte == '\\' || byte == '(' || byte == ')') s += '\\';
+  s += byte;
+}
+
+// Appends the code of a glyph: a byte of a literal string (font < 0) or four hexadecimal digits.
+void AppendGlyphCode(std::string& s, const TPDFPlacedGlyph& g, int font) {
+  static const char hex[] = "0123456789ABCDEF";
+  if (font < 0) {
+    AppendStringByte(s, static_cast<char>(g.Code));
+    return;
+  }
+  const char c[4] = {hex[(g.Code >> 12) & 15], hex[(g.Code >> 8) & 15], hex[(g.Code >> 4) & 15], hex[g.Code & 15]};
+  s.append(c, 4);
+}
+
+}  // namespace
+
 void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color) {
   using namespace std::string_view_literals;
   if (!ByteWidthsCurrent()) UpdateByteWidths();
   if (color != fillColor_) SetFillColor(color);
-  // A text in Font alone (or an empty one) is one run, which gives exactly TextOut's bytes. Long
-  // texts go out in pieces.
-  constexpr std::size_t kPiece = 1 << 16;
-  static const char hex[] = "0123456789ABCDEF";
+  // A text in Font alone (or an empty one) is one run, which gives exactly TextOut's bytes.
   // "BT", Font's selection and the position, as the first run writes them.
   const std::string_view begin = PlainRunBegin();
-  const std::string_view select = begin.substr(3);
   char where[48];
   char* e = std::to_chars(where, where + 12, x).ptr;
   *e++ = ' ';
@@ -811,46 +731,50 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
     if (!batching_ || batch_.size() >= kBatchSize) FlushBatch();
     return;
   }
-  std::string& s = text_;
-  s.clear();
-  bool inFont = true;
-  for (std::size_t i = 0; i < utf8.size() && inFont;) {
-    if (kPlainBytes[static_cast<unsigned char>(utf8[i])] && !symbolic) ++i;
-    else inFont = NextByte(utf8, i) >= 0;
-  }
-  if (inFont) {
-    // One run of Font's bytes, escaped.
-    s.append(begin);
-    s.append(position);
-    s += '(';
-    for (std::size_t i = 0; i < utf8.size();) {
-      if (s.size() >= kPiece) {
-        WriteString(s);
-        s.clear();
-      }
-      std::size_t j = i;
-      const std::size_t end = std::min(utf8.size(), i + kPiece);
-      while (j < end && kPlainBytes[static_cast<unsigned char>(utf8[j])]) ++j;
-      s.append(utf8.data() + i, j - i);
-      i = j;
-      if (i >= end) continue;
-      const char byte = static_cast<char>(NextByte(utf8, i));
-      if (byte == '\\' || byte == '(' || byte == ')') s += '\\';
-      s += byte;
-    }
-    s.append(") Tj\rET\r"sv);
-    WriteString(s);
-    if (s.capacity() > 2 * kPiece) std::string().swap(s);
-    return;
-  }
+  text_.clear();
+  if (InFont(utf8)) WriteFontRun(begin, position, utf8);
+  else WriteGlyphRuns(Layout(utf8), begin, position);
+  if (text_.capacity() > 2 * kPiece) std::string().swap(text_);
+}
 
-  const TLayout& l = Layout(utf8);
+bool TPDFDocument::InFont(std::string_view utf8) const {
+  const bool symbolic = SymbolicFont();
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (kPlainBytes[static_cast<unsigned char>(utf8[i])] && !symbolic) ++i;
+    else if (NextByte(utf8, i) < 0) return false;
+  }
+  return true;
+}
+
+void TPDFDocument::WriteFontRun(std::string_view begin, std::string_view position, std::string_view utf8) {
+  // One run of Font's bytes, escaped.
+  std::string& s = text_;
+  s.append(begin);
+  s.append(position);
+  s += '(';
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (s.size() >= kPiece) {
+      WriteString(s);
+      s.clear();
+    }
+    std::size_t j = i;
+    const std::size_t end = std::min(utf8.size(), i + kPiece);
+    while (j < end && kPlainBytes[static_cast<unsigned char>(utf8[j])]) ++j;
+    s.append(utf8.data() + i, j - i);
+    i = j;
+    if (i >= end) continue;
+    AppendStringByte(s, static_cast<char>(NextByte(utf8, i)));
+  }
+  s.append(") Tj\rET\r");
+  WriteString(s);
+}
+
+void TPDFDocument::WriteGlyphRuns(const TLayout& l, std::string_view begin, std::string_view position) {
   // One run per stretch of glyphs in the same font: a string shown as it stands where every glyph
   // takes its own width, else an array with the adjustments that place the glyphs as shaped, and
   // a text rise for glyphs raised or lowered.
+  std::string& s = text_;
   const std::vector<TPlaced>& glyphs = l.Glyphs;
-  const double size = font_.FontSize;
-  bool first = true;
   for (std::size_t i = 0; i < glyphs.size();) {
     if (s.size() >= kPiece) {
       WriteString(s);
@@ -861,71 +785,72 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
     bool plain = true;
     for (; j < glyphs.size() && glyphs[j].Font == font; ++j)
       plain = plain && glyphs[j].Advance == glyphs[j].Width && glyphs[j].XOffset == 0 && glyphs[j].YOffset == 0;
-    if (font < 0) {
-      s.append(first ? begin : select);
-    } else {
-      if (first) s.append("BT\r"sv);
-      s += '/';
-      s += TPDFFontSet::ResourceName(font);
-      s += ' ';
-      AppendInt(s, font_.FontSize);
-      s.append(" Tf\r"sv);
-    }
-    if (first) s.append(position);
-    first = false;
-    auto code = [&](const TPlaced& g) {
-      if (font < 0) {
-        const char byte = static_cast<char>(g.Code);
-        if (byte == '\\' || byte == '(' || byte == ')') s += '\\';
-        s += byte;
-      } else {
-        const char c[4] = {hex[(g.Code >> 12) & 15], hex[(g.Code >> 8) & 15], hex[(g.Code >> 4) & 15], hex[g.Code & 15]};
-        s.append(c, 4);
-      }
-    };
-    const char open = font < 0 ? '(' : '<', close = font < 0 ? ')' : '>';
-    if (plain) {
-      s += open;
-      for (std::size_t k = i; k < j; ++k) code(glyphs[k]);
-      s += close;
-      s.append(" Tj\r"sv);
-    } else {
-      double rise = 0;
-      for (std::size_t k = i; k < j;) {
-        const double wanted = glyphs[k].YOffset;
-        if (wanted != rise) {
-          AppendAdjustment(s, wanted * size / 1000.0);
-          s.append(" Ts\r"sv);
-          rise = wanted;
-        }
-        s += '[';
-        for (; k < j && glyphs[k].YOffset == rise; ++k) {
-          const TPlaced& g = glyphs[k];
-          if (g.XOffset != 0) {
-            AppendAdjustment(s, -g.XOffset);
-            s += ' ';
-          }
-          s += open;
-          code(g);
-          s += close;
-          if (const double after = g.Width + g.XOffset - g.Advance; std::fabs(after) >= 0.05) {
-            s += ' ';
-            AppendAdjustment(s, after);
-          }
-          s += ' ';
-        }
-        s.back() = ']';
-        s.append(" TJ\r"sv);
-      }
-      if (rise != 0) s.append("0 Ts\r"sv);
-    }
+    SelectRunFont(font, i == 0, begin, position);
+    if (plain) AppendPlainGlyphs(glyphs, i, j, font);
+    else AppendPlacedGlyphs(glyphs, i, j, font);
     for (std::size_t k = i; k < j; ++k)
       if (glyphs[k].Missing) ++missingGlyphs_;
     i = j;
   }
-  s.append("ET\r"sv);
+  s.append("ET\r");
   WriteString(s);
-  if (s.capacity() > 2 * kPiece) std::string().swap(s);
+}
+
+void TPDFDocument::SelectRunFont(int font, bool first, std::string_view begin, std::string_view position) {
+  std::string& s = text_;
+  if (font < 0) {
+    s.append(first ? begin : begin.substr(3));
+  } else {
+    if (first) s.append("BT\r");
+    s += '/';
+    s += TPDFFontSet::ResourceName(font);
+    s += ' ';
+    AppendInt(s, font_.FontSize);
+    s.append(" Tf\r");
+  }
+  if (first) s.append(position);
+}
+
+void TPDFDocument::AppendPlainGlyphs(const std::vector<TPlaced>& glyphs, std::size_t i, std::size_t j, int font) {
+  std::string& s = text_;
+  s += font < 0 ? '(' : '<';
+  for (std::size_t k = i; k < j; ++k) AppendGlyphCode(s, glyphs[k], font);
+  s += font < 0 ? ')' : '>';
+  s.append(" Tj\r");
+}
+
+void TPDFDocument::AppendPlacedGlyphs(const std::vector<TPlaced>& glyphs, std::size_t i, std::size_t j, int font) {
+  std::string& s = text_;
+  const double size = font_.FontSize;
+  const char open = font < 0 ? '(' : '<', close = font < 0 ? ')' : '>';
+  double rise = 0;
+  for (std::size_t k = i; k < j;) {
+    const double wanted = glyphs[k].YOffset;
+    if (wanted != rise) {
+      AppendAdjustment(s, wanted * size / 1000.0);
+      s.append(" Ts\r");
+      rise = wanted;
+    }
+    s += '[';
+    for (; k < j && glyphs[k].YOffset == rise; ++k) {
+      const TPlaced& g = glyphs[k];
+      if (g.XOffset != 0) {
+        AppendAdjustment(s, -g.XOffset);
+        s += ' ';
+      }
+      s += open;
+      AppendGlyphCode(s, g, font);
+      s += close;
+      if (const double after = g.Width + g.XOffset - g.Advance; std::fabs(after) >= 0.05) {
+        s += ' ';
+        AppendAdjustment(s, after);
+      }
+      s += ' ';
+    }
+    s.back() = ']';
+    s.append(" TJ\r");
+  }
+  if (rise != 0) s.append("0 Ts\r");
 }
 
 void TPDFDocument::DrawLine(TColor color, double x1, double y1, double x2, double y2) {

@@ -108,6 +108,17 @@ void PDFAppendUtf16Hex(std::string& out, char32_t cp);
 std::string PDFNumber(double value, int decimals);
 
 class TPDFFontSet;
+class TPDFShaper;
+
+// One glyph of a laid-out text, from left to right: a byte of the standard font's encoding (Font
+// -1) or a code of an embedded font, its width in that font, the advance it takes and its offset,
+// in thousandths of the size.
+struct TPDFPlacedGlyph {
+  int Font = -1;
+  unsigned Code = 0;
+  double Width = 0, Advance = 0, XOffset = 0, YOffset = 0;
+  bool Missing = false;
+};
 
 class TPDFDocument : public TObject {
 public:
@@ -184,8 +195,9 @@ public:
   const TPDFBox& TrimBox() const { return trimBox_; }
   void SetTrimBox(const TPDFBox& box) { trimBox_.Assign(box); }
 
-  int PageCount() const { return static_cast<int>(pageRefs_.size()); }
-  const std::vector<std::string>& PageRefs() const { return pageRefs_; }
+  int PageCount() const { return static_cast<int>(pageContents_.size()); }
+  // Per page, the reference of its content stream ("%d 0 R"), made when asked.
+  std::vector<std::string> PageRefs() const;
   const std::vector<std::int64_t>& ObjectOffsets() const { return objectOffsets_; }
   TStream& Stream() const { return *stream_; }
 
@@ -211,30 +223,35 @@ private:
     return byteWidthsSize_ == font_.FontSize && byteWidthsFont_ == font_.BaseFont &&
            byteWidthsEncoding_ == font_.FontEncoding;
   }
-  // One glyph of a laid-out text, from left to right: a byte of Font's encoding (Font -1) or a code
-  // of an embedded font, its width in that font, the advance it takes and its offset, in
-  // thousandths of the size.
-  struct TPlaced {
-    int Font = -1;
-    unsigned Code = 0;
-    double Width = 0, Advance = 0, XOffset = 0, YOffset = 0;
-    bool Missing = false;
-  };
+  using TPlaced = TPDFPlacedGlyph;
   struct TLayout {
     std::string Key;  // the text, font and encoding laid out
     std::vector<TPlaced> Glyphs;
     double Advance = 0;  // in thousandths of the size
     std::u32string Logical;  // the characters in their order, control characters as their pictures
   };
-  // Lays out a text that is not all in Font's encoding (the last one is kept).
+  // Lays out a text that is not all in Font's encoding (the last one is kept), with the shaper's
+  // order and shapes.
   const TLayout& Layout(std::string_view utf8);
+  // Whether every character of the text is drawn with a byte of Font's encoding.
+  bool InFont(std::string_view utf8) const;
+  // The text objects of TextOutText, composed in text_ and written: one run of Font's bytes; the
+  // runs of a laid-out text.
+  void WriteFontRun(std::string_view begin, std::string_view position, std::string_view utf8);
+  void WriteGlyphRuns(const TLayout& l, std::string_view begin, std::string_view position);
+  // A run's font selection (Font's own: begin's; an embedded font's), after "BT" and before the
+  // position for the first run.
+  void SelectRunFont(int font, bool first, std::string_view begin, std::string_view position);
+  // The glyphs [i, j) of one font: shown as they stand; placed with adjustments and a text rise.
+  void AppendPlainGlyphs(const std::vector<TPlaced>& glyphs, std::size_t i, std::size_t j, int font);
+  void AppendPlacedGlyphs(const std::vector<TPlaced>& glyphs, std::size_t i, std::size_t j, int font);
   // "BT", then the selection of Font ("/Name size Tf"), kept while Font's name and size stay.
   std::string_view PlainRunBegin();
   void NotePlainRun();  // makes those bytes for Font's name and size
   TPDFFontSet& FontSet();
 
   TStream* stream_;
-  std::vector<std::string> pageRefs_;
+  std::vector<int> pageContents_;  // per page, the object number of its content stream
   std::int64_t streamStart_ = 0;
   bool pageOpen_ = false;
   std::vector<std::int64_t> objectOffsets_;
@@ -246,6 +263,7 @@ private:
   TPDFBox mediaBox_{0, 0, 612, 792};
   TPDFBox trimBox_{50, 50, 562, 742};
   std::unique_ptr<TPDFFontSet> fontSet_;
+  std::unique_ptr<TPDFShaper> shaper_;
   std::int64_t missingGlyphs_ = 0;
   std::array<double, 256> byteWidths_{};
   int byteWidthsSize_ = -1;  // the font size byteWidths_ holds; -1: none yet

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "PdfLines.h"
 #include "VortaColumnFit.h"
 #include "exceptions.h"
 #include "format.h"
@@ -244,6 +245,7 @@ void TVortaPDF::BeginExport() {
   cutCells_ = filledCells_ = 0;
   bandMarked_ = false;
   documentStarted_ = docBegun_ = false;
+  preparedRows_.reset();
   TVortaFormatText::BeginExport();
   currentY_ = tableTop_ = options_.PageOptions().MarginBox().Top;
   StartDocument(false);
@@ -319,6 +321,10 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
   doc.SetFont(options_.DataFont());
   // The rows the loop will write: from the same start, past the same skipped rows, to the same
   // limits; a stop asked for ends the pass with the widths found so far.
+  // The values it formats are kept for the rows, which then need not format them again (unless a
+  // handler may change the rows before they are written).
+  if (Columns().DataSet() && !OnBeforeExportRow)
+    preparedRows_ = std::make_unique<TPreparedRows>(Row().Count(), "vantory-pdf");
   const TBookmark mark = GetBookmark();
   try {
     if (GoToFirstRecord) First();
@@ -330,8 +336,19 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
       for (int i = 0; i < row.Count(); ++i) {
         TVortaCol& cell = row[i];
         const int c = cell.ColIndex;
-        if (c < 0 || static_cast<std::size_t>(c) >= measured.size() || !measured[static_cast<std::size_t>(c)]) continue;
+        std::string_view source;
+        if (c < 0 || static_cast<std::size_t>(c) >= measured.size() || !measured[static_cast<std::size_t>(c)]) {
+          if (preparedRows_) preparedRows_->Add(source, nullptr);
+          continue;
+        }
+        // The row is read as views of the data set's texts, which stay while the row does.
+        const bool fetched = cell.FetchedValue(source);
         cell.PrepareExportValue(true, false);
+        if (preparedRows_) {
+          const TVortaColType type = Columns()[c].ColType;
+          const bool formatted = fetched && type >= ectInteger && type <= ectDateTime;
+          preparedRows_->Add(source, formatted ? &cell.Value : nullptr);
+        }
         int& w = widest[static_cast<std::size_t>(c)];
         w = std::max(w, doc.TextWidth(cell.Text()));
       }
@@ -458,6 +475,7 @@ void TVortaPDF::WriteDataRow() {
   const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
   const std::size_t n = bandColumns_.size();
   rowCells_.resize(n);
+  const bool prepared = preparedRows_ && preparedRows_->NextRow();
   for (std::size_t k = 0; k < n; ++k) {
     TRowCell& rc = rowCells_[k];
     rc.Lines.clear();
@@ -469,7 +487,7 @@ void TVortaPDF::WriteDataRow() {
     // The cell's text is drawn as it stands (the document escapes it while writing); only the
     // cell event sees it escaped, as NormalizeText gives it.
     TVortaCol& cell = Row()[i];
-    cell.PrepareExportValue(true, false);
+    PrepareCell(i, cell, prepared);
     const std::string_view plain = cell.Text();
     const int colIndex = cell.ColIndex;
     const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
@@ -491,6 +509,14 @@ void TVortaPDF::WriteDataRow() {
   batch.End();
 }
 
+void TVortaPDF::PrepareCell(int position, TVortaCol& cell, bool prepared) {
+  std::string_view text, shown;
+  if (prepared && cell.FetchedValue(text) && preparedRows_->Find(position, text, shown))
+    cell.TakePrepared(shown);
+  else
+    cell.PrepareExportValue(true, false);
+}
+
 void TVortaPDF::SetCellText(TRowCell& cell, std::string_view text, bool number, int inner) {
   TPDFDocument& doc = Document();
   cell.Lines.clear();
@@ -508,31 +534,8 @@ void TVortaPDF::SetCellText(TRowCell& cell, std::string_view text, bool number, 
     ++filledCells_;
     return;
   }
-  // Lines broken after the last blank that fits, else after the last "_", "-" or "/", else between
-  // characters; a character that fits no line is clipped on a line of its own.
   cell.Width = -1;
-  while (!text.empty()) {
-    std::size_t fits = doc.FittingLength(text, std::max(inner, 0));
-    if (fits >= text.size()) {
-      cell.Lines.push_back(text);
-      break;
-    }
-    const std::size_t blank = text.substr(0, fits + 1).find_last_of(' ');
-    if (blank == 0) {  // no line begins with the blank a break leaves
-      text.remove_prefix(1);
-      continue;
-    }
-    if (blank != std::string_view::npos) {
-      cell.Lines.push_back(text.substr(0, blank));
-      text.remove_prefix(blank + 1);
-      continue;
-    }
-    const std::size_t joint = text.substr(0, fits).find_last_of("_-/");
-    if (joint != std::string_view::npos && joint > 0) fits = joint + 1;
-    if (fits == 0) fits = std::max<std::size_t>(1, Utf8CharLen(text, 0));
-    cell.Lines.push_back(text.substr(0, fits));
-    text.remove_prefix(fits);
-  }
+  PDFBreakLines(doc, text, inner, cell.Lines);
 }
 
 void TVortaPDF::BreakPage(const TPDFFont& font) {
@@ -584,11 +587,7 @@ void TVortaPDF::DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool
         if (line + j >= cell.Lines.size()) continue;
         const std::string_view text = cell.Lines[line + j];
         const int width = cell.Lines.size() == 1 && cell.Width >= 0 ? cell.Width : doc.TextWidth(text);
-        TVortaColAlign align = cell.Align;
-        if (align == ecaLeft && cell.RightToLeft) align = ecaRight;  // at the paragraph's start
-        int x = left + indent;
-        if (align == ecaCenter) x += (right - left - 2 * indent - width) / 2;
-        else if (align == ecaRight) x = right - indent - width;
+        const int x = PDFLineX(cell.Align, cell.RightToLeft, left, right, indent, width);
         // A cell counts once however many of its lines are cut.
         if (DrawCell(k, x, currentY_, width, bottom, top, text, cell.Color) && !cell.Filled && !cut[k]) {
           cut[k] = true;
@@ -672,5 +671,6 @@ void TVortaPDF::EndExport() {
     bandMarked_ = false;
     FreeBookmark(bandMark_);
   }
+  preparedRows_.reset();
   TVortaFormatText::EndExport();
 }

@@ -13,6 +13,7 @@
 #include "VortaCommon.h"
 #include "VortaOptions.h"
 #include "VortaPage.h"
+#include "VortaPreparedRows.h"
 
 // Page size, units, orientation and margins. Sizes and margins are held as whole points and
 // read and written through the published properties in Units.
@@ -183,6 +184,9 @@ private:
   // user gave where there is one; then the bands of columns that fit the page.
   void PlanColumns();
   void MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured);
+  // The text of the cell at position in the row as the rows show it: the value the width pass
+  // formatted where it kept one (prepared: the kept row is there).
+  void PrepareCell(int position, TVortaCol& cell, bool prepared);
   // Makes band b the one written: its columns and their boundaries.
   void UseBand(std::size_t b);
   // One cell of a row being drawn: its lines (views of its text), alignment and colour.
@@ -226,4 +230,5 @@ private:
   TBookmark bandMark_ = 0;
   std::vector<TRowCell> rowCells_;     // reused from row to row
   std::vector<std::string> captions_;  // the captions being drawn
+  std::unique_ptr<TPreparedRows> preparedRows_;  // the values the width pass formatted
 };

@@ -456,7 +456,8 @@ TEST_F(PdfDocumentTest, ObjectsOfOnePageWithFourFonts) {
 }
 
 TEST_F(PdfDocumentTest, CrossReferenceOffsetsPointAtTheirObjects) {
-  for (int pages : {0, 1, 3}) {
+  // 5000 pages: the page tree's kids and the table are longer than a piece the document writes at once.
+  for (int pages : {0, 1, 3, 5000}) {
     TMemoryStream m;
     FourFonts fonts;
     {
@@ -488,6 +489,13 @@ TEST_F(PdfDocumentTest, CrossReferenceOffsetsPointAtTheirObjects) {
       EXPECT_EQ(pdf.substr(off, opening.size()), opening) << "pages " << pages << " object " << obj;
     }
     EXPECT_EQ(pdf.substr(line, 8), "trailer\r");
+    // The page objects follow the page tree, one kid each.
+    const std::size_t tree = pdf.find("/Kids [");
+    ASSERT_NE(tree, std::string::npos);
+    const int treeObject = 2 * pages + 7;  // after the contents and lengths, outlines, fonts and resources
+    std::string kids;
+    for (int k = 0; k < pages; ++k) kids += std::to_string(treeObject + 1 + k) + " 0 R ";
+    EXPECT_EQ(pdf.compare(tree + 7, kids.size() + 1, kids + "]"), 0) << "pages " << pages;
   }
 }
 
@@ -509,6 +517,7 @@ TEST_F(PdfDocumentTest, ObjectNumbersOfSeveralPages) {
   EXPECT_NE(pdf.find("/Contents 3 0 R\r"), std::string::npos);
   EXPECT_NE(pdf.find("14 0 obj\r<< /Type /Catalog \r/Pages 11 0 R \r/Outlines 5 0 R \r"), std::string::npos);
   EXPECT_NE(pdf.find("<< /Size 15\r/Root 14 0 R\r"), std::string::npos);
+  EXPECT_EQ(doc.PageRefs(), (std::vector<std::string>{"1 0 R", "3 0 R"}));
 }
 
 TEST_F(PdfDocumentTest, ContentStreamAndLengthObject) {
