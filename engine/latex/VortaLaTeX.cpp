@@ -154,7 +154,10 @@ std::size_t CharWidth(char32_t c) { return IsWide(c) ? 2 : 1; }
 
 // The room a character takes where it breaks a run: a control character's picture is four
 // characters ("^^1c").
-std::size_t RunWidth(char32_t c) { return IsLaTeXControl(c) ? 4 : CharWidth(c); }
+std::size_t RunWidth(char32_t c) {
+  if (c < 0x80) return IsLaTeXControl(c) ? 4 : 1;
+  return CharWidth(c);
+}
 
 // A run without a blank wider than its column gets break points, one after every this many
 // characters' width of it.
@@ -178,10 +181,14 @@ void AppendBrokenLine(std::string& r, std::string_view line, std::string_view sp
     // The run from i: its length in characters.
     std::size_t end = i, length = 0;
     while (end < line.size()) {
-      std::size_t next = end;
-      const char32_t c = NextChar(line, next);
-      if (c == ' ' || c == '\t') break;
-      end = next;
+      const auto b = static_cast<unsigned char>(line[end]);
+      if (b < 0x80) {
+        if (b == ' ' || b == '\t') break;
+        ++end;
+        length += RunWidth(b);
+        continue;
+      }
+      const char32_t c = Utf8DecodeNext(line, end);
       length += RunWidth(c);
     }
     if (length > longRun) {
@@ -555,13 +562,24 @@ constexpr int kNarrowestText = 10;
 // The characters of a text's widest line as TeX shows them: Han, Kana, Hangul and full-width forms
 // counting two, a control character's picture four.
 int LaTeXTextWidth(std::string_view text) {
+  // A line's width only grows until the next line begins: the widest is taken at each line's end.
   int widest = 0, width = 0;
   for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      ++width;
+      ++i;
+      continue;
+    }
     const char32_t c = NextChar(text, i);
-    width = c == '\r' || c == '\n' ? 0 : width + static_cast<int>(RunWidth(c));
-    widest = std::max(widest, width);
+    if (c == '\r' || c == '\n') {
+      widest = std::max(widest, width);
+      width = 0;
+    } else {
+      width += static_cast<int>(RunWidth(c));
+    }
   }
-  return widest;
+  return std::max(widest, width);
 }
 
 // thousandths of an em as hundredths of a point, rounded up
