@@ -1,46 +1,135 @@
-// The numeric options of a format, each declared once: a format's options are a plain struct of its
+// The options of a format, each declared once: a format's options are a plain struct of its
 // exporter's, and one list of descriptors names, for each member, the section and key an option
-// template keeps it under, the export item's published property that holds it and the values it
-// allows. Its default is the member's value in a default-made struct. The template reader and
-// writer, the export item, its merge and the wizard's edits go through the list.
+// template keeps it under, the export item's published property that holds it, the values it
+// allows and how the wizard's shared item of several items takes it. Its default is the member's
+// value in a default-made struct. The template reader and writer, the export item, its merge and
+// the wizard's edits go through the list.
 #pragma once
+#include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "VortaGraphics.h"  // TColor
+
+enum class TOptionKind : std::uint8_t {
+  Bool,
+  Integer,  // a whole number in Lo .. Hi
+  Float,    // a number with decimals in Lo .. Hi
+  Char,
+  Text,
+  Ordinal,  // an enumeration by ordinal, 0 .. Hi
+  Color,
+};
+
+// How the wizard's shared item of several selected items takes an option from the first of them.
+enum class TOptionMerge : std::uint8_t {
+  Compare,         // its value where all agree, else the zero of its kind
+  CompareAnyCase,  // the same, texts compared without regard to case
+  Copy,            // its value, not compared
+  Keep,            // its value where all agree, else the shared item keeps its own
+  None,            // not taken: the shared item keeps its own
+};
+
+// An option's value, whatever its kind: ordinals and colours travel as int.
+using TOptionValue = std::variant<bool, int, double, char, std::string>;
 
 template <class O>
 struct TOptionDescriptor {
+  using TGet = TOptionValue (*)(const O&);
+  using TSet = void (*)(O&, const TOptionValue&);
+
   const char* Section;
   const char* Key;
   const char* Property;  // the export item's published property
-  int O::*IntMember = nullptr;       // a whole number, or
-  double O::*FloatMember = nullptr;  // a number with decimals
-  double Lo, Hi;                     // the values the option allows
+  TOptionKind Kind;
+  double Lo = 0, Hi = 0;  // numbers: the values the option allows; an ordinal: its highest
+  TOptionMerge Merge = TOptionMerge::Compare;
+  TGet GetValue;  // the member's value (see TMemberOf)
+  TSet SetValue;  // a value of another kind than the option's raises std::bad_variant_access
 
-  constexpr TOptionDescriptor(const char* section, const char* key, const char* property, int O::*member, double lo,
-                              double hi)
-      : Section(section), Key(key), Property(property), IntMember(member), Lo(lo), Hi(hi) {}
-  constexpr TOptionDescriptor(const char* section, const char* key, const char* property, double O::*member,
-                              double lo, double hi)
-      : Section(section), Key(key), Property(property), FloatMember(member), Lo(lo), Hi(hi) {}
-
-  constexpr bool IsFloat() const { return FloatMember != nullptr; }
-  constexpr double Get(const O& o) const { return IsFloat() ? o.*FloatMember : o.*IntMember; }
-  constexpr void Set(O& o, double v) const {
-    if (IsFloat()) o.*FloatMember = v;
-    else o.*IntMember = static_cast<int>(v);
+  constexpr bool IsFloat() const { return Kind == TOptionKind::Float; }
+  constexpr bool IsNumber() const { return Kind == TOptionKind::Integer || Kind == TOptionKind::Float; }
+  TOptionValue Value(const O& o) const { return GetValue(o); }
+  void Assign(O& o, const TOptionValue& v) const { SetValue(o, v); }
+  // The number of an Integer, Float, Ordinal or Color option.
+  double Get(const O& o) const {
+    const TOptionValue v = GetValue(o);
+    if (const double* d = std::get_if<double>(&v)) return *d;
+    return std::get<int>(v);
   }
-  double Default() const {
+  void Set(O& o, double v) const { SetValue(o, NumberValue(v)); }
+  // A number as the value of this Integer, Float, Ordinal or Color option.
+  constexpr TOptionValue NumberValue(double v) const {
+    return IsFloat() ? TOptionValue(v) : TOptionValue(static_cast<int>(v));
+  }
+  TOptionValue Default() const {
     static const O defaults{};
-    return Get(defaults);
+    return Value(defaults);
   }
-  constexpr bool Is(int O::*member) const { return IntMember == member; }
-  constexpr bool Is(double O::*member) const { return FloatMember == member; }
 };
 
-// The descriptor of a member among its struct's (O::Options(), a span of descriptors).
-template <class O, class V>
-constexpr const TOptionDescriptor<O>& OptionOf(V O::*member) {
+// A member M of an options struct, read and set as an option's value (enumerations as their
+// ordinals).
+template <auto M>
+struct TMemberOf;
+template <class O, class V, V O::*M>
+struct TMemberOf<M> {
+  using Owner = O;
+  using Stored = std::conditional_t<std::is_enum_v<V>, int, V>;
+  static TOptionValue Get(const O& o) { return static_cast<Stored>(o.*M); }
+  static void Set(O& o, const TOptionValue& v) { o.*M = static_cast<V>(std::get<Stored>(v)); }
+  static constexpr TOptionKind Kind() {
+    if constexpr (std::is_same_v<V, bool>) return TOptionKind::Bool;
+    else if constexpr (std::is_same_v<V, char>) return TOptionKind::Char;
+    else if constexpr (std::is_same_v<V, std::string>) return TOptionKind::Text;
+    else if constexpr (std::is_same_v<V, double>) return TOptionKind::Float;
+    else if constexpr (std::is_enum_v<V>) return TOptionKind::Ordinal;
+    else return TOptionKind::Integer;
+  }
+};
+
+// The descriptor of a flag, a character or a text M.
+template <auto M>
+constexpr TOptionDescriptor<typename TMemberOf<M>::Owner> Option(const char* section, const char* key,
+                                                                  const char* property,
+                                                                  TOptionMerge merge = TOptionMerge::Compare) {
+  using T = TMemberOf<M>;
+  return {section, key, property, T::Kind(), 0, 0, merge, &T::Get, &T::Set};
+}
+// The descriptor of a number M allowed from lo to hi.
+template <auto M>
+constexpr TOptionDescriptor<typename TMemberOf<M>::Owner> Option(const char* section, const char* key,
+                                                                  const char* property, double lo, double hi,
+                                                                  TOptionMerge merge = TOptionMerge::Compare) {
+  using T = TMemberOf<M>;
+  return {section, key, property, T::Kind(), lo, hi, merge, &T::Get, &T::Set};
+}
+// The descriptor of an enumeration M of `count` values.
+template <auto M>
+constexpr TOptionDescriptor<typename TMemberOf<M>::Owner> OrdinalOption(const char* section, const char* key,
+                                                                         const char* property, int count,
+                                                                         TOptionMerge merge = TOptionMerge::Compare) {
+  using T = TMemberOf<M>;
+  return {section, key, property, TOptionKind::Ordinal, 0, static_cast<double>(count - 1), merge, &T::Get, &T::Set};
+}
+// The descriptor of a colour M (a TColor, which is a whole number).
+template <auto M>
+constexpr TOptionDescriptor<typename TMemberOf<M>::Owner> ColorOption(const char* section, const char* key,
+                                                                       const char* property,
+                                                                       TOptionMerge merge = TOptionMerge::Compare) {
+  using T = TMemberOf<M>;
+  return {section, key, property, TOptionKind::Color, 0, 0, merge, &T::Get, &T::Set};
+}
+
+// The descriptor of a member among its struct's (O::Options(), a span of descriptors):
+// OptionOf<&O::Member>().
+template <auto M>
+constexpr const TOptionDescriptor<typename TMemberOf<M>::Owner>& OptionOf() {
+  using O = typename TMemberOf<M>::Owner;
   for (const TOptionDescriptor<O>& d : O::Options())
-    if (d.Is(member)) return d;
+    if (d.GetValue == &TMemberOf<M>::Get) return d;
   throw std::logic_error("an option without a descriptor");
 }

@@ -80,7 +80,7 @@ const TExportFormat Formats[] = {
     {.Type = aeCSV, .Name = "CSV File", .FileFilter = "CSV files (*.csv)", .Options = O::CSV, .Page = P::Text,
      .Exporter = {"TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadCSVOptions>},
      .ComponentOf = &Component<&TExportComponents::ASCIIExp>, .CopySettings = &CopyTextAs<etCSV>,
-     .WriteOptions = &WriteCSVPart, .ReadOptions = &ReadCSVPart},
+     .WriteOptions = &WriteOptionsPart<TCSVOptions>, .ReadOptions = &ReadOptionsPart<TCSVOptions>},
     {.Type = aeDIFF, .Name = "DIF File", .FileFilter = "DIF files (*.dif)",
      .Exporter = {"TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadDIFOptions>},
      .ComponentOf = &Component<&TExportComponents::ASCIIExp>, .CopySettings = &CopyTextAs<etDIF>},

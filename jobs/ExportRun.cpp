@@ -167,7 +167,7 @@ void CopyASCIISettings(const TExportTable& T, TVortaASCII& E, TVortaASCIIType Ty
   // whatever type the previous item left in the exporter.
   E.SetExportType(Type);
   PutTXTSection(E, TXTSectionOf(T));
-  PutCSVSection(E, CSVSectionOf(T));
+  static_cast<TCSVOptions&>(E) = T.Options<TCSVOptions>();
 }
 
 namespace {

@@ -67,7 +67,7 @@ void ReadTXTOptions(TVortaASCII& e, const TTemplateContext& c) {
 
 void ReadCSVOptions(TVortaASCII& e, const TTemplateContext& c) {
   e.SetExportType(etCSV);
-  PutCSVSection(e, ReadCSVSection(c.Ini, CSVSectionOf(e)));
+  ReadOptionsInto<TCSVOptions>(e, c.Ini, c.Notes);
 }
 
 void ReadDIFOptions(TVortaASCII& e, const TTemplateContext&) { e.SetExportType(etDIF); }

@@ -185,9 +185,6 @@ void WriteHTMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFil
 void WriteTXTPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
   WriteTXTSection(ini, TXTSectionOf(item));
 }
-void WriteCSVPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
-  WriteCSVSection(ini, CSVSectionOf(item));
-}
 void WriteXMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
   WriteXMLSection(ini, XMLSectionOf(item));
 }
@@ -464,9 +461,6 @@ void ReadHTMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini,
 }
 void ReadTXTPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
   PutTXTSection(item, ReadTXTSection(ini, TXTSectionOf(item), notes));
-}
-void ReadCSVPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes*) {
-  PutCSVSection(item, ReadCSVSection(ini, CSVSectionOf(item)));
 }
 void ReadXMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes*) {
   PutXMLSection(item, ReadXMLSection(ini, XMLSectionOf(item)));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "TemplateKeys.h"  // TTemplateNotes
+#include "TemplateSections.h"
 #include "tbClasses.h"
 
 class TIniFile;
@@ -92,7 +93,6 @@ void WriteXLSPart(const TExportTable& item, const TOptionTemplateView& view, TIn
 void WriteRTFPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
 void WriteHTMLPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
 void WriteTXTPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
-void WriteCSVPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
 void WriteXMLPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
 void WritePDFPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
 void WriteSQLPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
@@ -100,7 +100,15 @@ void ReadXLSPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& 
 void ReadRTFPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
 void ReadHTMLPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
 void ReadTXTPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
-void ReadCSVPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
 void ReadXMLPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
 void ReadPDFPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
 void ReadSQLPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
+// The part of a format whose options are one struct declared by descriptors.
+template <class O>
+void WriteOptionsPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
+  WriteOptions(ini, item.Options<O>());
+}
+template <class O>
+void ReadOptionsPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
+  item.SetOptions(ReadOptions(ini, item.Options<O>(), notes));
+}

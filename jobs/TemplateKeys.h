@@ -11,6 +11,7 @@
 #include "VortaOptions.h"
 #include "html/VortaHTML.h"
 #include "pdf/VortaPDF.h"
+#include "text/VortaASCII.h"
 
 class TIniFile;
 
@@ -73,10 +74,22 @@ struct TTemplateKey {
 };
 
 // The key of a format's option, with the range its descriptor allows.
+constexpr TTemplateValue TemplateValueOf(TOptionKind kind) {
+  switch (kind) {
+    case TOptionKind::Bool: return TTemplateValue::Bool;
+    case TOptionKind::Integer: return TTemplateValue::Integer;
+    case TOptionKind::Float: return TTemplateValue::Float;
+    case TOptionKind::Char: return TTemplateValue::Char;
+    case TOptionKind::Text: return TTemplateValue::Text;
+    case TOptionKind::Ordinal: return TTemplateValue::Ordinal;
+    case TOptionKind::Color: return TTemplateValue::Color;
+  }
+  return TTemplateValue::Text;
+}
 template <class O>
 constexpr TTemplateKey OptionKey(const TOptionDescriptor<O>& d) {
-  return {d.Section, d.Key, d.IsFloat() ? TTemplateValue::Float : TTemplateValue::Integer, d.Property, nullptr,
-          {nullptr, d.Lo, d.Hi}};
+  return {d.Section, d.Key, TemplateValueOf(d.Kind), d.Property, nullptr,
+          d.IsNumber() ? TKeyRange{nullptr, d.Lo, d.Hi} : TKeyRange{nullptr, 0, -1}};
 }
 
 namespace TemplateKeys {
@@ -142,9 +155,9 @@ inline constexpr TTemplateKey XMLStandalone{"XML", "Standalone", V::Bool, "XMLSt
 inline constexpr TTemplateKey XMLEncoding{"XML", "Encoding", V::Text, "XMLEncoding"};
 
 // CSV
-inline constexpr TTemplateKey CSVQuoteStrings{"CSV", "QuoteStrings", V::Bool, "CSVQuoteStrings"};
-inline constexpr TTemplateKey CSVComma{"CSV", "Comma", V::Char, "CSVComma"};
-inline constexpr TTemplateKey CSVQuote{"CSV", "Quote", V::Char, "CSVQuote"};
+inline constexpr TTemplateKey CSVQuoteStrings = OptionKey(OptionOf<&TCSVOptions::CSVQuoteStrings>());
+inline constexpr TTemplateKey CSVComma = OptionKey(OptionOf<&TCSVOptions::CSVComma>());
+inline constexpr TTemplateKey CSVQuote = OptionKey(OptionOf<&TCSVOptions::CSVQuote>());
 
 // SQL
 inline constexpr TTemplateKey SQLTableName{"SQL", "TableName", V::Text, "SQLTableName"};
@@ -180,9 +193,9 @@ inline constexpr TTemplateKey HTMLFontName{"HTML", "FontName", V::Text, "HTMLFon
 inline constexpr TTemplateKey HTMLFontColor{"HTML", "FontColor", V::Color, "HTMLFontColor"};
 inline constexpr TTemplateKey HTMLBodyAdvanced{"HTML", "BodyAdvanced", V::Text, "HTMLAdvancedAttributes"};
 // HTML: the table
-inline constexpr TTemplateKey HTMLCellPadding = OptionKey(OptionOf(&THTMLTableSpacing::CellPadding));
-inline constexpr TTemplateKey HTMLCellSpacing = OptionKey(OptionOf(&THTMLTableSpacing::CellSpacing));
-inline constexpr TTemplateKey HTMLBorderWidth = OptionKey(OptionOf(&THTMLTableSpacing::Border));
+inline constexpr TTemplateKey HTMLCellPadding = OptionKey(OptionOf<&THTMLTableSpacing::CellPadding>());
+inline constexpr TTemplateKey HTMLCellSpacing = OptionKey(OptionOf<&THTMLTableSpacing::CellSpacing>());
+inline constexpr TTemplateKey HTMLBorderWidth = OptionKey(OptionOf<&THTMLTableSpacing::Border>());
 inline constexpr TTemplateKey HTMLTableBackground{"HTML", "TableBackground", V::Text, "HTMLTableBackgroundFileName"};
 inline constexpr TTemplateKey HTMLTableAdvanced{"HTML", "TableAdvanced", V::Text, "HTMLTableAdvancedAttributes"};
 inline constexpr TTemplateKey HTMLOddRowBackgroundColor{"HTML", "OddRowBackgroundColor", V::Color, "HTMLOddRowBgColor"};
@@ -193,9 +206,9 @@ inline constexpr TTemplateKey HTMLHeadBackgroundColor{"HTML", "HeadBackgroundCol
 
 // PDF: page and table. The size and margins are whole points: they fill the item's points
 // (PDFPageWidthDots ...), not its published size in the page's units, so they name no property.
-inline constexpr TTemplateKey PDFColSpacing = OptionKey(OptionOf(&TPDFTableSpacing::ColSpacing));
-inline constexpr TTemplateKey PDFRowSpacing = OptionKey(OptionOf(&TPDFTableSpacing::RowSpacing));
-inline constexpr TTemplateKey PDFGridLineWidth = OptionKey(OptionOf(&TPDFTableSpacing::GridLineWidth));
+inline constexpr TTemplateKey PDFColSpacing = OptionKey(OptionOf<&TPDFTableSpacing::ColSpacing>());
+inline constexpr TTemplateKey PDFRowSpacing = OptionKey(OptionOf<&TPDFTableSpacing::RowSpacing>());
+inline constexpr TTemplateKey PDFGridLineWidth = OptionKey(OptionOf<&TPDFTableSpacing::GridLineWidth>());
 inline constexpr TTemplateKey PDFPageFormat{"PDF", "PageFormat", V::Ordinal, "PDFPageFormat"};
 inline constexpr TTemplateKey PDFPageUnits{"PDF", "PageUnits", V::Ordinal, "PDFPageUnits"};
 inline constexpr TTemplateKey PDFPageOrientation{"PDF", "PageOrientation", V::Ordinal, "PDFPageOrientation"};

@@ -21,6 +21,7 @@
 #include "text.h"
 
 namespace K = TemplateKeys;
+using V = TTemplateValue;
 
 namespace {
 std::vector<TFieldLine> ReadNamingLines(const TIniFile& ini, std::string_view section,
@@ -56,6 +57,32 @@ std::vector<std::string> SectionValues(const TIniFile& ini, std::string_view sec
   std::vector<std::string> values;
   for (int i = 0; i < lines.Count(); ++i) values.push_back(lines.ValueFromIndex(i));
   return values;
+}
+
+TOptionValue ReadOption(const TTemplateKey& key, const TOptionValue& current, int count, const TIniFile& ini,
+                        TTemplateNotes* notes) {
+  switch (key.Type) {
+    case V::Bool: return key.ReadBool(ini, std::get<bool>(current));
+    case V::Integer: return key.ReadInteger(ini, std::get<int>(current), notes);
+    case V::Float: return key.ReadFloat(ini, std::get<double>(current), notes);
+    case V::Char: return TextToChar(key.ReadString(ini, CharToText(std::get<char>(current))));
+    case V::Text: return key.ReadString(ini, std::get<std::string>(current));
+    case V::Ordinal: return key.ReadOrdinal(ini, std::get<int>(current), count, notes);
+    case V::Color: return static_cast<int>(key.ReadColor(ini, std::get<int>(current)));
+  }
+  return current;
+}
+
+void WriteOption(const TTemplateKey& key, const TOptionValue& value, TIniFile& ini) {
+  switch (key.Type) {
+    case V::Bool: key.WriteBool(ini, std::get<bool>(value)); break;
+    case V::Float: key.WriteString(ini, FormatFloat("0.0", std::get<double>(value))); break;
+    case V::Char: key.WriteString(ini, CharToText(std::get<char>(value))); break;
+    case V::Text: key.WriteString(ini, std::get<std::string>(value)); break;
+    case V::Color: key.WriteColor(ini, std::get<int>(value)); break;
+    case V::Integer:
+    case V::Ordinal: key.WriteInteger(ini, std::get<int>(value)); break;
+  }
 }
 
 TRecordsSection ReadRecordsSection(const TIniFile& ini, const TRecordsSection& current, TTemplateNotes* notes) {
@@ -217,14 +244,6 @@ TXMLSection ReadXMLSection(const TIniFile& ini, const TXMLSection& current) {
   return s;
 }
 
-TCSVSection ReadCSVSection(const TIniFile& ini, const TCSVSection& current) {
-  TCSVSection s;
-  s.QuoteStrings = K::CSVQuoteStrings.ReadBool(ini, current.QuoteStrings);
-  s.Comma = TextToChar(K::CSVComma.ReadString(ini, CharToText(current.Comma)));
-  s.Quote = TextToChar(K::CSVQuote.ReadString(ini, CharToText(current.Quote)));
-  return s;
-}
-
 TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current, TTemplateNotes* notes) {
   TSQLSection s;
   s.TableName = K::SQLTableName.ReadString(ini, current.TableName);
@@ -244,12 +263,6 @@ void WriteTXTSection(TIniFile& ini, const TTXTSection& s) {
 void WriteXMLSection(TIniFile& ini, const TXMLSection& s) {
   K::XMLStandalone.WriteBool(ini, s.Standalone);
   K::XMLEncoding.WriteString(ini, s.Encoding);
-}
-
-void WriteCSVSection(TIniFile& ini, const TCSVSection& s) {
-  K::CSVQuoteStrings.WriteBool(ini, s.QuoteStrings);
-  K::CSVComma.WriteString(ini, CharToText(s.Comma));
-  K::CSVQuote.WriteString(ini, CharToText(s.Quote));
 }
 
 void WriteSQLSection(TIniFile& ini, const TSQLSection& s) {
@@ -458,18 +471,6 @@ void PutXMLSection(TVortaXML& e, const TXMLSection& s) {
   e.Options.Encoding = s.Encoding;
 }
 
-TCSVSection CSVSectionOf(const TExportTable& item) { return {item.CSVQuoteStrings(), item.CSVComma(), item.CSVQuote()}; }
-TCSVSection CSVSectionOf(const TVortaASCII& e) { return {e.CSVQuoteStrings, e.CSVComma, e.CSVQuote}; }
-void PutCSVSection(TExportTable& item, const TCSVSection& s) {
-  item.SetCSVQuoteStrings(s.QuoteStrings);
-  item.SetCSVComma(s.Comma);
-  item.SetCSVQuote(s.Quote);
-}
-void PutCSVSection(TVortaASCII& e, const TCSVSection& s) {
-  e.CSVQuoteStrings = s.QuoteStrings;
-  e.CSVComma = s.Comma;
-  e.CSVQuote = s.Quote;
-}
 
 TSQLSection SQLSectionOf(const TExportTable& item) {
   return {item.SQLTableName(),         item.SQLCreateTable(),      item.SQLCommitRecCount(),

@@ -29,28 +29,32 @@ class TVortaXLS;
 class TxlsFormat;
 class TFont;
 
+// One option's value read from its key (ordinals: `count` values), or written to it.
+TOptionValue ReadOption(const TTemplateKey& key, const TOptionValue& current, int count, const TIniFile& ini,
+                        TTemplateNotes* notes);
+void WriteOption(const TTemplateKey& key, const TOptionValue& value, TIniFile& ini);
+
 // The options of a format declared by descriptors (VortaOptions.h), read from their keys: numbers
-// outside an option's range are clamped, with a warning in notes.
+// outside an option's range are clamped, and ordinals outside theirs keep the current value, with a
+// warning in notes; a colour text that is none raises EConvertError.
 template <class O>
 O ReadOptions(const TIniFile& ini, const O& current, TTemplateNotes* notes) {
   O s = current;
-  for (const TOptionDescriptor<O>& d : O::Options()) {
-    const TTemplateKey key = OptionKey(d);
-    d.Set(s, d.IsFloat() ? key.ReadFloat(ini, d.Get(current), notes)
-                         : key.ReadInteger(ini, static_cast<int>(d.Get(current)), notes));
-  }
+  for (const TOptionDescriptor<O>& d : O::Options())
+    d.Assign(s, ReadOption(OptionKey(d), d.Value(current), static_cast<int>(d.Hi) + 1, ini, notes));
   return s;
+}
+// The same read into the options an exporter holds (its base O).
+template <class O, class E>
+void ReadOptionsInto(E& exporter, const TIniFile& ini, TTemplateNotes* notes) {
+  O& values = exporter;
+  values = ReadOptions(ini, static_cast<const O&>(values), notes);
 }
 // Numbers with decimals are written with one decimal.
 template <class O>
 void WriteOptions(TIniFile& ini, const O& s) {
-  for (const TOptionDescriptor<O>& d : O::Options()) {
-    const TTemplateKey key = OptionKey(d);
-    if (d.IsFloat()) key.WriteString(ini, FormatFloat("0.0", d.Get(s)));
-    else key.WriteInteger(ini, static_cast<int>(d.Get(s)));
-  }
+  for (const TOptionDescriptor<O>& d : O::Options()) WriteOption(OptionKey(d), d.Value(s), ini);
 }
-
 struct TTemplateReadRules {
   // A field name in the template names the fields of exactly that name (the console), not those
   // whose name differs only in case (the wizard).
@@ -159,17 +163,6 @@ void PutXMLSection(TExportTable& item, const TXMLSection& s);
 void WriteXMLSection(TIniFile& ini, const TXMLSection& s);
 void PutXMLSection(TVortaXML& exporter, const TXMLSection& s);
 
-struct TCSVSection {
-  bool QuoteStrings = false;
-  char Comma = ',';
-  char Quote = '"';
-};
-TCSVSection ReadCSVSection(const TIniFile& ini, const TCSVSection& current);
-TCSVSection CSVSectionOf(const TExportTable& item);
-TCSVSection CSVSectionOf(const TVortaASCII& exporter);
-void PutCSVSection(TExportTable& item, const TCSVSection& s);
-void WriteCSVSection(TIniFile& ini, const TCSVSection& s);
-void PutCSVSection(TVortaASCII& exporter, const TCSVSection& s);
 
 // The statement term as the template holds it; the caller keeps its first character.
 struct TSQLSection {

@@ -135,7 +135,7 @@ TExportTable::TExportTable(bool noAutoExtension)
   sqlCommitStatement_ = "COMMIT;";
   sqlStatementTerm_ = ";";
   // Text and CSV.
-  csvComma_ = ListSeparator();
+  std::get<TCSVOptions>(options_).CSVComma = ListSeparator();
   // PDF.
   pdfPageUnits_ = unInch;
   pdfPageOrientation_ = poPortrait;
@@ -229,9 +229,6 @@ SIMPLE_SETTER(SQLCommitStatement, std::string_view, sqlCommitStatement_)
 SIMPLE_SETTER(SQLStatementTerm, std::string_view, sqlStatementTerm_)
 SIMPLE_SETTER(TXTAutoCalcColWidth, bool, txtAutoCalcColWidth_)
 SIMPLE_SETTER(TXTSpacing, int, txtSpacing_)
-SIMPLE_SETTER(CSVQuoteStrings, bool, csvQuoteStrings_)
-SIMPLE_SETTER(CSVComma, char, csvComma_)
-SIMPLE_SETTER(CSVQuote, char, csvQuote_)
 SIMPLE_SETTER(PDFPageUnits, TVortaUnits, pdfPageUnits_)
 
 #undef SIMPLE_SETTER
@@ -444,17 +441,27 @@ TPropInfo ObjectProp(const char* name, G get, S set) {
 
 }  // namespace
 
+// An option's property: its value travels as V (int for ordinals and colours).
+template <class V, class O>
+TPropInfo OptionProp(const TOptionDescriptor<O>& d, TTypeKind kind) {
+  return Prop<V>(
+      d.Property, kind, [&d](const T& t) { return std::get<V>(d.Value(t.OptionValues(d))); },
+      [&d](T& t, V v) { t.SetOption(d, TOptionValue(v)); });
+}
+
 // The options of a struct, each a property by its descriptor.
 template <class O>
 void AddOptionProps(std::vector<TPropInfo>& props) {
   for (const TOptionDescriptor<O>& d : O::Options()) {
-    const auto get = [&d](const T& t) { return d.Get(t.OptionValues(d)); };
-    if (d.IsFloat())
-      props.push_back(Prop<double>(d.Property, TTypeKind::tkFloat, get, [&d](T& t, double v) { t.SetOption(d, v); }));
-    else
-      props.push_back(Prop<int>(
-          d.Property, TTypeKind::tkInteger, [get](const T& t) { return static_cast<int>(get(t)); },
-          [&d](T& t, int v) { t.SetOption(d, v); }));
+    switch (d.Kind) {
+      case TOptionKind::Bool: props.push_back(OptionProp<bool>(d, TTypeKind::tkBool)); break;
+      case TOptionKind::Integer:
+      case TOptionKind::Color: props.push_back(OptionProp<int>(d, TTypeKind::tkInteger)); break;
+      case TOptionKind::Ordinal: props.push_back(OptionProp<int>(d, TTypeKind::tkEnumeration)); break;
+      case TOptionKind::Float: props.push_back(OptionProp<double>(d, TTypeKind::tkFloat)); break;
+      case TOptionKind::Char: props.push_back(OptionProp<char>(d, TTypeKind::tkChar)); break;
+      case TOptionKind::Text: props.push_back(OptionProp<std::string>(d, TTypeKind::tkString)); break;
+    }
   }
 }
 
@@ -468,8 +475,6 @@ void AddOptionProps(std::vector<TPropInfo>& props) {
 #define ENUM_PROP(Name, E)                                                                         \
   Prop<int>(#Name, TTypeKind::tkEnumeration, [](const T& t) { return static_cast<int>(t.Name()); }, \
             [](T& t, int v) { t.Set##Name(static_cast<E>(v)); })
-#define CHAR_PROP(Name) \
-  Prop<char>(#Name, TTypeKind::tkChar, [](const T& t) { return t.Name(); }, [](T& t, char v) { t.Set##Name(v); })
 #define FLOAT_PROP(Name)                                                                    \
   Prop<double>(#Name, TTypeKind::tkFloat, [](const T& t) { return t.Name(); }, \
                [](T& t, double v) { t.Set##Name(v); })
@@ -553,10 +558,9 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              STR_PROP(SQLCommitStatement),
              STR_PROP(SQLStatementTerm),
              BOOL_PROP(TXTAutoCalcColWidth),
-             INT_PROP(TXTSpacing),
-             BOOL_PROP(CSVQuoteStrings),
-             CHAR_PROP(CSVComma),
-             CHAR_PROP(CSVQuote),
+             INT_PROP(TXTSpacing)});
+    AddOptionProps<TCSVOptions>(props);
+    props.insert(props.end(), {
              OBJECT_PROP(PDFHeaderFont, TPDFFont),
              OBJECT_PROP(PDFCaptionFont, TPDFFont),
              OBJECT_PROP(PDFDataFont, TPDFFont),

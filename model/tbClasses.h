@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "pdf/PdfDocument.h"
@@ -16,6 +17,7 @@
 #include "Vorta.h"
 #include "html/VortaHTML.h"
 #include "html/HtmlTemplates.h"
+#include "text/VortaASCII.h"
 #include "VortaCommon.h"
 #include "VortaGraphics.h"
 #include "VortaPage.h"
@@ -135,20 +137,23 @@ public:
   TetExNotifyEvent OnChangeEx;
 
   // The item's values of a format's options (the struct a descriptor's member belongs to).
-  const THTMLTableSpacing& OptionValues(const TOptionDescriptor<THTMLTableSpacing>&) const { return htmlTableSpacing_; }
-  const TPDFTableSpacing& OptionValues(const TOptionDescriptor<TPDFTableSpacing>&) const { return pdfTableSpacing_; }
+  template <class O>
+  const O& OptionValues(const TOptionDescriptor<O>&) const { return std::get<O>(options_); }
+  // The item's values of a format's options, by their struct.
+  template <class O>
+  const O& Options() const { return std::get<O>(options_); }
   // An option by its descriptor, announced by its property's name where it changes.
   template <class O>
-  void SetOption(const TOptionDescriptor<O>& d, double v) {
+  void SetOption(const TOptionDescriptor<O>& d, const TOptionValue& v) {
     O& values = OptionValues(d);
-    if (d.Get(values) == v) return;
-    d.Set(values, v);
+    if (d.Value(values) == v) return;
+    d.Assign(values, v);
     Changed(d.Property);
   }
   // Each option of the struct in turn, in the order of its descriptors.
   template <class O>
   void SetOptions(const O& v) {
-    for (const TOptionDescriptor<O>& d : O::Options()) SetOption(d, d.Get(v));
+    for (const TOptionDescriptor<O>& d : O::Options()) SetOption(d, d.Value(v));
   }
 
   // --- General ---
@@ -285,13 +290,13 @@ public:
   void SetHTMLFontColor(TColor v);
   const std::string& HTMLAdvancedAttributes() const { return htmlAdvancedAttributes_; }
   void SetHTMLAdvancedAttributes(std::string_view v);
-  int HTMLCellPadding() const { return htmlTableSpacing_.CellPadding; }
-  void SetHTMLCellPadding(int v) { SetOption(OptionOf(&THTMLTableSpacing::CellPadding), v); }
-  int HTMLCellSpacing() const { return htmlTableSpacing_.CellSpacing; }
-  void SetHTMLCellSpacing(int v) { SetOption(OptionOf(&THTMLTableSpacing::CellSpacing), v); }
-  int HTMLBorder() const { return htmlTableSpacing_.Border; }
-  void SetHTMLBorder(int v) { SetOption(OptionOf(&THTMLTableSpacing::Border), v); }
-  const THTMLTableSpacing& HTMLTableSpacing() const { return htmlTableSpacing_; }
+  int HTMLCellPadding() const { return Options<THTMLTableSpacing>().CellPadding; }
+  void SetHTMLCellPadding(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellPadding>(), v); }
+  int HTMLCellSpacing() const { return Options<THTMLTableSpacing>().CellSpacing; }
+  void SetHTMLCellSpacing(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellSpacing>(), v); }
+  int HTMLBorder() const { return Options<THTMLTableSpacing>().Border; }
+  void SetHTMLBorder(int v) { SetOption(OptionOf<&THTMLTableSpacing::Border>(), v); }
+  const THTMLTableSpacing& HTMLTableSpacing() const { return Options<THTMLTableSpacing>(); }
   void SetHTMLTableSpacing(const THTMLTableSpacing& v) { SetOptions(v); }
   const std::string& HTMLTableBackgroundFileName() const { return htmlTableBackgroundFileName_; }
   void SetHTMLTableBackgroundFileName(std::string_view v);
@@ -335,12 +340,12 @@ public:
   void SetTXTAutoCalcColWidth(bool v);
   int TXTSpacing() const { return txtSpacing_; }
   void SetTXTSpacing(int v);
-  bool CSVQuoteStrings() const { return csvQuoteStrings_; }
-  void SetCSVQuoteStrings(bool v);
-  char CSVComma() const { return csvComma_; }
-  void SetCSVComma(char v);
-  char CSVQuote() const { return csvQuote_; }
-  void SetCSVQuote(char v);
+  bool CSVQuoteStrings() const { return Options<TCSVOptions>().CSVQuoteStrings; }
+  void SetCSVQuoteStrings(bool v) { SetOption(OptionOf<&TCSVOptions::CSVQuoteStrings>(), v); }
+  char CSVComma() const { return Options<TCSVOptions>().CSVComma; }
+  void SetCSVComma(char v) { SetOption(OptionOf<&TCSVOptions::CSVComma>(), v); }
+  char CSVQuote() const { return Options<TCSVOptions>().CSVQuote; }
+  void SetCSVQuote(char v) { SetOption(OptionOf<&TCSVOptions::CSVQuote>(), v); }
 
   // --- PDF ---
   TPDFFont& PDFHeaderFont() { return pdfHeaderFont_; }
@@ -356,13 +361,13 @@ public:
   TPDFFont& PDFFooterFont() { return pdfFooterFont_; }
   const TPDFFont& PDFFooterFont() const { return pdfFooterFont_; }
   void SetPDFFooterFont(const TObject& v) { pdfFooterFont_.Assign(v); }
-  double PDFColSpacing() const { return pdfTableSpacing_.ColSpacing; }
-  void SetPDFColSpacing(double v) { SetOption(OptionOf(&TPDFTableSpacing::ColSpacing), v); }
-  double PDFRowSpacing() const { return pdfTableSpacing_.RowSpacing; }
-  void SetPDFRowSpacing(double v) { SetOption(OptionOf(&TPDFTableSpacing::RowSpacing), v); }
-  int PDFGridLineWidth() const { return pdfTableSpacing_.GridLineWidth; }
-  void SetPDFGridLineWidth(int v) { SetOption(OptionOf(&TPDFTableSpacing::GridLineWidth), v); }
-  const TPDFTableSpacing& PDFTableSpacing() const { return pdfTableSpacing_; }
+  double PDFColSpacing() const { return Options<TPDFTableSpacing>().ColSpacing; }
+  void SetPDFColSpacing(double v) { SetOption(OptionOf<&TPDFTableSpacing::ColSpacing>(), v); }
+  double PDFRowSpacing() const { return Options<TPDFTableSpacing>().RowSpacing; }
+  void SetPDFRowSpacing(double v) { SetOption(OptionOf<&TPDFTableSpacing::RowSpacing>(), v); }
+  int PDFGridLineWidth() const { return Options<TPDFTableSpacing>().GridLineWidth; }
+  void SetPDFGridLineWidth(int v) { SetOption(OptionOf<&TPDFTableSpacing::GridLineWidth>(), v); }
+  const TPDFTableSpacing& PDFTableSpacing() const { return Options<TPDFTableSpacing>(); }
   void SetPDFTableSpacing(const TPDFTableSpacing& v) { SetOptions(v); }
   TVortaPageFormat PDFPageFormat() const { return pdfPageFormat_; }
   // Every format but pfUser sets the page to that format's portrait size.
@@ -407,8 +412,8 @@ public:
 
 private:
   void Changed(const char* PropName);
-  THTMLTableSpacing& OptionValues(const TOptionDescriptor<THTMLTableSpacing>&) { return htmlTableSpacing_; }
-  TPDFTableSpacing& OptionValues(const TOptionDescriptor<TPDFTableSpacing>&) { return pdfTableSpacing_; }
+  template <class O>
+  O& OptionValues(const TOptionDescriptor<O>&) { return std::get<O>(options_); }
   template <class T, class V>
   void Change(T& field, V&& value, const char* PropName);
   void ChangeFormat(std::string& field, std::string_view value, TVortaColType colType, const char* PropName);
@@ -455,7 +460,6 @@ private:
   std::string htmlFontName_;
   TColor htmlFontColor_ = 0;
   std::string htmlAdvancedAttributes_;
-  THTMLTableSpacing htmlTableSpacing_;
   std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
   TColor htmlOddRowBgColor_ = 0, htmlHeadersRowFontColor_ = 0, htmlTableFontColor_ = 0, htmlTableBgColor_ = 0,
          htmlHeadersRowBgColor_ = 0;
@@ -471,16 +475,14 @@ private:
 
   bool txtAutoCalcColWidth_ = true;
   int txtSpacing_ = 1;
-  bool csvQuoteStrings_ = true;
-  char csvComma_ = ',';
-  char csvQuote_ = '"';
 
   TPDFFont pdfHeaderFont_{"HeaderFont"};
   TPDFFont pdfCaptionFont_{"CaptionFont"};
   TPDFFont pdfDataFont_{"DataFont"};
   TPDFFont pdfFooterFont_{"FooterFont"};
-  TPDFTableSpacing pdfTableSpacing_;
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
+  // Each format's options declared by descriptors, one struct each.
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions> options_;
 };

@@ -227,20 +227,19 @@ void TfrmExportOptions::BindNumber(QLineEdit* edit, const TKeyRange& range, std:
       [get = std::move(get)] { return IntToStr(get()); });
 }
 
-void TfrmExportOptions::BindCharacter(QLineEdit* edit, void (TfrmExportOptions::*set)(char),
-                                      char (TfrmExportOptions::*get)() const) {
+void TfrmExportOptions::BindCharacter(QLineEdit* edit, std::function<void(char)> set, std::function<char()> get) {
   BindTyped(
       edit,
-      [this, set](const QString& text) {
+      [set = std::move(set)](const QString& text) {
         const std::string t = text.toStdString();
         // One character stands for itself; "#" and digits for the character of that code.
         const bool code = t.size() > 1 && t[0] == '#' &&
                           std::all_of(t.begin() + 1, t.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (text.size() != 1 && !code) return false;
-        (this->*set)(TextToChar(t));
+        set(TextToChar(t));
         return true;
       },
-      [this, get] { return CharToText((this->*get)()); });
+      [get = std::move(get)] { return CharToText(get()); });
 }
 
 void TfrmExportOptions::NumberKeys(QLineEdit* edit) {
@@ -653,7 +652,7 @@ void TfrmExportOptions::AssignFromHTMLOptions(const THTMLOptions& options) {
 }
 
 void TfrmExportOptions::AssignFromTableOptions(const TTableOptions& options) {
-  SetOptions(htmlTableSpacing_, options.Spacing());
+  SetOptions(options.Spacing());
   SetHTMLTableBackgroundFileName(options.BackgroundFileName());
   SetHTMLTableAdvancedAttributes(OneText(options.AdvancedAttributes()));
   SetHTMLOddRowBgColor(options.OddRowBgColor());
@@ -675,7 +674,7 @@ void TfrmExportOptions::AssignToHTMLOptions(THTMLOptions& options) const {
 }
 
 void TfrmExportOptions::AssignToTableOptions(TTableOptions& options) const {
-  options.Spacing() = htmlTableSpacing_;
+  options.Spacing() = OptionsOf<THTMLTableSpacing>();
   options.SetBackgroundFileName(htmlTableBackgroundFileName_);
   options.AdvancedAttributes().SetText(htmlTableAdvancedAttributes_);
   options.SetOddRowBgColor(htmlOddRowBgColor_);
@@ -711,34 +710,24 @@ void TfrmExportOptions::SetSQLStatementTerm(const std::string& v) {
   if (attached_) attached_->SetSQLStatementTerm(v.substr(0, v.empty() ? 0 : 1));
 }
 
-void TfrmExportOptions::SetCSVQuoteStrings(bool v) {
-  if (v == csvQuoteStrings_) return;
-  csvQuoteStrings_ = v;
-  chCSVQuoteStrings->setChecked(v);
-  edCSVQuote->setEnabled(v);
-  if (attached_) attached_->SetCSVQuoteStrings(v);
-}
-
-void TfrmExportOptions::SetCSVComma(char v) {
-  if (v == csvComma_) return;
-  csvComma_ = v;
-  ShowText(edCSVComma, CharToText(v));
-  if (attached_) attached_->SetCSVComma(v);
-}
-
-void TfrmExportOptions::SetCSVQuote(char v) {
-  if (v == csvQuote_) return;
-  csvQuote_ = v;
-  ShowText(edCSVQuote, CharToText(v));
-  if (attached_) attached_->SetCSVQuote(v);
-}
-
 // ----------------------------------------------------------------------------------------------
 // Options declared by descriptors
 
-void TfrmExportOptions::ShowOption(const char* property, bool isFloat, double v) {
-  if (auto* edit = findChild<QLineEdit*>(QString("ed") + property))
-    ShowText(edit, isFloat ? FormatFloat("0.0", v) : IntToStr(static_cast<int>(v)));
+void TfrmExportOptions::ShowOption(const char* property, const TOptionValue& v) {
+  if (const bool* on = std::get_if<bool>(&v)) {
+    if (auto* box = findChild<QCheckBox*>(QString("ch") + property)) box->setChecked(*on);
+  } else if (auto* edit = findChild<QLineEdit*>(QString("ed") + property)) {
+    if (const double* d = std::get_if<double>(&v)) ShowText(edit, FormatFloat("0.0", *d));
+    else if (const int* i = std::get_if<int>(&v)) ShowText(edit, IntToStr(*i));
+    else if (const char* c = std::get_if<char>(&v)) ShowText(edit, CharToText(*c));
+    else if (const std::string* t = std::get_if<std::string>(&v)) ShowText(edit, *t);
+  }
+  OptionShown(property, v);
+}
+
+void TfrmExportOptions::OptionShown(const char* property, const TOptionValue& v) {
+  if (std::string_view(property) == OptionOf<&TCSVOptions::CSVQuoteStrings>().Property)
+    edCSVQuote->setEnabled(std::get<bool>(v));
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -972,7 +961,7 @@ void TfrmExportOptions::ShowExportTable() {
   SetHTMLFontName(t.HTMLFontName());
   SetHTMLFontColor(t.HTMLFontColor());
   SetHTMLAdvancedAttributes(t.HTMLAdvancedAttributes());
-  SetOptions(htmlTableSpacing_, t.HTMLTableSpacing());
+  SetOptions(t.HTMLTableSpacing());
   SetHTMLTableBackgroundFileName(t.HTMLTableBackgroundFileName());
   SetHTMLTableAdvancedAttributes(t.HTMLTableAdvancedAttributes());
   SetHTMLOddRowBgColor(t.HTMLOddRowBgColor());
@@ -992,11 +981,9 @@ void TfrmExportOptions::ShowExportTable() {
   SetSQLStatementTerm(t.SQLStatementTerm());
   SetTXTAutoCalcColWidth(t.TXTAutoCalcColWidth());
   SetTXTSpacing(t.TXTSpacing());
-  SetCSVQuoteStrings(t.CSVQuoteStrings());
-  SetCSVComma(t.CSVComma());
-  SetCSVQuote(t.CSVQuote());
+  SetOptions(t.Options<TCSVOptions>());
 
-  SetOptions(pdfTableSpacing_, t.PDFTableSpacing());
+  SetOptions(t.PDFTableSpacing());
   SetPDFPageFormat(t.PDFPageFormat());
   SetPDFPageUnits(t.PDFPageUnits());
   SetPDFPageOrientation(t.PDFPageOrientation());

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TemplateKeys.h"  // TTemplateNotes
@@ -222,12 +223,12 @@ public:
   void SetHTMLFontColor(TColor v);
   const std::string& HTMLAdvancedAttributes() const { return htmlAdvancedAttributes_; }
   void SetHTMLAdvancedAttributes(const std::string& v);
-  int HTMLCellPadding() const { return htmlTableSpacing_.CellPadding; }
-  void SetHTMLCellPadding(int v) { SetOption(htmlTableSpacing_, OptionOf(&THTMLTableSpacing::CellPadding), v); }
-  int HTMLCellSpacing() const { return htmlTableSpacing_.CellSpacing; }
-  void SetHTMLCellSpacing(int v) { SetOption(htmlTableSpacing_, OptionOf(&THTMLTableSpacing::CellSpacing), v); }
-  int HTMLBorder() const { return htmlTableSpacing_.Border; }
-  void SetHTMLBorder(int v) { SetOption(htmlTableSpacing_, OptionOf(&THTMLTableSpacing::Border), v); }
+  int HTMLCellPadding() const { return OptionsOf<THTMLTableSpacing>().CellPadding; }
+  void SetHTMLCellPadding(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellPadding>(), v); }
+  int HTMLCellSpacing() const { return OptionsOf<THTMLTableSpacing>().CellSpacing; }
+  void SetHTMLCellSpacing(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellSpacing>(), v); }
+  int HTMLBorder() const { return OptionsOf<THTMLTableSpacing>().Border; }
+  void SetHTMLBorder(int v) { SetOption(OptionOf<&THTMLTableSpacing::Border>(), v); }
   const std::string& HTMLTableBackgroundFileName() const { return htmlTableBackgroundFileName_; }
   void SetHTMLTableBackgroundFileName(const std::string& v);
   const std::string& HTMLTableAdvancedAttributes() const { return htmlTableAdvancedAttributes_; }
@@ -265,20 +266,20 @@ public:
   void SetTXTAutoCalcColWidth(bool v);
   int TXTSpacing() const { return txtSpacing_; }
   void SetTXTSpacing(int v);
-  bool CSVQuoteStrings() const { return csvQuoteStrings_; }
-  void SetCSVQuoteStrings(bool v);
-  char CSVComma() const { return csvComma_; }
-  void SetCSVComma(char v);
-  char CSVQuote() const { return csvQuote_; }
-  void SetCSVQuote(char v);
+  bool CSVQuoteStrings() const { return OptionsOf<TCSVOptions>().CSVQuoteStrings; }
+  void SetCSVQuoteStrings(bool v) { SetOption(OptionOf<&TCSVOptions::CSVQuoteStrings>(), v); }
+  char CSVComma() const { return OptionsOf<TCSVOptions>().CSVComma; }
+  void SetCSVComma(char v) { SetOption(OptionOf<&TCSVOptions::CSVComma>(), v); }
+  char CSVQuote() const { return OptionsOf<TCSVOptions>().CSVQuote; }
+  void SetCSVQuote(char v) { SetOption(OptionOf<&TCSVOptions::CSVQuote>(), v); }
 
   // --- PDF (page size and margins are kept in points and read and written in PDFPageUnits) ---
-  double PDFColSpacing() const { return pdfTableSpacing_.ColSpacing; }
-  void SetPDFColSpacing(double v) { SetOption(pdfTableSpacing_, OptionOf(&TPDFTableSpacing::ColSpacing), v); }
-  double PDFRowSpacing() const { return pdfTableSpacing_.RowSpacing; }
-  void SetPDFRowSpacing(double v) { SetOption(pdfTableSpacing_, OptionOf(&TPDFTableSpacing::RowSpacing), v); }
-  int PDFGridLineWidth() const { return pdfTableSpacing_.GridLineWidth; }
-  void SetPDFGridLineWidth(int v) { SetOption(pdfTableSpacing_, OptionOf(&TPDFTableSpacing::GridLineWidth), v); }
+  double PDFColSpacing() const { return OptionsOf<TPDFTableSpacing>().ColSpacing; }
+  void SetPDFColSpacing(double v) { SetOption(OptionOf<&TPDFTableSpacing::ColSpacing>(), v); }
+  double PDFRowSpacing() const { return OptionsOf<TPDFTableSpacing>().RowSpacing; }
+  void SetPDFRowSpacing(double v) { SetOption(OptionOf<&TPDFTableSpacing::RowSpacing>(), v); }
+  int PDFGridLineWidth() const { return OptionsOf<TPDFTableSpacing>().GridLineWidth; }
+  void SetPDFGridLineWidth(int v) { SetOption(OptionOf<&TPDFTableSpacing::GridLineWidth>(), v); }
   TVortaPageFormat PDFPageFormat() const { return pdfPageFormat_; }
   void SetPDFPageFormat(TVortaPageFormat v);
   double PDFPageWidth() const;
@@ -476,17 +477,34 @@ private:
   // The options of a format declared by descriptors (VortaOptions.h): each one's edit is named "ed"
   // and its item property. An option that changes is shown in its edit and set in the attached item.
   template <class O>
-  void SetOption(O& values, const TOptionDescriptor<O>& d, double v) {
-    if (d.Get(values) == v) return;
-    d.Set(values, v);
-    ShowOption(d.Property, d.IsFloat(), v);
+  void SetOption(O& values, const TOptionDescriptor<O>& d, const TOptionValue& v) {
+    if (d.Value(values) == v) return;
+    d.Assign(values, v);
+    ShowOption(d.Property, v);
     if (attached_) attached_->SetOption(d, v);
   }
   template <class O>
   void SetOptions(O& values, const O& v) {
-    for (const TOptionDescriptor<O>& d : O::Options()) SetOption(values, d, d.Get(v));
+    for (const TOptionDescriptor<O>& d : O::Options()) SetOption(values, d, d.Value(v));
   }
-  void ShowOption(const char* property, bool isFloat, double v);
+  template <class O>
+  O& OptionsOf() { return std::get<O>(options_); }
+  template <class O>
+  const O& OptionsOf() const { return std::get<O>(options_); }
+  template <class O>
+  void SetOption(const TOptionDescriptor<O>& d, const TOptionValue& v) { SetOption(OptionsOf<O>(), d, v); }
+  template <class O>
+  void SetOptions(const O& v) { SetOptions(OptionsOf<O>(), v); }
+  // Binds the edits and boxes of the struct's options, found by name: "ch" and the property for a
+  // flag's box, "ed" and it for a character's or a text's edit. A number's edit is bound as it is
+  // made (OptionEdits).
+  template <class O>
+  void BindOptions();
+  // What else changes on the page with an option's value (controls it enables).
+  void OptionShown(const char* property, const TOptionValue& v);
+  // Shows a value in the option's widget, found by its property's name: "ch" and the name for a
+  // flag's box, "ed" and it for a number's, a character's or a text's edit.
+  void ShowOption(const char* property, const TOptionValue& v);
   // A new edit for each option of the struct, in the order of its descriptors: whole numbers clamped
   // to their option's range as they are typed (BindNumber), or, with clamp false, any text read as a
   // number (a text that is none keeps the value).
@@ -495,7 +513,7 @@ private:
   QLineEdit* OptionEdit(QWidget* parent, const char* property, bool isFloat, bool clamp, double lo, double hi,
                         std::function<double()> get, std::function<void(double)> set);
   // A character edit (the character, or "#" and its code): empty or other texts are no value yet.
-  void BindCharacter(QLineEdit* edit, void (TfrmExportOptions::*set)(char), char (TfrmExportOptions::*get)() const);
+  void BindCharacter(QLineEdit* edit, std::function<void(char)> set, std::function<char()> get);
 
   void MoveToExported(QListWidgetItem* item, int position);
   void MoveToAvailable(QListWidgetItem* item);
@@ -557,7 +575,6 @@ private:
   std::string htmlFontName_;
   TColor htmlFontColor_ = clBlack;
   std::string htmlAdvancedAttributes_;
-  THTMLTableSpacing htmlTableSpacing_{0, 0, 0};
   std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
   TColor htmlOddRowBgColor_ = clWhite, htmlHeadersRowFontColor_ = clBlack, htmlTableFontColor_ = clBlack,
          htmlTableBgColor_ = clWhite, htmlHeadersRowBgColor_ = clWhite;
@@ -570,9 +587,9 @@ private:
   std::string sqlCommitStatement_, sqlStatementTerm_ = ";";
   bool txtAutoCalcColWidth_ = true;
   int txtSpacing_ = 1;
-  bool csvQuoteStrings_ = true;
-  char csvComma_ = ',', csvQuote_ = '"';
-  TPDFTableSpacing pdfTableSpacing_{0, 0, 0};
+  // Each format's options declared by descriptors, one struct each, as the page shows them.
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions> options_{THTMLTableSpacing{0, 0, 0},
+                                                                       TPDFTableSpacing{0, 0, 0}, TCSVOptions{}};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;

@@ -907,9 +907,7 @@ void TfrmExportOptions::BuildASCII() {
   cf->addRow("Quote", edCSVQuote);
   connect(chTXTAutoCalcColWidth, &QCheckBox::clicked, this, [this](bool on) { SetTXTAutoCalcColWidth(on); });
   BindNumber(edTXTSpacing, TemplateKeys::TXTSpacing, &TfrmExportOptions::SetTXTSpacing, &TfrmExportOptions::TXTSpacing);
-  connect(chCSVQuoteStrings, &QCheckBox::clicked, this, [this](bool on) { SetCSVQuoteStrings(on); });
-  BindCharacter(edCSVComma, &TfrmExportOptions::SetCSVComma, &TfrmExportOptions::CSVComma);
-  BindCharacter(edCSVQuote, &TfrmExportOptions::SetCSVQuote, &TfrmExportOptions::CSVQuote);
+  BindOptions<TCSVOptions>();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -1156,7 +1154,7 @@ void TfrmExportOptions::BuildHTML() {
   bl->addWidget(new QLabel("Advanced attributes", body), 2, 0);
   bl->addWidget(edHTMLAdvancedAttributes, 2, 1, 1, 2);
   auto* tl = new QGridLayout(tableBox);
-  const std::vector<QLineEdit*> spacing = OptionEdits(tableBox, htmlTableSpacing_, true);
+  const std::vector<QLineEdit*> spacing = OptionEdits(tableBox, OptionsOf<THTMLTableSpacing>(), true);
   edHTMLTableBackgroundFileName = NewEdit(tableBox, "edHTMLTableBackgroundFileName");
   auto* btnTableBackgroundFileName = new QPushButton("...", tableBox);
   btnTableBackgroundFileName->setObjectName("btnTableBackgroundFileName");
@@ -1427,7 +1425,7 @@ void TfrmExportOptions::BuildPDF() {
   QWidget* gridPage = AddPage(pcPDFOptions, "tshPDFGridOptions", "  Grid Options ");
   QWidget* pagePage = AddPage(pcPDFOptions, "tshPDFPageOptions", "  Page Options ");
   auto* gf = new QFormLayout(gridPage);
-  const std::vector<QLineEdit*> grid = OptionEdits(gridPage, pdfTableSpacing_, false);
+  const std::vector<QLineEdit*> grid = OptionEdits(gridPage, OptionsOf<TPDFTableSpacing>(), false);
   const char* const gridLabels[] = {"Col spacing", "Row spacing", "Grid line width"};  // in the order of the options
   for (std::size_t i = 0; i < grid.size(); ++i) gf->addRow(gridLabels[i], grid[i]);
 
@@ -1497,12 +1495,31 @@ QLineEdit* TfrmExportOptions::OptionEdit(QWidget* parent, const char* property, 
 }
 
 template <class O>
+void TfrmExportOptions::BindOptions() {
+  for (const TOptionDescriptor<O>& d : O::Options()) {
+    const QString name = QString::fromLatin1(d.Property);
+    if (d.Kind == TOptionKind::Bool) {
+      if (auto* box = findChild<QCheckBox*>("ch" + name))
+        connect(box, &QCheckBox::clicked, this, [this, &d](bool on) { SetOption(d, on); });
+    } else if (auto* edit = findChild<QLineEdit*>("ed" + name)) {
+      if (d.Kind == TOptionKind::Char)
+        BindCharacter(
+            edit, [this, &d](char c) { SetOption(d, c); },
+            [this, &d] { return std::get<char>(d.Value(OptionsOf<O>())); });
+      else if (d.Kind == TOptionKind::Text)
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, &d](const QString& text) { SetOption(d, text.toStdString()); });
+    }
+  }
+}
+
+template <class O>
 std::vector<QLineEdit*> TfrmExportOptions::OptionEdits(QWidget* parent, O& values, bool clamp) {
   std::vector<QLineEdit*> edits;
   for (const TOptionDescriptor<O>& d : O::Options())
     edits.push_back(OptionEdit(
         parent, d.Property, d.IsFloat(), clamp, d.Lo, d.Hi, [&values, &d] { return d.Get(values); },
-        [this, &values, &d](double v) { SetOption(values, d, v); }));
+        [this, &values, &d](double v) { SetOption(values, d, d.NumberValue(v)); }));
   return edits;
 }
 

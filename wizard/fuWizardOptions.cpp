@@ -89,12 +89,7 @@ bool IsMissingObject(const std::any& v) {
 // ----------------------------------------------------------------------------------------------
 // The merge table
 
-enum class TMerge {
-  Copy,            // R's value, not compared
-  Compare,         // R's value when all agree, else the zero of the kind
-  CompareAnyCase,  // the same, texts compared without regard to case
-  Keep,            // R's value when all agree, else the common item keeps its own
-};
+using TMerge = TOptionMerge;
 
 struct TMergeRule {
   const char* Name;
@@ -121,11 +116,12 @@ const TMergeRule XLSRules[] = {
     {"XLSAggregateFormat", TMerge::Copy},  {"XLSFooterFormat", TMerge::Copy},
 };
 
-// The rules and, after them, each option of the struct compared.
+// The rules and, after them, each option of the struct as its descriptor says.
 template <class O>
 std::vector<TMergeRule> WithOptions(std::initializer_list<TMergeRule> rules) {
   std::vector<TMergeRule> all(rules);
-  for (const TOptionDescriptor<O>& d : O::Options()) all.push_back({d.Property, TMerge::Compare});
+  for (const TOptionDescriptor<O>& d : O::Options())
+    if (d.Merge != TMerge::None) all.push_back({d.Property, d.Merge});
   return all;
 }
 
@@ -169,9 +165,7 @@ const TMergeRule TXTRules[] = {
     {"TXTSpacing", TMerge::Compare},
 };
 
-const TMergeRule CSVRules[] = {
-    {"CSVComma", TMerge::Compare},
-};
+const std::vector<TMergeRule> CSVRules = WithOptions<TCSVOptions>({});
 
 void ApplyRules(std::span<const TMergeRule> rules, const TExportTable& r, const std::vector<const TExportTable*>& others,
                 TExportTable& common) {

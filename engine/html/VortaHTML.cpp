@@ -215,7 +215,7 @@ void TTableOptions::SaveToIni(TIniFile& ini, std::string_view) const {
 void TTableOptions::LoadFromIni(const TIniFile& ini, std::string_view) {
   const RHTMLTemplate& c = Classic();
   for (const auto& d : THTMLTableSpacing::Options())
-    d.Set(spacing_, ini.ReadInteger(d.Section, d.Key, static_cast<int>(d.Default())));
+    d.Set(spacing_, ini.ReadInteger(d.Section, d.Key, std::get<int>(d.Default())));
   SetBackgroundFileName(ini.ReadString("HTML", "TableBackground", ""));
   advancedAttributes_.SetText(ini.ReadString("HTML", "TableAdvanced", ""));
   SetOddRowBgColor(ReadColor(ini, "OddRowBackgroundColor", c.OddRowBgColor));

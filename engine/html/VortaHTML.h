@@ -33,9 +33,9 @@ struct THTMLTableSpacing {
 };
 // Pixels of the table's attributes, at most 1000.
 inline constexpr TOptionDescriptor<THTMLTableSpacing> HTMLTableSpacingOptions[] = {
-    {"HTML", "CellPadding", "HTMLCellPadding", &THTMLTableSpacing::CellPadding, 0, 1000},
-    {"HTML", "CellSpacing", "HTMLCellSpacing", &THTMLTableSpacing::CellSpacing, 0, 1000},
-    {"HTML", "BorderWidth", "HTMLBorder", &THTMLTableSpacing::Border, 0, 1000},
+    Option<&THTMLTableSpacing::CellPadding>("HTML", "CellPadding", "HTMLCellPadding", 0, 1000),
+    Option<&THTMLTableSpacing::CellSpacing>("HTML", "CellSpacing", "HTMLCellSpacing", 0, 1000),
+    Option<&THTMLTableSpacing::Border>("HTML", "BorderWidth", "HTMLBorder", 0, 1000),
 };
 constexpr std::span<const TOptionDescriptor<THTMLTableSpacing>> THTMLTableSpacing::Options() {
   return HTMLTableSpacingOptions;

@@ -81,9 +81,9 @@ struct TPDFTableSpacing {
 };
 // Bounded so that the layout, which adds and multiplies them, never overflows.
 inline constexpr TOptionDescriptor<TPDFTableSpacing> PDFTableSpacingOptions[] = {
-    {"PDF", "ColSpacing", "PDFColSpacing", &TPDFTableSpacing::ColSpacing, 0, 1000},
-    {"PDF", "RowSpacing", "PDFRowSpacing", &TPDFTableSpacing::RowSpacing, 0, 1000},
-    {"PDF", "GridLineWidth", "PDFGridLineWidth", &TPDFTableSpacing::GridLineWidth, 0, 14400},
+    Option<&TPDFTableSpacing::ColSpacing>("PDF", "ColSpacing", "PDFColSpacing", 0, 1000),
+    Option<&TPDFTableSpacing::RowSpacing>("PDF", "RowSpacing", "PDFRowSpacing", 0, 1000),
+    Option<&TPDFTableSpacing::GridLineWidth>("PDF", "GridLineWidth", "PDFGridLineWidth", 0, 14400),
 };
 constexpr std::span<const TOptionDescriptor<TPDFTableSpacing>> TPDFTableSpacing::Options() {
   return PDFTableSpacingOptions;

@@ -72,7 +72,8 @@ const TClassInfo& TVortaASCII::StaticClassInfo() {
 
 TVortaASCII::~TVortaASCII() = default;
 
-TVortaASCII::TVortaASCII() : CSVComma(ListSeparator()) {
+TVortaASCII::TVortaASCII() {
+  CSVComma = ListSeparator();
   AutoCalcColWidth = true;
   Columns().SetNormalize(nullptr);  // NormalizeText changes nothing: cells skip the pass
   FetchesViews = true;              // cells are read through Text()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Vorta.h"
+#include "VortaOptions.h"
 
 class TCsvWriter;
 class TPreparedRows;
@@ -15,7 +16,23 @@ class TTextPieces;
 
 enum TVortaASCIIType { etTXT, etCSV, etDIF, etSYLK };
 
-class TVortaASCII : public TVortaFormatText {
+// How CSV separates and quotes its values.
+struct TCSVOptions {
+  char CSVComma = ',';         // field separator; code 0 means ","
+  char CSVQuote = '"';         // quote character; code 0 turns quoting off
+  bool CSVQuoteStrings = true;
+  static constexpr std::span<const TOptionDescriptor<TCSVOptions>> Options();
+};
+// The wizard's shared item takes only the separator from the items of several (the text page's
+// merge takes QuoteStrings).
+inline constexpr TOptionDescriptor<TCSVOptions> CSVOptionDescriptors[] = {
+    Option<&TCSVOptions::CSVQuoteStrings>("CSV", "QuoteStrings", "CSVQuoteStrings", TOptionMerge::None),
+    Option<&TCSVOptions::CSVComma>("CSV", "Comma", "CSVComma"),
+    Option<&TCSVOptions::CSVQuote>("CSV", "Quote", "CSVQuote", TOptionMerge::None),
+};
+constexpr std::span<const TOptionDescriptor<TCSVOptions>> TCSVOptions::Options() { return CSVOptionDescriptors; }
+
+class TVortaASCII : public TVortaFormatText, public TCSVOptions {
 public:
   TVortaASCII();
   ~TVortaASCII() override;
@@ -24,9 +41,6 @@ public:
   // Stores the type; etTXT also turns AutoCalcColWidth on.
   void SetExportType(TVortaASCIIType type);
 
-  char CSVComma;              // field separator; code 0 means ","
-  char CSVQuote = '"';        // quote character; code 0 turns quoting off
-  bool CSVQuoteStrings = true;
   int TXTSpacing = 1;         // blanks after every TXT column
 
   // Rows found by the last DIF counting pass.

@@ -38,7 +38,7 @@ void PrintTo(const TOptionCase& c, std::ostream* os) { *os << c.Property; }
 template <class O, class E>
 void AddCases(std::vector<TOptionCase>& cases, TAllowedExport type, const O& (*of)(E&)) {
   for (const TOptionDescriptor<O>& d : O::Options())
-    cases.push_back({type, d.Section, d.Key, d.Property, d.IsFloat(), d.Lo, d.Hi, d.Default(),
+    cases.push_back({type, d.Section, d.Key, d.Property, d.IsFloat(), d.Lo, d.Hi, d.Get(O{}),
                      [&d, of](TVorta& e) { return d.Get(of(dynamic_cast<E&>(e))); }});
 }
 
