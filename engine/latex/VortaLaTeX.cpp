@@ -176,6 +176,13 @@ struct TLineMarks {
 // The line with break points in its runs wider than longRun characters without a blank.
 void AppendBrokenLine(std::string& r, std::string_view line, std::string_view specials, const TPlainBytes& bytes,
                       std::size_t longRun) {
+  // A run takes no more room than it has bytes unless it holds a control character (a wide
+  // character has at least two): a line as short as longRun without one has no run to break.
+  if (line.size() <= longRun &&
+      std::none_of(line.begin(), line.end(), [](char ch) { return IsLaTeXControl(static_cast<unsigned char>(ch)); })) {
+    AppendLine(r, line, specials, bytes);
+    return;
+  }
   std::size_t start = 0;  // the start of the piece not yet appended
   for (std::size_t i = 0; i < line.size();) {
     // The run from i: its length in characters.
@@ -287,20 +294,19 @@ bool StartsWithOptionMark(std::string_view line) {
 
 // The lines of a text are split at line breaks (CR LF, CR or LF, each counting once); a text has
 // at least one line. The line from pos, pos moved past its line break; done is set with the last line.
+// CR and LF are never part of another character (the decoder takes a byte below 0x80 for itself),
+// so the bytes are searched for them.
 void NextLine(std::string_view text, std::size_t& pos, bool& done, std::string_view& line) {
   const std::size_t start = pos;
-  while (pos < text.size()) {
-    const std::size_t at = pos;
-    const char32_t c = NextChar(text, pos);
-    if (c == '\r' || c == '\n') {
-      line = text.substr(start, at - start);
-      if (c == '\r' && pos < text.size()) {
-        std::size_t j = pos;
-        if (NextChar(text, j) == '\n') pos = j;
-      }
-      return;
-    }
+  const char* const end = text.data() + text.size();
+  for (const char* p = text.data() + pos; p != end; ++p) {
+    if (*p != '\r' && *p != '\n') continue;
+    line = text.substr(start, static_cast<std::size_t>(p - text.data()) - start);
+    pos = static_cast<std::size_t>(p - text.data()) + 1;
+    if (*p == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    return;
   }
+  pos = text.size();
   line = text.substr(start);
   done = true;
 }
@@ -411,8 +417,7 @@ bool TLaTeXPieces::AppendNext(std::string& out) {
     if (done_) return false;
     NextLine(text_, pos_, done_, line_);
     inLine_ = true;
-    chars_ = 0;
-    for (std::size_t i = 0; i < line_.size(); ++chars_) NextChar(line_, i);
+    chars_ = Utf8Length(line_);
   }
   std::string_view piece;
   if (chars_ > maxChars_) {
