@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "VortaColumnFit.h"
@@ -23,6 +25,19 @@ char32_t NextChar(std::string_view s, std::size_t& i) {
     return b;
   }
   return Utf8DecodeNext(s, i);
+}
+
+// Eight bytes at a time: the word at p, and whether a word holds a given byte or one of 0x80 or
+// above.
+std::uint64_t Word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+constexpr std::uint64_t kLowBits = 0x0101010101010101ull, kHighBits = 0x8080808080808080ull;
+bool HasByte(std::uint64_t w, unsigned char b) {
+  const std::uint64_t x = w ^ (kLowBits * b);
+  return ((x - kLowBits) & ~x & kHighBits) != 0;
 }
 
 // The bytes that stand for themselves in a line whatever follows them.
@@ -88,12 +103,28 @@ void AppendChar(std::string& r, char32_t c, char32_t next, std::string_view spec
   }
 }
 
+// The length of the character at i when it has several bytes that decode and encode back to
+// themselves (no overlong form), else 0. Such a character stands for itself in a line.
+std::size_t WholeCharLength(std::string_view line, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(line[i]);
+  if (lead < 0xC2) return 0;
+  const std::size_t n = Utf8CharLen(line, i);
+  if (n < 2) return 0;
+  const auto second = static_cast<unsigned char>(line[i + 1]);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90)) return 0;
+  return n;
+}
+
 // One line of a cell (no line breaks in it).
 void AppendLine(std::string& r, std::string_view line, std::string_view specials, const TPlainBytes& bytes) {
   std::size_t run = 0;  // the start of the bytes not yet appended, which stand for themselves
   for (std::size_t i = 0; i < line.size();) {
     if (bytes[static_cast<unsigned char>(line[i])]) {
       ++i;
+      continue;
+    }
+    if (const std::size_t n = WholeCharLength(line, i)) {
+      i += n;
       continue;
     }
     r.append(line.data() + run, i - run);
@@ -225,8 +256,11 @@ void AppendBrokenLine(std::string& r, std::string_view line, std::string_view sp
 // Right-to-left letters are two-byte characters from lead byte D6 on (U+0590) and three- and
 // four-byte ones with lead byte E0 (up to U+08FF), EF (U+FB1D on) or F0 (U+10800 on).
 bool MayHoldRightToLeft(std::string_view s) {
-  for (const char ch : s) {
-    const auto b = static_cast<unsigned char>(ch);
+  const char* const end = s.data() + s.size();
+  for (const char* p = s.data(); p != end; ++p) {
+    while (end - p >= 8 && (Word(p) & kHighBits) == 0) p += 8;
+    if (p == end) break;
+    const auto b = static_cast<unsigned char>(*p);
     if ((b >= 0xD6 && b <= 0xE0) || b == 0xEF || b == 0xF0) return true;
   }
   return false;
@@ -300,6 +334,8 @@ void NextLine(std::string_view text, std::size_t& pos, bool& done, std::string_v
   const std::size_t start = pos;
   const char* const end = text.data() + text.size();
   for (const char* p = text.data() + pos; p != end; ++p) {
+    while (end - p >= 8 && !HasByte(Word(p), '\r') && !HasByte(Word(p), '\n')) p += 8;
+    if (p == end) break;
     if (*p != '\r' && *p != '\n') continue;
     line = text.substr(start, static_cast<std::size_t>(p - text.data()) - start);
     pos = static_cast<std::size_t>(p - text.data()) + 1;
