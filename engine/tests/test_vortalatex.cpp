@@ -305,6 +305,12 @@ TEST(LaTeXEscaping, EverySpecialCharacterIsWrittenAsText) {
       // Every character stays: xelatex sets what pdflatex cannot.
       {"\xd0\x96 \xe6\x97\xa5 \xf0\x9f\x98\x80 e\xcc\x81", "\xd0\x96 \xe6\x97\xa5 \xf0\x9f\x98\x80 e\xcc\x81"},
       {"caf\xe9", "caf\xc3\xa9"},  // a byte that is no UTF-8: its Latin-1 character
+      // Overlong forms are read as the character they encode: a control character's picture, a
+      // letter in its shortest form.
+      {"a\xc0\x80" "b\xe0\x80\x81" "c\xf0\x80\x80\x82",
+       "a\\textasciicircum{}\\textasciicircum{}00b\\textasciicircum{}\\textasciicircum{}01c"
+       "\\textasciicircum{}\\textasciicircum{}02"},
+      {"\xc1\xa9 \xe0\x83\xa9", "i \xc3\xa9"},
       // Quotes and the backquote print as typed, and so do doubled hyphens and commas.
       {"say \"hi\" it's `x`", "say \\textquotedbl{}hi\\textquotedbl{} it\\textquotesingle{}s \\textasciigrave{}x\\textasciigrave{}"},
       {"<!-- a---b ,,c", "$<$!-{}- a-{}-{}-b ,{},c"},
