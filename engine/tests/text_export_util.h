@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include "test_files.h"
+
 namespace textexport {
 
 inline std::string DataPath(const std::string& name) { return std::string(VANTORY_TEST_DATA) + "/" + name; }
@@ -55,12 +57,7 @@ private:
   std::string tag_;
 };
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+inline std::string ReadBytes(const std::string& path) { return vantory_test::ReadFile(path); }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -110,14 +107,7 @@ inline std::string RunCommand(const std::string& command) {
   return out;
 }
 
-inline std::string ShellQuote(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) {
-    if (c == '\'') r += "'\\''";
-    else r += c;
-  }
-  return r + "'";
-}
+using vantory_test::ShellQuote;
 
 // Cells of one file as a reader shows them: (row, column) -> text; empty cells are absent.
 using Cells = std::map<std::pair<int, int>, std::string>;

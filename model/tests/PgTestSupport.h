@@ -9,6 +9,7 @@
 
 #include "PgConnection.h"
 #include "tbServers.h"
+#include "test_files.h"
 
 struct PgTestEnv {
   std::string Host, Port, SocketDir, User, PasswordUser, Password;
@@ -16,18 +17,9 @@ struct PgTestEnv {
 
 // Reads the server's settings; an empty text names the missing variables.
 inline std::string LoadPgTestEnv(PgTestEnv& env) {
-  std::string missing;
-  auto get = [&missing](const char* name, std::string& out) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) missing += std::string(missing.empty() ? "" : ", ") + name;
-    else out = v;
-  };
-  get("VANTORY_PG_HOST", env.Host);
-  get("VANTORY_PG_PORT", env.Port);
-  get("VANTORY_PG_SOCKET_DIR", env.SocketDir);
-  get("VANTORY_PG_USER", env.User);
-  get("VANTORY_PG_PASSWORD_USER", env.PasswordUser);
-  get("VANTORY_PG_PASSWORD", env.Password);
+  vantory_test::PgEnv read;
+  const std::string missing = vantory_test::LoadPgEnv(read);
+  env = {read.host, read.port, read.socketDir, read.user, read.pwUser, read.password};
   return missing;
 }
 
