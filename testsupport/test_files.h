@@ -91,6 +91,13 @@ inline RunResult RunShell(const std::string& dir, const std::string& command) {
   return r;
 }
 
+// How many times piece stands in text, without overlaps.
+inline int CountOf(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
+  return n;
+}
+
 // What a line keeps of a CR LF end: the CR (a test that checks the ends) or nothing.
 enum class CrBeforeLf { Kept, Dropped };
 

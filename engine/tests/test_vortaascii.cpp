@@ -21,13 +21,6 @@ using namespace textexport;
 
 namespace {
 
-std::string Export(TVortaASCII& e, TDataSet& ds) {
-  e.DataSet = &ds;
-  TMemoryStream m;
-  e.ExportToStream(m);
-  return m.DataString();
-}
-
 // Exports into a file named name in dir and returns its path.
 std::string RunToFile(TVortaASCII& e, TDataSet& ds, const std::string& dir, const std::string& name) {
   e.DataSet = &ds;
@@ -44,12 +37,6 @@ const char* Extension(TVortaASCIIType t) {
     case etSYLK: return "slk";
   }
   return "";
-}
-
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
 }
 
 class ASCIITest : public ::testing::Test {

@@ -26,19 +26,6 @@ using namespace textexport;
 
 namespace {
 
-std::string Export(TVortaHTML& e, TDataSet& ds) {
-  e.DataSet = &ds;
-  TMemoryStream m;
-  e.ExportToStream(m);
-  return m.DataString();
-}
-
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
-
 // What xmllint's HTML parser reports about a page; empty when the page parses without a remark.
 std::string XmllintRemarks(const std::string& path) {
   return RunCommand("/usr/bin/xmllint --html --noout " + ShellQuote(path) + " 2>&1");

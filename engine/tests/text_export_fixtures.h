@@ -12,6 +12,15 @@
 
 namespace textexport {
 
+// The bytes an exporter writes for the data set.
+template <class TExporter>
+std::string Export(TExporter& e, TDataSet& ds) {
+  e.DataSet = &ds;
+  TMemoryStream m;
+  e.ExportToStream(m);
+  return m.DataString();
+}
+
 // ID (integer, display width 11) and NAME (string 20): (1234, pen), (7, ink).
 inline std::unique_ptr<TMemDataSet> SampleTable() {
   auto ds = std::make_unique<TMemDataSet>();

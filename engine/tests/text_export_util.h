@@ -91,6 +91,8 @@ inline void ExpectGolden(const std::string& actual, const std::string& goldenNam
                 << actual.size();
 }
 
+using vantory_test::CountOf;
+
 // Runs a shell command and returns its standard output; fails the test on a non-zero status.
 inline std::string RunCommand(const std::string& command) {
   std::string out;
