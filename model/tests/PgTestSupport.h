@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -77,4 +78,21 @@ protected:
   // ConnectServer over TCP as the superuser.
   void Connect() { ConnectServer("", Env.Host, Env.Port, Env.User, ""); }
   PgTestEnv Env;
+};
+
+// A test with a scratch database of its own, on which the unit's server session is connected.
+class PgDatabaseTest : public PgServerTest {
+protected:
+  void SetUp() override {
+    PgServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    Db = std::make_unique<ScratchDatabase>(Env);
+    Connect();
+    SelectDatabase(Db->Name);
+  }
+  void TearDown() override {
+    PgServerTest::TearDown();
+    Db.reset();
+  }
+  std::unique_ptr<ScratchDatabase> Db;
 };
