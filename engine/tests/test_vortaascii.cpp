@@ -51,22 +51,6 @@ void SetUpAwkward(TVortaASCII& e, TVortaASCIIType type) {
   e.Captions.Add("TXT=Text \"q\"; a,b");
 }
 
-// What a reader should show for the awkward fixture (formatted with the default formats), by row
-// and column; row 0 is the caption row. std::nullopt: an empty cell.
-std::vector<std::vector<std::string>> AwkwardTexts() {
-  return {
-      {"ID", "Text \"q\"; a,b", "NUM", "FLAG", "DAY"},
-      {"1", "say \"hi\"", "1,234.50", "True", "2024-02-29"},
-      {"9,223,372,036,854,775,807", "a,b;c", "NaN", "False", "NULL"},
-      {"-9,223,372,036,854,775,808", "line1\r\nline2\nline3", "0.00", "NULL", "1999-12-31"},
-      {"NULL", "", "NULL", "True", "2000-01-01"},
-      {"42", "NULL", "Infinity", "False", "2024-01-02"},
-      {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00", "True",
-       "2024-01-03"},
-      {"-5", "  padded  ", "0.50", "False", "2024-12-31"},
-  };
-}
-
 // ------------------------------------------------------------------------------------------------
 // Whole files
 

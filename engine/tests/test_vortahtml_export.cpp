@@ -127,21 +127,6 @@ void SetUpAwkward(TVortaHTML& e) {
   e.Title = "Awkward <&> \"title\"";
 }
 
-// What a reader should show for the awkward fixture, row 0 being the captions.
-std::vector<std::vector<std::string>> AwkwardTexts() {
-  return {
-      {"ID", "Text \"q\"; <a> & b", "NUM", "FLAG", "DAY"},
-      {"1", "say \"hi\"", "1,234.50", "True", "2024-02-29"},
-      {"9,223,372,036,854,775,807", "a,b;c", "NaN", "False", "NULL"},
-      {"-9,223,372,036,854,775,808", "line1\nline2\nline3", "0.00", "NULL", "1999-12-31"},
-      {"NULL", "", "NULL", "True", "2000-01-01"},
-      {"42", "NULL", "Infinity", "False", "2024-01-02"},
-      {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00", "True",
-       "2024-01-03"},
-      {"-5", "  padded  ", "0.50", "False", "2024-12-31"},
-  };
-}
-
 // ------------------------------------------------------------------------------------------------
 // Whole pages
 
@@ -219,7 +204,7 @@ TEST_F(HTMLExportTest, XmllintAcceptsAndPythonReadsEveryValueBack) {
   RunToFile(e, *ds, "awkward.html");
   ExpectWellFormedPage(e.FileName);
   const PageRead page = ReadPage(e.FileName);
-  const auto expected = AwkwardTexts();
+  const auto expected = AwkwardTexts("Text \"q\"; <a> & b", "line1\nline2\nline3");
   for (std::size_t r = 0; r < expected.size(); ++r)
     for (std::size_t c = 0; c < expected[r].size(); ++c) {
       const auto it = page.cells.find({static_cast<int>(r), static_cast<int>(c)});
