@@ -53,28 +53,13 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 // Reads pages with Python's html.parser (tools/read_html.py).
 std::map<std::string, PageRead> ReadPages(const std::vector<std::string>& paths) {
-  std::string cmd = "/usr/bin/python3 " + ShellQuote(DataPath("../tools/read_html.py"));
-  for (const auto& p : paths) cmd += " " + ShellQuote(p);
-  const std::string out = RunCommand(cmd + " 2>&1");
-  std::map<std::string, PageRead> result;
-  std::istringstream in(out);
-  std::string line;
-  PageRead* current = nullptr;
-  while (std::getline(in, line)) {
-    if (line.rfind("file ", 0) == 0) {
-      current = &result[line.substr(5)];
-      continue;
-    }
+  return ReadPerFile<PageRead>("read_html.py", paths, [](PageRead& page, const std::string& line) {
     const auto f = SplitTabs(line);
-    if (current && f.size() == 3 && f[0] == "link") {
-      current->links.emplace_back(FromHex(f[1]), FromHex(f[2]));
-    } else if (current && f.size() == 4) {
-      current->cells[{std::stoi(f[0]), std::stoi(f[1])}] = {f[2], FromHex(f[3])};
-    } else {
-      ADD_FAILURE() << "reader said: " << line;
-    }
-  }
-  return result;
+    if (f.size() == 3 && f[0] == "link") page.links.emplace_back(FromHex(f[1]), FromHex(f[2]));
+    else if (f.size() == 4) page.cells[{std::stoi(f[0]), std::stoi(f[1])}] = {f[2], FromHex(f[3])};
+    else return false;
+    return true;
+  });
 }
 
 PageRead ReadPage(const std::string& path) { return ReadPages({path})[path]; }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -120,27 +121,36 @@ inline std::string FromHex(const std::string& hex) {
   return r;
 }
 
-// args: the reader's arguments after the script name. Returns the cells of every file by its path.
-inline std::map<std::string, Cells> ReadCells(const std::vector<std::string>& args) {
-  std::string cmd = "/usr/bin/python3 " + ShellQuote(DataPath("../tools/read_cells.py"));
+// Runs the reader script of tools/ with args after its name and hands each line of its answer to
+// read, with what is read so far of the file the line is under ("file <path>" lines start a file).
+// A line that read does not take, or one before the first file, fails the test.
+template <class TFileRead>
+std::map<std::string, TFileRead> ReadPerFile(const std::string& script, const std::vector<std::string>& args,
+                                             const std::function<bool(TFileRead&, const std::string&)>& read) {
+  std::string cmd = "/usr/bin/python3 " + ShellQuote(DataPath("../tools/" + script));
   for (const auto& a : args) cmd += " " + ShellQuote(a);
   const std::string out = RunCommand(cmd + " 2>&1");
-  std::map<std::string, Cells> result;
+  std::map<std::string, TFileRead> result;
   std::istringstream in(out);
   std::string line;
-  Cells* current = nullptr;
+  TFileRead* current = nullptr;
   while (std::getline(in, line)) {
-    if (line.rfind("file ", 0) == 0) {
-      current = &result[line.substr(5)];
-      continue;
-    }
+    if (line.rfind("file ", 0) == 0) current = &result[line.substr(5)];
+    else if (!current || !read(*current, line)) ADD_FAILURE() << "reader said: " << line;
+  }
+  return result;
+}
+
+// args: the reader's arguments after the script name. Returns the cells of every file by its path.
+inline std::map<std::string, Cells> ReadCells(const std::vector<std::string>& args) {
+  return ReadPerFile<Cells>("read_cells.py", args, [](Cells& cells, const std::string& line) {
     std::istringstream fields(line);
     int r = 0, c = 0;
     std::string hex;
-    if (current && (fields >> r >> c >> hex)) (*current)[{r, c}] = FromHex(hex);
-    else ADD_FAILURE() << "reader said: " << line;
-  }
-  return result;
+    if (!(fields >> r >> c >> hex)) return false;
+    cells[{r, c}] = FromHex(hex);
+    return true;
+  });
 }
 
 }  // namespace textexport
