@@ -3,12 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -16,87 +14,16 @@
 #include <vector>
 
 #include "PgConnection.h"
+#include "test_files.h"
 
 namespace console_test {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+// Files, folders, shell commands and the server's settings, as every layer's tests have them.
+using namespace vantory_test;
 
-inline void WriteFile(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream f(path, std::ios::binary);
-  f << text;
-}
-
+// The lines of a text, without their LF ends (a CR before one stays).
 inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string cur;
-  for (char ch : text) {
-    if (ch == '\n') {
-      lines.push_back(cur);
-      cur.clear();
-    } else {
-      cur += ch;
-    }
-  }
-  if (!cur.empty()) lines.push_back(cur);
-  return lines;
-}
-
-// A folder of its own for one test, removed afterwards.
-class TempDir {
-public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tabrun-test.XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& Path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-  std::string path_;
-};
-
-// A text in single quotes for the shell.
-inline std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char ch : s) {
-    if (ch == '\'') q += "'\\''";
-    else q += ch;
-  }
-  return q + "'";
-}
-
-struct RunResult {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs a shell command line in dir; standard output and error are captured apart.
-inline RunResult RunShell(const std::string& dir, const std::string& command) {
-  static int counter = 0;
-  std::string base = (std::filesystem::temp_directory_path() /
-                      ("tabrun-run." + std::to_string(getpid()) + "." + std::to_string(++counter)))
-                         .string();
-  std::string line = "cd " + ShellQuote(dir) + " && " + command + " >" + ShellQuote(base + ".out") + " 2>" +
-                     ShellQuote(base + ".err") + " </dev/null";
-  int rc = std::system(line.c_str());
-  RunResult r;
-  r.status = (rc != -1 && WIFEXITED(rc)) ? WEXITSTATUS(rc) : -1;
-  r.out = ReadFile(base + ".out");
-  r.err = ReadFile(base + ".err");
-  std::filesystem::remove(base + ".out");
-  std::filesystem::remove(base + ".err");
-  return r;
+  return vantory_test::SplitLines(text, vantory_test::CrBeforeLf::Kept);
 }
 
 // Runs the Tabrun program with the given arguments in dir.
@@ -106,11 +33,6 @@ inline RunResult RunTabrun(const std::string& dir, const std::vector<std::string
   for (const auto& a : args) cmd += " " + ShellQuote(a);
   return RunShell(dir, cmd);
 }
-
-// The test server's settings; a missing variable fails the test.
-struct PgEnv {
-  std::string host, port, socketDir, user, pwUser, password;
-};
 
 inline std::string RequireEnv(const char* name) {
   const char* v = std::getenv(name);
@@ -122,14 +44,13 @@ inline std::string RequireEnv(const char* name) {
   return v;
 }
 
+// The test server's settings; a missing variable fails the test.
 inline PgEnv ServerEnv() {
   PgEnv e;
-  e.host = RequireEnv("VANTORY_PG_HOST");
-  e.port = RequireEnv("VANTORY_PG_PORT");
-  e.socketDir = RequireEnv("VANTORY_PG_SOCKET_DIR");
-  e.user = RequireEnv("VANTORY_PG_USER");
-  e.pwUser = RequireEnv("VANTORY_PG_PASSWORD_USER");
-  e.password = RequireEnv("VANTORY_PG_PASSWORD");
+  const std::string missing = LoadPgEnv(e);
+  if (!missing.empty())
+    ADD_FAILURE() << "environment variables " << missing
+                  << " are not set: start the test server (scripts/pg-test-server) or run scripts/test";
   return e;
 }
 

@@ -72,12 +72,6 @@ bool HasInOrder(const std::string& text, const std::string& value) {
   return true;
 }
 
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + 1)) ++n;
-  return n;
-}
-
 // The widest overfull box a TeX log reports, in points (0 without any).
 double WidestOverfullBox(const std::string& log) {
   double widest = 0;

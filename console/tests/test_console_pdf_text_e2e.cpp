@@ -102,12 +102,6 @@ protected:
   ConsolePdfLayout() : TabrunPdfTest("tabrun_pdf_layout", kLayoutFixture, NamedByPrefix) {}
 };
 
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
-
 // The "/Widths" array of the font object named name, as numbers.
 std::vector<int> WidthsOf(const std::string& pdf, const std::string& name) {
   const std::size_t at = pdf.find("/Name /" + name + "\r");

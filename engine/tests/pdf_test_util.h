@@ -13,16 +13,11 @@
 
 namespace pdftest {
 
+using textexport::CountOf;
 using textexport::DataPath;
 using textexport::ReadBytes;
 using textexport::ShellQuote;
 using textexport::WriteBytes;
-
-inline int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
 
 // The file cut into pieces: the part before the first object, one piece per "N 0 obj" up to and
 // including its "endobj\r", and the rest (cross-reference table and trailer) as the last piece.

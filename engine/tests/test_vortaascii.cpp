@@ -21,13 +21,6 @@ using namespace textexport;
 
 namespace {
 
-std::string Export(TVortaASCII& e, TDataSet& ds) {
-  e.DataSet = &ds;
-  TMemoryStream m;
-  e.ExportToStream(m);
-  return m.DataString();
-}
-
 // Exports into a file named name in dir and returns its path.
 std::string RunToFile(TVortaASCII& e, TDataSet& ds, const std::string& dir, const std::string& name) {
   e.DataSet = &ds;
@@ -46,12 +39,6 @@ const char* Extension(TVortaASCIIType t) {
   return "";
 }
 
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
-
 class ASCIITest : public ::testing::Test {
 protected:
   ScopedFormatSettings locale_{PlainSettings()};
@@ -62,22 +49,6 @@ void SetUpAwkward(TVortaASCII& e, TVortaASCIIType type) {
   e.SetExportType(type);
   e.Formats.SetNullString("NULL");
   e.Captions.Add("TXT=Text \"q\"; a,b");
-}
-
-// What a reader should show for the awkward fixture (formatted with the default formats), by row
-// and column; row 0 is the caption row. std::nullopt: an empty cell.
-std::vector<std::vector<std::string>> AwkwardTexts() {
-  return {
-      {"ID", "Text \"q\"; a,b", "NUM", "FLAG", "DAY"},
-      {"1", "say \"hi\"", "1,234.50", "True", "2024-02-29"},
-      {"9,223,372,036,854,775,807", "a,b;c", "NaN", "False", "NULL"},
-      {"-9,223,372,036,854,775,808", "line1\r\nline2\nline3", "0.00", "NULL", "1999-12-31"},
-      {"NULL", "", "NULL", "True", "2000-01-01"},
-      {"42", "NULL", "Infinity", "False", "2024-01-02"},
-      {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00", "True",
-       "2024-01-03"},
-      {"-5", "  padded  ", "0.50", "False", "2024-12-31"},
-  };
 }
 
 // ------------------------------------------------------------------------------------------------

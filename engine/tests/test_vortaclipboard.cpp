@@ -139,21 +139,6 @@ TEST_F(ClipboardTest, WithoutAClipboardNothingIsExported) {
   EXPECT_FALSE(began);
 }
 
-// What a reader should show for the awkward fixture, row 0 being the caption row.
-std::vector<std::vector<std::string>> AwkwardTexts() {
-  return {
-      {"ID", "Text \"q\"; a,b", "NUM", "FLAG", "DAY"},
-      {"1", "say \"hi\"", "1,234.50", "True", "2024-02-29"},
-      {"9,223,372,036,854,775,807", "a,b;c", "NaN", "False", "NULL"},
-      {"-9,223,372,036,854,775,808", "line1\r\nline2\nline3", "0.00", "NULL", "1999-12-31"},
-      {"NULL", "", "NULL", "True", "2000-01-01"},
-      {"42", "NULL", "Infinity", "False", "2024-01-02"},
-      {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00", "True",
-       "2024-01-03"},
-      {"-5", "  padded  ", "0.50", "False", "2024-12-31"},
-  };
-}
-
 TEST_F(ClipboardTest, SeparatedTextReadsBackValueForValueWithPythonsCsvModule) {
   const std::string dir = NewTempDir("clipboard");
   for (char sep : {',', ';', '\t'}) {

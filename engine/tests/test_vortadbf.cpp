@@ -19,6 +19,7 @@
 #include "text_export_util.h"
 
 using namespace dbftest;
+using textexport::Export;
 using textexport::TempFolderTest;
 
 namespace {
@@ -45,13 +46,6 @@ protected:
 
   ScopedFormatSettings locale_{textexport::PlainSettings()};
 };
-
-std::string Export(TVortaDBF& e, TDataSet& ds) {
-  e.DataSet = &ds;
-  TMemoryStream m;
-  e.ExportToStream(m);
-  return m.DataString();
-}
 
 unsigned U8(const std::string& s, std::size_t at) { return static_cast<unsigned char>(s.at(at)); }
 unsigned LE16(const std::string& s, std::size_t at) { return U8(s, at) | (U8(s, at + 1) << 8); }

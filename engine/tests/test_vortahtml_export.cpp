@@ -26,19 +26,6 @@ using namespace textexport;
 
 namespace {
 
-std::string Export(TVortaHTML& e, TDataSet& ds) {
-  e.DataSet = &ds;
-  TMemoryStream m;
-  e.ExportToStream(m);
-  return m.DataString();
-}
-
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
-
 // What xmllint's HTML parser reports about a page; empty when the page parses without a remark.
 std::string XmllintRemarks(const std::string& path) {
   return RunCommand("/usr/bin/xmllint --html --noout " + ShellQuote(path) + " 2>&1");
@@ -66,28 +53,13 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 // Reads pages with Python's html.parser (tools/read_html.py).
 std::map<std::string, PageRead> ReadPages(const std::vector<std::string>& paths) {
-  std::string cmd = "/usr/bin/python3 " + ShellQuote(DataPath("../tools/read_html.py"));
-  for (const auto& p : paths) cmd += " " + ShellQuote(p);
-  const std::string out = RunCommand(cmd + " 2>&1");
-  std::map<std::string, PageRead> result;
-  std::istringstream in(out);
-  std::string line;
-  PageRead* current = nullptr;
-  while (std::getline(in, line)) {
-    if (line.rfind("file ", 0) == 0) {
-      current = &result[line.substr(5)];
-      continue;
-    }
+  return ReadPerFile<PageRead>("read_html.py", paths, [](PageRead& page, const std::string& line) {
     const auto f = SplitTabs(line);
-    if (current && f.size() == 3 && f[0] == "link") {
-      current->links.emplace_back(FromHex(f[1]), FromHex(f[2]));
-    } else if (current && f.size() == 4) {
-      current->cells[{std::stoi(f[0]), std::stoi(f[1])}] = {f[2], FromHex(f[3])};
-    } else {
-      ADD_FAILURE() << "reader said: " << line;
-    }
-  }
-  return result;
+    if (f.size() == 3 && f[0] == "link") page.links.emplace_back(FromHex(f[1]), FromHex(f[2]));
+    else if (f.size() == 4) page.cells[{std::stoi(f[0]), std::stoi(f[1])}] = {f[2], FromHex(f[3])};
+    else return false;
+    return true;
+  });
 }
 
 PageRead ReadPage(const std::string& path) { return ReadPages({path})[path]; }
@@ -138,21 +110,6 @@ void SetUpAwkward(TVortaHTML& e) {
   e.Formats.SetNullString("NULL");
   e.Captions.Add("TXT=Text \"q\"; <a> & b");
   e.Title = "Awkward <&> \"title\"";
-}
-
-// What a reader should show for the awkward fixture, row 0 being the captions.
-std::vector<std::vector<std::string>> AwkwardTexts() {
-  return {
-      {"ID", "Text \"q\"; <a> & b", "NUM", "FLAG", "DAY"},
-      {"1", "say \"hi\"", "1,234.50", "True", "2024-02-29"},
-      {"9,223,372,036,854,775,807", "a,b;c", "NaN", "False", "NULL"},
-      {"-9,223,372,036,854,775,808", "line1\nline2\nline3", "0.00", "NULL", "1999-12-31"},
-      {"NULL", "", "NULL", "True", "2000-01-01"},
-      {"42", "NULL", "Infinity", "False", "2024-01-02"},
-      {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00", "True",
-       "2024-01-03"},
-      {"-5", "  padded  ", "0.50", "False", "2024-12-31"},
-  };
 }
 
 // ------------------------------------------------------------------------------------------------
@@ -232,7 +189,7 @@ TEST_F(HTMLExportTest, XmllintAcceptsAndPythonReadsEveryValueBack) {
   RunToFile(e, *ds, "awkward.html");
   ExpectWellFormedPage(e.FileName);
   const PageRead page = ReadPage(e.FileName);
-  const auto expected = AwkwardTexts();
+  const auto expected = AwkwardTexts("Text \"q\"; <a> & b", "line1\nline2\nline3");
   for (std::size_t r = 0; r < expected.size(); ++r)
     for (std::size_t c = 0; c < expected[r].size(); ++c) {
       const auto it = page.cells.find({static_cast<int>(r), static_cast<int>(c)});

@@ -18,19 +18,6 @@ using namespace textexport;
 
 namespace {
 
-std::string Export(TVortaLaTeX& e, TDataSet& ds) {
-  e.DataSet = &ds;
-  TMemoryStream m;
-  e.ExportToStream(m);
-  return m.DataString();
-}
-
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> r;
   std::size_t start = 0;

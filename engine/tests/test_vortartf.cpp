@@ -81,13 +81,6 @@ std::vector<long> CellWidths(const std::string& doc) {
   return r;
 }
 
-std::string Export(TVortaRTF& e, TDataSet& ds) {
-  e.DataSet = &ds;
-  TMemoryStream m;
-  e.ExportToStream(m);
-  return m.DataString();
-}
-
 std::string RunToFile(TVortaRTF& e, TDataSet& ds, const std::string& dir, const std::string& name) {
   e.DataSet = &ds;
   e.FileName = dir + "/" + name;
@@ -101,12 +94,6 @@ std::string RunIntoOwnFile(TVortaRTF& e, TDataSet& ds, const std::string& dir, c
   e.FileName = dir + "/" + name;
   ExportIntoOwnFile(e);
   return e.FileName;
-}
-
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
 }
 
 // Braces outside escapes balance to zero, never go below zero, and close only at the very end.

@@ -13,13 +13,6 @@ using namespace textexport;
 
 namespace {
 
-std::string Export(TVortaSQL& e, TDataSet& ds) {
-  e.DataSet = &ds;
-  TMemoryStream m;
-  e.ExportToStream(m);
-  return m.DataString();
-}
-
 class SQLTest : public ::testing::Test {
 protected:
   ScopedFormatSettings locale_{PlainSettings()};

@@ -20,19 +20,6 @@ using namespace textexport;
 
 namespace {
 
-std::string Export(TVortaXML& e, TDataSet& ds) {
-  e.DataSet = &ds;
-  TMemoryStream m;
-  e.ExportToStream(m);
-  return m.DataString();
-}
-
-int CountOf(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t p = text.find(piece); p != std::string::npos; p = text.find(piece, p + piece.size())) ++n;
-  return n;
-}
-
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }

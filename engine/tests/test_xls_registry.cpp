@@ -8,16 +8,6 @@
 
 using namespace xlstest;
 
-namespace {
-
-TxlsFont DataFont() {
-  TxlsFont f;
-  f.Name = "arial";
-  return f;
-}
-
-}  // namespace
-
 TEST(XlsRegistry, GeneralWithoutFormatIsTheDefaultXF) {
   TXlsFormatRegistry reg;
   EXPECT_EQ(reg.GetXFIndex("General", nullptr, DataFont()), 15);

@@ -16,13 +16,6 @@ Bytes Build(const TXlsSharedStrings& sst) {
   return out;
 }
 
-std::string Repeat(const std::string& s, std::size_t n) {
-  std::string out;
-  out.reserve(s.size() * n);
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 // Reads the table back by the reading rules of the format, checking on the way that no
 // string header is split, every continuation restates the option byte, and no piece ends
 // inside a surrogate pair. Returns the strings as UTF-16 units.

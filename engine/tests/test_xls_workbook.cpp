@@ -16,18 +16,6 @@ using namespace xlstest;
 
 namespace {
 
-TxlsFont DataFont() {
-  TxlsFont f;
-  f.Name = "arial";
-  return f;
-}
-
-std::string Repeat(const std::string& s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 // Writes a workbook through `body` into a memory stream and returns its bytes.
 Bytes Workbook(const std::vector<std::string>& titles, const std::function<void(TXlsWorkbookWriter&)>& body,
                bool memorySpool = true) {

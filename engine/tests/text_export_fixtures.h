@@ -12,6 +12,15 @@
 
 namespace textexport {
 
+// The bytes an exporter writes for the data set.
+template <class TExporter>
+std::string Export(TExporter& e, TDataSet& ds) {
+  e.DataSet = &ds;
+  TMemoryStream m;
+  e.ExportToStream(m);
+  return m.DataString();
+}
+
 // ID (integer, display width 11) and NAME (string 20): (1234, pen), (7, ink).
 inline std::unique_ptr<TMemDataSet> SampleTable() {
   auto ds = std::make_unique<TMemDataSet>();
@@ -62,6 +71,24 @@ inline std::unique_ptr<TMemDataSet> AwkwardTable(char decimalSeparator = '.') {
   ds->AppendRow({"-5", "  padded  ", num("0.5"), "False", "2024-12-31"});
   ds->Open();
   return ds;
+}
+
+// What a reader shows for the awkward fixture under the default formats with NULL shown as "NULL",
+// by row and column: row 0 the captions, with txtCaption for TXT; multiline is how the text with line
+// breaks reads back (by default the caption and the line breaks of the separated texts).
+inline std::vector<std::vector<std::string>> AwkwardTexts(const std::string& txtCaption = "Text \"q\"; a,b",
+                                                          const std::string& multiline = "line1\r\nline2\nline3") {
+  return {
+      {"ID", txtCaption, "NUM", "FLAG", "DAY"},
+      {"1", "say \"hi\"", "1,234.50", "True", "2024-02-29"},
+      {"9,223,372,036,854,775,807", "a,b;c", "NaN", "False", "NULL"},
+      {"-9,223,372,036,854,775,808", multiline, "0.00", "NULL", "1999-12-31"},
+      {"NULL", "", "NULL", "True", "2000-01-01"},
+      {"42", "NULL", "Infinity", "False", "2024-01-02"},
+      {"0", "caf\xc3\xa9 \xe2\x82\xac \xe6\x97\xa5\xe6\x9c\xac it's", "100,000,000,000,000,000,000.00", "True",
+       "2024-01-03"},
+      {"-5", "  padded  ", "0.50", "False", "2024-12-31"},
+  };
 }
 
 // The locale every test starts from ("." decimal, "," thousands, ISO short date), and one with

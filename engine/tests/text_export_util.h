@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include "test_files.h"
 
 namespace textexport {
 
@@ -55,12 +58,7 @@ private:
   std::string tag_;
 };
 
-inline std::string ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+inline std::string ReadBytes(const std::string& path) { return vantory_test::ReadFile(path); }
 
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -94,6 +92,8 @@ inline void ExpectGolden(const std::string& actual, const std::string& goldenNam
                 << actual.size();
 }
 
+using vantory_test::CountOf;
+
 // Runs a shell command and returns its standard output; fails the test on a non-zero status.
 inline std::string RunCommand(const std::string& command) {
   std::string out;
@@ -110,14 +110,7 @@ inline std::string RunCommand(const std::string& command) {
   return out;
 }
 
-inline std::string ShellQuote(const std::string& s) {
-  std::string r = "'";
-  for (char c : s) {
-    if (c == '\'') r += "'\\''";
-    else r += c;
-  }
-  return r + "'";
-}
+using vantory_test::ShellQuote;
 
 // Cells of one file as a reader shows them: (row, column) -> text; empty cells are absent.
 using Cells = std::map<std::pair<int, int>, std::string>;
@@ -128,27 +121,36 @@ inline std::string FromHex(const std::string& hex) {
   return r;
 }
 
-// args: the reader's arguments after the script name. Returns the cells of every file by its path.
-inline std::map<std::string, Cells> ReadCells(const std::vector<std::string>& args) {
-  std::string cmd = "/usr/bin/python3 " + ShellQuote(DataPath("../tools/read_cells.py"));
+// Runs the reader script of tools/ with args after its name and hands each line of its answer to
+// read, with what is read so far of the file the line is under ("file <path>" lines start a file).
+// A line that read does not take, or one before the first file, fails the test.
+template <class TFileRead>
+std::map<std::string, TFileRead> ReadPerFile(const std::string& script, const std::vector<std::string>& args,
+                                             const std::function<bool(TFileRead&, const std::string&)>& read) {
+  std::string cmd = "/usr/bin/python3 " + ShellQuote(DataPath("../tools/" + script));
   for (const auto& a : args) cmd += " " + ShellQuote(a);
   const std::string out = RunCommand(cmd + " 2>&1");
-  std::map<std::string, Cells> result;
+  std::map<std::string, TFileRead> result;
   std::istringstream in(out);
   std::string line;
-  Cells* current = nullptr;
+  TFileRead* current = nullptr;
   while (std::getline(in, line)) {
-    if (line.rfind("file ", 0) == 0) {
-      current = &result[line.substr(5)];
-      continue;
-    }
+    if (line.rfind("file ", 0) == 0) current = &result[line.substr(5)];
+    else if (!current || !read(*current, line)) ADD_FAILURE() << "reader said: " << line;
+  }
+  return result;
+}
+
+// args: the reader's arguments after the script name. Returns the cells of every file by its path.
+inline std::map<std::string, Cells> ReadCells(const std::vector<std::string>& args) {
+  return ReadPerFile<Cells>("read_cells.py", args, [](Cells& cells, const std::string& line) {
     std::istringstream fields(line);
     int r = 0, c = 0;
     std::string hex;
-    if (current && (fields >> r >> c >> hex)) (*current)[{r, c}] = FromHex(hex);
-    else ADD_FAILURE() << "reader said: " << line;
-  }
-  return result;
+    if (!(fields >> r >> c >> hex)) return false;
+    cells[{r, c}] = FromHex(hex);
+    return true;
+  });
 }
 
 }  // namespace textexport

@@ -11,9 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "xls/XlsFormats.h"
+
 namespace xlstest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The font of the data cells.
+inline TxlsFont DataFont() {
+  TxlsFont f;
+  f.Name = "arial";
+  return f;
+}
+
+// s written n times.
+inline std::string Repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
 
 // "01 0A ff" -> bytes; anything but hexadecimal digits separates.
 inline Bytes Hex(const std::string& s) {

@@ -15,19 +15,8 @@
 
 namespace {
 
-class QueryDataSetTest : public PgServerTest {
+class QueryDataSetTest : public PgDatabaseTest {
 protected:
-  void SetUp() override {
-    PgServerTest::SetUp();
-    if (HasFatalFailure()) return;
-    Db = std::make_unique<ScratchDatabase>(Env);
-    Connect();
-    SelectDatabase(Db->Name);
-  }
-  void TearDown() override {
-    PgServerTest::TearDown();
-    Db.reset();
-  }
   TPgQuery& OpenSql(const std::string& sql) {
     PrepareSqlQuery(TStringList{sql});
     SelectDatabase(Db->Name);
@@ -35,7 +24,6 @@ protected:
     return *ExportQuery;
   }
   std::string Value(const std::string& sql) { return Db->Admin.QueryValue(sql).value_or("<null>"); }
-  std::unique_ptr<ScratchDatabase> Db;
 };
 
 struct ColumnCase {

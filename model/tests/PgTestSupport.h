@@ -4,11 +4,13 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
 #include "PgConnection.h"
 #include "tbServers.h"
+#include "test_files.h"
 
 struct PgTestEnv {
   std::string Host, Port, SocketDir, User, PasswordUser, Password;
@@ -16,18 +18,9 @@ struct PgTestEnv {
 
 // Reads the server's settings; an empty text names the missing variables.
 inline std::string LoadPgTestEnv(PgTestEnv& env) {
-  std::string missing;
-  auto get = [&missing](const char* name, std::string& out) {
-    const char* v = std::getenv(name);
-    if (!v || !*v) missing += std::string(missing.empty() ? "" : ", ") + name;
-    else out = v;
-  };
-  get("VANTORY_PG_HOST", env.Host);
-  get("VANTORY_PG_PORT", env.Port);
-  get("VANTORY_PG_SOCKET_DIR", env.SocketDir);
-  get("VANTORY_PG_USER", env.User);
-  get("VANTORY_PG_PASSWORD_USER", env.PasswordUser);
-  get("VANTORY_PG_PASSWORD", env.Password);
+  vantory_test::PgEnv read;
+  const std::string missing = vantory_test::LoadPgEnv(read);
+  env = {read.host, read.port, read.socketDir, read.user, read.pwUser, read.password};
   return missing;
 }
 
@@ -85,4 +78,21 @@ protected:
   // ConnectServer over TCP as the superuser.
   void Connect() { ConnectServer("", Env.Host, Env.Port, Env.User, ""); }
   PgTestEnv Env;
+};
+
+// A test with a scratch database of its own, on which the unit's server session is connected.
+class PgDatabaseTest : public PgServerTest {
+protected:
+  void SetUp() override {
+    PgServerTest::SetUp();
+    if (HasFatalFailure()) return;
+    Db = std::make_unique<ScratchDatabase>(Env);
+    Connect();
+    SelectDatabase(Db->Name);
+  }
+  void TearDown() override {
+    PgServerTest::TearDown();
+    Db.reset();
+  }
+  std::unique_ptr<ScratchDatabase> Db;
 };

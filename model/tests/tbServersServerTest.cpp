@@ -133,21 +133,7 @@ TEST_F(ConnectTest, EmptyPasswordLetsPgpasswordApply) {
   EXPECT_EQ(ServerDatabase->QueryValue("SELECT current_user"), Env.PasswordUser);
 }
 
-class CatalogueTest : public PgServerTest {
-protected:
-  void SetUp() override {
-    PgServerTest::SetUp();
-    if (HasFatalFailure()) return;
-    Db = std::make_unique<ScratchDatabase>(Env);
-    Connect();
-    SelectDatabase(Db->Name);
-  }
-  void TearDown() override {
-    PgServerTest::TearDown();
-    Db.reset();
-  }
-  std::unique_ptr<ScratchDatabase> Db;
-};
+class CatalogueTest : public PgDatabaseTest {};
 
 TEST_F(CatalogueTest, DatabasesInNameOrder) {
   TStringList list;

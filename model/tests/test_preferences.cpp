@@ -167,6 +167,19 @@ TEST_F(SettingsFileTest, NameFollowsHome) {
   EXPECT_EQ(SettingsFile(), "/.norvale/.vantory/settings.ini");
 }
 
+// The wizard's start settings are the defaults: confirming quit, listing databases, tables as the
+// source, a remote server on the default port with the user's login.
+void ExpectDefaultStartSettings(const TTbExportPreferences& p) {
+  EXPECT_TRUE(p.ConfirmQuit);
+  EXPECT_TRUE(p.ShowDatabases);
+  EXPECT_EQ(p.ExportSource, 0);
+  EXPECT_FALSE(p.ExportViews);
+  EXPECT_TRUE(p.Remote);
+  EXPECT_EQ(p.Host, "");
+  EXPECT_EQ(p.Port, "5432");
+  EXPECT_EQ(p.Login, "tester");
+}
+
 TEST_F(SettingsFileTest, WithoutAFileTheWizardStartsWithTheDefaults) {
   ScopedFormatSettings fsettings(TFormatSettings::FromLocale("C"));
   TTbExportPreferences p;
@@ -176,14 +189,7 @@ TEST_F(SettingsFileTest, WithoutAFileTheWizardStartsWithTheDefaults) {
   p.LoadConnections(true);
   p.LoadDatabases();
   p.LoadRecentFiles();
-  EXPECT_TRUE(p.ConfirmQuit);
-  EXPECT_TRUE(p.ShowDatabases);
-  EXPECT_EQ(p.ExportSource, 0);
-  EXPECT_FALSE(p.ExportViews);
-  EXPECT_TRUE(p.Remote);
-  EXPECT_EQ(p.Host, "");
-  EXPECT_EQ(p.Port, "5432");
-  EXPECT_EQ(p.Login, "tester");
+  ExpectDefaultStartSettings(p);
   EXPECT_EQ(p.IntegerFormat, "#,###,##0");
   EXPECT_EQ(p.FloatFormat, "#,###,##0.00");
   EXPECT_EQ(p.DateFormat, TVortaFormats::DefaultDateFormat());
@@ -498,14 +504,7 @@ TEST_F(SettingsFileTest, SetDefaultsLeavesFormatsAndListsAlone) {
   p.IntegerFormat = "0";
   p.Hosts.Add("h");
   p.SetDefaults();
-  EXPECT_TRUE(p.ConfirmQuit);
-  EXPECT_TRUE(p.ShowDatabases);
-  EXPECT_EQ(p.ExportSource, 0);
-  EXPECT_FALSE(p.ExportViews);
-  EXPECT_TRUE(p.Remote);
-  EXPECT_EQ(p.Host, "");
-  EXPECT_EQ(p.Port, "5432");
-  EXPECT_EQ(p.Login, "tester");
+  ExpectDefaultStartSettings(p);
   EXPECT_EQ(p.IntegerFormat, "0");
   EXPECT_EQ(p.Hosts.Count(), 1);
 }
