@@ -53,12 +53,14 @@ void AddCases(std::vector<TOptionCase>& cases, TAllowedExport type, R (*of)(E&))
 const THTMLTableSpacing& HTMLSpacing(TVortaHTML& e) { return e.TableOptions().Spacing(); }
 const TPDFTableSpacing& PDFSpacing(TVortaPDF& e) { return e.Options(); }
 const TCSVOptions& CSVOptions(TVortaASCII& e) { return e; }
+TTXTOptions TXTOptions(TVortaASCII& e) { return e.TXTOptions(); }
 
 std::vector<TOptionCase> AllOptions() {
   std::vector<TOptionCase> cases;
   AddCases(cases, aeHTML, &HTMLSpacing);
   AddCases(cases, aePDF, &PDFSpacing);
   AddCases(cases, aeCSV, &CSVOptions);
+  AddCases(cases, aeTXT, &TXTOptions);
   return cases;
 }
 
