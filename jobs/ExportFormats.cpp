@@ -63,7 +63,7 @@ const TExportFormat Formats[] = {
      .Align = true, .Width = true,
      .Exporter = {"TVortaASCII", &Create<TVortaASCII>, &ReadAs<TVortaASCII, ReadTXTOptions>},
      .ComponentOf = &Component<&TExportComponents::ASCIIExp>, .CopySettings = &CopyTextAs<etTXT>,
-     .WriteOptions = &WriteTXTPart, .ReadOptions = &ReadTXTPart},
+     .WriteOptions = &WriteOptionsPart<TTXTOptions>, .ReadOptions = &ReadOptionsPart<TTXTOptions>},
     {.Type = aeXML, .Name = "XML", .FileFilter = "XML files (*.xml)", .Options = O::XML, .Page = P::XML,
      .HeaderFooterPage = false, .CaptionsPage = false,
      .Exporter = {"TVortaXML", &Create<TVortaXML>, &ReadAs<TVortaXML, ReadXMLOptions>},

@@ -166,7 +166,7 @@ void CopyASCIISettings(const TExportTable& T, TVortaASCII& E, TVortaASCIIType Ty
   // The type first: switching to TXT turns the width pass on, and the item's own choice must win
   // whatever type the previous item left in the exporter.
   E.SetExportType(Type);
-  PutTXTSection(E, TXTSectionOf(T));
+  E.SetTXTOptions(T.Options<TTXTOptions>());
   static_cast<TCSVOptions&>(E) = T.Options<TCSVOptions>();
 }
 

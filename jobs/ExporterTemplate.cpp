@@ -62,7 +62,7 @@ void ReadTXTOptions(TVortaASCII& e, const TTemplateContext& c) {
   ReadWidthLines(c, e.ColumnsWidth);
   ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
   e.SetExportType(etTXT);
-  PutTXTSection(e, ReadTXTSection(ini, TXTSectionOf(e), c.Notes));
+  e.SetTXTOptions(ReadOptions(ini, e.TXTOptions(), c.Notes));
 }
 
 void ReadCSVOptions(TVortaASCII& e, const TTemplateContext& c) {

@@ -182,9 +182,6 @@ void WriteXLSPart(const TExportTable& item, const TOptionTemplateView& view, TIn
 }
 void WriteRTFPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteRTF(item, ini); }
 void WriteHTMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteHTML(item, ini); }
-void WriteTXTPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
-  WriteTXTSection(ini, TXTSectionOf(item));
-}
 void WriteXMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
   WriteXMLSection(ini, XMLSectionOf(item));
 }
@@ -458,9 +455,6 @@ void ReadRTFPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, 
 }
 void ReadHTMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
   ReadHTML(item, ini, notes);
-}
-void ReadTXTPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
-  PutTXTSection(item, ReadTXTSection(ini, TXTSectionOf(item), notes));
 }
 void ReadXMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes*) {
   PutXMLSection(item, ReadXMLSection(ini, XMLSectionOf(item)));

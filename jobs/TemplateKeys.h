@@ -147,8 +147,8 @@ inline constexpr TTemplateKey XLSStripType{"XLS", "StripType", V::Ordinal, "XLSS
 inline constexpr TTemplateKey RTFPageOrientation{"RTF", "PageOrientation", V::Ordinal, "RTFPageOrientation"};
 
 // TXT
-inline constexpr TTemplateKey TXTAutoCalcColWidth{"TXT", "AutoCalcColWidth", V::Bool, "TXTAutoCalcColWidth"};
-inline constexpr TTemplateKey TXTSpacing{"TXT", "Spacing", V::Integer, "TXTSpacing"};
+inline constexpr TTemplateKey TXTAutoCalcColWidth = OptionKey(OptionOf<&TTXTOptions::AutoCalcColWidth>());
+inline constexpr TTemplateKey TXTSpacing = OptionKey(OptionOf<&TTXTOptions::TXTSpacing>());
 
 // XML
 inline constexpr TTemplateKey XMLStandalone{"XML", "Standalone", V::Bool, "XMLStandalone"};
@@ -263,7 +263,6 @@ inline constexpr int kMaxCount = 2147483647;  // records: any count an int holds
 inline constexpr TKeyRange Ranges[] = {
     {&ExportRecCount, 0, kMaxCount},  // 0: all records
     {&SkipRecCount, 0, kMaxCount},
-    {&TXTSpacing, 0, 255},           // blanks between two columns, at most a column's widest
     {&ColumnWidth, 0, 1000},         // characters (twips are computed from them)
     {&SQLCommitRecCount, 0, kMaxCount},
     {&HTMLFileRecCount, 0, kMaxCount},  // 0: one file

@@ -230,13 +230,6 @@ void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& heade
   K::RTFPageOrientation.WriteInteger(ini, pageOrientation);
 }
 
-TTXTSection ReadTXTSection(const TIniFile& ini, const TTXTSection& current, TTemplateNotes* notes) {
-  TTXTSection s;
-  s.AutoCalcColWidth = K::TXTAutoCalcColWidth.ReadBool(ini, current.AutoCalcColWidth);
-  s.Spacing = K::TXTSpacing.ReadInteger(ini, current.Spacing, notes);
-  return s;
-}
-
 TXMLSection ReadXMLSection(const TIniFile& ini, const TXMLSection& current) {
   TXMLSection s;
   s.Standalone = K::XMLStandalone.ReadBool(ini, current.Standalone);
@@ -253,11 +246,6 @@ TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current, TTem
   s.CommitStatement = K::SQLCommitStatement.ReadString(ini, current.CommitStatement);
   s.StatementTerm = K::SQLStatementTerm.ReadString(ini, current.StatementTerm);
   return s;
-}
-
-void WriteTXTSection(TIniFile& ini, const TTXTSection& s) {
-  K::TXTAutoCalcColWidth.WriteBool(ini, s.AutoCalcColWidth);
-  K::TXTSpacing.WriteInteger(ini, s.Spacing);
 }
 
 void WriteXMLSection(TIniFile& ini, const TXMLSection& s) {
@@ -447,17 +435,6 @@ void PutXLSSection(TVortaXLS& e, const TXLSSection& s) {
   e.Options.PageFooter = s.PageFooter;
   e.Options.SetSheetTitle(s.SheetTitle);
   e.StripType = s.StripType;
-}
-
-TTXTSection TXTSectionOf(const TExportTable& item) { return {item.TXTAutoCalcColWidth(), item.TXTSpacing()}; }
-TTXTSection TXTSectionOf(const TVortaASCII& e) { return {e.AutoCalcColWidth, e.TXTSpacing}; }
-void PutTXTSection(TExportTable& item, const TTXTSection& s) {
-  item.SetTXTAutoCalcColWidth(s.AutoCalcColWidth);
-  item.SetTXTSpacing(s.Spacing);
-}
-void PutTXTSection(TVortaASCII& e, const TTXTSection& s) {
-  e.AutoCalcColWidth = s.AutoCalcColWidth;
-  e.TXTSpacing = s.Spacing;
 }
 
 TXMLSection XMLSectionOf(const TExportTable& item) { return {item.XMLStandalone(), item.XMLEncoding()}; }

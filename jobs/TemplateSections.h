@@ -141,17 +141,6 @@ int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, i
                    TTemplateNotes* notes = nullptr);
 void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont, int pageOrientation);
 
-struct TTXTSection {
-  bool AutoCalcColWidth = false;
-  int Spacing = 0;
-};
-TTXTSection ReadTXTSection(const TIniFile& ini, const TTXTSection& current, TTemplateNotes* notes = nullptr);
-TTXTSection TXTSectionOf(const TExportTable& item);
-TTXTSection TXTSectionOf(const TVortaASCII& exporter);
-void PutTXTSection(TExportTable& item, const TTXTSection& s);
-void WriteTXTSection(TIniFile& ini, const TTXTSection& s);
-void PutTXTSection(TVortaASCII& exporter, const TTXTSection& s);
-
 struct TXMLSection {
   bool Standalone = false;
   std::string Encoding;

@@ -227,8 +227,6 @@ SIMPLE_SETTER(SQLCommitRecCount, int, sqlCommitRecCount_)
 SIMPLE_SETTER(SQLCommitAfterScript, bool, sqlCommitAfterScript_)
 SIMPLE_SETTER(SQLCommitStatement, std::string_view, sqlCommitStatement_)
 SIMPLE_SETTER(SQLStatementTerm, std::string_view, sqlStatementTerm_)
-SIMPLE_SETTER(TXTAutoCalcColWidth, bool, txtAutoCalcColWidth_)
-SIMPLE_SETTER(TXTSpacing, int, txtSpacing_)
 SIMPLE_SETTER(PDFPageUnits, TVortaUnits, pdfPageUnits_)
 
 #undef SIMPLE_SETTER
@@ -556,9 +554,8 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              INT_PROP(SQLCommitRecCount),
              BOOL_PROP(SQLCommitAfterScript),
              STR_PROP(SQLCommitStatement),
-             STR_PROP(SQLStatementTerm),
-             BOOL_PROP(TXTAutoCalcColWidth),
-             INT_PROP(TXTSpacing)});
+             STR_PROP(SQLStatementTerm)});
+    AddOptionProps<TTXTOptions>(props);
     AddOptionProps<TCSVOptions>(props);
     props.insert(props.end(), {
              OBJECT_PROP(PDFHeaderFont, TPDFFont),

@@ -336,10 +336,10 @@ public:
   void SetSQLStatementTerm(std::string_view v);
 
   // --- Text and CSV ---
-  bool TXTAutoCalcColWidth() const { return txtAutoCalcColWidth_; }
-  void SetTXTAutoCalcColWidth(bool v);
-  int TXTSpacing() const { return txtSpacing_; }
-  void SetTXTSpacing(int v);
+  bool TXTAutoCalcColWidth() const { return Options<TTXTOptions>().AutoCalcColWidth; }
+  void SetTXTAutoCalcColWidth(bool v) { SetOption(OptionOf<&TTXTOptions::AutoCalcColWidth>(), v); }
+  int TXTSpacing() const { return Options<TTXTOptions>().TXTSpacing; }
+  void SetTXTSpacing(int v) { SetOption(OptionOf<&TTXTOptions::TXTSpacing>(), v); }
   bool CSVQuoteStrings() const { return Options<TCSVOptions>().CSVQuoteStrings; }
   void SetCSVQuoteStrings(bool v) { SetOption(OptionOf<&TCSVOptions::CSVQuoteStrings>(), v); }
   char CSVComma() const { return Options<TCSVOptions>().CSVComma; }
@@ -473,9 +473,6 @@ private:
   bool sqlCommitAfterScript_ = true;
   std::string sqlCommitStatement_, sqlStatementTerm_;
 
-  bool txtAutoCalcColWidth_ = true;
-  int txtSpacing_ = 1;
-
   TPDFFont pdfHeaderFont_{"HeaderFont"};
   TPDFFont pdfCaptionFont_{"CaptionFont"};
   TPDFFont pdfDataFont_{"DataFont"};
@@ -484,5 +481,5 @@ private:
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
   // Each format's options declared by descriptors, one struct each.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions> options_;
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions> options_;
 };

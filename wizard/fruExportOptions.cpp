@@ -693,8 +693,6 @@ BOOL_OPTION(SQLCreateTable, sqlCreateTable_, chSQLCreateTable)
 INT_OPTION(SQLCommitRecCount, sqlCommitRecCount_, edSQLCommitRecCount)
 BOOL_OPTION(SQLCommitAfterScript, sqlCommitAfterScript_, chSQLCommitAfterScript)
 STRING_OPTION(SQLCommitStatement, sqlCommitStatement_, edSQLCommitStatement)
-BOOL_OPTION(TXTAutoCalcColWidth, txtAutoCalcColWidth_, chTXTAutoCalcColWidth)
-INT_OPTION(TXTSpacing, txtSpacing_, edTXTSpacing)
 
 void TfrmExportOptions::SetXMLEncoding(const std::string& v) {
   if (SameText(v, xmlEncoding_)) return;
@@ -979,8 +977,7 @@ void TfrmExportOptions::ShowExportTable() {
   SetSQLCommitAfterScript(t.SQLCommitAfterScript());
   SetSQLCommitStatement(t.SQLCommitStatement());
   SetSQLStatementTerm(t.SQLStatementTerm());
-  SetTXTAutoCalcColWidth(t.TXTAutoCalcColWidth());
-  SetTXTSpacing(t.TXTSpacing());
+  SetOptions(t.Options<TTXTOptions>());
   SetOptions(t.Options<TCSVOptions>());
 
   SetOptions(t.PDFTableSpacing());

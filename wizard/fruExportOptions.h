@@ -262,10 +262,10 @@ public:
   // The frame keeps the whole text; the item gets its first character only.
   const std::string& SQLStatementTerm() const { return sqlStatementTerm_; }
   void SetSQLStatementTerm(const std::string& v);
-  bool TXTAutoCalcColWidth() const { return txtAutoCalcColWidth_; }
-  void SetTXTAutoCalcColWidth(bool v);
-  int TXTSpacing() const { return txtSpacing_; }
-  void SetTXTSpacing(int v);
+  bool TXTAutoCalcColWidth() const { return OptionsOf<TTXTOptions>().AutoCalcColWidth; }
+  void SetTXTAutoCalcColWidth(bool v) { SetOption(OptionOf<&TTXTOptions::AutoCalcColWidth>(), v); }
+  int TXTSpacing() const { return OptionsOf<TTXTOptions>().TXTSpacing; }
+  void SetTXTSpacing(int v) { SetOption(OptionOf<&TTXTOptions::TXTSpacing>(), v); }
   bool CSVQuoteStrings() const { return OptionsOf<TCSVOptions>().CSVQuoteStrings; }
   void SetCSVQuoteStrings(bool v) { SetOption(OptionOf<&TCSVOptions::CSVQuoteStrings>(), v); }
   char CSVComma() const { return OptionsOf<TCSVOptions>().CSVComma; }
@@ -496,8 +496,8 @@ private:
   template <class O>
   void SetOptions(const O& v) { SetOptions(OptionsOf<O>(), v); }
   // Binds the edits and boxes of the struct's options, found by name: "ch" and the property for a
-  // flag's box, "ed" and it for a character's or a text's edit. A number's edit is bound as it is
-  // made (OptionEdits).
+  // flag's box, "ed" and it for a character's, a text's or a whole number's edit (clamped to its
+  // range as it is typed). The edits OptionEdits makes are bound as they are made.
   template <class O>
   void BindOptions();
   // What else changes on the page with an option's value (controls it enables).
@@ -585,11 +585,9 @@ private:
   int sqlCommitRecCount_ = 0;
   bool sqlCommitAfterScript_ = false;
   std::string sqlCommitStatement_, sqlStatementTerm_ = ";";
-  bool txtAutoCalcColWidth_ = true;
-  int txtSpacing_ = 1;
   // Each format's options declared by descriptors, one struct each, as the page shows them.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions> options_{THTMLTableSpacing{0, 0, 0},
-                                                                       TPDFTableSpacing{0, 0, 0}, TCSVOptions{}};
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions> options_{
+      THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, TTXTOptions{}};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;

@@ -905,8 +905,7 @@ void TfrmExportOptions::BuildASCII() {
   cf->addRow(chCSVQuoteStrings);
   cf->addRow("Comma", edCSVComma);
   cf->addRow("Quote", edCSVQuote);
-  connect(chTXTAutoCalcColWidth, &QCheckBox::clicked, this, [this](bool on) { SetTXTAutoCalcColWidth(on); });
-  BindNumber(edTXTSpacing, TemplateKeys::TXTSpacing, &TfrmExportOptions::SetTXTSpacing, &TfrmExportOptions::TXTSpacing);
+  BindOptions<TTXTOptions>();
   BindOptions<TCSVOptions>();
 }
 
@@ -1509,6 +1508,10 @@ void TfrmExportOptions::BindOptions() {
       else if (d.Kind == TOptionKind::Text)
         connect(edit, &QLineEdit::textChanged, this,
                 [this, &d](const QString& text) { SetOption(d, text.toStdString()); });
+      else if (d.Kind == TOptionKind::Integer)
+        BindNumber(
+            edit, TKeyRange{nullptr, d.Lo, d.Hi}, [this, &d](int v) { SetOption(d, v); },
+            [this, &d] { return std::get<int>(d.Value(OptionsOf<O>())); });
     }
   }
 }

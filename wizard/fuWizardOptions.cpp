@@ -159,11 +159,9 @@ const TMergeRule SQLRules[] = {
     {"SQLCreateTable", TMerge::Copy},       {"SQLCommitAfterScript", TMerge::Copy},
 };
 
-const TMergeRule TXTRules[] = {
-    {"TXTAutoCalcColWidth", TMerge::Copy},
+const std::vector<TMergeRule> TXTRules = WithOptions<TTXTOptions>({
     {"CSVQuoteStrings", TMerge::Copy},
-    {"TXTSpacing", TMerge::Compare},
-};
+});
 
 const std::vector<TMergeRule> CSVRules = WithOptions<TCSVOptions>({});
 

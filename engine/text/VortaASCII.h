@@ -32,6 +32,20 @@ inline constexpr TOptionDescriptor<TCSVOptions> CSVOptionDescriptors[] = {
 };
 constexpr std::span<const TOptionDescriptor<TCSVOptions>> TCSVOptions::Options() { return CSVOptionDescriptors; }
 
+// How TXT lays out its columns. The exporter holds them as AutoCalcColWidth, a setting every
+// exporter has, and TXTSpacing (TVortaASCII::TXTOptions).
+struct TTXTOptions {
+  bool AutoCalcColWidth = true;  // each column as wide as its widest text
+  int TXTSpacing = 1;            // blanks after every TXT column
+  static constexpr std::span<const TOptionDescriptor<TTXTOptions>> Options();
+};
+// The spacing is at most a column's widest.
+inline constexpr TOptionDescriptor<TTXTOptions> TXTOptionDescriptors[] = {
+    Option<&TTXTOptions::AutoCalcColWidth>("TXT", "AutoCalcColWidth", "TXTAutoCalcColWidth", TOptionMerge::Copy),
+    Option<&TTXTOptions::TXTSpacing>("TXT", "Spacing", "TXTSpacing", 0, 255),
+};
+constexpr std::span<const TOptionDescriptor<TTXTOptions>> TTXTOptions::Options() { return TXTOptionDescriptors; }
+
 class TVortaASCII : public TVortaFormatText, public TCSVOptions {
 public:
   TVortaASCII();
@@ -42,6 +56,11 @@ public:
   void SetExportType(TVortaASCIIType type);
 
   int TXTSpacing = 1;         // blanks after every TXT column
+  TTXTOptions TXTOptions() const { return {AutoCalcColWidth, TXTSpacing}; }
+  void SetTXTOptions(const TTXTOptions& o) {
+    AutoCalcColWidth = o.AutoCalcColWidth;
+    TXTSpacing = o.TXTSpacing;
+  }
 
   // Rows found by the last DIF counting pass.
   int DIFRowCount() const { return difRowCount_; }

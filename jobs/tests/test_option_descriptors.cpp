@@ -1,17 +1,22 @@
 // Every option declared by a descriptor, through both programs: its default in a new item and a
 // new exporter, a value written into an option template and read back by the wizard's reader and
-// the console's, and a value outside its range clamped with a warning.
+// the console's, and a number outside its range clamped with a warning (an ordinal outside its
+// values keeps the current one, with a warning).
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ExporterTemplate.h"
 #include "OptionTemplate.h"
+#include "VortaCommon.h"
+#include "VortaGraphics.h"
 #include "html/VortaHTML.h"
 #include "pdf/VortaPDF.h"
+#include "text/VortaASCII.h"
 #include "dataset.h"
 #include "inifile.h"
 #include "numfmt.h"
@@ -28,49 +33,96 @@ struct TOptionCase {
   const char* Section;
   const char* Key;
   const char* Property;
-  bool IsFloat;
-  double Lo, Hi, Default;
-  std::function<double(TVorta&)> ExporterValue;  // the console exporter's value of the option
+  TOptionKind Kind;
+  double Lo, Hi;
+  TOptionValue Default;
+  std::function<TOptionValue(TVorta&)> ExporterValue;  // the console exporter's value of the option
 };
 
 void PrintTo(const TOptionCase& c, std::ostream* os) { *os << c.Property; }
 
-template <class O, class E>
-void AddCases(std::vector<TOptionCase>& cases, TAllowedExport type, const O& (*of)(E&)) {
+// The cases of a struct's options; of gives the exporter's values of the struct.
+template <class R, class E>
+void AddCases(std::vector<TOptionCase>& cases, TAllowedExport type, R (*of)(E&)) {
+  using O = std::remove_cvref_t<R>;
   for (const TOptionDescriptor<O>& d : O::Options())
-    cases.push_back({type, d.Section, d.Key, d.Property, d.IsFloat(), d.Lo, d.Hi, d.Get(O{}),
-                     [&d, of](TVorta& e) { return d.Get(of(dynamic_cast<E&>(e))); }});
+    cases.push_back({type, d.Section, d.Key, d.Property, d.Kind, d.Lo, d.Hi, d.Value(O{}),
+                     [&d, of](TVorta& e) { return d.Value(of(dynamic_cast<E&>(e))); }});
 }
 
 const THTMLTableSpacing& HTMLSpacing(TVortaHTML& e) { return e.TableOptions().Spacing(); }
 const TPDFTableSpacing& PDFSpacing(TVortaPDF& e) { return e.Options(); }
+const TCSVOptions& CSVOptions(TVortaASCII& e) { return e; }
+TTXTOptions TXTOptions(TVortaASCII& e) { return e.TXTOptions(); }
 
 std::vector<TOptionCase> AllOptions() {
   std::vector<TOptionCase> cases;
   AddCases(cases, aeHTML, &HTMLSpacing);
   AddCases(cases, aePDF, &PDFSpacing);
+  AddCases(cases, aeCSV, &CSVOptions);
+  AddCases(cases, aeTXT, &TXTOptions);
   return cases;
 }
 
-double ItemValue(const TExportTable& item, const char* property) {
+// The options whose values have bounds: numbers and ordinals.
+std::vector<TOptionCase> BoundedOptions() {
+  std::vector<TOptionCase> cases;
+  for (const TOptionCase& c : AllOptions())
+    if (c.Kind == TOptionKind::Integer || c.Kind == TOptionKind::Float || c.Kind == TOptionKind::Ordinal)
+      cases.push_back(c);
+  return cases;
+}
+
+TOptionValue ItemValue(const TExportTable& item, const char* property) {
   const TPropInfo* p = GetPropInfo(item, property);
   if (!p) throw std::runtime_error(std::string("no property ") + property);
   const std::any v = p->Get(item);
-  return p->Kind == TTypeKind::tkFloat ? std::any_cast<double>(v) : std::any_cast<int>(v);
+  switch (p->Kind) {
+    case TTypeKind::tkBool: return std::any_cast<bool>(v);
+    case TTypeKind::tkFloat: return std::any_cast<double>(v);
+    case TTypeKind::tkChar: return std::any_cast<char>(v);
+    case TTypeKind::tkString: return std::any_cast<std::string>(v);
+    default: return std::any_cast<int>(v);
+  }
 }
 
-void SetItemValue(TExportTable& item, const TOptionCase& c, double v) {
-  const TPropInfo* p = GetPropInfo(item, c.Property);
-  p->Set(item, c.IsFloat ? std::any(v) : std::any(static_cast<int>(v)));
+void SetItemValue(TExportTable& item, const char* property, const TOptionValue& v) {
+  const TPropInfo* p = GetPropInfo(item, property);
+  p->Set(item, std::visit([](const auto& x) { return std::any(x); }, v));
 }
 
-std::string ValueText(const TOptionCase& c, double v) {
-  return c.IsFloat ? FormatFloat("0.0", v) : std::to_string(static_cast<int>(v));
+// The value as an option template holds it.
+std::string ValueText(const TOptionCase& c, const TOptionValue& v) {
+  switch (c.Kind) {
+    case TOptionKind::Bool: return std::get<bool>(v) ? "1" : "0";
+    case TOptionKind::Float: return FormatFloat("0.0", std::get<double>(v));
+    case TOptionKind::Char: return CharToText(std::get<char>(v));
+    case TOptionKind::Text: return std::get<std::string>(v);
+    case TOptionKind::Color: return ColorToText(std::get<int>(v));
+    case TOptionKind::Integer:
+    case TOptionKind::Ordinal: break;
+  }
+  return std::to_string(std::get<int>(v));
 }
 
-class OptionDescriptors : public ::testing::TestWithParam<TOptionCase> {
+// A value of the option other than its default, within its range.
+TOptionValue OtherValue(const TOptionCase& c) {
+  const TOptionValue& d = c.Default;
+  switch (c.Kind) {
+    case TOptionKind::Bool: return !std::get<bool>(d);
+    case TOptionKind::Integer: return std::get<int>(d) + 2 <= c.Hi ? std::get<int>(d) + 2 : static_cast<int>(c.Lo);
+    case TOptionKind::Float: return std::get<double>(d) + 1.5;
+    case TOptionKind::Char: return std::get<char>(d) == '|' ? ';' : '|';
+    case TOptionKind::Text: return std::get<std::string>(d) + "K\xc3\xa4se 2";
+    case TOptionKind::Ordinal: return std::get<int>(d) == static_cast<int>(c.Hi) ? 0 : static_cast<int>(c.Hi);
+    case TOptionKind::Color: return std::get<int>(d) == 0x336699 ? 0x996633 : 0x336699;
+  }
+  return d;
+}
+
+class OptionTest : public ::testing::TestWithParam<TOptionCase> {
 protected:
-  OptionDescriptors() { DefineFields(ds_); }
+  OptionTest() { DefineFields(ds_); }
 
   std::unique_ptr<TExportTable> NewItem() {
     auto item = std::make_unique<TExportTable>(false);
@@ -86,15 +138,23 @@ protected:
     return item;
   }
   // What the console reads from the template into a new exporter.
-  double ConsoleRead(const TIniFile& ini, TTemplateNotes* notes) {
+  TOptionValue ConsoleRead(const TIniFile& ini, TTemplateNotes* notes) {
     const TExporterClass* cls = ExporterClassOf(GetParam().Type);
     std::unique_ptr<TVorta> e = cls->Create();
     ReadTemplate(*e, *cls, TTemplateContext{ini, ds_, GetParam().Type, "t", notes});
     return GetParam().ExporterValue(*e);
   }
+  static TIniFile TemplateOf(const std::string& text) {
+    const TOptionCase& c = GetParam();
+    TIniFile ini;
+    ini.LoadFromText(std::string("[") + c.Section + "]\n" + c.Key + "=" + text + "\n");
+    return ini;
+  }
 
   TMemDataSet ds_;
 };
+
+using OptionDescriptors = OptionTest;
 
 TEST_P(OptionDescriptors, ANewItemAndANewExporterHoldTheDefault) {
   const TOptionCase& c = GetParam();
@@ -109,9 +169,10 @@ TEST_P(OptionDescriptors, ANewItemAndANewExporterHoldTheDefault) {
 
 TEST_P(OptionDescriptors, AValueWrittenIsReadBackByBothPrograms) {
   const TOptionCase& c = GetParam();
-  const double value = c.IsFloat ? c.Default + 1.5 : c.Default + 2;
+  const TOptionValue value = OtherValue(c);
+  ASSERT_NE(value, c.Default);
   auto item = NewItem();
-  SetItemValue(*item, c, value);
+  SetItemValue(*item, c.Property, value);
   TIniFile ini;
   WriteOptionTemplate(*item, TemplateViewOf(*item), ini);
   EXPECT_EQ(ini.ReadString(c.Section, c.Key, "(none)"), ValueText(c, value));
@@ -121,28 +182,41 @@ TEST_P(OptionDescriptors, AValueWrittenIsReadBackByBothPrograms) {
   EXPECT_TRUE(notes.empty());
 }
 
-TEST_P(OptionDescriptors, AValueOutsideItsRangeIsClampedWithAWarning) {
+using BoundedOptionDescriptors = OptionTest;
+
+// A number outside its range is clamped to the nearer end; an ordinal outside its values keeps the
+// one the item or the exporter had.
+TEST_P(BoundedOptionDescriptors, AValueOutsideItsRangeIsNotUsedAndNamedInAWarning) {
   const TOptionCase& c = GetParam();
+  const bool ordinal = c.Kind == TOptionKind::Ordinal;
+  const auto text = [](double v) { return std::to_string(static_cast<long long>(v)); };
+  const auto note = [&](const std::string& written, double used) {
+    const std::string usedText = text(used);
+    return ordinal ? std::string(c.Key) + " \"" + written + "\" is not a number from 0 to " + text(c.Hi) + "; " +
+                         usedText + " used"
+                   : std::string(c.Key) + " " + written + " is outside " + text(c.Lo) + "-" + text(c.Hi) + "; " +
+                         usedText + " used";
+  };
+  const auto number = [&](double v) { return c.Kind == TOptionKind::Float ? TOptionValue(v) : TOptionValue(int(v)); };
   const struct {
     double Written, Used;
   } ends[] = {{c.Lo - 1, c.Lo}, {c.Hi + 1, c.Hi}};
   for (const auto& end : ends) {
-    const std::string written = std::to_string(static_cast<long long>(end.Written));
-    TIniFile ini;
-    ini.LoadFromText(std::string("[") + c.Section + "]\n" + c.Key + "=" + written + "\n");
-    const std::string note = std::string(c.Key) + " " + written + " is outside " +
-                             std::to_string(static_cast<long long>(c.Lo)) + "-" +
-                             std::to_string(static_cast<long long>(c.Hi)) + "; " +
-                             std::to_string(static_cast<long long>(end.Used)) + " used";
+    const std::string written = text(end.Written);
+    const TOptionValue used = ordinal ? c.Default : number(end.Used);
+    const TIniFile ini = TemplateOf(written);
     TTemplateNotes wizardNotes, consoleNotes;
-    EXPECT_EQ(ItemValue(*WizardRead(ini, &wizardNotes), c.Property), end.Used) << written;
-    EXPECT_EQ(wizardNotes, TTemplateNotes{note});
-    EXPECT_EQ(ConsoleRead(ini, &consoleNotes), end.Used) << written;
-    EXPECT_EQ(consoleNotes, TTemplateNotes{note});
+    EXPECT_EQ(ItemValue(*WizardRead(ini, &wizardNotes), c.Property), used) << written;
+    const double usedNumber = ordinal ? std::get<int>(c.Default) : end.Used;
+    EXPECT_EQ(wizardNotes, TTemplateNotes{note(written, usedNumber)});
+    EXPECT_EQ(ConsoleRead(ini, &consoleNotes), used) << written;
+    EXPECT_EQ(consoleNotes, TTemplateNotes{note(written, usedNumber)});
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOption, OptionDescriptors, ::testing::ValuesIn(AllOptions()),
-                         [](const auto& info) { return std::string(info.param.Property); });
+const auto CaseName = [](const auto& info) { return std::string(info.param.Property); };
+INSTANTIATE_TEST_SUITE_P(EveryOption, OptionDescriptors, ::testing::ValuesIn(AllOptions()), CaseName);
+INSTANTIATE_TEST_SUITE_P(EveryBoundedOption, BoundedOptionDescriptors, ::testing::ValuesIn(BoundedOptions()),
+                         CaseName);
 
 }  // namespace
