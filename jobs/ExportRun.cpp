@@ -92,7 +92,7 @@ TVorta* TExportComponents::ExporterFor(TAllowedExport type) {
 // Settings of the formats
 
 void CopyXLSSettings(const TExportTable& T, TVortaXLS& E) {
-  PutXLSSection(E, XLSSectionOf(T));
+  E.SetSheetOptions(T.Options<TXLSSheetOptions>());
   E.FieldFormats.Assign(T.XLSFieldFormats());
   E.Options.HeaderFormat().Assign(T.XLSHeaderFormat());
   E.Options.CaptionsFormat().Assign(T.XLSCaptionFormat());

@@ -87,7 +87,7 @@ void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
 void ReadXLSOptions(TVortaXLS& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   ReadWidthLines(c, e.ColumnsWidth);
-  PutXLSSection(e, ReadXLSSection(ini, XLSSectionOf(e), c.Notes));
+  e.SetSheetOptions(ReadOptions(ini, e.SheetOptions(), c.Notes));
 
   e.FieldFormats.Clear();
   e.StripStyles.Clear();

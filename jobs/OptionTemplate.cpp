@@ -144,7 +144,7 @@ void WriteCaptions(TAllowedExport type, const TOptionTemplateView& view, TIniFil
 }
 
 void WriteXLS(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) {
-  WriteXLSSection(ini, XLSSectionOf(item));
+  WriteOptions(ini, item.Options<TXLSSheetOptions>());
   for (const TExportField* f : XLSFieldListOf(item, view.ExportedFields))
     if (f->XLSFieldFormat) f->XLSFieldFormat->SaveToIni(ini, FieldSectionName(f->FieldName));
   item.XLSHeaderFormat().SaveToIni(ini, K::XLSHeaderFormatSection);
@@ -346,7 +346,7 @@ void ReadCaptions(TExportTable& item, TOptionTemplateView& view, const TIniFile&
 }
 
 void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {
-  PutXLSSection(item, ReadXLSSection(ini, XLSSectionOf(item), notes));
+  item.SetOptions(ReadOptions(ini, item.Options<TXLSSheetOptions>(), notes));
   DeleteXLSStyles(item);
 
   const std::vector<TExportField*> xlsFields = XLSFieldListOf(item, view.ExportedFields);

@@ -12,6 +12,7 @@
 #include "html/VortaHTML.h"
 #include "pdf/VortaPDF.h"
 #include "text/VortaASCII.h"
+#include "xls/VortaXLS.h"
 
 class TIniFile;
 
@@ -138,10 +139,10 @@ inline constexpr TTemplateKey BooleanFalse{"FORMATS", "BooleanFalse", V::Text, "
 inline constexpr TTemplateKey NullString{"FORMATS", "NullString", V::Text, "NullString"};
 
 // XLS
-inline constexpr TTemplateKey XLSPageHeader{"XLS", "PageHeader", V::Text, "XLSPageHeader"};
-inline constexpr TTemplateKey XLSPageFooter{"XLS", "PageFooter", V::Text, "XLSPageFooter"};
-inline constexpr TTemplateKey XLSSheetTitle{"XLS", "SheetTitle", V::Text, "XLSSheetTitle"};
-inline constexpr TTemplateKey XLSStripType{"XLS", "StripType", V::Ordinal, "XLSStripType"};
+inline constexpr TTemplateKey XLSPageHeader = OptionKey(OptionOf<&TXLSSheetOptions::PageHeader>());
+inline constexpr TTemplateKey XLSPageFooter = OptionKey(OptionOf<&TXLSSheetOptions::PageFooter>());
+inline constexpr TTemplateKey XLSSheetTitle = OptionKey(OptionOf<&TXLSSheetOptions::SheetTitle>());
+inline constexpr TTemplateKey XLSStripType = OptionKey(OptionOf<&TXLSSheetOptions::StripType>());
 
 // RTF
 inline constexpr TTemplateKey RTFPageOrientation{"RTF", "PageOrientation", V::Ordinal, "RTFPageOrientation"};

@@ -168,22 +168,6 @@ THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSect
   return s;
 }
 
-TXLSSection ReadXLSSection(const TIniFile& ini, const TXLSSection& current, TTemplateNotes* notes) {
-  TXLSSection s;
-  s.PageHeader = K::XLSPageHeader.ReadString(ini, current.PageHeader);
-  s.PageFooter = K::XLSPageFooter.ReadString(ini, current.PageFooter);
-  s.SheetTitle = K::XLSSheetTitle.ReadString(ini, current.SheetTitle);
-  s.StripType = K::XLSStripType.ReadOrdinal(ini, current.StripType, XlsStripTypeCount, notes);
-  return s;
-}
-
-void WriteXLSSection(TIniFile& ini, const TXLSSection& s) {
-  K::XLSPageHeader.WriteString(ini, s.PageHeader);
-  K::XLSPageFooter.WriteString(ini, s.PageFooter);
-  K::XLSSheetTitle.WriteString(ini, s.SheetTitle);
-  K::XLSStripType.WriteInteger(ini, s.StripType);
-}
-
 std::vector<TXLSFormatSection> ReadXLSFormatSections(const TIniFile& ini, bool sorted) {
   TStringList names;
   ini.ReadSections(names);
@@ -416,25 +400,6 @@ void PutFormatsSection(TVortaFormats& f, const TFormatsSection& s) {
   f.SetBooleanTrue(s.BooleanTrue);
   f.SetBooleanFalse(s.BooleanFalse);
   f.SetNullString(s.NullString);
-}
-
-TXLSSection XLSSectionOf(const TExportTable& item) {
-  return {item.XLSPageHeader(), item.XLSPageFooter(), item.XLSSheetTitle(), item.XLSStripType()};
-}
-TXLSSection XLSSectionOf(const TVortaXLS& e) {
-  return {e.Options.PageHeader, e.Options.PageFooter, e.Options.SheetTitle(), e.StripType};
-}
-void PutXLSSection(TExportTable& item, const TXLSSection& s) {
-  item.SetXLSPageHeader(s.PageHeader);
-  item.SetXLSPageFooter(s.PageFooter);
-  item.SetXLSSheetTitle(s.SheetTitle);
-  item.SetXLSStripType(static_cast<TxlsStripType>(s.StripType));
-}
-void PutXLSSection(TVortaXLS& e, const TXLSSection& s) {
-  e.Options.PageHeader = s.PageHeader;
-  e.Options.PageFooter = s.PageFooter;
-  e.Options.SetSheetTitle(s.SheetTitle);
-  e.StripType = s.StripType;
 }
 
 TXMLSection XMLSectionOf(const TExportTable& item) { return {item.XMLStandalone(), item.XMLEncoding()}; }

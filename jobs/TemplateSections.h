@@ -107,18 +107,6 @@ void PutFormatsSection(TExportTable& item, const TFormatsSection& s);
 void PutFormatsSection(TVortaFormats& formats, const TFormatsSection& s);
 void WriteFormatsSection(TIniFile& ini, const TFormatsSection& s);
 
-// The Excel page and sheet ("XLS").
-struct TXLSSection {
-  std::string PageHeader, PageFooter, SheetTitle;
-  int StripType = 0;  // TxlsStripType
-};
-TXLSSection ReadXLSSection(const TIniFile& ini, const TXLSSection& current, TTemplateNotes* notes = nullptr);
-TXLSSection XLSSectionOf(const TExportTable& item);
-TXLSSection XLSSectionOf(const TVortaXLS& exporter);
-void PutXLSSection(TExportTable& item, const TXLSSection& s);
-void PutXLSSection(TVortaXLS& exporter, const TXLSSection& s);
-void WriteXLSSection(TIniFile& ini, const TXLSSection& s);
-
 // The sections of Excel cell formats: a field's ("XLS_FIELD_" and the field name), the four of the
 // sheet's parts and the strip styles ("XLS_STYLE_..."); names compared without regard to case.
 enum class TXLSFormatKind { Field, Header, Caption, Aggregate, Footer, Style };

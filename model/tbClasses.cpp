@@ -120,8 +120,6 @@ TExportTable::TExportTable(bool noAutoExtension)
   // RTF.
   rtfHeaderFont_.SetStyle(fsBold, true);
   // Excel.
-  xlsPageFooter_ = "Page &P of &N";
-  xlsSheetTitle_ = "Sheet 1";
   MakeCaptionFormat(xlsCaptionFormat_);
   // HTML; the colours and the font name come from the classic template.
   htmlIndexLinkTemplate_ = "Page_";
@@ -186,10 +184,6 @@ SIMPLE_SETTER(NullString, std::string_view, nullString_)
 SIMPLE_SETTER(Header, std::string_view, header_)
 SIMPLE_SETTER(Footer, std::string_view, footer_)
 SIMPLE_SETTER(RTFPageOrientation, TVortaPageOrientation, rtfPageOrientation_)
-SIMPLE_SETTER(XLSPageHeader, std::string_view, xlsPageHeader_)
-SIMPLE_SETTER(XLSPageFooter, std::string_view, xlsPageFooter_)
-SIMPLE_SETTER(XLSSheetTitle, std::string_view, xlsSheetTitle_)
-SIMPLE_SETTER(XLSStripType, TxlsStripType, xlsStripType_)
 SIMPLE_SETTER(HTMLTitle, std::string_view, htmlTitle_)
 SIMPLE_SETTER(HTMLUsingCSS, TUsingCSS, htmlUsingCSS_)
 SIMPLE_SETTER(HTMLCSSFileName, std::string_view, htmlCSSFileName_)
@@ -503,11 +497,9 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              STR_PROP(Footer),
              OBJECT_PROP(RTFDefaultFont, TFont),
              OBJECT_PROP(RTFHeaderFont, TFont),
-             ENUM_PROP(RTFPageOrientation, TVortaPageOrientation),
-             STR_PROP(XLSPageHeader),
-             STR_PROP(XLSPageFooter),
-             STR_PROP(XLSSheetTitle),
-             ENUM_PROP(XLSStripType, TxlsStripType),
+             ENUM_PROP(RTFPageOrientation, TVortaPageOrientation)};
+    AddOptionProps<TXLSSheetOptions>(props);
+    props.insert(props.end(), {
              OBJECT_PROP(XLSFieldFormats, TxlsFieldFormats),
              OBJECT_PROP(XLSHeaderFormat, TxlsFormat),
              OBJECT_PROP(XLSCaptionFormat, TxlsFormat),
@@ -537,7 +529,7 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              INT_PROP(HTMLALinkColor),
              STR_PROP(HTMLFontName),
              INT_PROP(HTMLFontColor),
-             STR_PROP(HTMLAdvancedAttributes)};
+             STR_PROP(HTMLAdvancedAttributes)});
     AddOptionProps<THTMLTableSpacing>(props);
     props.insert(props.end(), {
              STR_PROP(HTMLTableBackgroundFileName),

@@ -21,6 +21,7 @@
 #include "VortaCommon.h"
 #include "VortaGraphics.h"
 #include "VortaPage.h"
+#include "xls/VortaXLS.h"
 #include "xls/XlsFormats.h"
 #include "dataset.h"
 #include "properties.h"
@@ -210,14 +211,14 @@ public:
   void SetRTFPageOrientation(TVortaPageOrientation v);
 
   // --- Excel ---
-  const std::string& XLSPageHeader() const { return xlsPageHeader_; }
-  void SetXLSPageHeader(std::string_view v);
-  const std::string& XLSPageFooter() const { return xlsPageFooter_; }
-  void SetXLSPageFooter(std::string_view v);
-  const std::string& XLSSheetTitle() const { return xlsSheetTitle_; }
-  void SetXLSSheetTitle(std::string_view v);
-  TxlsStripType XLSStripType() const { return xlsStripType_; }
-  void SetXLSStripType(TxlsStripType v);
+  const std::string& XLSPageHeader() const { return Options<TXLSSheetOptions>().PageHeader; }
+  void SetXLSPageHeader(std::string_view v) { SetOption(OptionOf<&TXLSSheetOptions::PageHeader>(), std::string(v)); }
+  const std::string& XLSPageFooter() const { return Options<TXLSSheetOptions>().PageFooter; }
+  void SetXLSPageFooter(std::string_view v) { SetOption(OptionOf<&TXLSSheetOptions::PageFooter>(), std::string(v)); }
+  const std::string& XLSSheetTitle() const { return Options<TXLSSheetOptions>().SheetTitle; }
+  void SetXLSSheetTitle(std::string_view v) { SetOption(OptionOf<&TXLSSheetOptions::SheetTitle>(), std::string(v)); }
+  TxlsStripType XLSStripType() const { return Options<TXLSSheetOptions>().StripType; }
+  void SetXLSStripType(TxlsStripType v) { SetOption(OptionOf<&TXLSSheetOptions::StripType>(), static_cast<int>(v)); }
   TxlsFieldFormats& XLSFieldFormats() { return xlsFieldFormats_; }
   const TxlsFieldFormats& XLSFieldFormats() const { return xlsFieldFormats_; }
   // Copies the collection; each field is linked again to the copied format of its name (none when
@@ -436,8 +437,6 @@ private:
   TFont rtfDefaultFont_, rtfHeaderFont_;
   TVortaPageOrientation rtfPageOrientation_ = poPortrait;
 
-  std::string xlsPageHeader_, xlsPageFooter_, xlsSheetTitle_;
-  TxlsStripType xlsStripType_ = ssNone;
   TxlsFieldFormats xlsFieldFormats_;
   TxlsFormat xlsHeaderFormat_, xlsCaptionFormat_, xlsAggregateFormat_, xlsFooterFormat_;
   TxlsFormats xlsStripFormats_;
@@ -481,5 +480,5 @@ private:
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
   // Each format's options declared by descriptors, one struct each.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions> options_;
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions> options_;
 };

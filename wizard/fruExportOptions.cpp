@@ -70,6 +70,8 @@ void ShowIndex(QComboBox* combo, int index) {
   combo->setCurrentIndex(index);
 }
 
+bool IsInt(const TOptionValue& v) { return std::holds_alternative<int>(v); }
+
 }  // namespace
 
 // ----------------------------------------------------------------------------------------------
@@ -541,17 +543,6 @@ void TfrmExportOptions::SetRTFPageOrientation(TVortaPageOrientation v) {
     if (attached_) attached_->Set##Name(v);  \
   }
 
-STRING_OPTION(XLSPageHeader, xlsPageHeader_, edXLSPageHeader)
-STRING_OPTION(XLSPageFooter, xlsPageFooter_, edXLSPageFooter)
-STRING_OPTION(XLSSheetTitle, xlsSheetTitle_, edXLSSheetTitle)
-
-void TfrmExportOptions::SetXLSStripType(TxlsStripType v) {
-  if (v == xlsStripType_) return;
-  xlsStripType_ = v;
-  rgXLSStripType->SetItemIndex(v);
-  if (attached_) attached_->SetXLSStripType(v);
-}
-
 // ----------------------------------------------------------------------------------------------
 // HTML
 
@@ -714,6 +705,10 @@ void TfrmExportOptions::SetSQLStatementTerm(const std::string& v) {
 void TfrmExportOptions::ShowOption(const char* property, const TOptionValue& v) {
   if (const bool* on = std::get_if<bool>(&v)) {
     if (auto* box = findChild<QCheckBox*>(QString("ch") + property)) box->setChecked(*on);
+  } else if (auto* group = findChild<TRadioGroup*>(QString("rg") + property); group && IsInt(v)) {
+    group->SetItemIndex(std::get<int>(v));
+  } else if (auto* combo = findChild<QComboBox*>(QString("cb") + property); combo && IsInt(v)) {
+    ShowIndex(combo, std::get<int>(v));
   } else if (auto* edit = findChild<QLineEdit*>(QString("ed") + property)) {
     if (const double* d = std::get_if<double>(&v)) ShowText(edit, FormatFloat("0.0", *d));
     else if (const int* i = std::get_if<int>(&v)) ShowText(edit, IntToStr(*i));
@@ -929,10 +924,7 @@ void TfrmExportOptions::ShowExportTable() {
   DrawFontSample(pbRTFHeaderFont);
   SetRTFPageOrientation(t.RTFPageOrientation());
 
-  SetXLSPageHeader(t.XLSPageHeader());
-  SetXLSPageFooter(t.XLSPageFooter());
-  SetXLSSheetTitle(t.XLSSheetTitle());
-  SetXLSStripType(t.XLSStripType());
+  SetOptions(t.Options<TXLSSheetOptions>());
 
   SetHTMLTitle(t.HTMLTitle());
   SetHTMLUsingCSS(t.HTMLUsingCSS());

@@ -165,14 +165,14 @@ public:
   void SetRTFPageOrientation(TVortaPageOrientation v);
 
   // --- Excel ---
-  const std::string& XLSPageHeader() const { return xlsPageHeader_; }
-  void SetXLSPageHeader(const std::string& v);
-  const std::string& XLSPageFooter() const { return xlsPageFooter_; }
-  void SetXLSPageFooter(const std::string& v);
-  const std::string& XLSSheetTitle() const { return xlsSheetTitle_; }
-  void SetXLSSheetTitle(const std::string& v);
-  TxlsStripType XLSStripType() const { return xlsStripType_; }
-  void SetXLSStripType(TxlsStripType v);
+  const std::string& XLSPageHeader() const { return OptionsOf<TXLSSheetOptions>().PageHeader; }
+  void SetXLSPageHeader(const std::string& v) { SetOption(OptionOf<&TXLSSheetOptions::PageHeader>(), v); }
+  const std::string& XLSPageFooter() const { return OptionsOf<TXLSSheetOptions>().PageFooter; }
+  void SetXLSPageFooter(const std::string& v) { SetOption(OptionOf<&TXLSSheetOptions::PageFooter>(), v); }
+  const std::string& XLSSheetTitle() const { return OptionsOf<TXLSSheetOptions>().SheetTitle; }
+  void SetXLSSheetTitle(const std::string& v) { SetOption(OptionOf<&TXLSSheetOptions::SheetTitle>(), v); }
+  TxlsStripType XLSStripType() const { return OptionsOf<TXLSSheetOptions>().StripType; }
+  void SetXLSStripType(TxlsStripType v) { SetOption(OptionOf<&TXLSSheetOptions::StripType>(), static_cast<int>(v)); }
 
   // --- HTML ---
   const std::string& HTMLTitle() const { return htmlTitle_; }
@@ -497,13 +497,15 @@ private:
   void SetOptions(const O& v) { SetOptions(OptionsOf<O>(), v); }
   // Binds the edits and boxes of the struct's options, found by name: "ch" and the property for a
   // flag's box, "ed" and it for a character's, a text's or a whole number's edit (clamped to its
-  // range as it is typed). The edits OptionEdits makes are bound as they are made.
+  // range as it is typed), "rg" and it for an enumeration's radio group or "cb" and it for its combo
+  // box (the chosen index). The edits OptionEdits makes are bound as they are made.
   template <class O>
   void BindOptions();
   // What else changes on the page with an option's value (controls it enables).
   void OptionShown(const char* property, const TOptionValue& v);
   // Shows a value in the option's widget, found by its property's name: "ch" and the name for a
-  // flag's box, "ed" and it for a number's, a character's or a text's edit.
+  // flag's box, "rg" or "cb" and it for an enumeration's radio group or combo box, "ed" and it for
+  // a number's, a character's or a text's edit.
   void ShowOption(const char* property, const TOptionValue& v);
   // A new edit for each option of the struct, in the order of its descriptors: whole numbers clamped
   // to their option's range as they are typed (BindNumber), or, with clamp false, any text read as a
@@ -556,8 +558,6 @@ private:
   TFont* rtfDefaultFont_ = nullptr;
   TFont* rtfHeaderFont_ = nullptr;
   TVortaPageOrientation rtfPageOrientation_ = poPortrait;
-  std::string xlsPageHeader_, xlsPageFooter_, xlsSheetTitle_;
-  TxlsStripType xlsStripType_ = ssNone;
   std::string htmlTitle_;
   TUsingCSS htmlUsingCSS_ = usInternal;
   std::string htmlCSSFileName_;
@@ -586,8 +586,9 @@ private:
   bool sqlCommitAfterScript_ = false;
   std::string sqlCommitStatement_, sqlStatementTerm_ = ";";
   // Each format's options declared by descriptors, one struct each, as the page shows them.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions> options_{
-      THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, TTXTOptions{}};
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions> options_{
+      THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, TTXTOptions{},
+      TXLSSheetOptions{"", "", "", ssNone}};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;

@@ -1360,8 +1360,6 @@ void TfrmExportOptions::BuildXLS() {
     connect(list, &QListWidget::itemSelectionChanged, this,
             [this, list] { lstXLSFieldsChange(list, list->currentItem()); });
   connect(pcXLSFormats, &QTabWidget::currentChanged, this, [this] { pcXLSFormatsChange(); });
-  connect(rgXLSStripType, &TRadioGroup::Click, this,
-          [this] { SetXLSStripType(static_cast<TxlsStripType>(rgXLSStripType->ItemIndex())); });
   BuildXLSFormatPages(dataFormat);
 
   auto* af = new QFormLayout(advanced);
@@ -1371,9 +1369,7 @@ void TfrmExportOptions::BuildXLS() {
   af->addRow("Page header", edXLSPageHeader);
   af->addRow("Page footer", edXLSPageFooter);
   af->addRow("Sheet title", edXLSSheetTitle);
-  connect(edXLSPageHeader, &QLineEdit::textChanged, this, [this](const QString& t) { SetXLSPageHeader(t.toStdString()); });
-  connect(edXLSPageFooter, &QLineEdit::textChanged, this, [this](const QString& t) { SetXLSPageFooter(t.toStdString()); });
-  connect(edXLSSheetTitle, &QLineEdit::textChanged, this, [this](const QString& t) { SetXLSSheetTitle(t.toStdString()); });
+  BindOptions<TXLSSheetOptions>();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -1500,6 +1496,11 @@ void TfrmExportOptions::BindOptions() {
     if (d.Kind == TOptionKind::Bool) {
       if (auto* box = findChild<QCheckBox*>("ch" + name))
         connect(box, &QCheckBox::clicked, this, [this, &d](bool on) { SetOption(d, on); });
+    } else if (d.Kind == TOptionKind::Ordinal) {
+      if (auto* group = findChild<TRadioGroup*>("rg" + name))
+        connect(group, &TRadioGroup::Click, this, [this, &d, group] { SetOption(d, group->ItemIndex()); });
+      else if (auto* combo = findChild<QComboBox*>("cb" + name))
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, &d](int i) { SetOption(d, i); });
     } else if (auto* edit = findChild<QLineEdit*>("ed" + name)) {
       if (d.Kind == TOptionKind::Char)
         BindCharacter(

@@ -109,13 +109,6 @@ const TMergeRule RTFRules[] = {
     {"RTFPageOrientation", TMerge::Keep},
 };
 
-const TMergeRule XLSRules[] = {
-    {"XLSPageHeader", TMerge::Compare},    {"XLSPageFooter", TMerge::Compare},
-    {"XLSSheetTitle", TMerge::Compare},    {"XLSStripType", TMerge::Compare},
-    {"XLSHeaderFormat", TMerge::Copy},     {"XLSCaptionFormat", TMerge::Copy},
-    {"XLSAggregateFormat", TMerge::Copy},  {"XLSFooterFormat", TMerge::Copy},
-};
-
 // The rules and, after them, each option of the struct as its descriptor says.
 template <class O>
 std::vector<TMergeRule> WithOptions(std::initializer_list<TMergeRule> rules) {
@@ -124,6 +117,11 @@ std::vector<TMergeRule> WithOptions(std::initializer_list<TMergeRule> rules) {
     if (d.Merge != TMerge::None) all.push_back({d.Property, d.Merge});
   return all;
 }
+
+const std::vector<TMergeRule> XLSRules = WithOptions<TXLSSheetOptions>({
+    {"XLSHeaderFormat", TMerge::Copy},     {"XLSCaptionFormat", TMerge::Copy},
+    {"XLSAggregateFormat", TMerge::Copy},  {"XLSFooterFormat", TMerge::Copy},
+});
 
 const std::vector<TMergeRule> HTMLRules = WithOptions<THTMLTableSpacing>({
     {"HTMLTitle", TMerge::Compare},

@@ -636,6 +636,17 @@ TVortaXLS::TVortaXLS() : FieldFormats(this), StripStyles(this), Sheets(this) {}
 
 TVortaXLS::~TVortaXLS() = default;
 
+TXLSSheetOptions TVortaXLS::SheetOptions() const {
+  return {Options.PageHeader, Options.PageFooter, Options.SheetTitle(), static_cast<TxlsStripType>(StripType)};
+}
+
+void TVortaXLS::SetSheetOptions(const TXLSSheetOptions& o) {
+  Options.PageHeader = o.PageHeader;
+  Options.PageFooter = o.PageFooter;
+  Options.SetSheetTitle(o.SheetTitle);
+  StripType = o.StripType;
+}
+
 const TClassInfo& TVortaXLS::StaticClassInfo() {
   using X = TVortaXLS;
   static const TClassInfo info = [] {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Vorta.h"
+#include "VortaOptions.h"
 #include "XlsFormats.h"
 
 class TVortaXLS;
@@ -206,6 +207,25 @@ private:
 // ----------------------------------------------------------------------------------------------
 // The exporter
 
+// The page texts, the sheet's title and the strip type an export item gives the exporter: its
+// Options.PageHeader, Options.PageFooter, Options.SheetTitle and StripType.
+struct TXLSSheetOptions {
+  std::string PageHeader;
+  std::string PageFooter = "Page &P of &N";
+  std::string SheetTitle = "Sheet 1";
+  TxlsStripType StripType = ssNone;
+  static constexpr std::span<const TOptionDescriptor<TXLSSheetOptions>> Options();
+};
+inline constexpr TOptionDescriptor<TXLSSheetOptions> XLSSheetOptionDescriptors[] = {
+    Option<&TXLSSheetOptions::PageHeader>("XLS", "PageHeader", "XLSPageHeader"),
+    Option<&TXLSSheetOptions::PageFooter>("XLS", "PageFooter", "XLSPageFooter"),
+    Option<&TXLSSheetOptions::SheetTitle>("XLS", "SheetTitle", "XLSSheetTitle"),
+    OrdinalOption<&TXLSSheetOptions::StripType>("XLS", "StripType", "XLSStripType", XlsStripTypeCount),
+};
+constexpr std::span<const TOptionDescriptor<TXLSSheetOptions>> TXLSSheetOptions::Options() {
+  return XLSSheetOptionDescriptors;
+}
+
 class TVortaXLS : public TVortaFormatText {
 public:
   TVortaXLS();
@@ -223,6 +243,10 @@ public:
   std::uint16_t HeaderRows = 0;
   std::uint8_t StartDataCol = 0;
   std::uint16_t FooterRows = 0;
+
+  // The settings of TXLSSheetOptions; setting them sets the title through Options.SetSheetTitle.
+  TXLSSheetOptions SheetOptions() const;
+  void SetSheetOptions(const TXLSSheetOptions& o);
 
   TxlsExportedRecordEvent OnAdvancedExportedRecord;
   TxlsGetExportTextEvent OnAdvancedGetExportText;
