@@ -580,25 +580,29 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
 
 int TPDFDocument::TextWidth(std::string_view utf8) {
   if (!ByteWidthsCurrent()) UpdateByteWidths();
-  // Printable ASCII at a usual size: the widths are summed in whole thousandths. Off a whole
-  // point the truncated sum is the same as that of the widths in points below (whose rounding
-  // errors stay far below a thousandth for these lengths and sizes); on a whole point those
-  // decide, as their sum may lie just below it.
+  // A text of Font's bytes at a usual size: the widths are summed in whole thousandths. Off a
+  // whole point the truncated sum is the same as that of the widths in points below (whose
+  // rounding errors stay far below a thousandth for these lengths and sizes); on a whole point
+  // those decide, as their sum may lie just below it. A character Font does not draw makes it a
+  // laid-out text.
   const int size = font_.FontSize;
   const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
   const bool symbolic = SymbolicFont();
   if (utf8.size() <= 4096 && size > 0 && size <= 1000 && !symbolic) {
     std::int64_t units = 0;
-    std::size_t i = 0;
-    for (; i < utf8.size(); ++i) {
+    for (std::size_t i = 0; i < utf8.size();) {
       const auto c = static_cast<unsigned char>(utf8[i]);
-      if (c < 0x20 || c >= 0x7F) break;
-      units += widths[c];
+      if (c >= 0x20 && c < 0x7F) {
+        units += widths[c];
+        ++i;
+        continue;
+      }
+      const int b = NextByte(utf8, i);
+      if (b < 0) return static_cast<int>(std::trunc(Layout(utf8).Advance * size / 1000.0));
+      units += widths[static_cast<std::size_t>(b)];
     }
-    if (i == utf8.size()) {
-      const std::int64_t thousandths = units * size;
-      if (thousandths % 1000 != 0) return static_cast<int>(thousandths / 1000);
-    }
+    const std::int64_t thousandths = units * size;
+    if (thousandths % 1000 != 0) return static_cast<int>(thousandths / 1000);
   }
   double width = 0;
   for (std::size_t i = 0; i < utf8.size();) {
