@@ -368,6 +368,7 @@ void TPDFDocument::BeginDoc() {
   objectOffsets_.clear();
   fonts_.clear();
   if (fontSet_) fontSet_->Clear();
+  keptLayouts_.clear();
   missingGlyphs_ = 0;
   pageOpen_ = false;
   objNumber_ = 0;
@@ -556,14 +557,25 @@ void PDFAppendUtf16Hex(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+
+// Laid-out texts of at most this many bytes are kept, up to this many (then they are forgotten).
+constexpr std::size_t kKeptLayoutBytes = 256;
+constexpr std::size_t kKeptLayouts = 128;
+
+}  // namespace
+
 const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
-  std::string key(utf8);
+  std::string& key = layoutKey_;
+  key.assign(utf8);
   key += '\0';
   key += static_cast<char>(font_.BaseFont);
   key += static_cast<char>(font_.FontEncoding);
   if (key == layout_.Key) return layout_;
+  // A text laid out before in this document has its glyphs' codes already: it is laid out alike.
+  if (const auto kept = keptLayouts_.find(key); kept != keptLayouts_.end()) return kept->second;
   TLayout& l = layout_;
-  l.Key = std::move(key);
+  l.Key = key;
   l.Glyphs.clear();
   l.Advance = 0;
   std::u32string& text = l.Logical;
@@ -575,6 +587,13 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
   shaper_->Lay(text, font_.BaseFont, [this, encoding](char32_t cp) { return GlyphByte(EncodeChar(cp, encoding)); },
                PDFFontWidths(font_.BaseFont, encoding), FontSet(), l.Glyphs);
   for (const TPlaced& g : l.Glyphs) l.Advance += g.Advance;
+  if (utf8.size() <= kKeptLayoutBytes) {
+    if (keptLayouts_.size() >= kKeptLayouts) keptLayouts_.clear();
+    TLayout& kept = keptLayouts_[l.Key];
+    kept.Key = l.Key;
+    kept.Glyphs = l.Glyphs;
+    kept.Advance = l.Advance;
+  }
   return l;
 }
 
