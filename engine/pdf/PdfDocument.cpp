@@ -743,16 +743,25 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   // A short text of bytes that go in as they stand (the usual cell) is composed in one piece.
   constexpr std::size_t kShort = 512;
   const bool symbolic = SymbolicFont();
-  if (utf8.size() <= kShort && !symbolic &&
-      std::all_of(utf8.begin(), utf8.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; })) {
-    // Into the batch (empty unless a row is being collected), so the object is written in one piece.
-    batch_.append(begin);
-    batch_.append(position);
-    batch_ += '(';
-    batch_.append(utf8);
-    batch_.append(") Tj\rET\r"sv);
-    if (!batching_ || batch_.size() >= kBatchSize) FlushBatch();
-    return;
+  constexpr std::string_view end = ") Tj\rET\r"sv;
+  char object[kShort + 128];
+  if (utf8.size() <= kShort && !symbolic && begin.size() + position.size() + 1 + utf8.size() + end.size() <= sizeof object) {
+    char* o = object;
+    o = std::copy(begin.begin(), begin.end(), o);
+    o = std::copy(position.begin(), position.end(), o);
+    *o++ = '(';
+    bool plain = true;
+    for (const char c : utf8) {
+      plain = plain && kPlainBytes[static_cast<unsigned char>(c)];
+      *o++ = c;
+    }
+    if (plain) {
+      o = std::copy(end.begin(), end.end(), o);
+      // Into the batch (empty unless a row is being collected), so the object is written in one piece.
+      batch_.append(object, static_cast<std::size_t>(o - object));
+      if (!batching_ || batch_.size() >= kBatchSize) FlushBatch();
+      return;
+    }
   }
   text_.clear();
   if (InFont(utf8)) WriteFontRun(begin, position, utf8);
