@@ -640,10 +640,34 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
 
 std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
   if (!ByteWidthsCurrent()) UpdateByteWidths();
-  // Characters of Font's encoding add their widths.
-  double sum = 0;
+  // Characters of Font's encoding add their widths: at a usual size in whole thousandths, as
+  // TextWidth sums them, where only a sum of exactly a whole point more than width leaves the
+  // widths in points to decide.
   std::size_t i = 0;
-  while (i < utf8.size()) {
+  bool inPoints = true;
+  if (const int size = font_.FontSize; utf8.size() <= 4096 && size > 0 && size <= 1000 && !SymbolicFont()) {
+    const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
+    const std::int64_t over = (static_cast<std::int64_t>(width) + 1) * 1000;
+    std::int64_t units = 0;
+    while (i < utf8.size()) {
+      // Printable ASCII is its own byte.
+      std::size_t next = i + 1;
+      int b = static_cast<unsigned char>(utf8[i]);
+      if (b < 0x20 || b >= 0x7F) {
+        next = i;
+        b = NextByte(utf8, next);
+        if (b < 0) break;
+      }
+      units += widths[static_cast<std::size_t>(b)];
+      if (units * size > over) return i;
+      if (units * size == over) break;
+      i = next;
+    }
+    inPoints = units * size == over;
+    if (inPoints) i = 0;
+  }
+  double sum = 0;
+  while (inPoints && i < utf8.size()) {
     std::size_t next = i;
     const int b = NextByte(utf8, next);
     if (b < 0) break;
