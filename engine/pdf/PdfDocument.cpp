@@ -154,19 +154,26 @@ void AppendInt(std::string& out, std::int64_t v) {
   out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
+// Whole and half points (the usual coordinates) are exact in binary: written directly, with one
+// decimal, at o (room for 20 characters); false for any other value.
+bool PutPoint(char*& o, double value) {
+  if (!(std::fabs(value) < 1e15)) return false;
+  const double twice = value * 2;
+  if (twice != std::trunc(twice)) return false;
+  const auto halves = static_cast<std::int64_t>(twice);
+  if (halves < 0) *o++ = '-';
+  const std::int64_t a = halves < 0 ? -halves : halves;
+  o = std::to_chars(o, o + 17, a / 2).ptr;
+  *o++ = '.';
+  *o++ = a % 2 ? '5' : '0';
+  return true;
+}
+
 void AppendNumber(std::string& out, double value, int decimals) {
   if (!std::isfinite(value)) value = 0;
-  // Whole and half points (the usual coordinates) are exact in binary: written directly.
-  if (decimals == 1 && std::fabs(value) < 1e15) {
-    const double twice = value * 2;
-    if (twice == std::trunc(twice)) {
-      const auto halves = static_cast<std::int64_t>(twice);
-      if (halves < 0) out += '-';
-      const std::int64_t a = halves < 0 ? -halves : halves;
-      AppendInt(out, a / 2);
-      out += a % 2 ? ".5" : ".0";
-      return;
-    }
+  if (char point[20], *o = point; decimals == 1 && PutPoint(o, value)) {
+    out.append(point, static_cast<std::size_t>(o - point));
+    return;
   }
   char buf[352];  // the longest double in fixed notation with a few decimals fits
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
@@ -910,7 +917,20 @@ void TPDFDocument::AppendPlacedGlyphs(const std::vector<TPlaced>& glyphs, std::s
 }
 
 void TPDFDocument::DrawLine(TColor color, double x1, double y1, double x2, double y2) {
+  using namespace std::string_view_literals;
   if (color != lineColor_) SetLineColor(color);
+  // A line between whole or half points, as it mostly is, is composed in one piece.
+  char line[160];
+  char* o = line;
+  const auto put = [&o](double v, std::string_view after) {
+    if (!PutPoint(o, v)) return false;
+    o = std::copy(after.begin(), after.end(), o);
+    return true;
+  };
+  if (put(x1, " "sv) && put(y1, " m \r"sv) && put(x2, " "sv) && put(y2, " l \r"sv) && put(LineWidth, " w \rS\r"sv)) {
+    WriteString(std::string_view(line, static_cast<std::size_t>(o - line)));
+    return;
+  }
   std::string& s = text_;
   s.clear();
   AppendNumber(s, x1, 1);
