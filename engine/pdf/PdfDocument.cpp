@@ -777,16 +777,14 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   constexpr std::string_view end = ") Tj\rET\r"sv;
   char object[kShort + 128];
   if (utf8.size() <= kShort && !symbolic && begin.size() + position.size() + 1 + utf8.size() + end.size() <= sizeof object) {
-    char* o = object;
-    o = std::copy(begin.begin(), begin.end(), o);
-    o = std::copy(position.begin(), position.end(), o);
-    *o++ = '(';
     bool plain = true;
-    for (const char c : utf8) {
-      plain = plain && kPlainBytes[static_cast<unsigned char>(c)];
-      *o++ = c;
-    }
+    for (const char c : utf8) plain &= kPlainBytes[static_cast<unsigned char>(c)];
     if (plain) {
+      char* o = object;
+      o = std::copy(begin.begin(), begin.end(), o);
+      o = std::copy(position.begin(), position.end(), o);
+      *o++ = '(';
+      o = std::copy(utf8.begin(), utf8.end(), o);
       o = std::copy(end.begin(), end.end(), o);
       // Into the batch (empty unless a row is being collected), so the object is written in one piece.
       batch_.append(object, static_cast<std::size_t>(o - object));
