@@ -361,8 +361,9 @@ namespace {
 
 // The characters around a run that HarfBuzz takes as its context, on each side.
 constexpr std::size_t kShapingContext = 5;
-// The most runs a face keeps shaped.
-constexpr std::size_t kShapedRuns = 1024;
+// The most runs a face keeps shaped, and the longest it keeps.
+constexpr std::size_t kShapedRuns = 256;
+constexpr std::size_t kShapedRunLength = 64;
 
 // What a run's shapes depend on besides its face: its direction, its characters and the context
 // around them.
@@ -380,6 +381,10 @@ void RunKey(const std::u32string& text, std::size_t start, std::size_t length, b
 void TPDFFontSet::Shape(int face, const std::u32string& text, std::size_t start, std::size_t length, bool rtl,
                         std::vector<TShaped>& out) {
   TImpl::TFace& f = impl_->Faces[static_cast<std::size_t>(face)];
+  if (length > kShapedRunLength) {
+    ShapeRun(face, text, start, length, rtl, out);
+    return;
+  }
   std::u32string key;
   RunKey(text, start, length, rtl, key);
   if (const auto known = f.Runs.find(key); known != f.Runs.end()) {
