@@ -154,19 +154,26 @@ void AppendInt(std::string& out, std::int64_t v) {
   out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
+// Whole and half points (the usual coordinates) are exact in binary: written directly, with one
+// decimal, at o (room for 20 characters); false for any other value.
+bool PutPoint(char*& o, double value) {
+  if (!(std::fabs(value) < 1e15)) return false;
+  const double twice = value * 2;
+  if (twice != std::trunc(twice)) return false;
+  const auto halves = static_cast<std::int64_t>(twice);
+  if (halves < 0) *o++ = '-';
+  const std::int64_t a = halves < 0 ? -halves : halves;
+  o = std::to_chars(o, o + 17, a / 2).ptr;
+  *o++ = '.';
+  *o++ = a % 2 ? '5' : '0';
+  return true;
+}
+
 void AppendNumber(std::string& out, double value, int decimals) {
   if (!std::isfinite(value)) value = 0;
-  // Whole and half points (the usual coordinates) are exact in binary: written directly.
-  if (decimals == 1 && std::fabs(value) < 1e15) {
-    const double twice = value * 2;
-    if (twice == std::trunc(twice)) {
-      const auto halves = static_cast<std::int64_t>(twice);
-      if (halves < 0) out += '-';
-      const std::int64_t a = halves < 0 ? -halves : halves;
-      AppendInt(out, a / 2);
-      out += a % 2 ? ".5" : ".0";
-      return;
-    }
+  if (char point[20], *o = point; decimals == 1 && PutPoint(o, value)) {
+    out.append(point, static_cast<std::size_t>(o - point));
+    return;
   }
   char buf[352];  // the longest double in fixed notation with a few decimals fits
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
@@ -368,6 +375,7 @@ void TPDFDocument::BeginDoc() {
   objectOffsets_.clear();
   fonts_.clear();
   if (fontSet_) fontSet_->Clear();
+  keptLayouts_.clear();
   missingGlyphs_ = 0;
   pageOpen_ = false;
   objNumber_ = 0;
@@ -556,14 +564,25 @@ void PDFAppendUtf16Hex(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+
+// Laid-out texts of at most this many bytes are kept, up to this many (then they are forgotten).
+constexpr std::size_t kKeptLayoutBytes = 256;
+constexpr std::size_t kKeptLayouts = 128;
+
+}  // namespace
+
 const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
-  std::string key(utf8);
+  std::string& key = layoutKey_;
+  key.assign(utf8);
   key += '\0';
   key += static_cast<char>(font_.BaseFont);
   key += static_cast<char>(font_.FontEncoding);
   if (key == layout_.Key) return layout_;
+  // A text laid out before in this document has its glyphs' codes already: it is laid out alike.
+  if (const auto kept = keptLayouts_.find(key); kept != keptLayouts_.end()) return kept->second;
   TLayout& l = layout_;
-  l.Key = std::move(key);
+  l.Key = key;
   l.Glyphs.clear();
   l.Advance = 0;
   std::u32string& text = l.Logical;
@@ -575,30 +594,41 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
   shaper_->Lay(text, font_.BaseFont, [this, encoding](char32_t cp) { return GlyphByte(EncodeChar(cp, encoding)); },
                PDFFontWidths(font_.BaseFont, encoding), FontSet(), l.Glyphs);
   for (const TPlaced& g : l.Glyphs) l.Advance += g.Advance;
+  if (utf8.size() <= kKeptLayoutBytes) {
+    if (keptLayouts_.size() >= kKeptLayouts) keptLayouts_.clear();
+    TLayout& kept = keptLayouts_[l.Key];
+    kept.Key = l.Key;
+    kept.Glyphs = l.Glyphs;
+    kept.Advance = l.Advance;
+  }
   return l;
 }
 
 int TPDFDocument::TextWidth(std::string_view utf8) {
   if (!ByteWidthsCurrent()) UpdateByteWidths();
-  // Printable ASCII at a usual size: the widths are summed in whole thousandths. Off a whole
-  // point the truncated sum is the same as that of the widths in points below (whose rounding
-  // errors stay far below a thousandth for these lengths and sizes); on a whole point those
-  // decide, as their sum may lie just below it.
+  // A text of Font's bytes at a usual size: the widths are summed in whole thousandths. Off a
+  // whole point the truncated sum is the same as that of the widths in points below (whose
+  // rounding errors stay far below a thousandth for these lengths and sizes); on a whole point
+  // those decide, as their sum may lie just below it. A character Font does not draw makes it a
+  // laid-out text.
   const int size = font_.FontSize;
   const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
   const bool symbolic = SymbolicFont();
   if (utf8.size() <= 4096 && size > 0 && size <= 1000 && !symbolic) {
     std::int64_t units = 0;
-    std::size_t i = 0;
-    for (; i < utf8.size(); ++i) {
+    for (std::size_t i = 0; i < utf8.size();) {
       const auto c = static_cast<unsigned char>(utf8[i]);
-      if (c < 0x20 || c >= 0x7F) break;
-      units += widths[c];
+      if (c >= 0x20 && c < 0x7F) {
+        units += widths[c];
+        ++i;
+        continue;
+      }
+      const int b = NextByte(utf8, i);
+      if (b < 0) return static_cast<int>(std::trunc(Layout(utf8).Advance * size / 1000.0));
+      units += widths[static_cast<std::size_t>(b)];
     }
-    if (i == utf8.size()) {
-      const std::int64_t thousandths = units * size;
-      if (thousandths % 1000 != 0) return static_cast<int>(thousandths / 1000);
-    }
+    const std::int64_t thousandths = units * size;
+    if (thousandths % 1000 != 0) return static_cast<int>(thousandths / 1000);
   }
   double width = 0;
   for (std::size_t i = 0; i < utf8.size();) {
@@ -617,10 +647,34 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
 
 std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
   if (!ByteWidthsCurrent()) UpdateByteWidths();
-  // Characters of Font's encoding add their widths.
-  double sum = 0;
+  // Characters of Font's encoding add their widths: at a usual size in whole thousandths, as
+  // TextWidth sums them, where only a sum of exactly a whole point more than width leaves the
+  // widths in points to decide.
   std::size_t i = 0;
-  while (i < utf8.size()) {
+  bool inPoints = true;
+  if (const int size = font_.FontSize; utf8.size() <= 4096 && size > 0 && size <= 1000 && !SymbolicFont()) {
+    const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
+    const std::int64_t over = (static_cast<std::int64_t>(width) + 1) * 1000;
+    std::int64_t units = 0;
+    while (i < utf8.size()) {
+      // Printable ASCII is its own byte.
+      std::size_t next = i + 1;
+      int b = static_cast<unsigned char>(utf8[i]);
+      if (b < 0x20 || b >= 0x7F) {
+        next = i;
+        b = NextByte(utf8, next);
+        if (b < 0) break;
+      }
+      units += widths[static_cast<std::size_t>(b)];
+      if (units * size > over) return i;
+      if (units * size == over) break;
+      i = next;
+    }
+    inPoints = units * size == over;
+    if (inPoints) i = 0;
+  }
+  double sum = 0;
+  while (inPoints && i < utf8.size()) {
     std::size_t next = i;
     const int b = NextByte(utf8, next);
     if (b < 0) break;
@@ -720,16 +774,23 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   // A short text of bytes that go in as they stand (the usual cell) is composed in one piece.
   constexpr std::size_t kShort = 512;
   const bool symbolic = SymbolicFont();
-  if (utf8.size() <= kShort && !symbolic &&
-      std::all_of(utf8.begin(), utf8.end(), [](char c) { return kPlainBytes[static_cast<unsigned char>(c)]; })) {
-    // Into the batch (empty unless a row is being collected), so the object is written in one piece.
-    batch_.append(begin);
-    batch_.append(position);
-    batch_ += '(';
-    batch_.append(utf8);
-    batch_.append(") Tj\rET\r"sv);
-    if (!batching_ || batch_.size() >= kBatchSize) FlushBatch();
-    return;
+  constexpr std::string_view end = ") Tj\rET\r"sv;
+  char object[kShort + 128];
+  if (utf8.size() <= kShort && !symbolic && begin.size() + position.size() + 1 + utf8.size() + end.size() <= sizeof object) {
+    bool plain = true;
+    for (const char c : utf8) plain &= kPlainBytes[static_cast<unsigned char>(c)];
+    if (plain) {
+      char* o = object;
+      o = std::copy(begin.begin(), begin.end(), o);
+      o = std::copy(position.begin(), position.end(), o);
+      *o++ = '(';
+      o = std::copy(utf8.begin(), utf8.end(), o);
+      o = std::copy(end.begin(), end.end(), o);
+      // Into the batch (empty unless a row is being collected), so the object is written in one piece.
+      batch_.append(object, static_cast<std::size_t>(o - object));
+      if (!batching_ || batch_.size() >= kBatchSize) FlushBatch();
+      return;
+    }
   }
   text_.clear();
   if (InFont(utf8)) WriteFontRun(begin, position, utf8);
@@ -854,7 +915,20 @@ void TPDFDocument::AppendPlacedGlyphs(const std::vector<TPlaced>& glyphs, std::s
 }
 
 void TPDFDocument::DrawLine(TColor color, double x1, double y1, double x2, double y2) {
+  using namespace std::string_view_literals;
   if (color != lineColor_) SetLineColor(color);
+  // A line between whole or half points, as it mostly is, is composed in one piece.
+  char line[160];
+  char* o = line;
+  const auto put = [&o](double v, std::string_view after) {
+    if (!PutPoint(o, v)) return false;
+    o = std::copy(after.begin(), after.end(), o);
+    return true;
+  };
+  if (put(x1, " "sv) && put(y1, " m \r"sv) && put(x2, " "sv) && put(y2, " l \r"sv) && put(LineWidth, " w \rS\r"sv)) {
+    WriteString(std::string_view(line, static_cast<std::size_t>(o - line)));
+    return;
+  }
   std::string& s = text_;
   s.clear();
   AppendNumber(s, x1, 1);

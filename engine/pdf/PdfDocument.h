@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -270,6 +271,9 @@ private:
   TPDFFontName byteWidthsFont_ = poHelvetica;
   TPDFFontEncoding byteWidthsEncoding_ = poWinAnsiEncoding;
   TLayout layout_;
+  std::string layoutKey_;  // Layout's key of the text asked for, reused
+  // Texts laid out in this document, by their keys (short texts only, a bounded number).
+  std::unordered_map<std::string, TLayout> keptLayouts_;
   bool batching_ = false;
   std::string batch_;        // the bytes collected since BeginBatch, not yet written
   std::string text_;         // a text object being written, reused

@@ -96,6 +96,9 @@ struct TPDFFontSet::TImpl {
     hb_font_t* Shaper = nullptr;
     // The codes given, by the glyph number followed by the characters it stands for.
     std::unordered_map<std::u32string, TGlyph> Codes;
+    // Runs shaped already, by RunKey: the same run among the same characters is shaped alike, and
+    // its glyphs' codes are given (emptied when full, so that it stays small).
+    std::unordered_map<std::u32string, std::vector<TShaped>> Runs;
   };
   // One embedded font: a face (or none) and its codes, in the order they were given.
   struct TFont {
@@ -354,8 +357,48 @@ bool TPDFFontSet::FaceHas(int face, char32_t cp) {
 
 TPDFFontSet::TGlyph TPDFFontSet::MissingGlyph(char32_t cp) { return impl_->Missing(cp); }
 
+namespace {
+
+// The characters around a run that HarfBuzz takes as its context, on each side.
+constexpr std::size_t kShapingContext = 5;
+// The most runs a face keeps shaped, and the longest it keeps.
+constexpr std::size_t kShapedRuns = 256;
+constexpr std::size_t kShapedRunLength = 64;
+
+// What a run's shapes depend on besides its face: its direction, its characters and the context
+// around them.
+void RunKey(const std::u32string& text, std::size_t start, std::size_t length, bool rtl, std::u32string& key) {
+  const std::size_t before = std::min(start, kShapingContext);
+  const std::size_t after = std::min(text.size() - start - length, kShapingContext);
+  key.assign(1, rtl ? U'R' : U'L');
+  key += static_cast<char32_t>(before);
+  key += static_cast<char32_t>(length);
+  key.append(text, start - before, before + length + after);
+}
+
+}  // namespace
+
 void TPDFFontSet::Shape(int face, const std::u32string& text, std::size_t start, std::size_t length, bool rtl,
                         std::vector<TShaped>& out) {
+  TImpl::TFace& f = impl_->Faces[static_cast<std::size_t>(face)];
+  if (length > kShapedRunLength) {
+    ShapeRun(face, text, start, length, rtl, out);
+    return;
+  }
+  std::u32string key;
+  RunKey(text, start, length, rtl, key);
+  if (const auto known = f.Runs.find(key); known != f.Runs.end()) {
+    out.insert(out.end(), known->second.begin(), known->second.end());
+    return;
+  }
+  const std::size_t first = out.size();
+  ShapeRun(face, text, start, length, rtl, out);
+  if (f.Runs.size() >= kShapedRuns) f.Runs.clear();
+  f.Runs.emplace(std::move(key), std::vector<TShaped>(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()));
+}
+
+void TPDFFontSet::ShapeRun(int face, const std::u32string& text, std::size_t start, std::size_t length, bool rtl,
+                           std::vector<TShaped>& out) {
   TImpl::TFace& f = impl_->Faces[static_cast<std::size_t>(face)];
   hb_font_t* font = impl_->Shaper(f);
   hb_buffer_t* buffer = hb_buffer_create();

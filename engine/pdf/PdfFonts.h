@@ -66,6 +66,10 @@ public:
   void Clear();
 
 private:
+  // Shape without looking among the runs shaped already.
+  void ShapeRun(int face, const std::u32string& text, std::size_t start, std::size_t length, bool rtl,
+                std::vector<TShaped>& out);
+
   struct TImpl;
   std::unique_ptr<TImpl> impl_;
 };

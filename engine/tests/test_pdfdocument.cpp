@@ -162,6 +162,67 @@ TEST_F(PdfDocumentTest, TextWidthOfPlainTextIsTheTruncatedSumOfItsWidths) {
     }
 }
 
+// The beginning of a text that fits a width is the longest whose truncated sum of widths is no
+// more than it, also where a longer one's sum lands on that width's next whole point or just below
+// it, in whole characters of the font's encoding beyond ASCII too.
+TEST_F(PdfDocumentTest, FittingLengthIsTheLongestBeginningNoWiderThanTheWidth) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  // Each text as UTF-8 and as the bytes of WinAnsiEncoding, character by character.
+  struct TText {
+    std::vector<std::string> utf8, bytes;
+  };
+  std::vector<TText> texts;
+  auto add = [&texts](const std::vector<std::pair<std::string, std::string>>& chars, std::size_t times) {
+    TText t;
+    for (std::size_t k = 0; k < times; ++k)
+      for (const auto& [u, b] : chars) {
+        t.utf8.push_back(u);
+        t.bytes.push_back(b);
+      }
+    texts.push_back(t);
+  };
+  add({{"#", "#"}}, 30);  // 5.999... per ten at size 1
+  add({{"i", "i"}}, 50);
+  add({{"W", "W"}, {" ", " "}}, 20);
+  add({{"Z", "Z"}, {"o", "o"}, {"\xC3\xAB", "\xEB"}, {",", ","}, {" ", " "}}, 6);
+  add({{"\xE2\x82\xAC", "\x80"}, {"1", "1"}}, 12);
+  for (TPDFFontName font : {poHelvetica, poCourier, poTimesBold})
+    for (int size : {1, 6, 10, 12, 1000, 1001}) {
+      TPDFFont f("DataFont");
+      f.FontSize = size;
+      f.BaseFont = font;
+      doc.SetFont(f);
+      for (const TText& t : texts) {
+        std::string utf8, bytes;
+        std::vector<int> widths{0};  // of each beginning, in characters
+        std::vector<std::size_t> ends{0};
+        for (std::size_t k = 0; k < t.utf8.size(); ++k) {
+          utf8 += t.utf8[k];
+          bytes += t.bytes[k];
+          widths.push_back(PDFTextWidth(bytes, size, font, poWinAnsiEncoding));
+          ends.push_back(utf8.size());
+        }
+        for (int width = -1; width <= widths.back() + 1; width += std::max(1, widths.back() / 97)) {
+          std::size_t expected = 0;
+          while (expected + 1 < ends.size() && widths[expected + 1] <= width) ++expected;
+          EXPECT_EQ(doc.FittingLength(utf8, width), ends[expected])
+              << "font " << font << " size " << size << " width " << width << ": " << utf8.substr(0, 30);
+        }
+        // Every width a beginning has, and the point below it.
+        for (std::size_t k = 1; k < widths.size(); ++k)
+          for (int width : {widths[k] - 1, widths[k]}) {
+            std::size_t expected = 0;
+            while (expected + 1 < ends.size() && widths[expected + 1] <= width) ++expected;
+            EXPECT_EQ(doc.FittingLength(utf8, width), ends[expected])
+                << "font " << font << " size " << size << " width " << width << ": " << utf8.substr(0, 30);
+          }
+      }
+    }
+}
+
 // Short texts of bytes that need no escape and all other texts give the same bytes as TextOut,
 // at any position and with font names of any length.
 TEST_F(PdfDocumentTest, PlainAndOtherTextsGiveTextOutBytes) {
