@@ -105,7 +105,7 @@ void CopyXLSSettings(const TExportTable& T, TVortaXLS& E) {
 void CopyRTFSettings(const TExportTable& T, TVortaRTF& E) {
   E.Options.SetDefaultFont(T.RTFDefaultFont());
   E.Options.SetHeaderFont(T.RTFHeaderFont());
-  E.Options.PageOrientation = T.RTFPageOrientation();
+  static_cast<TRTFPageOptions&>(E.Options) = T.Options<TRTFPageOptions>();
 }
 
 void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E) {

@@ -156,8 +156,8 @@ void ReadRTFOptions(TVortaRTF& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   ReadWidthLines(c, e.ColumnsWidth);
   ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
-  e.Options.PageOrientation = static_cast<TVortaPageOrientation>(
-      ReadRTFSection(ini, e.Options.DefaultFont(), e.Options.HeaderFont(), e.Options.PageOrientation, c.Notes));
+  ReadRTFFonts(ini, e.Options.DefaultFont(), e.Options.HeaderFont(), c.Notes);
+  ReadOptionsInto<TRTFPageOptions>(e.Options, ini, c.Notes);
 }
 
 void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {

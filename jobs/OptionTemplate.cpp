@@ -156,7 +156,8 @@ void WriteXLS(const TExportTable& item, const TOptionTemplateView& view, TIniFil
 }
 
 void WriteRTF(const TExportTable& item, TIniFile& ini) {
-  WriteRTFSection(ini, item.RTFDefaultFont(), item.RTFHeaderFont(), item.RTFPageOrientation());
+  WriteRTFFonts(ini, item.RTFDefaultFont(), item.RTFHeaderFont());
+  WriteOptions(ini, item.Options<TRTFPageOptions>());
 }
 
 void WriteHTML(const TExportTable& item, TIniFile& ini) {
@@ -370,8 +371,8 @@ void ReadXLS(TExportTable& item, const TOptionTemplateView& view, const TIniFile
 }
 
 void ReadRTF(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
-  item.SetRTFPageOrientation(static_cast<TVortaPageOrientation>(
-      ReadRTFSection(ini, item.RTFDefaultFont(), item.RTFHeaderFont(), item.RTFPageOrientation(), notes)));
+  ReadRTFFonts(ini, item.RTFDefaultFont(), item.RTFHeaderFont(), notes);
+  item.SetOptions(ReadOptions(ini, item.Options<TRTFPageOptions>(), notes));
 }
 
 void ReadHTML(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {

@@ -11,6 +11,7 @@
 #include "VortaOptions.h"
 #include "html/VortaHTML.h"
 #include "pdf/VortaPDF.h"
+#include "rtf/VortaRTF.h"
 #include "text/VortaASCII.h"
 #include "xls/VortaXLS.h"
 
@@ -145,7 +146,7 @@ inline constexpr TTemplateKey XLSSheetTitle = OptionKey(OptionOf<&TXLSSheetOptio
 inline constexpr TTemplateKey XLSStripType = OptionKey(OptionOf<&TXLSSheetOptions::StripType>());
 
 // RTF
-inline constexpr TTemplateKey RTFPageOrientation{"RTF", "PageOrientation", V::Ordinal, "RTFPageOrientation"};
+inline constexpr TTemplateKey RTFPageOrientation = OptionKey(OptionOf<&TRTFPageOptions::PageOrientation>());
 
 // TXT
 inline constexpr TTemplateKey TXTAutoCalcColWidth = OptionKey(OptionOf<&TTXTOptions::AutoCalcColWidth>());

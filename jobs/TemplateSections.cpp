@@ -198,20 +198,17 @@ void ReadXLSFormat(TxlsFormat& format, const TIniFile& ini, std::string_view sec
   format.Font().Size = K::XLSFontSize.In(name.c_str()).ReadInteger(ini, format.Font().Size, notes);
 }
 
-int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, int pageOrientation,
-                   TTemplateNotes* notes) {
+void ReadRTFFonts(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, TTemplateNotes* notes) {
   const TFont defaultFontBefore = defaultFont, headerFontBefore = headerFont;
   LoadFontFromIni(defaultFont, defaultFontBefore, ini, K::RTFDefaultFontSection);
   LoadFontFromIni(headerFont, headerFontBefore, ini, K::RTFHeaderFontSection);
   defaultFont.Size = K::RTFFontSize.In(K::RTFDefaultFontSection).ReadInteger(ini, defaultFont.Size, notes);
   headerFont.Size = K::RTFFontSize.In(K::RTFHeaderFontSection).ReadInteger(ini, headerFont.Size, notes);
-  return K::RTFPageOrientation.ReadOrdinal(ini, pageOrientation, poLandscape + 1, notes);
 }
 
-void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont, int pageOrientation) {
+void WriteRTFFonts(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont) {
   SaveFontToIni(defaultFont, ini, K::RTFDefaultFontSection);
   SaveFontToIni(headerFont, ini, K::RTFHeaderFontSection);
-  K::RTFPageOrientation.WriteInteger(ini, pageOrientation);
 }
 
 TXMLSection ReadXMLSection(const TIniFile& ini, const TXMLSection& current) {

@@ -124,10 +124,9 @@ void ReadXLSFormat(TxlsFormat& format, const TIniFile& ini, std::string_view sec
 
 // The RTF fonts ("RTF_DefaultFont", "RTF_HeaderFont") read in place, each key defaulting to the
 // font's own value (a colour text that is neither a name nor a number raises EConvertError; what
-// was read before stays), and the page orientation ("RTF"), returned.
-int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, int pageOrientation,
-                   TTemplateNotes* notes = nullptr);
-void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont, int pageOrientation);
+// was read before stays). The page's options ("RTF") follow them, read and written by descriptor.
+void ReadRTFFonts(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, TTemplateNotes* notes = nullptr);
+void WriteRTFFonts(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont);
 
 struct TXMLSection {
   bool Standalone = false;

@@ -183,7 +183,6 @@ SIMPLE_SETTER(BooleanFalse, std::string_view, booleanFalse_)
 SIMPLE_SETTER(NullString, std::string_view, nullString_)
 SIMPLE_SETTER(Header, std::string_view, header_)
 SIMPLE_SETTER(Footer, std::string_view, footer_)
-SIMPLE_SETTER(RTFPageOrientation, TVortaPageOrientation, rtfPageOrientation_)
 SIMPLE_SETTER(HTMLTitle, std::string_view, htmlTitle_)
 SIMPLE_SETTER(HTMLUsingCSS, TUsingCSS, htmlUsingCSS_)
 SIMPLE_SETTER(HTMLCSSFileName, std::string_view, htmlCSSFileName_)
@@ -496,8 +495,8 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              STR_PROP(Header),
              STR_PROP(Footer),
              OBJECT_PROP(RTFDefaultFont, TFont),
-             OBJECT_PROP(RTFHeaderFont, TFont),
-             ENUM_PROP(RTFPageOrientation, TVortaPageOrientation)};
+             OBJECT_PROP(RTFHeaderFont, TFont)};
+    AddOptionProps<TRTFPageOptions>(props);
     AddOptionProps<TXLSSheetOptions>(props);
     props.insert(props.end(), {
              OBJECT_PROP(XLSFieldFormats, TxlsFieldFormats),

@@ -14,6 +14,7 @@
 
 #include "pdf/PdfDocument.h"
 #include "pdf/VortaPDF.h"
+#include "rtf/VortaRTF.h"
 #include "Vorta.h"
 #include "html/VortaHTML.h"
 #include "html/HtmlTemplates.h"
@@ -207,8 +208,10 @@ public:
   TFont& RTFHeaderFont() { return rtfHeaderFont_; }
   const TFont& RTFHeaderFont() const { return rtfHeaderFont_; }
   void SetRTFHeaderFont(const TObject& v) { rtfHeaderFont_.Assign(v); }
-  TVortaPageOrientation RTFPageOrientation() const { return rtfPageOrientation_; }
-  void SetRTFPageOrientation(TVortaPageOrientation v);
+  TVortaPageOrientation RTFPageOrientation() const { return Options<TRTFPageOptions>().PageOrientation; }
+  void SetRTFPageOrientation(TVortaPageOrientation v) {
+    SetOption(OptionOf<&TRTFPageOptions::PageOrientation>(), static_cast<int>(v));
+  }
 
   // --- Excel ---
   const std::string& XLSPageHeader() const { return Options<TXLSSheetOptions>().PageHeader; }
@@ -435,7 +438,6 @@ private:
   std::string header_, footer_;
 
   TFont rtfDefaultFont_, rtfHeaderFont_;
-  TVortaPageOrientation rtfPageOrientation_ = poPortrait;
 
   TxlsFieldFormats xlsFieldFormats_;
   TxlsFormat xlsHeaderFormat_, xlsCaptionFormat_, xlsAggregateFormat_, xlsFooterFormat_;
@@ -480,5 +482,6 @@ private:
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
   // Each format's options declared by descriptors, one struct each.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions> options_;
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions>
+      options_;
 };

@@ -514,13 +514,6 @@ void TfrmExportOptions::SetFooter(const std::string& v) {
 // ----------------------------------------------------------------------------------------------
 // Word, RTF and Excel
 
-void TfrmExportOptions::SetRTFPageOrientation(TVortaPageOrientation v) {
-  if (v == rtfPageOrientation_) return;
-  rtfPageOrientation_ = v;
-  rgRTFPageOrientation->SetItemIndex(v);
-  if (attached_) attached_->SetRTFPageOrientation(v);
-}
-
 #define STRING_OPTION(Name, field, edit)                  \
   void TfrmExportOptions::Set##Name(const std::string& v) { \
     if (v == field) return;                               \
@@ -922,7 +915,7 @@ void TfrmExportOptions::ShowExportTable() {
   rtfHeaderFont_ = &t.RTFHeaderFont();
   DrawFontSample(pbRTFDefaultFont);
   DrawFontSample(pbRTFHeaderFont);
-  SetRTFPageOrientation(t.RTFPageOrientation());
+  SetOptions(t.Options<TRTFPageOptions>());
 
   SetOptions(t.Options<TXLSSheetOptions>());
 

@@ -161,8 +161,10 @@ public:
   // --- Word and RTF (the fonts are the attached item's own objects; none without an item) ---
   TFont* RTFDefaultFont() const { return rtfDefaultFont_; }
   TFont* RTFHeaderFont() const { return rtfHeaderFont_; }
-  TVortaPageOrientation RTFPageOrientation() const { return rtfPageOrientation_; }
-  void SetRTFPageOrientation(TVortaPageOrientation v);
+  TVortaPageOrientation RTFPageOrientation() const { return OptionsOf<TRTFPageOptions>().PageOrientation; }
+  void SetRTFPageOrientation(TVortaPageOrientation v) {
+    SetOption(OptionOf<&TRTFPageOptions::PageOrientation>(), static_cast<int>(v));
+  }
 
   // --- Excel ---
   const std::string& XLSPageHeader() const { return OptionsOf<TXLSSheetOptions>().PageHeader; }
@@ -557,7 +559,6 @@ private:
   std::string booleanTrue_, booleanFalse_, nullString_, header_, footer_;
   TFont* rtfDefaultFont_ = nullptr;
   TFont* rtfHeaderFont_ = nullptr;
-  TVortaPageOrientation rtfPageOrientation_ = poPortrait;
   std::string htmlTitle_;
   TUsingCSS htmlUsingCSS_ = usInternal;
   std::string htmlCSSFileName_;
@@ -586,9 +587,9 @@ private:
   bool sqlCommitAfterScript_ = false;
   std::string sqlCommitStatement_, sqlStatementTerm_ = ";";
   // Each format's options declared by descriptors, one struct each, as the page shows them.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions> options_{
-      THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, TTXTOptions{},
-      TXLSSheetOptions{"", "", "", ssNone}};
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions>
+      options_{THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, TTXTOptions{},
+               TXLSSheetOptions{"", "", "", ssNone}, TRTFPageOptions{}};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;

@@ -822,9 +822,7 @@ void TfrmExportOptions::BuildRTF() {
   rgRTFPageOrientation->SetItemIndex(0);
   layout->addWidget(rgRTFPageOrientation, 2, 0, 1, 3);
   layout->setRowStretch(3, 1);
-  connect(rgRTFPageOrientation, &TRadioGroup::Click, this, [this] {
-    SetRTFPageOrientation(static_cast<TVortaPageOrientation>(rgRTFPageOrientation->ItemIndex()));
-  });
+  BindOptions<TRTFPageOptions>();
 }
 
 void TfrmExportOptions::bRTFDefaultFontClick() {

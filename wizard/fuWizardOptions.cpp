@@ -105,10 +105,6 @@ const TMergeRule AlwaysRules[] = {
     {"Header", TMerge::Compare},        {"Footer", TMerge::Compare},
 };
 
-const TMergeRule RTFRules[] = {
-    {"RTFPageOrientation", TMerge::Keep},
-};
-
 // The rules and, after them, each option of the struct as its descriptor says.
 template <class O>
 std::vector<TMergeRule> WithOptions(std::initializer_list<TMergeRule> rules) {
@@ -117,6 +113,8 @@ std::vector<TMergeRule> WithOptions(std::initializer_list<TMergeRule> rules) {
     if (d.Merge != TMerge::None) all.push_back({d.Property, d.Merge});
   return all;
 }
+
+const std::vector<TMergeRule> RTFRules = WithOptions<TRTFPageOptions>({});
 
 const std::vector<TMergeRule> XLSRules = WithOptions<TXLSSheetOptions>({
     {"XLSHeaderFormat", TMerge::Copy},     {"XLSCaptionFormat", TMerge::Copy},

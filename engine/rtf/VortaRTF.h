@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Vorta.h"
+#include "VortaOptions.h"
 #include "VortaPage.h"
 #include "RtfList.h"
 #include "spool.h"
@@ -54,7 +55,21 @@ private:
   TRTFColorTable colors_;
 };
 
-class TRTFOptions : public TObject {
+// The page an export item gives the document.
+struct TRTFPageOptions {
+  TVortaPageOrientation PageOrientation = poPortrait;
+  static constexpr std::span<const TOptionDescriptor<TRTFPageOptions>> Options();
+};
+// The wizard's shared item of several items keeps its own orientation where they differ.
+inline constexpr TOptionDescriptor<TRTFPageOptions> RTFPageOptionDescriptors[] = {
+    OrdinalOption<&TRTFPageOptions::PageOrientation>("RTF", "PageOrientation", "RTFPageOrientation", poLandscape + 1,
+                                                     TOptionMerge::Keep),
+};
+constexpr std::span<const TOptionDescriptor<TRTFPageOptions>> TRTFPageOptions::Options() {
+  return RTFPageOptionDescriptors;
+}
+
+class TRTFOptions : public TObject, public TRTFPageOptions {
 public:
   TRTFOptions();
   TRTFOptions(const TRTFOptions& o) : TRTFOptions() { Assign(o); }
@@ -71,7 +86,6 @@ public:
   TFont& HeaderFont() { return headerFont_; }
   const TFont& HeaderFont() const { return headerFont_; }
   void SetHeaderFont(const TFont& font) { headerFont_.Assign(font); }
-  TVortaPageOrientation PageOrientation = poPortrait;
 
   // From a TRTFOptions: both fonts and the orientation; EAssignError from anything else.
   void Assign(const TObject& source);

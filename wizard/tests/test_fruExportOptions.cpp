@@ -232,6 +232,20 @@ TEST_F(ExportOptionsFrame, TypingInAnEditSetsTheProperty) {
   EXPECT_EQ((std::vector<std::string>{"HTMLIndexLinkTitle", "SQLCreateTable", "Header"}), notices);
 }
 
+TEST_F(ExportOptionsFrame, ChoosingInARadioGroupSetsTheProperty) {
+  Attach(item.get());
+  const auto choose = [this](const char* group, int index) {
+    W<TRadioGroup>(group)->findChildren<QRadioButton*>().at(index)->click();
+  };
+  choose("rgXLSStripType", ssCol);
+  EXPECT_EQ(item->XLSStripType(), ssCol);
+  choose("rgRTFPageOrientation", poLandscape);
+  EXPECT_EQ(item->RTFPageOrientation(), poLandscape);
+  choose("rgXLSStripType", ssNone);
+  EXPECT_EQ(item->XLSStripType(), ssNone);
+  EXPECT_EQ((std::vector<std::string>{"XLSStripType", "RTFPageOrientation", "XLSStripType"}), notices);
+}
+
 // ----------------------------------------------------------------------------------------------
 // The exceptions of the rule
 
