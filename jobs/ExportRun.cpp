@@ -109,8 +109,8 @@ void CopyRTFSettings(const TExportTable& T, TVortaRTF& E) {
 }
 
 void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E) {
-  PutHTMLNavigationSection(E, HTMLNavigationSectionOf(T));
-  E.SetMaxRecords(T.HTMLUseMultiFileExport() ? T.HTMLFileRecCount() : 0);
+  E.SetPageOptions(T.Options<THTMLPageOptions>());
+  E.SetPageSetOptions(T.HTMLPageSet());
   // The colours themselves are copied, not the colour template they may have come from.
   PutHTMLBodySection(E, HTMLBodySectionOf(T));
   PutHTMLTableSection(E, HTMLTableSectionOf(T));

@@ -164,8 +164,8 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
 
-  PutHTMLNavigationSection(e, ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(e), c.Notes));
-  e.SetMaxRecords(K::HTMLFileRecCount.ReadInteger(ini, e.MaxRecords(), c.Notes));
+  e.SetPageOptions(ReadOptions(ini, e.PageOptions(), c.Notes));
+  e.SetPageSetOptions(ReadOptions(ini, e.PageSetOptions(), c.Notes));
 
   PutHTMLBodySection(e, ReadHTMLBodySection(ini, HTMLBodySectionOf(e)));
   PutHTMLTableSection(e, ReadHTMLTableSection(ini, HTMLTableSectionOf(e), c.Notes));

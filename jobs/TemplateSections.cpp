@@ -274,42 +274,6 @@ void WriteSQLSection(TIniFile& ini, const TSQLSection& s) {
   K::SQLStatementTerm.WriteString(ini, s.StatementTerm);
 }
 
-void WriteHTMLNavigationSection(TIniFile& ini, const THTMLNavigationSection& s, int fileRecCount) {
-  K::HTMLTitle.WriteString(ini, s.Title);
-  K::HTMLUsingCSS.WriteInteger(ini, s.UsingCSS);
-  K::HTMLCSSFileName.WriteString(ini, s.CSSFileName);
-  K::HTMLOverwriteCSSFile.WriteBool(ini, s.OverwriteCSSFile);
-  K::HTMLFileRecCount.WriteInteger(ini, fileRecCount);
-  K::HTMLGenerateIndex.WriteBool(ini, s.GenerateIndex);
-  K::HTMLIndexLinkTemplate.WriteString(ini, s.IndexLinkTemplate);
-  K::HTMLNavigationOnTop.WriteBool(ini, s.OnTop);
-  K::HTMLNavigationOnBottom.WriteBool(ini, s.OnBottom);
-  K::HTMLIndexLinkTitle.WriteString(ini, s.IndexLinkTitle);
-  K::HTMLFirstLinkTitle.WriteString(ini, s.FirstLinkTitle);
-  K::HTMLPriorLinkTitle.WriteString(ini, s.PriorLinkTitle);
-  K::HTMLNextLinkTitle.WriteString(ini, s.NextLinkTitle);
-  K::HTMLLastLinkTitle.WriteString(ini, s.LastLinkTitle);
-}
-
-THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTMLNavigationSection& current,
-                                                 TTemplateNotes* notes) {
-  THTMLNavigationSection s;
-  s.Title = K::HTMLTitle.ReadString(ini, current.Title);
-  s.UsingCSS = K::HTMLUsingCSS.ReadOrdinal(ini, current.UsingCSS, usExternal + 1, notes);
-  s.CSSFileName = K::HTMLCSSFileName.ReadString(ini, current.CSSFileName);
-  s.OverwriteCSSFile = K::HTMLOverwriteCSSFile.ReadBool(ini, current.OverwriteCSSFile);
-  s.GenerateIndex = K::HTMLGenerateIndex.ReadBool(ini, current.GenerateIndex);
-  s.IndexLinkTemplate = K::HTMLIndexLinkTemplate.ReadString(ini, current.IndexLinkTemplate);
-  s.OnTop = K::HTMLNavigationOnTop.ReadBool(ini, current.OnTop);
-  s.OnBottom = K::HTMLNavigationOnBottom.ReadBool(ini, current.OnBottom);
-  s.IndexLinkTitle = K::HTMLIndexLinkTitle.ReadString(ini, current.IndexLinkTitle);
-  s.FirstLinkTitle = K::HTMLFirstLinkTitle.ReadString(ini, current.FirstLinkTitle);
-  s.PriorLinkTitle = K::HTMLPriorLinkTitle.ReadString(ini, current.PriorLinkTitle);
-  s.NextLinkTitle = K::HTMLNextLinkTitle.ReadString(ini, current.NextLinkTitle);
-  s.LastLinkTitle = K::HTMLLastLinkTitle.ReadString(ini, current.LastLinkTitle);
-  return s;
-}
-
 TPDFSpacingSection ReadPDFSpacingSection(const TIniFile& ini, const TPDFSpacingSection& current,
                                          TTemplateNotes* notes) {
   return ReadOptions(ini, current, notes);
@@ -495,36 +459,6 @@ void PutSQLSection(TVortaSQL& e, const TSQLSection& s) {
   e.CommitAfterScript = s.CommitAfterScript;
   e.CommitStatement = s.CommitStatement;
   e.StatementTerm = s.StatementTerm.empty() ? '\0' : s.StatementTerm[0];
-}
-
-THTMLNavigationSection HTMLNavigationSectionOf(const TExportTable& item) {
-  return {item.HTMLTitle(),          item.HTMLUsingCSS(),          item.HTMLCSSFileName(),
-          item.HTMLOverwriteCSSFile(), item.HTMLGenerateIndex(),   item.HTMLIndexLinkTemplate(),
-          item.HTMLNavigationOnTop(),  item.HTMLNavigationOnBottom(), item.HTMLIndexLinkTitle(),
-          item.HTMLFirstLinkTitle(),   item.HTMLPriorLinkTitle(),  item.HTMLNextLinkTitle(),
-          item.HTMLLastLinkTitle()};
-}
-THTMLNavigationSection HTMLNavigationSectionOf(TVortaHTML& e) {
-  const TVortaHTMLNavigation& n = e.Navigation();
-  return {e.Title,         e.UsingCSS,         e.CSSFileName,      e.OverwriteCSSFile,  e.GenerateIndex,
-          n.IndexLinkTemplate, n.OnTop,        n.OnBottom,         n.IndexLinkTitle,    n.FirstLinkTitle,
-          n.PriorLinkTitle, n.NextLinkTitle,   n.LastLinkTitle};
-}
-void PutHTMLNavigationSection(TVortaHTML& e, const THTMLNavigationSection& s) {
-  e.Title = s.Title;
-  e.UsingCSS = static_cast<TUsingCSS>(s.UsingCSS);
-  e.CSSFileName = s.CSSFileName;
-  e.OverwriteCSSFile = s.OverwriteCSSFile;
-  e.GenerateIndex = s.GenerateIndex;
-  TVortaHTMLNavigation& n = e.Navigation();
-  n.IndexLinkTemplate = s.IndexLinkTemplate;
-  n.OnTop = s.OnTop;
-  n.OnBottom = s.OnBottom;
-  n.IndexLinkTitle = s.IndexLinkTitle;
-  n.FirstLinkTitle = s.FirstLinkTitle;
-  n.PriorLinkTitle = s.PriorLinkTitle;
-  n.NextLinkTitle = s.NextLinkTitle;
-  n.LastLinkTitle = s.LastLinkTitle;
 }
 
 namespace {

@@ -180,27 +180,6 @@ void PutSQLSection(TExportTable& item, const TSQLSection& s);
 void WriteSQLSection(TIniFile& ini, const TSQLSection& s);  // the term's first character
 void PutSQLSection(TVortaSQL& exporter, const TSQLSection& s);  // the term's first character, code 0 when empty
 
-// The HTML page's title, style sheet and navigation (the record count per file is read by each
-// program its own way).
-struct THTMLNavigationSection {
-  std::string Title;
-  int UsingCSS = 0;  // TUsingCSS
-  std::string CSSFileName;
-  bool OverwriteCSSFile = false;
-  bool GenerateIndex = false;
-  std::string IndexLinkTemplate;
-  bool OnTop = false;
-  bool OnBottom = false;
-  std::string IndexLinkTitle, FirstLinkTitle, PriorLinkTitle, NextLinkTitle, LastLinkTitle;
-};
-THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTMLNavigationSection& current,
-                                                 TTemplateNotes* notes = nullptr);
-THTMLNavigationSection HTMLNavigationSectionOf(const TExportTable& item);
-THTMLNavigationSection HTMLNavigationSectionOf(TVortaHTML& exporter);
-void PutHTMLNavigationSection(TVortaHTML& exporter, const THTMLNavigationSection& s);
-// With the record count per file among the keys, in their written order.
-void WriteHTMLNavigationSection(TIniFile& ini, const THTMLNavigationSection& s, int fileRecCount);
-
 // The HTML page body: background, links, text font and the body's own attributes (a list kept as
 // one text, lines split at line breaks). A colour text that is neither a name nor a number raises
 // EConvertError; the keys are read in file order.

@@ -124,12 +124,6 @@ TExportTable::TExportTable(bool noAutoExtension)
   xlsSheetTitle_ = "Sheet 1";
   MakeCaptionFormat(xlsCaptionFormat_);
   // HTML; the colours and the font name come from the classic template.
-  htmlIndexLinkTemplate_ = "Page_";
-  htmlIndexLinkTitle_ = "Index";
-  htmlFirstLinkTitle_ = "First";
-  htmlPriorLinkTitle_ = "Prior";
-  htmlNextLinkTitle_ = "Next";
-  htmlLastLinkTitle_ = "Last";
   SetHTMLTemplate(htClassic);
   // SQL.
   sqlCommitStatement_ = "COMMIT;";
@@ -190,21 +184,7 @@ SIMPLE_SETTER(XLSPageHeader, std::string_view, xlsPageHeader_)
 SIMPLE_SETTER(XLSPageFooter, std::string_view, xlsPageFooter_)
 SIMPLE_SETTER(XLSSheetTitle, std::string_view, xlsSheetTitle_)
 SIMPLE_SETTER(XLSStripType, TxlsStripType, xlsStripType_)
-SIMPLE_SETTER(HTMLTitle, std::string_view, htmlTitle_)
-SIMPLE_SETTER(HTMLUsingCSS, TUsingCSS, htmlUsingCSS_)
-SIMPLE_SETTER(HTMLCSSFileName, std::string_view, htmlCSSFileName_)
-SIMPLE_SETTER(HTMLOverwriteCSSFile, bool, htmlOverwriteCSSFile_)
 SIMPLE_SETTER(HTMLUseMultiFileExport, bool, htmlUseMultiFileExport_)
-SIMPLE_SETTER(HTMLFileRecCount, int, htmlFileRecCount_)
-SIMPLE_SETTER(HTMLGenerateIndex, bool, htmlGenerateIndex_)
-SIMPLE_SETTER(HTMLIndexLinkTemplate, std::string_view, htmlIndexLinkTemplate_)
-SIMPLE_SETTER(HTMLNavigationOnTop, bool, htmlNavigationOnTop_)
-SIMPLE_SETTER(HTMLNavigationOnBottom, bool, htmlNavigationOnBottom_)
-SIMPLE_SETTER(HTMLIndexLinkTitle, std::string_view, htmlIndexLinkTitle_)
-SIMPLE_SETTER(HTMLFirstLinkTitle, std::string_view, htmlFirstLinkTitle_)
-SIMPLE_SETTER(HTMLPriorLinkTitle, std::string_view, htmlPriorLinkTitle_)
-SIMPLE_SETTER(HTMLNextLinkTitle, std::string_view, htmlNextLinkTitle_)
-SIMPLE_SETTER(HTMLLastLinkTitle, std::string_view, htmlLastLinkTitle_)
 SIMPLE_SETTER(HTMLBackgroundColor, TColor, htmlBackgroundColor_)
 SIMPLE_SETTER(HTMLBackgroundFileName, std::string_view, htmlBackgroundFileName_)
 SIMPLE_SETTER(HTMLVLinkColor, TColor, htmlVLinkColor_)
@@ -250,6 +230,12 @@ void TExportTable::SetExportType(TAllowedExport v) {
   if (!NoAutoExtension && !FileName.empty() && v != aeClipboard)
     FileName = ChangeFileExt(FileName, "." + ExportExtension(v));
   Changed("ExportType");
+}
+
+THTMLPageSetOptions TExportTable::HTMLPageSet() const {
+  THTMLPageSetOptions s = Options<THTMLPageSetOptions>();
+  if (!htmlUseMultiFileExport_) s.FileRecCount = 0;
+  return s;
 }
 
 void TExportTable::SetHTMLTemplate(THTMLTemplate v) {
@@ -515,22 +501,11 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              OBJECT_PROP(XLSCaptionFormat, TxlsFormat),
              OBJECT_PROP(XLSAggregateFormat, TxlsFormat),
              OBJECT_PROP(XLSFooterFormat, TxlsFormat),
-             OBJECT_PROP(XLSStripFormats, TxlsFormats),
-             STR_PROP(HTMLTitle),
-             ENUM_PROP(HTMLUsingCSS, TUsingCSS),
-             STR_PROP(HTMLCSSFileName),
-             BOOL_PROP(HTMLOverwriteCSSFile),
-             BOOL_PROP(HTMLUseMultiFileExport),
-             INT_PROP(HTMLFileRecCount),
-             BOOL_PROP(HTMLGenerateIndex),
-             STR_PROP(HTMLIndexLinkTemplate),
-             BOOL_PROP(HTMLNavigationOnTop),
-             BOOL_PROP(HTMLNavigationOnBottom),
-             STR_PROP(HTMLIndexLinkTitle),
-             STR_PROP(HTMLFirstLinkTitle),
-             STR_PROP(HTMLPriorLinkTitle),
-             STR_PROP(HTMLNextLinkTitle),
-             STR_PROP(HTMLLastLinkTitle),
+             OBJECT_PROP(XLSStripFormats, TxlsFormats)};
+    AddOptionProps<THTMLPageOptions>(props);
+    props.push_back(BOOL_PROP(HTMLUseMultiFileExport));
+    AddOptionProps<THTMLPageSetOptions>(props);
+    props.insert(props.end(), {
              ENUM_PROP(HTMLTemplate, THTMLTemplate),
              INT_PROP(HTMLBackgroundColor),
              STR_PROP(HTMLBackgroundFileName),
@@ -539,7 +514,7 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              INT_PROP(HTMLALinkColor),
              STR_PROP(HTMLFontName),
              INT_PROP(HTMLFontColor),
-             STR_PROP(HTMLAdvancedAttributes)};
+             STR_PROP(HTMLAdvancedAttributes)});
     AddOptionProps<THTMLTableSpacing>(props);
     props.insert(props.end(), {
              STR_PROP(HTMLTableBackgroundFileName),

@@ -240,36 +240,52 @@ public:
   void SetXLSStripFormats(const TObject& v) { xlsStripFormats_.Assign(v); }
 
   // --- HTML ---
-  const std::string& HTMLTitle() const { return htmlTitle_; }
-  void SetHTMLTitle(std::string_view v);
-  TUsingCSS HTMLUsingCSS() const { return htmlUsingCSS_; }
-  void SetHTMLUsingCSS(TUsingCSS v);
-  const std::string& HTMLCSSFileName() const { return htmlCSSFileName_; }
-  void SetHTMLCSSFileName(std::string_view v);
-  bool HTMLOverwriteCSSFile() const { return htmlOverwriteCSSFile_; }
-  void SetHTMLOverwriteCSSFile(bool v);
+  const std::string& HTMLTitle() const { return Options<THTMLPageOptions>().Title; }
+  void SetHTMLTitle(std::string_view v) { SetOption(OptionOf<&THTMLPageOptions::Title>(), std::string(v)); }
+  TUsingCSS HTMLUsingCSS() const { return Options<THTMLPageOptions>().UsingCSS; }
+  void SetHTMLUsingCSS(TUsingCSS v) { SetOption(OptionOf<&THTMLPageOptions::UsingCSS>(), static_cast<int>(v)); }
+  const std::string& HTMLCSSFileName() const { return Options<THTMLPageOptions>().CSSFileName; }
+  void SetHTMLCSSFileName(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageOptions::CSSFileName>(), std::string(v));
+  }
+  bool HTMLOverwriteCSSFile() const { return Options<THTMLPageOptions>().OverwriteCSSFile; }
+  void SetHTMLOverwriteCSSFile(bool v) { SetOption(OptionOf<&THTMLPageOptions::OverwriteCSSFile>(), v); }
   bool HTMLUseMultiFileExport() const { return htmlUseMultiFileExport_; }
   void SetHTMLUseMultiFileExport(bool v);
-  int HTMLFileRecCount() const { return htmlFileRecCount_; }
-  void SetHTMLFileRecCount(int v);
-  bool HTMLGenerateIndex() const { return htmlGenerateIndex_; }
-  void SetHTMLGenerateIndex(bool v);
-  const std::string& HTMLIndexLinkTemplate() const { return htmlIndexLinkTemplate_; }
-  void SetHTMLIndexLinkTemplate(std::string_view v);
-  bool HTMLNavigationOnTop() const { return htmlNavigationOnTop_; }
-  void SetHTMLNavigationOnTop(bool v);
-  bool HTMLNavigationOnBottom() const { return htmlNavigationOnBottom_; }
-  void SetHTMLNavigationOnBottom(bool v);
-  const std::string& HTMLIndexLinkTitle() const { return htmlIndexLinkTitle_; }
-  void SetHTMLIndexLinkTitle(std::string_view v);
-  const std::string& HTMLFirstLinkTitle() const { return htmlFirstLinkTitle_; }
-  void SetHTMLFirstLinkTitle(std::string_view v);
-  const std::string& HTMLPriorLinkTitle() const { return htmlPriorLinkTitle_; }
-  void SetHTMLPriorLinkTitle(std::string_view v);
-  const std::string& HTMLNextLinkTitle() const { return htmlNextLinkTitle_; }
-  void SetHTMLNextLinkTitle(std::string_view v);
-  const std::string& HTMLLastLinkTitle() const { return htmlLastLinkTitle_; }
-  void SetHTMLLastLinkTitle(std::string_view v);
+  int HTMLFileRecCount() const { return Options<THTMLPageSetOptions>().FileRecCount; }
+  void SetHTMLFileRecCount(int v) { SetOption(OptionOf<&THTMLPageSetOptions::FileRecCount>(), v); }
+  bool HTMLGenerateIndex() const { return Options<THTMLPageSetOptions>().GenerateIndex; }
+  void SetHTMLGenerateIndex(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::GenerateIndex>(), v); }
+  const std::string& HTMLIndexLinkTemplate() const { return Options<THTMLPageSetOptions>().IndexLinkTemplate; }
+  void SetHTMLIndexLinkTemplate(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTemplate>(), std::string(v));
+  }
+  bool HTMLNavigationOnTop() const { return Options<THTMLPageSetOptions>().NavigationOnTop; }
+  void SetHTMLNavigationOnTop(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnTop>(), v); }
+  bool HTMLNavigationOnBottom() const { return Options<THTMLPageSetOptions>().NavigationOnBottom; }
+  void SetHTMLNavigationOnBottom(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnBottom>(), v); }
+  const std::string& HTMLIndexLinkTitle() const { return Options<THTMLPageSetOptions>().IndexLinkTitle; }
+  void SetHTMLIndexLinkTitle(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTitle>(), std::string(v));
+  }
+  const std::string& HTMLFirstLinkTitle() const { return Options<THTMLPageSetOptions>().FirstLinkTitle; }
+  void SetHTMLFirstLinkTitle(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::FirstLinkTitle>(), std::string(v));
+  }
+  const std::string& HTMLPriorLinkTitle() const { return Options<THTMLPageSetOptions>().PriorLinkTitle; }
+  void SetHTMLPriorLinkTitle(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::PriorLinkTitle>(), std::string(v));
+  }
+  const std::string& HTMLNextLinkTitle() const { return Options<THTMLPageSetOptions>().NextLinkTitle; }
+  void SetHTMLNextLinkTitle(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::NextLinkTitle>(), std::string(v));
+  }
+  const std::string& HTMLLastLinkTitle() const { return Options<THTMLPageSetOptions>().LastLinkTitle; }
+  void SetHTMLLastLinkTitle(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::LastLinkTitle>(), std::string(v));
+  }
+  // The page set as it is exported and stored: no record count while multi-file export is off.
+  THTMLPageSetOptions HTMLPageSet() const;
   THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
   // A colour template (htBW .. htSimple) sets the page and table colours and the font name through
   // their setters; htCustom sets nothing. Changing a colour later keeps the template.
@@ -442,18 +458,8 @@ private:
   TxlsFormat xlsHeaderFormat_, xlsCaptionFormat_, xlsAggregateFormat_, xlsFooterFormat_;
   TxlsFormats xlsStripFormats_;
 
-  std::string htmlTitle_, htmlCSSFileName_;
-  TUsingCSS htmlUsingCSS_ = usInternal;
   THTMLTemplate htmlTemplate_ = htCustom;
-  bool htmlOverwriteCSSFile_ = false;
   bool htmlUseMultiFileExport_ = false;
-  int htmlFileRecCount_ = 0;
-  bool htmlGenerateIndex_ = true;
-  std::string htmlIndexLinkTemplate_;
-  bool htmlNavigationOnTop_ = true;
-  bool htmlNavigationOnBottom_ = true;
-  std::string htmlIndexLinkTitle_, htmlFirstLinkTitle_, htmlPriorLinkTitle_, htmlNextLinkTitle_,
-      htmlLastLinkTitle_;
   TColor htmlBackgroundColor_ = 0;
   std::string htmlBackgroundFileName_;
   TColor htmlVLinkColor_ = 0, htmlLinkColor_ = 0, htmlALinkColor_ = 0;
@@ -484,5 +490,5 @@ private:
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
   // Each format's options declared by descriptors, one struct each.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions> options_;
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, THTMLPageOptions, THTMLPageSetOptions> options_;
 };

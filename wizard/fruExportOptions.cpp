@@ -555,34 +555,11 @@ void TfrmExportOptions::SetXLSStripType(TxlsStripType v) {
 // ----------------------------------------------------------------------------------------------
 // HTML
 
-STRING_OPTION(HTMLTitle, htmlTitle_, edHTMLTitle)
-STRING_OPTION(HTMLCSSFileName, htmlCSSFileName_, edHTMLCSSFileName)
-BOOL_OPTION(HTMLOverwriteCSSFile, htmlOverwriteCSSFile_, chHTMLOverwriteCSSFile)
 BOOL_OPTION(HTMLUseMultiFileExport, htmlUseMultiFileExport_, chHTMLUseMultiFileExport)
-INT_OPTION(HTMLFileRecCount, htmlFileRecCount_, edHTMLFileRecCount)
-BOOL_OPTION(HTMLGenerateIndex, htmlGenerateIndex_, chHTMLGenerateIndex)
-STRING_OPTION(HTMLIndexLinkTemplate, htmlIndexLinkTemplate_, edHTMLIndexLinkTemplate)
-BOOL_OPTION(HTMLNavigationOnTop, htmlNavigationOnTop_, chHTMLNavigationOnTop)
-BOOL_OPTION(HTMLNavigationOnBottom, htmlNavigationOnBottom_, chHTMLNavigationOnBottom)
-STRING_OPTION(HTMLIndexLinkTitle, htmlIndexLinkTitle_, edHTMLIndexLinkTitle)
-STRING_OPTION(HTMLFirstLinkTitle, htmlFirstLinkTitle_, edHTMLFirstLinkTitle)
-STRING_OPTION(HTMLPriorLinkTitle, htmlPriorLinkTitle_, edHTMLPriorLinkTitle)
-STRING_OPTION(HTMLNextLinkTitle, htmlNextLinkTitle_, edHTMLNextLinkTitle)
-STRING_OPTION(HTMLLastLinkTitle, htmlLastLinkTitle_, edHTMLLastLinkTitle)
 STRING_OPTION(HTMLBackgroundFileName, htmlBackgroundFileName_, edHTMLBackgroundFileName)
 STRING_OPTION(HTMLAdvancedAttributes, htmlAdvancedAttributes_, edHTMLAdvancedAttributes)
 STRING_OPTION(HTMLTableBackgroundFileName, htmlTableBackgroundFileName_, edHTMLTableBackgroundFileName)
 STRING_OPTION(HTMLTableAdvancedAttributes, htmlTableAdvancedAttributes_, edHTMLTableAdvancedAttributes)
-
-void TfrmExportOptions::SetHTMLUsingCSS(TUsingCSS v) {
-  if (v == htmlUsingCSS_) return;
-  htmlUsingCSS_ = v;
-  (v == usExternal ? rbExternal : rbInternal)->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{edHTMLCSSFileName, laHTMLCSSFileName, btnHTMLCSSFileName,
-                                                    chHTMLOverwriteCSSFile})
-    w->setEnabled(v == usExternal);
-  if (attached_) attached_->SetHTMLUsingCSS(v);
-}
 
 void TfrmExportOptions::SetHTMLTemplate(THTMLTemplate v) {
   if (v == htmlTemplate_) return;
@@ -726,8 +703,20 @@ void TfrmExportOptions::ShowOption(const char* property, const TOptionValue& v) 
 }
 
 void TfrmExportOptions::OptionShown(const char* property, const TOptionValue& v) {
-  if (std::string_view(property) == OptionOf<&TCSVOptions::CSVQuoteStrings>().Property)
-    edCSVQuote->setEnabled(std::get<bool>(v));
+  const std::string_view p(property);
+  if (p == OptionOf<&TCSVOptions::CSVQuoteStrings>().Property) edCSVQuote->setEnabled(std::get<bool>(v));
+  if (p == OptionOf<&THTMLPageOptions::UsingCSS>().Property) {
+    const bool external = std::get<int>(v) == usExternal;
+    (external ? rbExternal : rbInternal)->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{edHTMLCSSFileName, laHTMLCSSFileName, btnHTMLCSSFileName,
+                                                      chHTMLOverwriteCSSFile})
+      w->setEnabled(external);
+  }
+  // The multi-file page's controls follow its switches.
+  for (const TOptionDescriptor<THTMLPageSetOptions>* d :
+       {&OptionOf<&THTMLPageSetOptions::GenerateIndex>(), &OptionOf<&THTMLPageSetOptions::NavigationOnTop>(),
+        &OptionOf<&THTMLPageSetOptions::NavigationOnBottom>()})
+    if (p == d->Property) UpdateHTMLMultiFileControls();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -936,21 +925,9 @@ void TfrmExportOptions::ShowExportTable() {
   SetXLSSheetTitle(t.XLSSheetTitle());
   SetXLSStripType(t.XLSStripType());
 
-  SetHTMLTitle(t.HTMLTitle());
-  SetHTMLUsingCSS(t.HTMLUsingCSS());
-  SetHTMLCSSFileName(t.HTMLCSSFileName());
-  SetHTMLOverwriteCSSFile(t.HTMLOverwriteCSSFile());
+  SetOptions(t.Options<THTMLPageOptions>());
   SetHTMLUseMultiFileExport(t.HTMLUseMultiFileExport());
-  SetHTMLFileRecCount(t.HTMLFileRecCount());
-  SetHTMLGenerateIndex(t.HTMLGenerateIndex());
-  SetHTMLIndexLinkTemplate(t.HTMLIndexLinkTemplate());
-  SetHTMLNavigationOnTop(t.HTMLNavigationOnTop());
-  SetHTMLNavigationOnBottom(t.HTMLNavigationOnBottom());
-  SetHTMLIndexLinkTitle(t.HTMLIndexLinkTitle());
-  SetHTMLFirstLinkTitle(t.HTMLFirstLinkTitle());
-  SetHTMLPriorLinkTitle(t.HTMLPriorLinkTitle());
-  SetHTMLNextLinkTitle(t.HTMLNextLinkTitle());
-  SetHTMLLastLinkTitle(t.HTMLLastLinkTitle());
+  SetOptions(t.Options<THTMLPageSetOptions>());
   UpdateHTMLMultiFileControls();
   SetHTMLTemplate(t.HTMLTemplate());
   SetHTMLBackgroundColor(t.HTMLBackgroundColor());

@@ -175,36 +175,38 @@ public:
   void SetXLSStripType(TxlsStripType v);
 
   // --- HTML ---
-  const std::string& HTMLTitle() const { return htmlTitle_; }
-  void SetHTMLTitle(const std::string& v);
-  TUsingCSS HTMLUsingCSS() const { return htmlUsingCSS_; }
-  void SetHTMLUsingCSS(TUsingCSS v);
-  const std::string& HTMLCSSFileName() const { return htmlCSSFileName_; }
-  void SetHTMLCSSFileName(const std::string& v);
-  bool HTMLOverwriteCSSFile() const { return htmlOverwriteCSSFile_; }
-  void SetHTMLOverwriteCSSFile(bool v);
+  const std::string& HTMLTitle() const { return OptionsOf<THTMLPageOptions>().Title; }
+  void SetHTMLTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageOptions::Title>(), v); }
+  TUsingCSS HTMLUsingCSS() const { return OptionsOf<THTMLPageOptions>().UsingCSS; }
+  void SetHTMLUsingCSS(TUsingCSS v) { SetOption(OptionOf<&THTMLPageOptions::UsingCSS>(), static_cast<int>(v)); }
+  const std::string& HTMLCSSFileName() const { return OptionsOf<THTMLPageOptions>().CSSFileName; }
+  void SetHTMLCSSFileName(const std::string& v) { SetOption(OptionOf<&THTMLPageOptions::CSSFileName>(), v); }
+  bool HTMLOverwriteCSSFile() const { return OptionsOf<THTMLPageOptions>().OverwriteCSSFile; }
+  void SetHTMLOverwriteCSSFile(bool v) { SetOption(OptionOf<&THTMLPageOptions::OverwriteCSSFile>(), v); }
   bool HTMLUseMultiFileExport() const { return htmlUseMultiFileExport_; }
   void SetHTMLUseMultiFileExport(bool v);
-  int HTMLFileRecCount() const { return htmlFileRecCount_; }
-  void SetHTMLFileRecCount(int v);
-  bool HTMLGenerateIndex() const { return htmlGenerateIndex_; }
-  void SetHTMLGenerateIndex(bool v);
-  const std::string& HTMLIndexLinkTemplate() const { return htmlIndexLinkTemplate_; }
-  void SetHTMLIndexLinkTemplate(const std::string& v);
-  bool HTMLNavigationOnTop() const { return htmlNavigationOnTop_; }
-  void SetHTMLNavigationOnTop(bool v);
-  bool HTMLNavigationOnBottom() const { return htmlNavigationOnBottom_; }
-  void SetHTMLNavigationOnBottom(bool v);
-  const std::string& HTMLIndexLinkTitle() const { return htmlIndexLinkTitle_; }
-  void SetHTMLIndexLinkTitle(const std::string& v);
-  const std::string& HTMLFirstLinkTitle() const { return htmlFirstLinkTitle_; }
-  void SetHTMLFirstLinkTitle(const std::string& v);
-  const std::string& HTMLPriorLinkTitle() const { return htmlPriorLinkTitle_; }
-  void SetHTMLPriorLinkTitle(const std::string& v);
-  const std::string& HTMLNextLinkTitle() const { return htmlNextLinkTitle_; }
-  void SetHTMLNextLinkTitle(const std::string& v);
-  const std::string& HTMLLastLinkTitle() const { return htmlLastLinkTitle_; }
-  void SetHTMLLastLinkTitle(const std::string& v);
+  int HTMLFileRecCount() const { return OptionsOf<THTMLPageSetOptions>().FileRecCount; }
+  void SetHTMLFileRecCount(int v) { SetOption(OptionOf<&THTMLPageSetOptions::FileRecCount>(), v); }
+  bool HTMLGenerateIndex() const { return OptionsOf<THTMLPageSetOptions>().GenerateIndex; }
+  void SetHTMLGenerateIndex(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::GenerateIndex>(), v); }
+  const std::string& HTMLIndexLinkTemplate() const { return OptionsOf<THTMLPageSetOptions>().IndexLinkTemplate; }
+  void SetHTMLIndexLinkTemplate(const std::string& v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTemplate>(), v);
+  }
+  bool HTMLNavigationOnTop() const { return OptionsOf<THTMLPageSetOptions>().NavigationOnTop; }
+  void SetHTMLNavigationOnTop(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnTop>(), v); }
+  bool HTMLNavigationOnBottom() const { return OptionsOf<THTMLPageSetOptions>().NavigationOnBottom; }
+  void SetHTMLNavigationOnBottom(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnBottom>(), v); }
+  const std::string& HTMLIndexLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().IndexLinkTitle; }
+  void SetHTMLIndexLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTitle>(), v); }
+  const std::string& HTMLFirstLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().FirstLinkTitle; }
+  void SetHTMLFirstLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::FirstLinkTitle>(), v); }
+  const std::string& HTMLPriorLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().PriorLinkTitle; }
+  void SetHTMLPriorLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::PriorLinkTitle>(), v); }
+  const std::string& HTMLNextLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().NextLinkTitle; }
+  void SetHTMLNextLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::NextLinkTitle>(), v); }
+  const std::string& HTMLLastLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().LastLinkTitle; }
+  void SetHTMLLastLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::LastLinkTitle>(), v); }
   THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
   void SetHTMLTemplate(THTMLTemplate v);
   TColor HTMLBackgroundColor() const { return htmlBackgroundColor_; }
@@ -496,8 +498,9 @@ private:
   template <class O>
   void SetOptions(const O& v) { SetOptions(OptionsOf<O>(), v); }
   // Binds the edits and boxes of the struct's options, found by name: "ch" and the property for a
-  // flag's box, "ed" and it for a character's or a text's edit. A number's edit is bound as it is
-  // made (OptionEdits).
+  // flag's box, "ed" and it for a character's, a text's or a whole number's edit (clamped to its
+  // range as it is typed). The numbers of a struct whose edits are made for it are bound as they
+  // are made (OptionEdits).
   template <class O>
   void BindOptions();
   // What else changes on the page with an option's value (controls it enables).
@@ -558,16 +561,7 @@ private:
   TVortaPageOrientation rtfPageOrientation_ = poPortrait;
   std::string xlsPageHeader_, xlsPageFooter_, xlsSheetTitle_;
   TxlsStripType xlsStripType_ = ssNone;
-  std::string htmlTitle_;
-  TUsingCSS htmlUsingCSS_ = usInternal;
-  std::string htmlCSSFileName_;
-  bool htmlOverwriteCSSFile_ = false, htmlUseMultiFileExport_ = false;
-  int htmlFileRecCount_ = 0;
-  bool htmlGenerateIndex_ = false;
-  std::string htmlIndexLinkTemplate_;
-  bool htmlNavigationOnTop_ = false, htmlNavigationOnBottom_ = false;
-  std::string htmlIndexLinkTitle_, htmlFirstLinkTitle_, htmlPriorLinkTitle_, htmlNextLinkTitle_,
-      htmlLastLinkTitle_;
+  bool htmlUseMultiFileExport_ = false;
   THTMLTemplate htmlTemplate_ = htCustom;
   TColor htmlBackgroundColor_ = clWhite;
   std::string htmlBackgroundFileName_;
@@ -588,8 +582,9 @@ private:
   bool txtAutoCalcColWidth_ = true;
   int txtSpacing_ = 1;
   // Each format's options declared by descriptors, one struct each, as the page shows them.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions> options_{THTMLTableSpacing{0, 0, 0},
-                                                                       TPDFTableSpacing{0, 0, 0}, TCSVOptions{}};
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, THTMLPageOptions, THTMLPageSetOptions> options_{
+      THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, THTMLPageOptions{},
+      THTMLPageSetOptions{0, false, "", false, false, "", "", "", "", ""}};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;

@@ -1040,12 +1040,9 @@ void TfrmExportOptions::BuildHTML() {
   for (QWidget* w : std::initializer_list<QWidget*>{laHTMLCSSFileName, edHTMLCSSFileName, btnHTMLCSSFileName,
                                                     chHTMLOverwriteCSSFile})
     w->setEnabled(false);
-  connect(edHTMLTitle, &QLineEdit::textChanged, this, [this](const QString& t) { SetHTMLTitle(t.toStdString()); });
+  BindOptions<THTMLPageOptions>();
   connect(rbInternal, &QRadioButton::clicked, this, [this] { SetHTMLUsingCSS(usInternal); });
   connect(rbExternal, &QRadioButton::clicked, this, [this] { SetHTMLUsingCSS(usExternal); });
-  connect(edHTMLCSSFileName, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLCSSFileName(t.toStdString()); });
-  connect(chHTMLOverwriteCSSFile, &QCheckBox::clicked, this, [this](bool on) { SetHTMLOverwriteCSSFile(on); });
   connect(btnHTMLCSSFileName, &QPushButton::clicked, this, [this] {
     QFileDialog dialog(this, "Open");
     dialog.setObjectName("odHTMLCSS");
@@ -1084,14 +1081,13 @@ void TfrmExportOptions::BuildHTML() {
     QLineEdit** edit;
     const char* name;
     const char* label;
-    void (TfrmExportOptions::*set)(const std::string&);
   };
   const TTitle titles[] = {
-      {&edHTMLIndexLinkTitle, "edHTMLIndexLinkTitle", "Index", &TfrmExportOptions::SetHTMLIndexLinkTitle},
-      {&edHTMLFirstLinkTitle, "edHTMLFirstLinkTitle", "First", &TfrmExportOptions::SetHTMLFirstLinkTitle},
-      {&edHTMLPriorLinkTitle, "edHTMLPriorLinkTitle", "Prior", &TfrmExportOptions::SetHTMLPriorLinkTitle},
-      {&edHTMLNextLinkTitle, "edHTMLNextLinkTitle", "Next", &TfrmExportOptions::SetHTMLNextLinkTitle},
-      {&edHTMLLastLinkTitle, "edHTMLLastLinkTitle", "Last", &TfrmExportOptions::SetHTMLLastLinkTitle},
+      {&edHTMLIndexLinkTitle, "edHTMLIndexLinkTitle", "Index"},
+      {&edHTMLFirstLinkTitle, "edHTMLFirstLinkTitle", "First"},
+      {&edHTMLPriorLinkTitle, "edHTMLPriorLinkTitle", "Prior"},
+      {&edHTMLNextLinkTitle, "edHTMLNextLinkTitle", "Next"},
+      {&edHTMLLastLinkTitle, "edHTMLLastLinkTitle", "Last"},
   };
   int row = 1;
   for (const TTitle& t : titles) {
@@ -1101,8 +1097,6 @@ void TfrmExportOptions::BuildHTML() {
     nl->addWidget(l, row, 0);
     nl->addWidget(e, row, 1);
     ++row;
-    auto set = t.set;
-    connect(e, &QLineEdit::textChanged, this, [this, set](const QString& s) { (this->*set)(s.toStdString()); });
     if (t.edit == &edHTMLIndexLinkTitle) htmlIndexTitleControls_ = {l, e};
     else {
       htmlNavControls_.push_back(l);
@@ -1116,22 +1110,7 @@ void TfrmExportOptions::BuildHTML() {
     SetHTMLUseMultiFileExport(on);
     UpdateHTMLMultiFileControls();
   });
-  BindNumber(edHTMLFileRecCount, TemplateKeys::HTMLFileRecCount, &TfrmExportOptions::SetHTMLFileRecCount,
-             &TfrmExportOptions::HTMLFileRecCount);
-  connect(chHTMLGenerateIndex, &QCheckBox::clicked, this, [this](bool on) {
-    SetHTMLGenerateIndex(on);
-    UpdateHTMLMultiFileControls();
-  });
-  connect(chHTMLNavigationOnTop, &QCheckBox::clicked, this, [this](bool on) {
-    SetHTMLNavigationOnTop(on);
-    UpdateHTMLMultiFileControls();
-  });
-  connect(chHTMLNavigationOnBottom, &QCheckBox::clicked, this, [this](bool on) {
-    SetHTMLNavigationOnBottom(on);
-    UpdateHTMLMultiFileControls();
-  });
-  connect(edHTMLIndexLinkTemplate, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLIndexLinkTemplate(t.toStdString()); });
+  BindOptions<THTMLPageSetOptions>();
 
   auto* al = new QVBoxLayout(advanced);
   auto* body = new QGroupBox("  Body options  ", advanced);
@@ -1212,10 +1191,10 @@ void TfrmExportOptions::BuildHTML() {
 
 void TfrmExportOptions::UpdateHTMLMultiFileControls() {
   const bool multi = htmlUseMultiFileExport_;
-  const bool nav = htmlNavigationOnTop_ || htmlNavigationOnBottom_;
+  const bool nav = HTMLNavigationOnTop() || HTMLNavigationOnBottom();
   for (QWidget* w : htmlMultiControls_) w->setEnabled(multi);
-  for (QWidget* w : htmlIndexTemplateControls_) w->setEnabled(multi && htmlGenerateIndex_);
-  for (QWidget* w : htmlIndexTitleControls_) w->setEnabled(multi && nav && htmlGenerateIndex_);
+  for (QWidget* w : htmlIndexTemplateControls_) w->setEnabled(multi && HTMLGenerateIndex());
+  for (QWidget* w : htmlIndexTitleControls_) w->setEnabled(multi && nav && HTMLGenerateIndex());
   for (QWidget* w : htmlNavControls_) w->setEnabled(multi && nav);
 }
 
@@ -1509,6 +1488,10 @@ void TfrmExportOptions::BindOptions() {
       else if (d.Kind == TOptionKind::Text)
         connect(edit, &QLineEdit::textChanged, this,
                 [this, &d](const QString& text) { SetOption(d, text.toStdString()); });
+      else if (d.Kind == TOptionKind::Integer)
+        BindNumber(
+            edit, TKeyRange{nullptr, d.Lo, d.Hi}, [this, &d](int v) { SetOption(d, v); },
+            [this, &d] { return std::get<int>(d.Value(OptionsOf<O>())); });
     }
   }
 }

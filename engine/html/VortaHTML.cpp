@@ -497,6 +497,35 @@ void AppendHTMLText(std::string& out, std::string_view text) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
+THTMLPageOptions TVortaHTML::PageOptions() const { return {Title, UsingCSS, CSSFileName, OverwriteCSSFile}; }
+
+void TVortaHTML::SetPageOptions(const THTMLPageOptions& v) {
+  Title = v.Title;
+  UsingCSS = v.UsingCSS;
+  CSSFileName = v.CSSFileName;
+  OverwriteCSSFile = v.OverwriteCSSFile;
+}
+
+THTMLPageSetOptions TVortaHTML::PageSetOptions() const {
+  const TVortaHTMLNavigation& n = navigation_;
+  return {maxRecords_,      GenerateIndex,    n.IndexLinkTemplate, n.OnTop,         n.OnBottom,
+          n.IndexLinkTitle, n.FirstLinkTitle, n.PriorLinkTitle,    n.NextLinkTitle, n.LastLinkTitle};
+}
+
+void TVortaHTML::SetPageSetOptions(const THTMLPageSetOptions& v) {
+  SetMaxRecords(v.FileRecCount);
+  GenerateIndex = v.GenerateIndex;
+  TVortaHTMLNavigation& n = navigation_;
+  n.IndexLinkTemplate = v.IndexLinkTemplate;
+  n.OnTop = v.NavigationOnTop;
+  n.OnBottom = v.NavigationOnBottom;
+  n.IndexLinkTitle = v.IndexLinkTitle;
+  n.FirstLinkTitle = v.FirstLinkTitle;
+  n.PriorLinkTitle = v.PriorLinkTitle;
+  n.NextLinkTitle = v.NextLinkTitle;
+  n.LastLinkTitle = v.LastLinkTitle;
+}
+
       case '\r':
         // CR LF, CR and LF each stand for one line break.
         if (i + 1 < text.size() && text[i + 1] == '\n') ++i;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -315,6 +316,61 @@ public:
   void ClearPages() { pages_.clear(); }
   bool TableBackgroundExists() const;
   void AddFontRules(int indent);
+// The page's title and its style sheet.
+struct THTMLPageOptions {
+  std::string Title;
+  TUsingCSS UsingCSS = usInternal;
+  std::string CSSFileName;  // the separate style sheet (derived from the page name when empty)
+  bool OverwriteCSSFile = false;
+  static constexpr std::span<const TOptionDescriptor<THTMLPageOptions>> Options();
+};
+// The wizard's shared item of several items takes the title and the style sheet's file where all
+// agree (its name in any case), and the first item's way of using it.
+inline constexpr TOptionDescriptor<THTMLPageOptions> HTMLPageOptionDescriptors[] = {
+    Option<&THTMLPageOptions::Title>("HTML", "Title", "HTMLTitle"),
+    OrdinalOption<&THTMLPageOptions::UsingCSS>("HTML", "CSS", "HTMLUsingCSS", usExternal + 1, TOptionMerge::Copy),
+    Option<&THTMLPageOptions::CSSFileName>("HTML", "CSSFile", "HTMLCSSFileName", TOptionMerge::CompareAnyCase),
+    Option<&THTMLPageOptions::OverwriteCSSFile>("HTML", "OverwriteCSSFile", "HTMLOverwriteCSSFile"),
+};
+constexpr std::span<const TOptionDescriptor<THTMLPageOptions>> THTMLPageOptions::Options() {
+  return HTMLPageOptionDescriptors;
+}
+
+// A set of pages: the records of each page file, the index page and the navigation bars.
+struct THTMLPageSetOptions {
+  int FileRecCount = 0;  // records per page file; 0: one page
+  bool GenerateIndex = true;
+  std::string IndexLinkTemplate = "Page_";
+  bool NavigationOnTop = true;
+  bool NavigationOnBottom = true;
+  std::string IndexLinkTitle = "Index";
+  std::string FirstLinkTitle = "First";
+  std::string PriorLinkTitle = "Prior";
+  std::string NextLinkTitle = "Next";
+  std::string LastLinkTitle = "Last";
+  static constexpr std::span<const TOptionDescriptor<THTMLPageSetOptions>> Options();
+};
+// The wizard's shared item takes the record count where all agree and the first item's index page;
+// it keeps its own link texts and bars.
+inline constexpr TOptionDescriptor<THTMLPageSetOptions> HTMLPageSetOptionDescriptors[] = {
+    Option<&THTMLPageSetOptions::FileRecCount>("HTML", "FileRecCount", "HTMLFileRecCount", 0,
+                                                  std::numeric_limits<int>::max()),
+    Option<&THTMLPageSetOptions::GenerateIndex>("HTML", "GenerateIndex", "HTMLGenerateIndex", TOptionMerge::Copy),
+    Option<&THTMLPageSetOptions::IndexLinkTemplate>("HTML", "IndexLinkTemplate", "HTMLIndexLinkTemplate",
+                                                    TOptionMerge::None),
+    Option<&THTMLPageSetOptions::NavigationOnTop>("HTML", "NavigationOnTop", "HTMLNavigationOnTop", TOptionMerge::None),
+    Option<&THTMLPageSetOptions::NavigationOnBottom>("HTML", "NavigationOnBottom", "HTMLNavigationOnBottom",
+                                                     TOptionMerge::None),
+    Option<&THTMLPageSetOptions::IndexLinkTitle>("HTML", "IndexLinkTitle", "HTMLIndexLinkTitle", TOptionMerge::None),
+    Option<&THTMLPageSetOptions::FirstLinkTitle>("HTML", "FirstLinkTitle", "HTMLFirstLinkTitle", TOptionMerge::None),
+    Option<&THTMLPageSetOptions::PriorLinkTitle>("HTML", "PriorLinkTitle", "HTMLPriorLinkTitle", TOptionMerge::None),
+    Option<&THTMLPageSetOptions::NextLinkTitle>("HTML", "NextLinkTitle", "HTMLNextLinkTitle", TOptionMerge::None),
+    Option<&THTMLPageSetOptions::LastLinkTitle>("HTML", "LastLinkTitle", "HTMLLastLinkTitle", TOptionMerge::None),
+};
+constexpr std::span<const TOptionDescriptor<THTMLPageSetOptions>> THTMLPageSetOptions::Options() {
+  return HTMLPageSetOptionDescriptors;
+}
+
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
@@ -348,6 +404,11 @@ private:
   void WritePlainDataRow();
   void ClosePage();
   void FinishPages();
+  // The page's and the page set's options as their structs, and back (FileRecCount is MaxRecords).
+  THTMLPageOptions PageOptions() const;
+  void SetPageOptions(const THTMLPageOptions& v);
+  THTMLPageSetOptions PageSetOptions() const;
+  void SetPageSetOptions(const THTMLPageSetOptions& v);
   void OpenSpool();
   void WritePageFiles();
   void RemoveStalePages();
