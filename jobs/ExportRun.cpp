@@ -112,8 +112,9 @@ void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E) {
   E.SetPageOptions(T.Options<THTMLPageOptions>());
   E.SetPageSetOptions(T.HTMLPageSet());
   // The colours themselves are copied, not the colour template they may have come from.
-  PutHTMLBodySection(E, HTMLBodySectionOf(T));
-  PutHTMLTableSection(E, HTMLTableSectionOf(T));
+  E.HTMLOptions().SetBody(T.Options<THTMLBodyOptions>());
+  E.TableOptions().Spacing() = T.HTMLTableSpacing();
+  E.TableOptions().SetLook(T.Options<THTMLTableLook>());
 }
 
 void CopyXMLSettings(const TExportTable& T, TVortaXML& E) {

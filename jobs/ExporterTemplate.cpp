@@ -167,8 +167,13 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
   e.SetPageOptions(ReadOptions(ini, e.PageOptions(), c.Notes));
   e.SetPageSetOptions(ReadOptions(ini, e.PageSetOptions(), c.Notes));
 
-  PutHTMLBodySection(e, ReadHTMLBodySection(ini, HTMLBodySectionOf(e)));
-  PutHTMLTableSection(e, ReadHTMLTableSection(ini, HTMLTableSectionOf(e), c.Notes));
+  THTMLOptions& body = e.HTMLOptions();
+  body.SetBody(ReadOptions(ini, body.Body(), c.Notes));
+  TTableOptions& table = e.TableOptions();
+  const THTMLTableSpacing spacing = ReadOptions(ini, table.Spacing(), c.Notes);
+  const THTMLTableLook look = ReadOptions(ini, table.Look(), c.Notes);
+  table.Spacing() = spacing;
+  table.SetLook(look);
 }
 
 void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {

@@ -162,8 +162,9 @@ void WriteRTF(const TExportTable& item, TIniFile& ini) {
 void WriteHTML(const TExportTable& item, TIniFile& ini) {
   WriteOptions(ini, item.Options<THTMLPageOptions>());
   WriteOptions(ini, item.HTMLPageSet());
-  WriteHTMLBodySection(ini, HTMLBodySectionOf(item));
-  WriteHTMLTableSection(ini, HTMLTableSectionOf(item));
+  WriteOptions(ini, item.Options<THTMLBodyOptions>());
+  WriteOptions(ini, item.HTMLTableSpacing());
+  WriteOptions(ini, item.Options<THTMLTableLook>());
 }
 
 void WritePDF(const TExportTable& item, TIniFile& ini) {
@@ -392,8 +393,11 @@ void ReadHTML(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
 
   // The body and table keys default to fixed values (the classic template's colours), not to the
   // item's; each part is read whole before the item takes it.
-  PutHTMLBodySection(item, ReadHTMLBodySection(ini, HTMLBodyDefaults()));
-  PutHTMLTableSection(item, ReadHTMLTableSection(ini, HTMLTableDefaults(), notes));
+  item.SetOptions(ReadOptions(ini, HTMLBodyDefaults(), notes));
+  const THTMLTableSpacing spacing = ReadOptions(ini, THTMLTableSpacing{}, notes);
+  const THTMLTableLook look = ReadOptions(ini, HTMLTableLookDefaults(), notes);
+  item.SetOptions(spacing);
+  item.SetOptions(look);
 
   item.SetHTMLTemplate(htCustom);
 }

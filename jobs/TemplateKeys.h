@@ -184,25 +184,25 @@ inline constexpr TTemplateKey HTMLPriorLinkTitle = OptionKey(OptionOf<&THTMLPage
 inline constexpr TTemplateKey HTMLNextLinkTitle = OptionKey(OptionOf<&THTMLPageSetOptions::NextLinkTitle>());
 inline constexpr TTemplateKey HTMLLastLinkTitle = OptionKey(OptionOf<&THTMLPageSetOptions::LastLinkTitle>());
 // HTML: the page body (lists of attributes as one text, lines split at line breaks)
-inline constexpr TTemplateKey HTMLBackgroundColor{"HTML", "BackgroundColor", V::Color, "HTMLBackgroundColor"};
-inline constexpr TTemplateKey HTMLBackgroundFile{"HTML", "BackgroundFile", V::Text, "HTMLBackgroundFileName"};
-inline constexpr TTemplateKey HTMLVLinkColor{"HTML", "VLinkColor", V::Color, "HTMLVLinkColor"};
-inline constexpr TTemplateKey HTMLLinkColor{"HTML", "LinkColor", V::Color, "HTMLLinkColor"};
-inline constexpr TTemplateKey HTMLALinkColor{"HTML", "ALinkColor", V::Color, "HTMLALinkColor"};
-inline constexpr TTemplateKey HTMLFontName{"HTML", "FontName", V::Text, "HTMLFontName"};
-inline constexpr TTemplateKey HTMLFontColor{"HTML", "FontColor", V::Color, "HTMLFontColor"};
-inline constexpr TTemplateKey HTMLBodyAdvanced{"HTML", "BodyAdvanced", V::Text, "HTMLAdvancedAttributes"};
+inline constexpr TTemplateKey HTMLBackgroundColor = OptionKey(OptionOf<&THTMLBodyOptions::BackgroundColor>());
+inline constexpr TTemplateKey HTMLBackgroundFile = OptionKey(OptionOf<&THTMLBodyOptions::BackgroundFileName>());
+inline constexpr TTemplateKey HTMLVLinkColor = OptionKey(OptionOf<&THTMLBodyOptions::VLinkColor>());
+inline constexpr TTemplateKey HTMLLinkColor = OptionKey(OptionOf<&THTMLBodyOptions::LinkColor>());
+inline constexpr TTemplateKey HTMLALinkColor = OptionKey(OptionOf<&THTMLBodyOptions::ALinkColor>());
+inline constexpr TTemplateKey HTMLFontName = OptionKey(OptionOf<&THTMLBodyOptions::FontName>());
+inline constexpr TTemplateKey HTMLFontColor = OptionKey(OptionOf<&THTMLBodyOptions::FontColor>());
+inline constexpr TTemplateKey HTMLBodyAdvanced = OptionKey(OptionOf<&THTMLBodyOptions::AdvancedAttributes>());
 // HTML: the table
 inline constexpr TTemplateKey HTMLCellPadding = OptionKey(OptionOf<&THTMLTableSpacing::CellPadding>());
 inline constexpr TTemplateKey HTMLCellSpacing = OptionKey(OptionOf<&THTMLTableSpacing::CellSpacing>());
 inline constexpr TTemplateKey HTMLBorderWidth = OptionKey(OptionOf<&THTMLTableSpacing::Border>());
-inline constexpr TTemplateKey HTMLTableBackground{"HTML", "TableBackground", V::Text, "HTMLTableBackgroundFileName"};
-inline constexpr TTemplateKey HTMLTableAdvanced{"HTML", "TableAdvanced", V::Text, "HTMLTableAdvancedAttributes"};
-inline constexpr TTemplateKey HTMLOddRowBackgroundColor{"HTML", "OddRowBackgroundColor", V::Color, "HTMLOddRowBgColor"};
-inline constexpr TTemplateKey HTMLHeadFontColor{"HTML", "HeadFontColor", V::Color, "HTMLHeadersRowFontColor"};
-inline constexpr TTemplateKey HTMLDataFontColor{"HTML", "DataFontColor", V::Color, "HTMLTableFontColor"};
-inline constexpr TTemplateKey HTMLEvenRowBackgroundColor{"HTML", "EvenRowBackgroundColor", V::Color, "HTMLTableBgColor"};
-inline constexpr TTemplateKey HTMLHeadBackgroundColor{"HTML", "HeadBackgroundColor", V::Color, "HTMLHeadersRowBgColor"};
+inline constexpr TTemplateKey HTMLTableBackground = OptionKey(OptionOf<&THTMLTableLook::BackgroundFileName>());
+inline constexpr TTemplateKey HTMLTableAdvanced = OptionKey(OptionOf<&THTMLTableLook::AdvancedAttributes>());
+inline constexpr TTemplateKey HTMLOddRowBackgroundColor = OptionKey(OptionOf<&THTMLTableLook::OddRowBgColor>());
+inline constexpr TTemplateKey HTMLHeadFontColor = OptionKey(OptionOf<&THTMLTableLook::HeadersRowFontColor>());
+inline constexpr TTemplateKey HTMLDataFontColor = OptionKey(OptionOf<&THTMLTableLook::TableFontColor>());
+inline constexpr TTemplateKey HTMLEvenRowBackgroundColor = OptionKey(OptionOf<&THTMLTableLook::TableBgColor>());
+inline constexpr TTemplateKey HTMLHeadBackgroundColor = OptionKey(OptionOf<&THTMLTableLook::HeadersRowBgColor>());
 
 // PDF: page and table. The size and margins are whole points: they fill the item's points
 // (PDFPageWidthDots ...), not its published size in the page's units, so they name no property.

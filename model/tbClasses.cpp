@@ -185,21 +185,6 @@ SIMPLE_SETTER(XLSPageFooter, std::string_view, xlsPageFooter_)
 SIMPLE_SETTER(XLSSheetTitle, std::string_view, xlsSheetTitle_)
 SIMPLE_SETTER(XLSStripType, TxlsStripType, xlsStripType_)
 SIMPLE_SETTER(HTMLUseMultiFileExport, bool, htmlUseMultiFileExport_)
-SIMPLE_SETTER(HTMLBackgroundColor, TColor, htmlBackgroundColor_)
-SIMPLE_SETTER(HTMLBackgroundFileName, std::string_view, htmlBackgroundFileName_)
-SIMPLE_SETTER(HTMLVLinkColor, TColor, htmlVLinkColor_)
-SIMPLE_SETTER(HTMLLinkColor, TColor, htmlLinkColor_)
-SIMPLE_SETTER(HTMLALinkColor, TColor, htmlALinkColor_)
-SIMPLE_SETTER(HTMLFontName, std::string_view, htmlFontName_)
-SIMPLE_SETTER(HTMLFontColor, TColor, htmlFontColor_)
-SIMPLE_SETTER(HTMLAdvancedAttributes, std::string_view, htmlAdvancedAttributes_)
-SIMPLE_SETTER(HTMLTableBackgroundFileName, std::string_view, htmlTableBackgroundFileName_)
-SIMPLE_SETTER(HTMLTableAdvancedAttributes, std::string_view, htmlTableAdvancedAttributes_)
-SIMPLE_SETTER(HTMLOddRowBgColor, TColor, htmlOddRowBgColor_)
-SIMPLE_SETTER(HTMLHeadersRowFontColor, TColor, htmlHeadersRowFontColor_)
-SIMPLE_SETTER(HTMLTableFontColor, TColor, htmlTableFontColor_)
-SIMPLE_SETTER(HTMLTableBgColor, TColor, htmlTableBgColor_)
-SIMPLE_SETTER(HTMLHeadersRowBgColor, TColor, htmlHeadersRowBgColor_)
 SIMPLE_SETTER(XMLStandalone, bool, xmlStandalone_)
 SIMPLE_SETTER(SQLTableName, std::string_view, sqlTableName_)
 SIMPLE_SETTER(SQLCreateTable, bool, sqlCreateTable_)
@@ -506,24 +491,11 @@ const TClassInfo& TExportTable::StaticClassInfo() {
     props.push_back(BOOL_PROP(HTMLUseMultiFileExport));
     AddOptionProps<THTMLPageSetOptions>(props);
     props.insert(props.end(), {
-             ENUM_PROP(HTMLTemplate, THTMLTemplate),
-             INT_PROP(HTMLBackgroundColor),
-             STR_PROP(HTMLBackgroundFileName),
-             INT_PROP(HTMLVLinkColor),
-             INT_PROP(HTMLLinkColor),
-             INT_PROP(HTMLALinkColor),
-             STR_PROP(HTMLFontName),
-             INT_PROP(HTMLFontColor),
-             STR_PROP(HTMLAdvancedAttributes)});
+             ENUM_PROP(HTMLTemplate, THTMLTemplate)});
+    AddOptionProps<THTMLBodyOptions>(props);
     AddOptionProps<THTMLTableSpacing>(props);
+    AddOptionProps<THTMLTableLook>(props);
     props.insert(props.end(), {
-             STR_PROP(HTMLTableBackgroundFileName),
-             STR_PROP(HTMLTableAdvancedAttributes),
-             INT_PROP(HTMLOddRowBgColor),
-             INT_PROP(HTMLHeadersRowFontColor),
-             INT_PROP(HTMLTableFontColor),
-             INT_PROP(HTMLTableBgColor),
-             INT_PROP(HTMLHeadersRowBgColor),
              BOOL_PROP(XMLStandalone),
              STR_PROP(XMLEncoding),
              STR_PROP(SQLTableName),

@@ -290,22 +290,30 @@ public:
   // A colour template (htBW .. htSimple) sets the page and table colours and the font name through
   // their setters; htCustom sets nothing. Changing a colour later keeps the template.
   void SetHTMLTemplate(THTMLTemplate v);
-  TColor HTMLBackgroundColor() const { return htmlBackgroundColor_; }
-  void SetHTMLBackgroundColor(TColor v);
-  const std::string& HTMLBackgroundFileName() const { return htmlBackgroundFileName_; }
-  void SetHTMLBackgroundFileName(std::string_view v);
-  TColor HTMLVLinkColor() const { return htmlVLinkColor_; }
-  void SetHTMLVLinkColor(TColor v);
-  TColor HTMLLinkColor() const { return htmlLinkColor_; }
-  void SetHTMLLinkColor(TColor v);
-  TColor HTMLALinkColor() const { return htmlALinkColor_; }
-  void SetHTMLALinkColor(TColor v);
-  const std::string& HTMLFontName() const { return htmlFontName_; }
-  void SetHTMLFontName(std::string_view v);
-  TColor HTMLFontColor() const { return htmlFontColor_; }
-  void SetHTMLFontColor(TColor v);
-  const std::string& HTMLAdvancedAttributes() const { return htmlAdvancedAttributes_; }
-  void SetHTMLAdvancedAttributes(std::string_view v);
+  TColor HTMLBackgroundColor() const { return Options<THTMLBodyOptions>().BackgroundColor; }
+  void SetHTMLBackgroundColor(TColor v) {
+    SetOption(OptionOf<&THTMLBodyOptions::BackgroundColor>(), static_cast<int>(v));
+  }
+  const std::string& HTMLBackgroundFileName() const { return Options<THTMLBodyOptions>().BackgroundFileName; }
+  void SetHTMLBackgroundFileName(std::string_view v) {
+    SetOption(OptionOf<&THTMLBodyOptions::BackgroundFileName>(), std::string(v));
+  }
+  TColor HTMLVLinkColor() const { return Options<THTMLBodyOptions>().VLinkColor; }
+  void SetHTMLVLinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::VLinkColor>(), static_cast<int>(v)); }
+  TColor HTMLLinkColor() const { return Options<THTMLBodyOptions>().LinkColor; }
+  void SetHTMLLinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::LinkColor>(), static_cast<int>(v)); }
+  TColor HTMLALinkColor() const { return Options<THTMLBodyOptions>().ALinkColor; }
+  void SetHTMLALinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::ALinkColor>(), static_cast<int>(v)); }
+  const std::string& HTMLFontName() const { return Options<THTMLBodyOptions>().FontName; }
+  void SetHTMLFontName(std::string_view v) {
+    SetOption(OptionOf<&THTMLBodyOptions::FontName>(), std::string(v));
+  }
+  TColor HTMLFontColor() const { return Options<THTMLBodyOptions>().FontColor; }
+  void SetHTMLFontColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::FontColor>(), static_cast<int>(v)); }
+  const std::string& HTMLAdvancedAttributes() const { return Options<THTMLBodyOptions>().AdvancedAttributes; }
+  void SetHTMLAdvancedAttributes(std::string_view v) {
+    SetOption(OptionOf<&THTMLBodyOptions::AdvancedAttributes>(), std::string(v));
+  }
   int HTMLCellPadding() const { return Options<THTMLTableSpacing>().CellPadding; }
   void SetHTMLCellPadding(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellPadding>(), v); }
   int HTMLCellSpacing() const { return Options<THTMLTableSpacing>().CellSpacing; }
@@ -314,20 +322,28 @@ public:
   void SetHTMLBorder(int v) { SetOption(OptionOf<&THTMLTableSpacing::Border>(), v); }
   const THTMLTableSpacing& HTMLTableSpacing() const { return Options<THTMLTableSpacing>(); }
   void SetHTMLTableSpacing(const THTMLTableSpacing& v) { SetOptions(v); }
-  const std::string& HTMLTableBackgroundFileName() const { return htmlTableBackgroundFileName_; }
-  void SetHTMLTableBackgroundFileName(std::string_view v);
-  const std::string& HTMLTableAdvancedAttributes() const { return htmlTableAdvancedAttributes_; }
-  void SetHTMLTableAdvancedAttributes(std::string_view v);
-  TColor HTMLOddRowBgColor() const { return htmlOddRowBgColor_; }
-  void SetHTMLOddRowBgColor(TColor v);
-  TColor HTMLHeadersRowFontColor() const { return htmlHeadersRowFontColor_; }
-  void SetHTMLHeadersRowFontColor(TColor v);
-  TColor HTMLTableFontColor() const { return htmlTableFontColor_; }
-  void SetHTMLTableFontColor(TColor v);
-  TColor HTMLTableBgColor() const { return htmlTableBgColor_; }
-  void SetHTMLTableBgColor(TColor v);
-  TColor HTMLHeadersRowBgColor() const { return htmlHeadersRowBgColor_; }
-  void SetHTMLHeadersRowBgColor(TColor v);
+  const std::string& HTMLTableBackgroundFileName() const { return Options<THTMLTableLook>().BackgroundFileName; }
+  void SetHTMLTableBackgroundFileName(std::string_view v) {
+    SetOption(OptionOf<&THTMLTableLook::BackgroundFileName>(), std::string(v));
+  }
+  const std::string& HTMLTableAdvancedAttributes() const { return Options<THTMLTableLook>().AdvancedAttributes; }
+  void SetHTMLTableAdvancedAttributes(std::string_view v) {
+    SetOption(OptionOf<&THTMLTableLook::AdvancedAttributes>(), std::string(v));
+  }
+  TColor HTMLOddRowBgColor() const { return Options<THTMLTableLook>().OddRowBgColor; }
+  void SetHTMLOddRowBgColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::OddRowBgColor>(), static_cast<int>(v)); }
+  TColor HTMLHeadersRowFontColor() const { return Options<THTMLTableLook>().HeadersRowFontColor; }
+  void SetHTMLHeadersRowFontColor(TColor v) {
+    SetOption(OptionOf<&THTMLTableLook::HeadersRowFontColor>(), static_cast<int>(v));
+  }
+  TColor HTMLTableFontColor() const { return Options<THTMLTableLook>().TableFontColor; }
+  void SetHTMLTableFontColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::TableFontColor>(), static_cast<int>(v)); }
+  TColor HTMLTableBgColor() const { return Options<THTMLTableLook>().TableBgColor; }
+  void SetHTMLTableBgColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::TableBgColor>(), static_cast<int>(v)); }
+  TColor HTMLHeadersRowBgColor() const { return Options<THTMLTableLook>().HeadersRowBgColor; }
+  void SetHTMLHeadersRowBgColor(TColor v) {
+    SetOption(OptionOf<&THTMLTableLook::HeadersRowBgColor>(), static_cast<int>(v));
+  }
 
   // --- XML ---
   bool XMLStandalone() const { return xmlStandalone_; }
@@ -460,15 +476,6 @@ private:
 
   THTMLTemplate htmlTemplate_ = htCustom;
   bool htmlUseMultiFileExport_ = false;
-  TColor htmlBackgroundColor_ = 0;
-  std::string htmlBackgroundFileName_;
-  TColor htmlVLinkColor_ = 0, htmlLinkColor_ = 0, htmlALinkColor_ = 0;
-  std::string htmlFontName_;
-  TColor htmlFontColor_ = 0;
-  std::string htmlAdvancedAttributes_;
-  std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
-  TColor htmlOddRowBgColor_ = 0, htmlHeadersRowFontColor_ = 0, htmlTableFontColor_ = 0, htmlTableBgColor_ = 0,
-         htmlHeadersRowBgColor_ = 0;
 
   bool xmlStandalone_ = false;
   std::string xmlEncoding_;
@@ -490,5 +497,7 @@ private:
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
   // Each format's options declared by descriptors, one struct each.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, THTMLPageOptions, THTMLPageSetOptions> options_;
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, THTMLPageOptions, THTMLPageSetOptions,
+             THTMLBodyOptions, THTMLTableLook>
+      options_;
 };

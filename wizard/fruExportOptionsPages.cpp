@@ -1148,16 +1148,8 @@ void TfrmExportOptions::BuildHTML() {
   tl->addWidget(btnTableBackgroundFileName, 3, 2);
   tl->addWidget(new QLabel("Advanced attributes", tableBox), 4, 0);
   tl->addWidget(edHTMLTableAdvancedAttributes, 4, 1, 1, 2);
-  connect(cbxHTMLFontName, &QComboBox::currentTextChanged, this,
-          [this](const QString& t) { SetHTMLFontName(t.toStdString()); });
-  connect(edHTMLBackgroundFileName, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLBackgroundFileName(t.toStdString()); });
-  connect(edHTMLAdvancedAttributes, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLAdvancedAttributes(t.toStdString()); });
-  connect(edHTMLTableBackgroundFileName, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLTableBackgroundFileName(t.toStdString()); });
-  connect(edHTMLTableAdvancedAttributes, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLTableAdvancedAttributes(t.toStdString()); });
+  BindOptions<THTMLBodyOptions>();
+  BindOptions<THTMLTableLook>();
   const QStringList graphics{"All graphics (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)", "JPEG Image File (*.jpg *.jpeg)",
                              "Bitmaps (*.bmp)", "Icons (*.ico)", "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)",
                              "All files (*)"};
@@ -1172,8 +1164,8 @@ void TfrmExportOptions::BuildHTML() {
     QFileDialog dialog(this, "Open");
     dialog.setObjectName("opdHTMLBackgroundFileName");
     dialog.setNameFilters(graphics);
-    if (!htmlTableBackgroundFileName_.empty())
-      dialog.setDirectory(QFileInfo(Q(htmlTableBackgroundFileName_)).absolutePath());
+    if (!HTMLTableBackgroundFileName().empty())
+      dialog.setDirectory(QFileInfo(Q(HTMLTableBackgroundFileName())).absolutePath());
     QString name;
     if (ExecuteFileDialog(dialog, name)) SetHTMLTableBackgroundFileName(name.toStdString());
   });
@@ -1183,10 +1175,10 @@ void TfrmExportOptions::BuildHTML() {
                            "HTMLALinkColor", "HTMLOddRowBgColor", "HTMLHeadersRowFontColor", "HTMLTableFontColor",
                            "HTMLTableBgColor", "HTMLHeadersRowBgColor"})
     ShowColorSample(kind, 0);
-  ShowColorSample("HTMLBackgroundColor", htmlBackgroundColor_);
-  ShowColorSample("HTMLOddRowBgColor", htmlOddRowBgColor_);
-  ShowColorSample("HTMLTableBgColor", htmlTableBgColor_);
-  ShowColorSample("HTMLHeadersRowBgColor", htmlHeadersRowBgColor_);
+  ShowColorSample("HTMLBackgroundColor", HTMLBackgroundColor());
+  ShowColorSample("HTMLOddRowBgColor", HTMLOddRowBgColor());
+  ShowColorSample("HTMLTableBgColor", HTMLTableBgColor());
+  ShowColorSample("HTMLHeadersRowBgColor", HTMLHeadersRowBgColor());
 }
 
 void TfrmExportOptions::UpdateHTMLMultiFileControls() {
@@ -1492,6 +1484,9 @@ void TfrmExportOptions::BindOptions() {
         BindNumber(
             edit, TKeyRange{nullptr, d.Lo, d.Hi}, [this, &d](int v) { SetOption(d, v); },
             [this, &d] { return std::get<int>(d.Value(OptionsOf<O>())); });
+    } else if (auto* box = findChild<QComboBox*>("cbx" + name); box && d.Kind == TOptionKind::Text) {
+      connect(box, &QComboBox::currentTextChanged, this,
+              [this, &d](const QString& text) { SetOption(d, text.toStdString()); });
     }
   }
 }

@@ -128,22 +128,8 @@ std::vector<TMergeRule> WithOptions(std::initializer_list<TMergeRule> rules) {
   return all;
 }
 
-const std::vector<TMergeRule> HTMLRules = WithOptions<THTMLPageOptions, THTMLPageSetOptions, THTMLTableSpacing>({
-    {"HTMLAdvancedAttributes", TMerge::Compare},
-    {"HTMLTableAdvancedAttributes", TMerge::Compare},
-    {"HTMLBackgroundFileName", TMerge::CompareAnyCase},
-    {"HTMLFontName", TMerge::CompareAnyCase},
-    {"HTMLBackgroundColor", TMerge::Copy},
-    {"HTMLVLinkColor", TMerge::Copy},
-    {"HTMLLinkColor", TMerge::Copy},
-    {"HTMLALinkColor", TMerge::Copy},
-    {"HTMLFontColor", TMerge::Copy},
-    {"HTMLOddRowBgColor", TMerge::Copy},
-    {"HTMLHeadersRowFontColor", TMerge::Copy},
-    {"HTMLTableFontColor", TMerge::Copy},
-    {"HTMLTableBgColor", TMerge::Copy},
-    {"HTMLHeadersRowBgColor", TMerge::Copy},
-});
+const std::vector<TMergeRule> HTMLRules =
+    WithOptions<THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableSpacing, THTMLTableLook>({});
 
 const TMergeRule XMLRules[] = {
     {"XMLStandalone", TMerge::Copy},

@@ -42,6 +42,37 @@ constexpr std::span<const TOptionDescriptor<THTMLTableSpacing>> THTMLTableSpacin
   return HTMLTableSpacingOptions;
 }
 
+// The data table's look besides its spacing: background picture, attributes and colours.
+struct THTMLTableLook {
+  std::string BackgroundFileName;
+  std::string AdvancedAttributes;  // the attributes' lines joined by line breaks
+  TColor OddRowBgColor = 0;
+  TColor HeadersRowFontColor = 0;
+  TColor TableFontColor = 0;
+  TColor TableBgColor = 0;  // the even rows'
+  TColor HeadersRowBgColor = 0;
+  static constexpr std::span<const TOptionDescriptor<THTMLTableLook>> Options();
+};
+// The wizard's shared item of several items takes the attributes where all agree and the first
+// item's colours; it keeps its own background picture.
+inline constexpr TOptionDescriptor<THTMLTableLook> HTMLTableLookDescriptors[] = {
+    Option<&THTMLTableLook::BackgroundFileName>("HTML", "TableBackground", "HTMLTableBackgroundFileName",
+                                                TOptionMerge::None),
+    Option<&THTMLTableLook::AdvancedAttributes>("HTML", "TableAdvanced", "HTMLTableAdvancedAttributes"),
+    ColorOption<&THTMLTableLook::OddRowBgColor>("HTML", "OddRowBackgroundColor", "HTMLOddRowBgColor",
+                                                TOptionMerge::Copy),
+    ColorOption<&THTMLTableLook::HeadersRowFontColor>("HTML", "HeadFontColor", "HTMLHeadersRowFontColor",
+                                                      TOptionMerge::Copy),
+    ColorOption<&THTMLTableLook::TableFontColor>("HTML", "DataFontColor", "HTMLTableFontColor", TOptionMerge::Copy),
+    ColorOption<&THTMLTableLook::TableBgColor>("HTML", "EvenRowBackgroundColor", "HTMLTableBgColor",
+                                               TOptionMerge::Copy),
+    ColorOption<&THTMLTableLook::HeadersRowBgColor>("HTML", "HeadBackgroundColor", "HTMLHeadersRowBgColor",
+                                                    TOptionMerge::Copy),
+};
+constexpr std::span<const TOptionDescriptor<THTMLTableLook>> THTMLTableLook::Options() {
+  return HTMLTableLookDescriptors;
+}
+
 // The data table: border, padding, spacing, background picture, row colours.
 class TTableOptions : public TObject {
 public:
@@ -78,6 +109,9 @@ public:
   void SetHeadersRowBgColor(TColor v) { headersRowBgColor_ = v; }
   void SetBorderColor(TColor v) { borderColor_ = v; }
   void SetBackgroundFileName(std::string_view v) { backgroundFileName_ = std::string(v); }
+  // The look as its struct (the attributes' lines without the last line break), and back.
+  THTMLTableLook Look() const;
+  void SetLook(const THTMLTableLook& v);
 
   // From another TTableOptions: every published property. Any other source changes nothing.
   void Assign(const TObject& source);
@@ -103,6 +137,36 @@ private:
   TColor borderColor_ = clWhite;
   std::string backgroundFileName_;
 };
+
+// The page body's look: background, link colours, the text font's name and colour, attributes.
+struct THTMLBodyOptions {
+  TColor BackgroundColor = 0;
+  std::string BackgroundFileName;
+  TColor VLinkColor = 0;
+  TColor LinkColor = 0;
+  TColor ALinkColor = 0;
+  std::string FontName;
+  TColor FontColor = 0;
+  std::string AdvancedAttributes;  // the attributes' lines joined by line breaks
+  static constexpr std::span<const TOptionDescriptor<THTMLBodyOptions>> Options();
+};
+// The wizard's shared item of several items takes the file and font names where all agree in any
+// case, the attributes where all agree, and the first item's colours.
+inline constexpr TOptionDescriptor<THTMLBodyOptions> HTMLBodyOptionDescriptors[] = {
+    ColorOption<&THTMLBodyOptions::BackgroundColor>("HTML", "BackgroundColor", "HTMLBackgroundColor",
+                                                    TOptionMerge::Copy),
+    Option<&THTMLBodyOptions::BackgroundFileName>("HTML", "BackgroundFile", "HTMLBackgroundFileName",
+                                                  TOptionMerge::CompareAnyCase),
+    ColorOption<&THTMLBodyOptions::VLinkColor>("HTML", "VLinkColor", "HTMLVLinkColor", TOptionMerge::Copy),
+    ColorOption<&THTMLBodyOptions::LinkColor>("HTML", "LinkColor", "HTMLLinkColor", TOptionMerge::Copy),
+    ColorOption<&THTMLBodyOptions::ALinkColor>("HTML", "ALinkColor", "HTMLALinkColor", TOptionMerge::Copy),
+    Option<&THTMLBodyOptions::FontName>("HTML", "FontName", "HTMLFontName", TOptionMerge::CompareAnyCase),
+    ColorOption<&THTMLBodyOptions::FontColor>("HTML", "FontColor", "HTMLFontColor", TOptionMerge::Copy),
+    Option<&THTMLBodyOptions::AdvancedAttributes>("HTML", "BodyAdvanced", "HTMLAdvancedAttributes"),
+};
+constexpr std::span<const TOptionDescriptor<THTMLBodyOptions>> THTMLBodyOptions::Options() {
+  return HTMLBodyOptionDescriptors;
+}
 
 // The page body: background, link colours, text font.
 class THTMLOptions : public TObject {
@@ -138,6 +202,9 @@ public:
   void SetFontName(std::string_view v) { textFont_.Name = std::string(v); }
   void SetFontColor(TColor v) { textFont_.Color = v; }
   void SetDefaultOptions(TDefaultOptions v) { defaultOptions_ = v; }
+  // The body's look as its struct (the attributes' lines without the last line break), and back.
+  THTMLBodyOptions Body() const;
+  void SetBody(const THTMLBodyOptions& v);
 
   // From another THTMLOptions: every published property; EAssignError from anything else.
   void Assign(const TObject& source);
@@ -249,73 +316,6 @@ public:
 
 enum TUsingCSS : std::uint8_t { usInternal, usExternal };
 
-// Byte offsets in a page file where the navigation bars go; -1 while unknown.
-class THTMLPageOption {
-public:
-  std::int64_t TopPosition = -1;     // just after the "<BODY>" line
-  std::int64_t BottomPosition = -1;  // just after the footer lines, before "</BODY>"
-};
-
-class TVortaHTML : public TVortaFormatText {
-public:
-  TVortaHTML();
-  ~TVortaHTML() override;
-
-  bool BoolAsCheckBox = false;  // has no effect on the output
-  bool GenerateIndex = false;   // write an index page into FileName when paging
-  std::string CSSFileName;      // the separate style-sheet file (derived from the page name when empty)
-  TUsingCSS UsingCSS = usInternal;
-  bool OverwriteCSSFile = true;
-
-  // Rows per page; 0 means one page; negative values are stored as 0.
-  int MaxRecords() const { return maxRecords_; }
-  void SetMaxRecords(int v) { maxRecords_ = v < 0 ? 0 : v; }
-  TVortaHTMLNavigation& Navigation() { return navigation_; }
-  void SetNavigation(const TVortaHTMLNavigation* v) {
-    if (v) navigation_.Assign(*v);
-  }
-  THTMLOptions& HTMLOptions() { return htmlOptions_; }
-  void SetHTMLOptions(const THTMLOptions* v) {
-    if (v) htmlOptions_.Assign(*v);
-  }
-  TTableOptions& TableOptions() { return tableOptions_; }
-  void SetTableOptions(const TTableOptions* v) {
-    if (v) tableOptions_.Assign(*v);
-  }
-  // The colour template last applied. Setting a different value applies its colours (htCustom
-  // applies none); setting the same value again changes nothing.
-  THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
-  void SetHTMLTemplate(THTMLTemplate v);
-
-  // State of the last export.
-  const TStringList& StyleSheet() const { return styleSheet_; }
-  int PageCount() const { return pageCount_; }
-  bool HasFrame() const { return hasFrame_; }
-  const std::vector<THTMLPageOption>& Pages() const { return pages_; }
-  // The file of page n of FileName ("out/t.html", 3 gives "out/t03.html").
-  std::string PageFileName(int n) const;
-
-  std::unique_ptr<TVortaWriter> GetWriterClass(TStream& stream) override;
-  void ExportToStream(TStream& stream) override;
-  void BeginExport() override;
-  void AfterExport() override;
-  void EndExport() override;
-  void WriteCaptionRow() override {}
-  void WriteDataRow() override;
-  std::string GetColData(TVortaCol& cell) override;
-  std::string GetSpecialCharacters() override { return "\"&<>"; }
-  // Creates FileName (no folder is created) and exports into it; with MaxRecords the rows go
-  // into numbered page files beside it.
-  void Execute() override;
-  // Escapes a text for a page: &, <, >, " as entity references, each line break as "<br>".
-  std::string NormalizeText(const std::string& text) override;
-  std::string GetResultFileName() override;
-  std::string GetResultFileNameEx() override { return GetResultFileName(); }
-
-  void WriteIndexPage();
-  void ClearPages() { pages_.clear(); }
-  bool TableBackgroundExists() const;
-  void AddFontRules(int indent);
 // The page's title and its style sheet.
 struct THTMLPageOptions {
   std::string Title;
@@ -371,6 +371,78 @@ constexpr std::span<const TOptionDescriptor<THTMLPageSetOptions>> THTMLPageSetOp
   return HTMLPageSetOptionDescriptors;
 }
 
+// Byte offsets in a page file where the navigation bars go; -1 while unknown.
+class THTMLPageOption {
+public:
+  std::int64_t TopPosition = -1;     // just after the "<BODY>" line
+  std::int64_t BottomPosition = -1;  // just after the footer lines, before "</BODY>"
+};
+
+class TVortaHTML : public TVortaFormatText {
+public:
+  TVortaHTML();
+  ~TVortaHTML() override;
+
+  bool BoolAsCheckBox = false;  // has no effect on the output
+  bool GenerateIndex = false;   // write an index page into FileName when paging
+  std::string CSSFileName;      // the separate style-sheet file (derived from the page name when empty)
+  TUsingCSS UsingCSS = usInternal;
+  bool OverwriteCSSFile = true;
+
+  // Rows per page; 0 means one page; negative values are stored as 0.
+  int MaxRecords() const { return maxRecords_; }
+  void SetMaxRecords(int v) { maxRecords_ = v < 0 ? 0 : v; }
+  TVortaHTMLNavigation& Navigation() { return navigation_; }
+  void SetNavigation(const TVortaHTMLNavigation* v) {
+    if (v) navigation_.Assign(*v);
+  }
+  THTMLOptions& HTMLOptions() { return htmlOptions_; }
+  void SetHTMLOptions(const THTMLOptions* v) {
+    if (v) htmlOptions_.Assign(*v);
+  }
+  TTableOptions& TableOptions() { return tableOptions_; }
+  void SetTableOptions(const TTableOptions* v) {
+    if (v) tableOptions_.Assign(*v);
+  }
+  // The page's and the page set's options as their structs, and back (FileRecCount is MaxRecords).
+  THTMLPageOptions PageOptions() const;
+  void SetPageOptions(const THTMLPageOptions& v);
+  THTMLPageSetOptions PageSetOptions() const;
+  void SetPageSetOptions(const THTMLPageSetOptions& v);
+  // The colour template last applied. Setting a different value applies its colours (htCustom
+  // applies none); setting the same value again changes nothing.
+  THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
+  void SetHTMLTemplate(THTMLTemplate v);
+
+  // State of the last export.
+  const TStringList& StyleSheet() const { return styleSheet_; }
+  int PageCount() const { return pageCount_; }
+  bool HasFrame() const { return hasFrame_; }
+  const std::vector<THTMLPageOption>& Pages() const { return pages_; }
+  // The file of page n of FileName ("out/t.html", 3 gives "out/t03.html").
+  std::string PageFileName(int n) const;
+
+  std::unique_ptr<TVortaWriter> GetWriterClass(TStream& stream) override;
+  void ExportToStream(TStream& stream) override;
+  void BeginExport() override;
+  void AfterExport() override;
+  void EndExport() override;
+  void WriteCaptionRow() override {}
+  void WriteDataRow() override;
+  std::string GetColData(TVortaCol& cell) override;
+  std::string GetSpecialCharacters() override { return "\"&<>"; }
+  // Creates FileName (no folder is created) and exports into it; with MaxRecords the rows go
+  // into numbered page files beside it.
+  void Execute() override;
+  // Escapes a text for a page: &, <, >, " as entity references, each line break as "<br>".
+  std::string NormalizeText(const std::string& text) override;
+  std::string GetResultFileName() override;
+  std::string GetResultFileNameEx() override { return GetResultFileName(); }
+
+  void WriteIndexPage();
+  void ClearPages() { pages_.clear(); }
+  bool TableBackgroundExists() const;
+  void AddFontRules(int indent);
 
   static const TClassInfo& StaticClassInfo();
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
@@ -404,11 +476,6 @@ private:
   void WritePlainDataRow();
   void ClosePage();
   void FinishPages();
-  // The page's and the page set's options as their structs, and back (FileRecCount is MaxRecords).
-  THTMLPageOptions PageOptions() const;
-  void SetPageOptions(const THTMLPageOptions& v);
-  THTMLPageSetOptions PageSetOptions() const;
-  void SetPageSetOptions(const THTMLPageSetOptions& v);
   void OpenSpool();
   void WritePageFiles();
   void RemoveStalePages();
