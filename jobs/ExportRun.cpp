@@ -109,11 +109,12 @@ void CopyRTFSettings(const TExportTable& T, TVortaRTF& E) {
 }
 
 void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E) {
-  PutHTMLNavigationSection(E, HTMLNavigationSectionOf(T));
-  E.SetMaxRecords(T.HTMLUseMultiFileExport() ? T.HTMLFileRecCount() : 0);
+  E.SetPageOptions(T.Options<THTMLPageOptions>());
+  E.SetPageSetOptions(T.HTMLPageSet());
   // The colours themselves are copied, not the colour template they may have come from.
-  PutHTMLBodySection(E, HTMLBodySectionOf(T));
-  PutHTMLTableSection(E, HTMLTableSectionOf(T));
+  E.HTMLOptions().SetBody(T.Options<THTMLBodyOptions>());
+  E.TableOptions().Spacing() = T.HTMLTableSpacing();
+  E.TableOptions().SetLook(T.Options<THTMLTableLook>());
 }
 
 void CopyXMLSettings(const TExportTable& T, TVortaXML& E) {

@@ -164,11 +164,16 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   ReadFieldLines(ini, K::AlignSection, c.DataSet, e.ColumnsAlign);
 
-  PutHTMLNavigationSection(e, ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(e), c.Notes));
-  e.SetMaxRecords(K::HTMLFileRecCount.ReadInteger(ini, e.MaxRecords(), c.Notes));
+  e.SetPageOptions(ReadOptions(ini, e.PageOptions(), c.Notes));
+  e.SetPageSetOptions(ReadOptions(ini, e.PageSetOptions(), c.Notes));
 
-  PutHTMLBodySection(e, ReadHTMLBodySection(ini, HTMLBodySectionOf(e)));
-  PutHTMLTableSection(e, ReadHTMLTableSection(ini, HTMLTableSectionOf(e), c.Notes));
+  THTMLOptions& body = e.HTMLOptions();
+  body.SetBody(ReadOptions(ini, body.Body(), c.Notes));
+  TTableOptions& table = e.TableOptions();
+  const THTMLTableSpacing spacing = ReadOptions(ini, table.Spacing(), c.Notes);
+  const THTMLTableLook look = ReadOptions(ini, table.Look(), c.Notes);
+  table.Spacing() = spacing;
+  table.SetLook(look);
 }
 
 void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {

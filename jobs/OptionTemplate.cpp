@@ -161,10 +161,11 @@ void WriteRTF(const TExportTable& item, TIniFile& ini) {
 }
 
 void WriteHTML(const TExportTable& item, TIniFile& ini) {
-  WriteHTMLNavigationSection(ini, HTMLNavigationSectionOf(item),
-                             item.HTMLUseMultiFileExport() ? item.HTMLFileRecCount() : 0);
-  WriteHTMLBodySection(ini, HTMLBodySectionOf(item));
-  WriteHTMLTableSection(ini, HTMLTableSectionOf(item));
+  WriteOptions(ini, item.Options<THTMLPageOptions>());
+  WriteOptions(ini, item.HTMLPageSet());
+  WriteOptions(ini, item.Options<THTMLBodyOptions>());
+  WriteOptions(ini, item.HTMLTableSpacing());
+  WriteOptions(ini, item.Options<THTMLTableLook>());
 }
 
 void WritePDF(const TExportTable& item, TIniFile& ini) {
@@ -376,36 +377,25 @@ void ReadRTF(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
 }
 
 void ReadHTML(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
-  // Set in the options' order, the record count per file among them.
-  const THTMLNavigationSection s = ReadHTMLNavigationSection(ini, HTMLNavigationSectionOf(item), notes);
-  item.SetHTMLTitle(s.Title);
-  item.SetHTMLUsingCSS(static_cast<TUsingCSS>(s.UsingCSS));
-  item.SetHTMLCSSFileName(s.CSSFileName);
-  item.SetHTMLOverwriteCSSFile(s.OverwriteCSSFile);
-  // Multi-file export is not stored: a record count above 0 turns it on.
-  // A value that is no number changes nothing; a number is clamped to the counts a page set takes.
-  // The reader gives back the value handed to it for a text that is no number and never gives a
-  // number below 0: two values below 0 tell the two apart.
+  item.SetOptions(ReadOptions(ini, item.Options<THTMLPageOptions>(), notes));
+  // Multi-file export is not stored: a record count above 0 turns it on. A count that is no number
+  // changes nothing and is not named (the page set's other keys warn of nothing); a number is
+  // clamped to the counts a page set takes. The reader gives back the value handed to it for a
+  // text that is no number and never gives a number below 0: two values below 0 tell the two apart.
   const TTemplateKey& recCount = K::HTMLFileRecCount;
-  if (recCount.Exists(ini) && recCount.ReadInteger(ini, -1) == recCount.ReadInteger(ini, -2)) {
-    const int fileRecCount = recCount.ReadInteger(ini, 0, notes);
-    item.SetHTMLUseMultiFileExport(fileRecCount > 0);
-    item.SetHTMLFileRecCount(fileRecCount);
-  }
-  item.SetHTMLGenerateIndex(s.GenerateIndex);
-  item.SetHTMLIndexLinkTemplate(s.IndexLinkTemplate);
-  item.SetHTMLNavigationOnTop(s.OnTop);
-  item.SetHTMLNavigationOnBottom(s.OnBottom);
-  item.SetHTMLIndexLinkTitle(s.IndexLinkTitle);
-  item.SetHTMLFirstLinkTitle(s.FirstLinkTitle);
-  item.SetHTMLPriorLinkTitle(s.PriorLinkTitle);
-  item.SetHTMLNextLinkTitle(s.NextLinkTitle);
-  item.SetHTMLLastLinkTitle(s.LastLinkTitle);
+  const bool counted = recCount.Exists(ini) && recCount.ReadInteger(ini, -1) == recCount.ReadInteger(ini, -2);
+  const THTMLPageSetOptions pageSet =
+      ReadOptions(ini, item.Options<THTMLPageSetOptions>(), counted ? notes : nullptr);
+  if (counted) item.SetHTMLUseMultiFileExport(pageSet.FileRecCount > 0);
+  item.SetOptions(pageSet);
 
   // The body and table keys default to fixed values (the classic template's colours), not to the
   // item's; each part is read whole before the item takes it.
-  PutHTMLBodySection(item, ReadHTMLBodySection(ini, HTMLBodyDefaults()));
-  PutHTMLTableSection(item, ReadHTMLTableSection(ini, HTMLTableDefaults(), notes));
+  item.SetOptions(ReadOptions(ini, HTMLBodyDefaults(), notes));
+  const THTMLTableSpacing spacing = ReadOptions(ini, THTMLTableSpacing{}, notes);
+  const THTMLTableLook look = ReadOptions(ini, HTMLTableLookDefaults(), notes);
+  item.SetOptions(spacing);
+  item.SetOptions(look);
 
   item.SetHTMLTemplate(htCustom);
 }

@@ -170,41 +170,41 @@ inline constexpr TTemplateKey SQLCommitStatement{"SQL", "CommitStatement", V::Te
 inline constexpr TTemplateKey SQLStatementTerm{"SQL", "StatementTerm", V::Text, "SQLStatementTerm"};
 
 // HTML: the page, its style sheet, files and navigation
-inline constexpr TTemplateKey HTMLTitle{"HTML", "Title", V::Text, "HTMLTitle"};
-inline constexpr TTemplateKey HTMLUsingCSS{"HTML", "CSS", V::Ordinal, "HTMLUsingCSS"};
-inline constexpr TTemplateKey HTMLCSSFileName{"HTML", "CSSFile", V::Text, "HTMLCSSFileName"};
-inline constexpr TTemplateKey HTMLOverwriteCSSFile{"HTML", "OverwriteCSSFile", V::Bool, "HTMLOverwriteCSSFile"};
+inline constexpr TTemplateKey HTMLTitle = OptionKey(OptionOf<&THTMLPageOptions::Title>());
+inline constexpr TTemplateKey HTMLUsingCSS = OptionKey(OptionOf<&THTMLPageOptions::UsingCSS>());
+inline constexpr TTemplateKey HTMLCSSFileName = OptionKey(OptionOf<&THTMLPageOptions::CSSFileName>());
+inline constexpr TTemplateKey HTMLOverwriteCSSFile = OptionKey(OptionOf<&THTMLPageOptions::OverwriteCSSFile>());
 // Records per file; 0 for one file (the item's multi-file switch is not stored).
-inline constexpr TTemplateKey HTMLFileRecCount{"HTML", "FileRecCount", V::Integer, "HTMLFileRecCount"};
-inline constexpr TTemplateKey HTMLGenerateIndex{"HTML", "GenerateIndex", V::Bool, "HTMLGenerateIndex"};
-inline constexpr TTemplateKey HTMLIndexLinkTemplate{"HTML", "IndexLinkTemplate", V::Text, "HTMLIndexLinkTemplate"};
-inline constexpr TTemplateKey HTMLNavigationOnTop{"HTML", "NavigationOnTop", V::Bool, "HTMLNavigationOnTop"};
-inline constexpr TTemplateKey HTMLNavigationOnBottom{"HTML", "NavigationOnBottom", V::Bool, "HTMLNavigationOnBottom"};
-inline constexpr TTemplateKey HTMLIndexLinkTitle{"HTML", "IndexLinkTitle", V::Text, "HTMLIndexLinkTitle"};
-inline constexpr TTemplateKey HTMLFirstLinkTitle{"HTML", "FirstLinkTitle", V::Text, "HTMLFirstLinkTitle"};
-inline constexpr TTemplateKey HTMLPriorLinkTitle{"HTML", "PriorLinkTitle", V::Text, "HTMLPriorLinkTitle"};
-inline constexpr TTemplateKey HTMLNextLinkTitle{"HTML", "NextLinkTitle", V::Text, "HTMLNextLinkTitle"};
-inline constexpr TTemplateKey HTMLLastLinkTitle{"HTML", "LastLinkTitle", V::Text, "HTMLLastLinkTitle"};
+inline constexpr TTemplateKey HTMLFileRecCount = OptionKey(OptionOf<&THTMLPageSetOptions::FileRecCount>());
+inline constexpr TTemplateKey HTMLGenerateIndex = OptionKey(OptionOf<&THTMLPageSetOptions::GenerateIndex>());
+inline constexpr TTemplateKey HTMLIndexLinkTemplate = OptionKey(OptionOf<&THTMLPageSetOptions::IndexLinkTemplate>());
+inline constexpr TTemplateKey HTMLNavigationOnTop = OptionKey(OptionOf<&THTMLPageSetOptions::NavigationOnTop>());
+inline constexpr TTemplateKey HTMLNavigationOnBottom = OptionKey(OptionOf<&THTMLPageSetOptions::NavigationOnBottom>());
+inline constexpr TTemplateKey HTMLIndexLinkTitle = OptionKey(OptionOf<&THTMLPageSetOptions::IndexLinkTitle>());
+inline constexpr TTemplateKey HTMLFirstLinkTitle = OptionKey(OptionOf<&THTMLPageSetOptions::FirstLinkTitle>());
+inline constexpr TTemplateKey HTMLPriorLinkTitle = OptionKey(OptionOf<&THTMLPageSetOptions::PriorLinkTitle>());
+inline constexpr TTemplateKey HTMLNextLinkTitle = OptionKey(OptionOf<&THTMLPageSetOptions::NextLinkTitle>());
+inline constexpr TTemplateKey HTMLLastLinkTitle = OptionKey(OptionOf<&THTMLPageSetOptions::LastLinkTitle>());
 // HTML: the page body (lists of attributes as one text, lines split at line breaks)
-inline constexpr TTemplateKey HTMLBackgroundColor{"HTML", "BackgroundColor", V::Color, "HTMLBackgroundColor"};
-inline constexpr TTemplateKey HTMLBackgroundFile{"HTML", "BackgroundFile", V::Text, "HTMLBackgroundFileName"};
-inline constexpr TTemplateKey HTMLVLinkColor{"HTML", "VLinkColor", V::Color, "HTMLVLinkColor"};
-inline constexpr TTemplateKey HTMLLinkColor{"HTML", "LinkColor", V::Color, "HTMLLinkColor"};
-inline constexpr TTemplateKey HTMLALinkColor{"HTML", "ALinkColor", V::Color, "HTMLALinkColor"};
-inline constexpr TTemplateKey HTMLFontName{"HTML", "FontName", V::Text, "HTMLFontName"};
-inline constexpr TTemplateKey HTMLFontColor{"HTML", "FontColor", V::Color, "HTMLFontColor"};
-inline constexpr TTemplateKey HTMLBodyAdvanced{"HTML", "BodyAdvanced", V::Text, "HTMLAdvancedAttributes"};
+inline constexpr TTemplateKey HTMLBackgroundColor = OptionKey(OptionOf<&THTMLBodyOptions::BackgroundColor>());
+inline constexpr TTemplateKey HTMLBackgroundFile = OptionKey(OptionOf<&THTMLBodyOptions::BackgroundFileName>());
+inline constexpr TTemplateKey HTMLVLinkColor = OptionKey(OptionOf<&THTMLBodyOptions::VLinkColor>());
+inline constexpr TTemplateKey HTMLLinkColor = OptionKey(OptionOf<&THTMLBodyOptions::LinkColor>());
+inline constexpr TTemplateKey HTMLALinkColor = OptionKey(OptionOf<&THTMLBodyOptions::ALinkColor>());
+inline constexpr TTemplateKey HTMLFontName = OptionKey(OptionOf<&THTMLBodyOptions::FontName>());
+inline constexpr TTemplateKey HTMLFontColor = OptionKey(OptionOf<&THTMLBodyOptions::FontColor>());
+inline constexpr TTemplateKey HTMLBodyAdvanced = OptionKey(OptionOf<&THTMLBodyOptions::AdvancedAttributes>());
 // HTML: the table
 inline constexpr TTemplateKey HTMLCellPadding = OptionKey(OptionOf<&THTMLTableSpacing::CellPadding>());
 inline constexpr TTemplateKey HTMLCellSpacing = OptionKey(OptionOf<&THTMLTableSpacing::CellSpacing>());
 inline constexpr TTemplateKey HTMLBorderWidth = OptionKey(OptionOf<&THTMLTableSpacing::Border>());
-inline constexpr TTemplateKey HTMLTableBackground{"HTML", "TableBackground", V::Text, "HTMLTableBackgroundFileName"};
-inline constexpr TTemplateKey HTMLTableAdvanced{"HTML", "TableAdvanced", V::Text, "HTMLTableAdvancedAttributes"};
-inline constexpr TTemplateKey HTMLOddRowBackgroundColor{"HTML", "OddRowBackgroundColor", V::Color, "HTMLOddRowBgColor"};
-inline constexpr TTemplateKey HTMLHeadFontColor{"HTML", "HeadFontColor", V::Color, "HTMLHeadersRowFontColor"};
-inline constexpr TTemplateKey HTMLDataFontColor{"HTML", "DataFontColor", V::Color, "HTMLTableFontColor"};
-inline constexpr TTemplateKey HTMLEvenRowBackgroundColor{"HTML", "EvenRowBackgroundColor", V::Color, "HTMLTableBgColor"};
-inline constexpr TTemplateKey HTMLHeadBackgroundColor{"HTML", "HeadBackgroundColor", V::Color, "HTMLHeadersRowBgColor"};
+inline constexpr TTemplateKey HTMLTableBackground = OptionKey(OptionOf<&THTMLTableLook::BackgroundFileName>());
+inline constexpr TTemplateKey HTMLTableAdvanced = OptionKey(OptionOf<&THTMLTableLook::AdvancedAttributes>());
+inline constexpr TTemplateKey HTMLOddRowBackgroundColor = OptionKey(OptionOf<&THTMLTableLook::OddRowBgColor>());
+inline constexpr TTemplateKey HTMLHeadFontColor = OptionKey(OptionOf<&THTMLTableLook::HeadersRowFontColor>());
+inline constexpr TTemplateKey HTMLDataFontColor = OptionKey(OptionOf<&THTMLTableLook::TableFontColor>());
+inline constexpr TTemplateKey HTMLEvenRowBackgroundColor = OptionKey(OptionOf<&THTMLTableLook::TableBgColor>());
+inline constexpr TTemplateKey HTMLHeadBackgroundColor = OptionKey(OptionOf<&THTMLTableLook::HeadersRowBgColor>());
 
 // PDF: page and table. The size and margins are whole points: they fill the item's points
 // (PDFPageWidthDots ...), not its published size in the page's units, so they name no property.
@@ -267,7 +267,6 @@ inline constexpr TKeyRange Ranges[] = {
     {&SkipRecCount, 0, kMaxCount},
     {&ColumnWidth, 0, 1000},         // characters (twips are computed from them)
     {&SQLCommitRecCount, 0, kMaxCount},
-    {&HTMLFileRecCount, 0, kMaxCount},  // 0: one file
     {&PDFPageWidth, 3, 14400},      // a page is 3 to 14400 points on each side (PDF readers' limits)
     {&PDFPageHeight, 3, 14400},
     {&PDFPageMarginLeft, 0, 14400},

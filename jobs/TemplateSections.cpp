@@ -131,41 +131,14 @@ void WriteFormatsSection(TIniFile& ini, const TFormatsSection& s) {
   K::NullString.WriteString(ini, s.NullString);
 }
 
-THTMLBodySection HTMLBodyDefaults() {
+THTMLBodyOptions HTMLBodyDefaults() {
   const RHTMLTemplate& c = *HTMLTemplateRecord(htClassic);
   return {c.BackgroundColor, "", c.VLinkColor, c.LinkColor, c.ALinkColor, "arial", c.FontColor, ""};
 }
 
-THTMLBodySection ReadHTMLBodySection(const TIniFile& ini, const THTMLBodySection& current) {
-  THTMLBodySection s;
-  s.BackgroundColor = K::HTMLBackgroundColor.ReadColor(ini, current.BackgroundColor);
-  s.BackgroundFile = K::HTMLBackgroundFile.ReadString(ini, current.BackgroundFile);
-  s.VLinkColor = K::HTMLVLinkColor.ReadColor(ini, current.VLinkColor);
-  s.LinkColor = K::HTMLLinkColor.ReadColor(ini, current.LinkColor);
-  s.ALinkColor = K::HTMLALinkColor.ReadColor(ini, current.ALinkColor);
-  s.FontName = K::HTMLFontName.ReadString(ini, current.FontName);
-  s.FontColor = K::HTMLFontColor.ReadColor(ini, current.FontColor);
-  s.Advanced = K::HTMLBodyAdvanced.ReadString(ini, current.Advanced);
-  return s;
-}
-
-THTMLTableSection HTMLTableDefaults() {
+THTMLTableLook HTMLTableLookDefaults() {
   const RHTMLTemplate& c = *HTMLTemplateRecord(htClassic);
-  return {THTMLTableSpacing{}, "", "", c.OddRowBgColor, c.HeadersRowFontColor, c.TableFontColor, c.TableBgColor,
-          c.HeadersRowBgColor};
-}
-
-THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSection& current, TTemplateNotes* notes) {
-  THTMLTableSection s;
-  s.Spacing = ReadOptions(ini, current.Spacing, notes);
-  s.Background = K::HTMLTableBackground.ReadString(ini, current.Background);
-  s.Advanced = K::HTMLTableAdvanced.ReadString(ini, current.Advanced);
-  s.OddRowBgColor = K::HTMLOddRowBackgroundColor.ReadColor(ini, current.OddRowBgColor);
-  s.HeadFontColor = K::HTMLHeadFontColor.ReadColor(ini, current.HeadFontColor);
-  s.DataFontColor = K::HTMLDataFontColor.ReadColor(ini, current.DataFontColor);
-  s.EvenRowBgColor = K::HTMLEvenRowBackgroundColor.ReadColor(ini, current.EvenRowBgColor);
-  s.HeadBgColor = K::HTMLHeadBackgroundColor.ReadColor(ini, current.HeadBgColor);
-  return s;
+  return {"", "", c.OddRowBgColor, c.HeadersRowFontColor, c.TableFontColor, c.TableBgColor, c.HeadersRowBgColor};
 }
 
 std::vector<TXLSFormatSection> ReadXLSFormatSections(const TIniFile& ini, bool sorted) {
@@ -241,42 +214,6 @@ void WriteSQLSection(TIniFile& ini, const TSQLSection& s) {
   K::SQLCommitAfterScript.WriteBool(ini, s.CommitAfterScript);
   K::SQLCommitStatement.WriteString(ini, s.CommitStatement);
   K::SQLStatementTerm.WriteString(ini, s.StatementTerm);
-}
-
-void WriteHTMLNavigationSection(TIniFile& ini, const THTMLNavigationSection& s, int fileRecCount) {
-  K::HTMLTitle.WriteString(ini, s.Title);
-  K::HTMLUsingCSS.WriteInteger(ini, s.UsingCSS);
-  K::HTMLCSSFileName.WriteString(ini, s.CSSFileName);
-  K::HTMLOverwriteCSSFile.WriteBool(ini, s.OverwriteCSSFile);
-  K::HTMLFileRecCount.WriteInteger(ini, fileRecCount);
-  K::HTMLGenerateIndex.WriteBool(ini, s.GenerateIndex);
-  K::HTMLIndexLinkTemplate.WriteString(ini, s.IndexLinkTemplate);
-  K::HTMLNavigationOnTop.WriteBool(ini, s.OnTop);
-  K::HTMLNavigationOnBottom.WriteBool(ini, s.OnBottom);
-  K::HTMLIndexLinkTitle.WriteString(ini, s.IndexLinkTitle);
-  K::HTMLFirstLinkTitle.WriteString(ini, s.FirstLinkTitle);
-  K::HTMLPriorLinkTitle.WriteString(ini, s.PriorLinkTitle);
-  K::HTMLNextLinkTitle.WriteString(ini, s.NextLinkTitle);
-  K::HTMLLastLinkTitle.WriteString(ini, s.LastLinkTitle);
-}
-
-THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTMLNavigationSection& current,
-                                                 TTemplateNotes* notes) {
-  THTMLNavigationSection s;
-  s.Title = K::HTMLTitle.ReadString(ini, current.Title);
-  s.UsingCSS = K::HTMLUsingCSS.ReadOrdinal(ini, current.UsingCSS, usExternal + 1, notes);
-  s.CSSFileName = K::HTMLCSSFileName.ReadString(ini, current.CSSFileName);
-  s.OverwriteCSSFile = K::HTMLOverwriteCSSFile.ReadBool(ini, current.OverwriteCSSFile);
-  s.GenerateIndex = K::HTMLGenerateIndex.ReadBool(ini, current.GenerateIndex);
-  s.IndexLinkTemplate = K::HTMLIndexLinkTemplate.ReadString(ini, current.IndexLinkTemplate);
-  s.OnTop = K::HTMLNavigationOnTop.ReadBool(ini, current.OnTop);
-  s.OnBottom = K::HTMLNavigationOnBottom.ReadBool(ini, current.OnBottom);
-  s.IndexLinkTitle = K::HTMLIndexLinkTitle.ReadString(ini, current.IndexLinkTitle);
-  s.FirstLinkTitle = K::HTMLFirstLinkTitle.ReadString(ini, current.FirstLinkTitle);
-  s.PriorLinkTitle = K::HTMLPriorLinkTitle.ReadString(ini, current.PriorLinkTitle);
-  s.NextLinkTitle = K::HTMLNextLinkTitle.ReadString(ini, current.NextLinkTitle);
-  s.LastLinkTitle = K::HTMLLastLinkTitle.ReadString(ini, current.LastLinkTitle);
-  return s;
 }
 
 TPDFSpacingSection ReadPDFSpacingSection(const TIniFile& ini, const TPDFSpacingSection& current,
@@ -434,142 +371,6 @@ void PutSQLSection(TVortaSQL& e, const TSQLSection& s) {
   e.CommitAfterScript = s.CommitAfterScript;
   e.CommitStatement = s.CommitStatement;
   e.StatementTerm = s.StatementTerm.empty() ? '\0' : s.StatementTerm[0];
-}
-
-THTMLNavigationSection HTMLNavigationSectionOf(const TExportTable& item) {
-  return {item.HTMLTitle(),          item.HTMLUsingCSS(),          item.HTMLCSSFileName(),
-          item.HTMLOverwriteCSSFile(), item.HTMLGenerateIndex(),   item.HTMLIndexLinkTemplate(),
-          item.HTMLNavigationOnTop(),  item.HTMLNavigationOnBottom(), item.HTMLIndexLinkTitle(),
-          item.HTMLFirstLinkTitle(),   item.HTMLPriorLinkTitle(),  item.HTMLNextLinkTitle(),
-          item.HTMLLastLinkTitle()};
-}
-THTMLNavigationSection HTMLNavigationSectionOf(TVortaHTML& e) {
-  const TVortaHTMLNavigation& n = e.Navigation();
-  return {e.Title,         e.UsingCSS,         e.CSSFileName,      e.OverwriteCSSFile,  e.GenerateIndex,
-          n.IndexLinkTemplate, n.OnTop,        n.OnBottom,         n.IndexLinkTitle,    n.FirstLinkTitle,
-          n.PriorLinkTitle, n.NextLinkTitle,   n.LastLinkTitle};
-}
-void PutHTMLNavigationSection(TVortaHTML& e, const THTMLNavigationSection& s) {
-  e.Title = s.Title;
-  e.UsingCSS = static_cast<TUsingCSS>(s.UsingCSS);
-  e.CSSFileName = s.CSSFileName;
-  e.OverwriteCSSFile = s.OverwriteCSSFile;
-  e.GenerateIndex = s.GenerateIndex;
-  TVortaHTMLNavigation& n = e.Navigation();
-  n.IndexLinkTemplate = s.IndexLinkTemplate;
-  n.OnTop = s.OnTop;
-  n.OnBottom = s.OnBottom;
-  n.IndexLinkTitle = s.IndexLinkTitle;
-  n.FirstLinkTitle = s.FirstLinkTitle;
-  n.PriorLinkTitle = s.PriorLinkTitle;
-  n.NextLinkTitle = s.NextLinkTitle;
-  n.LastLinkTitle = s.LastLinkTitle;
-}
-
-namespace {
-// A list kept as one text, as the export item holds it: its lines joined by line breaks.
-std::string JoinedLines(std::string_view text) {
-  TStringList lines;
-  lines.SetText(text);
-  return lines.Join("\n");
-}
-// A list kept in a template as one text: its lines, each ended by a line break.
-std::string ListText(std::string_view text) {
-  TStringList lines;
-  lines.SetText(text);
-  return lines.Text();
-}
-void SetLines(TStringList& list, std::string_view text) {
-  TStringList lines;
-  lines.SetText(text);
-  list.Assign(lines);
-}
-}  // namespace
-
-THTMLBodySection HTMLBodySectionOf(const TExportTable& item) {
-  return {item.HTMLBackgroundColor(), item.HTMLBackgroundFileName(), item.HTMLVLinkColor(), item.HTMLLinkColor(),
-          item.HTMLALinkColor(),      item.HTMLFontName(),           item.HTMLFontColor(),  item.HTMLAdvancedAttributes()};
-}
-THTMLBodySection HTMLBodySectionOf(TVortaHTML& e) {
-  const THTMLOptions& h = e.HTMLOptions();
-  return {h.BackgroundColor(), h.BackgroundFileName(), h.VLinkColor(),      h.LinkColor(),
-          h.ALinkColor(),      h.TextFont().Name,      h.TextFont().Color, h.AdvancedAttributes().Text()};
-}
-void PutHTMLBodySection(TExportTable& item, const THTMLBodySection& s) {
-  item.SetHTMLBackgroundColor(s.BackgroundColor);
-  item.SetHTMLBackgroundFileName(s.BackgroundFile);
-  item.SetHTMLVLinkColor(s.VLinkColor);
-  item.SetHTMLLinkColor(s.LinkColor);
-  item.SetHTMLALinkColor(s.ALinkColor);
-  item.SetHTMLFontName(s.FontName);
-  item.SetHTMLFontColor(s.FontColor);
-  item.SetHTMLAdvancedAttributes(JoinedLines(s.Advanced));
-}
-void PutHTMLBodySection(TVortaHTML& e, const THTMLBodySection& s) {
-  THTMLOptions& h = e.HTMLOptions();
-  h.SetBackgroundColor(s.BackgroundColor);
-  h.SetBackgroundFileName(s.BackgroundFile);
-  h.SetVLinkColor(s.VLinkColor);
-  h.SetLinkColor(s.LinkColor);
-  h.SetALinkColor(s.ALinkColor);
-  h.SetFontName(s.FontName);
-  h.SetFontColor(s.FontColor);
-  SetLines(h.AdvancedAttributes(), s.Advanced);
-}
-
-THTMLTableSection HTMLTableSectionOf(const TExportTable& item) {
-  return {item.HTMLTableSpacing(),       item.HTMLTableBackgroundFileName(), item.HTMLTableAdvancedAttributes(), item.HTMLOddRowBgColor(),
-          item.HTMLHeadersRowFontColor(), item.HTMLTableFontColor(),      item.HTMLTableBgColor(),
-          item.HTMLHeadersRowBgColor()};
-}
-THTMLTableSection HTMLTableSectionOf(TVortaHTML& e) {
-  const TTableOptions& t = e.TableOptions();
-  return {t.Spacing(),            t.BackgroundFileName(),
-          t.AdvancedAttributes().Text(), t.OddRowBgColor(), t.HeadersRowFontColor(), t.TableFontColor(),
-          t.TableBgColor(),       t.HeadersRowBgColor()};
-}
-void PutHTMLTableSection(TExportTable& item, const THTMLTableSection& s) {
-  item.SetHTMLTableSpacing(s.Spacing);
-  item.SetHTMLTableBackgroundFileName(s.Background);
-  item.SetHTMLTableAdvancedAttributes(JoinedLines(s.Advanced));
-  item.SetHTMLOddRowBgColor(s.OddRowBgColor);
-  item.SetHTMLHeadersRowFontColor(s.HeadFontColor);
-  item.SetHTMLTableFontColor(s.DataFontColor);
-  item.SetHTMLTableBgColor(s.EvenRowBgColor);
-  item.SetHTMLHeadersRowBgColor(s.HeadBgColor);
-}
-void PutHTMLTableSection(TVortaHTML& e, const THTMLTableSection& s) {
-  TTableOptions& t = e.TableOptions();
-  t.Spacing() = s.Spacing;
-  t.SetBackgroundFileName(s.Background);
-  SetLines(t.AdvancedAttributes(), s.Advanced);
-  t.SetOddRowBgColor(s.OddRowBgColor);
-  t.SetHeadersRowFontColor(s.HeadFontColor);
-  t.SetTableFontColor(s.DataFontColor);
-  t.SetTableBgColor(s.EvenRowBgColor);
-  t.SetHeadersRowBgColor(s.HeadBgColor);
-}
-
-void WriteHTMLBodySection(TIniFile& ini, const THTMLBodySection& s) {
-  K::HTMLBackgroundColor.WriteColor(ini, s.BackgroundColor);
-  K::HTMLBackgroundFile.WriteString(ini, s.BackgroundFile);
-  K::HTMLVLinkColor.WriteColor(ini, s.VLinkColor);
-  K::HTMLLinkColor.WriteColor(ini, s.LinkColor);
-  K::HTMLALinkColor.WriteColor(ini, s.ALinkColor);
-  K::HTMLFontName.WriteString(ini, s.FontName);
-  K::HTMLFontColor.WriteColor(ini, s.FontColor);
-  K::HTMLBodyAdvanced.WriteString(ini, ListText(s.Advanced));
-}
-
-void WriteHTMLTableSection(TIniFile& ini, const THTMLTableSection& s) {
-  WriteOptions(ini, s.Spacing);
-  K::HTMLTableBackground.WriteString(ini, s.Background);
-  K::HTMLTableAdvanced.WriteString(ini, ListText(s.Advanced));
-  K::HTMLOddRowBackgroundColor.WriteColor(ini, s.OddRowBgColor);
-  K::HTMLHeadFontColor.WriteColor(ini, s.HeadFontColor);
-  K::HTMLDataFontColor.WriteColor(ini, s.DataFontColor);
-  K::HTMLEvenRowBackgroundColor.WriteColor(ini, s.EvenRowBgColor);
-  K::HTMLHeadBackgroundColor.WriteColor(ini, s.HeadBgColor);
 }
 
 TPDFSpacingSection PDFSpacingSectionOf(const TExportTable& item) { return item.PDFTableSpacing(); }

@@ -156,63 +156,10 @@ void PutSQLSection(TExportTable& item, const TSQLSection& s);
 void WriteSQLSection(TIniFile& ini, const TSQLSection& s);  // the term's first character
 void PutSQLSection(TVortaSQL& exporter, const TSQLSection& s);  // the term's first character, code 0 when empty
 
-// The HTML page's title, style sheet and navigation (the record count per file is read by each
-// program its own way).
-struct THTMLNavigationSection {
-  std::string Title;
-  int UsingCSS = 0;  // TUsingCSS
-  std::string CSSFileName;
-  bool OverwriteCSSFile = false;
-  bool GenerateIndex = false;
-  std::string IndexLinkTemplate;
-  bool OnTop = false;
-  bool OnBottom = false;
-  std::string IndexLinkTitle, FirstLinkTitle, PriorLinkTitle, NextLinkTitle, LastLinkTitle;
-};
-THTMLNavigationSection ReadHTMLNavigationSection(const TIniFile& ini, const THTMLNavigationSection& current,
-                                                 TTemplateNotes* notes = nullptr);
-THTMLNavigationSection HTMLNavigationSectionOf(const TExportTable& item);
-THTMLNavigationSection HTMLNavigationSectionOf(TVortaHTML& exporter);
-void PutHTMLNavigationSection(TVortaHTML& exporter, const THTMLNavigationSection& s);
-// With the record count per file among the keys, in their written order.
-void WriteHTMLNavigationSection(TIniFile& ini, const THTMLNavigationSection& s, int fileRecCount);
-
-// The HTML page body: background, links, text font and the body's own attributes (a list kept as
-// one text, lines split at line breaks). A colour text that is neither a name nor a number raises
-// EConvertError; the keys are read in file order.
-struct THTMLBodySection {
-  TColor BackgroundColor = 0;
-  std::string BackgroundFile;
-  TColor VLinkColor = 0, LinkColor = 0, ALinkColor = 0;
-  std::string FontName;
-  TColor FontColor = 0;
-  std::string Advanced;
-};
-// The values of a body whose keys are all missing: the classic colour template's, font "arial".
-THTMLBodySection HTMLBodyDefaults();
-THTMLBodySection ReadHTMLBodySection(const TIniFile& ini, const THTMLBodySection& current);
-THTMLBodySection HTMLBodySectionOf(const TExportTable& item);
-THTMLBodySection HTMLBodySectionOf(TVortaHTML& exporter);
-void PutHTMLBodySection(TExportTable& item, const THTMLBodySection& s);
-void PutHTMLBodySection(TVortaHTML& exporter, const THTMLBodySection& s);
-void WriteHTMLBodySection(TIniFile& ini, const THTMLBodySection& s);
-
-// The HTML table: spacing, border, background, attributes and row colours.
-struct THTMLTableSection {
-  THTMLTableSpacing Spacing{0, 0, 0};
-  std::string Background, Advanced;
-  TColor OddRowBgColor = 0, HeadFontColor = 0, DataFontColor = 0, EvenRowBgColor = 0, HeadBgColor = 0;
-};
-// The values of a table whose keys are all missing: the classic colour template's, padding 4,
-// spacing 1, border 1.
-THTMLTableSection HTMLTableDefaults();
-THTMLTableSection ReadHTMLTableSection(const TIniFile& ini, const THTMLTableSection& current,
-                                       TTemplateNotes* notes = nullptr);
-THTMLTableSection HTMLTableSectionOf(const TExportTable& item);
-THTMLTableSection HTMLTableSectionOf(TVortaHTML& exporter);
-void PutHTMLTableSection(TExportTable& item, const THTMLTableSection& s);
-void PutHTMLTableSection(TVortaHTML& exporter, const THTMLTableSection& s);
-void WriteHTMLTableSection(TIniFile& ini, const THTMLTableSection& s);
+// The HTML body's and table's keys missing from a template read by the wizard take the classic
+// colour template's colours, font "arial", no background picture and no attributes.
+THTMLBodyOptions HTMLBodyDefaults();
+THTMLTableLook HTMLTableLookDefaults();
 
 // The PDF table's spacing and grid line ("PDF").
 using TPDFSpacingSection = TPDFTableSpacing;

@@ -122,12 +122,6 @@ TExportTable::TExportTable(bool noAutoExtension)
   // Excel.
   MakeCaptionFormat(xlsCaptionFormat_);
   // HTML; the colours and the font name come from the classic template.
-  htmlIndexLinkTemplate_ = "Page_";
-  htmlIndexLinkTitle_ = "Index";
-  htmlFirstLinkTitle_ = "First";
-  htmlPriorLinkTitle_ = "Prior";
-  htmlNextLinkTitle_ = "Next";
-  htmlLastLinkTitle_ = "Last";
   SetHTMLTemplate(htClassic);
   // SQL.
   sqlCommitStatement_ = "COMMIT;";
@@ -183,36 +177,7 @@ SIMPLE_SETTER(BooleanFalse, std::string_view, booleanFalse_)
 SIMPLE_SETTER(NullString, std::string_view, nullString_)
 SIMPLE_SETTER(Header, std::string_view, header_)
 SIMPLE_SETTER(Footer, std::string_view, footer_)
-SIMPLE_SETTER(HTMLTitle, std::string_view, htmlTitle_)
-SIMPLE_SETTER(HTMLUsingCSS, TUsingCSS, htmlUsingCSS_)
-SIMPLE_SETTER(HTMLCSSFileName, std::string_view, htmlCSSFileName_)
-SIMPLE_SETTER(HTMLOverwriteCSSFile, bool, htmlOverwriteCSSFile_)
 SIMPLE_SETTER(HTMLUseMultiFileExport, bool, htmlUseMultiFileExport_)
-SIMPLE_SETTER(HTMLFileRecCount, int, htmlFileRecCount_)
-SIMPLE_SETTER(HTMLGenerateIndex, bool, htmlGenerateIndex_)
-SIMPLE_SETTER(HTMLIndexLinkTemplate, std::string_view, htmlIndexLinkTemplate_)
-SIMPLE_SETTER(HTMLNavigationOnTop, bool, htmlNavigationOnTop_)
-SIMPLE_SETTER(HTMLNavigationOnBottom, bool, htmlNavigationOnBottom_)
-SIMPLE_SETTER(HTMLIndexLinkTitle, std::string_view, htmlIndexLinkTitle_)
-SIMPLE_SETTER(HTMLFirstLinkTitle, std::string_view, htmlFirstLinkTitle_)
-SIMPLE_SETTER(HTMLPriorLinkTitle, std::string_view, htmlPriorLinkTitle_)
-SIMPLE_SETTER(HTMLNextLinkTitle, std::string_view, htmlNextLinkTitle_)
-SIMPLE_SETTER(HTMLLastLinkTitle, std::string_view, htmlLastLinkTitle_)
-SIMPLE_SETTER(HTMLBackgroundColor, TColor, htmlBackgroundColor_)
-SIMPLE_SETTER(HTMLBackgroundFileName, std::string_view, htmlBackgroundFileName_)
-SIMPLE_SETTER(HTMLVLinkColor, TColor, htmlVLinkColor_)
-SIMPLE_SETTER(HTMLLinkColor, TColor, htmlLinkColor_)
-SIMPLE_SETTER(HTMLALinkColor, TColor, htmlALinkColor_)
-SIMPLE_SETTER(HTMLFontName, std::string_view, htmlFontName_)
-SIMPLE_SETTER(HTMLFontColor, TColor, htmlFontColor_)
-SIMPLE_SETTER(HTMLAdvancedAttributes, std::string_view, htmlAdvancedAttributes_)
-SIMPLE_SETTER(HTMLTableBackgroundFileName, std::string_view, htmlTableBackgroundFileName_)
-SIMPLE_SETTER(HTMLTableAdvancedAttributes, std::string_view, htmlTableAdvancedAttributes_)
-SIMPLE_SETTER(HTMLOddRowBgColor, TColor, htmlOddRowBgColor_)
-SIMPLE_SETTER(HTMLHeadersRowFontColor, TColor, htmlHeadersRowFontColor_)
-SIMPLE_SETTER(HTMLTableFontColor, TColor, htmlTableFontColor_)
-SIMPLE_SETTER(HTMLTableBgColor, TColor, htmlTableBgColor_)
-SIMPLE_SETTER(HTMLHeadersRowBgColor, TColor, htmlHeadersRowBgColor_)
 SIMPLE_SETTER(XMLStandalone, bool, xmlStandalone_)
 SIMPLE_SETTER(SQLTableName, std::string_view, sqlTableName_)
 SIMPLE_SETTER(SQLCreateTable, bool, sqlCreateTable_)
@@ -241,6 +206,12 @@ void TExportTable::SetExportType(TAllowedExport v) {
   if (!NoAutoExtension && !FileName.empty() && v != aeClipboard)
     FileName = ChangeFileExt(FileName, "." + ExportExtension(v));
   Changed("ExportType");
+}
+
+THTMLPageSetOptions TExportTable::HTMLPageSet() const {
+  THTMLPageSetOptions s = Options<THTMLPageSetOptions>();
+  if (!htmlUseMultiFileExport_) s.FileRecCount = 0;
+  return s;
 }
 
 void TExportTable::SetHTMLTemplate(THTMLTemplate v) {
@@ -504,40 +475,16 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              OBJECT_PROP(XLSCaptionFormat, TxlsFormat),
              OBJECT_PROP(XLSAggregateFormat, TxlsFormat),
              OBJECT_PROP(XLSFooterFormat, TxlsFormat),
-             OBJECT_PROP(XLSStripFormats, TxlsFormats),
-             STR_PROP(HTMLTitle),
-             ENUM_PROP(HTMLUsingCSS, TUsingCSS),
-             STR_PROP(HTMLCSSFileName),
-             BOOL_PROP(HTMLOverwriteCSSFile),
-             BOOL_PROP(HTMLUseMultiFileExport),
-             INT_PROP(HTMLFileRecCount),
-             BOOL_PROP(HTMLGenerateIndex),
-             STR_PROP(HTMLIndexLinkTemplate),
-             BOOL_PROP(HTMLNavigationOnTop),
-             BOOL_PROP(HTMLNavigationOnBottom),
-             STR_PROP(HTMLIndexLinkTitle),
-             STR_PROP(HTMLFirstLinkTitle),
-             STR_PROP(HTMLPriorLinkTitle),
-             STR_PROP(HTMLNextLinkTitle),
-             STR_PROP(HTMLLastLinkTitle),
-             ENUM_PROP(HTMLTemplate, THTMLTemplate),
-             INT_PROP(HTMLBackgroundColor),
-             STR_PROP(HTMLBackgroundFileName),
-             INT_PROP(HTMLVLinkColor),
-             INT_PROP(HTMLLinkColor),
-             INT_PROP(HTMLALinkColor),
-             STR_PROP(HTMLFontName),
-             INT_PROP(HTMLFontColor),
-             STR_PROP(HTMLAdvancedAttributes)});
-    AddOptionProps<THTMLTableSpacing>(props);
+             OBJECT_PROP(XLSStripFormats, TxlsFormats)};
+    AddOptionProps<THTMLPageOptions>(props);
+    props.push_back(BOOL_PROP(HTMLUseMultiFileExport));
+    AddOptionProps<THTMLPageSetOptions>(props);
     props.insert(props.end(), {
-             STR_PROP(HTMLTableBackgroundFileName),
-             STR_PROP(HTMLTableAdvancedAttributes),
-             INT_PROP(HTMLOddRowBgColor),
-             INT_PROP(HTMLHeadersRowFontColor),
-             INT_PROP(HTMLTableFontColor),
-             INT_PROP(HTMLTableBgColor),
-             INT_PROP(HTMLHeadersRowBgColor),
+             ENUM_PROP(HTMLTemplate, THTMLTemplate)});
+    AddOptionProps<THTMLBodyOptions>(props);
+    AddOptionProps<THTMLTableSpacing>(props);
+    AddOptionProps<THTMLTableLook>(props);
+    props.insert(props.end(), {
              BOOL_PROP(XMLStandalone),
              STR_PROP(XMLEncoding),
              STR_PROP(SQLTableName),

@@ -244,56 +244,80 @@ public:
   void SetXLSStripFormats(const TObject& v) { xlsStripFormats_.Assign(v); }
 
   // --- HTML ---
-  const std::string& HTMLTitle() const { return htmlTitle_; }
-  void SetHTMLTitle(std::string_view v);
-  TUsingCSS HTMLUsingCSS() const { return htmlUsingCSS_; }
-  void SetHTMLUsingCSS(TUsingCSS v);
-  const std::string& HTMLCSSFileName() const { return htmlCSSFileName_; }
-  void SetHTMLCSSFileName(std::string_view v);
-  bool HTMLOverwriteCSSFile() const { return htmlOverwriteCSSFile_; }
-  void SetHTMLOverwriteCSSFile(bool v);
+  const std::string& HTMLTitle() const { return Options<THTMLPageOptions>().Title; }
+  void SetHTMLTitle(std::string_view v) { SetOption(OptionOf<&THTMLPageOptions::Title>(), std::string(v)); }
+  TUsingCSS HTMLUsingCSS() const { return Options<THTMLPageOptions>().UsingCSS; }
+  void SetHTMLUsingCSS(TUsingCSS v) { SetOption(OptionOf<&THTMLPageOptions::UsingCSS>(), static_cast<int>(v)); }
+  const std::string& HTMLCSSFileName() const { return Options<THTMLPageOptions>().CSSFileName; }
+  void SetHTMLCSSFileName(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageOptions::CSSFileName>(), std::string(v));
+  }
+  bool HTMLOverwriteCSSFile() const { return Options<THTMLPageOptions>().OverwriteCSSFile; }
+  void SetHTMLOverwriteCSSFile(bool v) { SetOption(OptionOf<&THTMLPageOptions::OverwriteCSSFile>(), v); }
   bool HTMLUseMultiFileExport() const { return htmlUseMultiFileExport_; }
   void SetHTMLUseMultiFileExport(bool v);
-  int HTMLFileRecCount() const { return htmlFileRecCount_; }
-  void SetHTMLFileRecCount(int v);
-  bool HTMLGenerateIndex() const { return htmlGenerateIndex_; }
-  void SetHTMLGenerateIndex(bool v);
-  const std::string& HTMLIndexLinkTemplate() const { return htmlIndexLinkTemplate_; }
-  void SetHTMLIndexLinkTemplate(std::string_view v);
-  bool HTMLNavigationOnTop() const { return htmlNavigationOnTop_; }
-  void SetHTMLNavigationOnTop(bool v);
-  bool HTMLNavigationOnBottom() const { return htmlNavigationOnBottom_; }
-  void SetHTMLNavigationOnBottom(bool v);
-  const std::string& HTMLIndexLinkTitle() const { return htmlIndexLinkTitle_; }
-  void SetHTMLIndexLinkTitle(std::string_view v);
-  const std::string& HTMLFirstLinkTitle() const { return htmlFirstLinkTitle_; }
-  void SetHTMLFirstLinkTitle(std::string_view v);
-  const std::string& HTMLPriorLinkTitle() const { return htmlPriorLinkTitle_; }
-  void SetHTMLPriorLinkTitle(std::string_view v);
-  const std::string& HTMLNextLinkTitle() const { return htmlNextLinkTitle_; }
-  void SetHTMLNextLinkTitle(std::string_view v);
-  const std::string& HTMLLastLinkTitle() const { return htmlLastLinkTitle_; }
-  void SetHTMLLastLinkTitle(std::string_view v);
+  int HTMLFileRecCount() const { return Options<THTMLPageSetOptions>().FileRecCount; }
+  void SetHTMLFileRecCount(int v) { SetOption(OptionOf<&THTMLPageSetOptions::FileRecCount>(), v); }
+  bool HTMLGenerateIndex() const { return Options<THTMLPageSetOptions>().GenerateIndex; }
+  void SetHTMLGenerateIndex(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::GenerateIndex>(), v); }
+  const std::string& HTMLIndexLinkTemplate() const { return Options<THTMLPageSetOptions>().IndexLinkTemplate; }
+  void SetHTMLIndexLinkTemplate(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTemplate>(), std::string(v));
+  }
+  bool HTMLNavigationOnTop() const { return Options<THTMLPageSetOptions>().NavigationOnTop; }
+  void SetHTMLNavigationOnTop(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnTop>(), v); }
+  bool HTMLNavigationOnBottom() const { return Options<THTMLPageSetOptions>().NavigationOnBottom; }
+  void SetHTMLNavigationOnBottom(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnBottom>(), v); }
+  const std::string& HTMLIndexLinkTitle() const { return Options<THTMLPageSetOptions>().IndexLinkTitle; }
+  void SetHTMLIndexLinkTitle(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTitle>(), std::string(v));
+  }
+  const std::string& HTMLFirstLinkTitle() const { return Options<THTMLPageSetOptions>().FirstLinkTitle; }
+  void SetHTMLFirstLinkTitle(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::FirstLinkTitle>(), std::string(v));
+  }
+  const std::string& HTMLPriorLinkTitle() const { return Options<THTMLPageSetOptions>().PriorLinkTitle; }
+  void SetHTMLPriorLinkTitle(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::PriorLinkTitle>(), std::string(v));
+  }
+  const std::string& HTMLNextLinkTitle() const { return Options<THTMLPageSetOptions>().NextLinkTitle; }
+  void SetHTMLNextLinkTitle(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::NextLinkTitle>(), std::string(v));
+  }
+  const std::string& HTMLLastLinkTitle() const { return Options<THTMLPageSetOptions>().LastLinkTitle; }
+  void SetHTMLLastLinkTitle(std::string_view v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::LastLinkTitle>(), std::string(v));
+  }
+  // The page set as it is exported and stored: no record count while multi-file export is off.
+  THTMLPageSetOptions HTMLPageSet() const;
   THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
   // A colour template (htBW .. htSimple) sets the page and table colours and the font name through
   // their setters; htCustom sets nothing. Changing a colour later keeps the template.
   void SetHTMLTemplate(THTMLTemplate v);
-  TColor HTMLBackgroundColor() const { return htmlBackgroundColor_; }
-  void SetHTMLBackgroundColor(TColor v);
-  const std::string& HTMLBackgroundFileName() const { return htmlBackgroundFileName_; }
-  void SetHTMLBackgroundFileName(std::string_view v);
-  TColor HTMLVLinkColor() const { return htmlVLinkColor_; }
-  void SetHTMLVLinkColor(TColor v);
-  TColor HTMLLinkColor() const { return htmlLinkColor_; }
-  void SetHTMLLinkColor(TColor v);
-  TColor HTMLALinkColor() const { return htmlALinkColor_; }
-  void SetHTMLALinkColor(TColor v);
-  const std::string& HTMLFontName() const { return htmlFontName_; }
-  void SetHTMLFontName(std::string_view v);
-  TColor HTMLFontColor() const { return htmlFontColor_; }
-  void SetHTMLFontColor(TColor v);
-  const std::string& HTMLAdvancedAttributes() const { return htmlAdvancedAttributes_; }
-  void SetHTMLAdvancedAttributes(std::string_view v);
+  TColor HTMLBackgroundColor() const { return Options<THTMLBodyOptions>().BackgroundColor; }
+  void SetHTMLBackgroundColor(TColor v) {
+    SetOption(OptionOf<&THTMLBodyOptions::BackgroundColor>(), static_cast<int>(v));
+  }
+  const std::string& HTMLBackgroundFileName() const { return Options<THTMLBodyOptions>().BackgroundFileName; }
+  void SetHTMLBackgroundFileName(std::string_view v) {
+    SetOption(OptionOf<&THTMLBodyOptions::BackgroundFileName>(), std::string(v));
+  }
+  TColor HTMLVLinkColor() const { return Options<THTMLBodyOptions>().VLinkColor; }
+  void SetHTMLVLinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::VLinkColor>(), static_cast<int>(v)); }
+  TColor HTMLLinkColor() const { return Options<THTMLBodyOptions>().LinkColor; }
+  void SetHTMLLinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::LinkColor>(), static_cast<int>(v)); }
+  TColor HTMLALinkColor() const { return Options<THTMLBodyOptions>().ALinkColor; }
+  void SetHTMLALinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::ALinkColor>(), static_cast<int>(v)); }
+  const std::string& HTMLFontName() const { return Options<THTMLBodyOptions>().FontName; }
+  void SetHTMLFontName(std::string_view v) {
+    SetOption(OptionOf<&THTMLBodyOptions::FontName>(), std::string(v));
+  }
+  TColor HTMLFontColor() const { return Options<THTMLBodyOptions>().FontColor; }
+  void SetHTMLFontColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::FontColor>(), static_cast<int>(v)); }
+  const std::string& HTMLAdvancedAttributes() const { return Options<THTMLBodyOptions>().AdvancedAttributes; }
+  void SetHTMLAdvancedAttributes(std::string_view v) {
+    SetOption(OptionOf<&THTMLBodyOptions::AdvancedAttributes>(), std::string(v));
+  }
   int HTMLCellPadding() const { return Options<THTMLTableSpacing>().CellPadding; }
   void SetHTMLCellPadding(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellPadding>(), v); }
   int HTMLCellSpacing() const { return Options<THTMLTableSpacing>().CellSpacing; }
@@ -302,20 +326,28 @@ public:
   void SetHTMLBorder(int v) { SetOption(OptionOf<&THTMLTableSpacing::Border>(), v); }
   const THTMLTableSpacing& HTMLTableSpacing() const { return Options<THTMLTableSpacing>(); }
   void SetHTMLTableSpacing(const THTMLTableSpacing& v) { SetOptions(v); }
-  const std::string& HTMLTableBackgroundFileName() const { return htmlTableBackgroundFileName_; }
-  void SetHTMLTableBackgroundFileName(std::string_view v);
-  const std::string& HTMLTableAdvancedAttributes() const { return htmlTableAdvancedAttributes_; }
-  void SetHTMLTableAdvancedAttributes(std::string_view v);
-  TColor HTMLOddRowBgColor() const { return htmlOddRowBgColor_; }
-  void SetHTMLOddRowBgColor(TColor v);
-  TColor HTMLHeadersRowFontColor() const { return htmlHeadersRowFontColor_; }
-  void SetHTMLHeadersRowFontColor(TColor v);
-  TColor HTMLTableFontColor() const { return htmlTableFontColor_; }
-  void SetHTMLTableFontColor(TColor v);
-  TColor HTMLTableBgColor() const { return htmlTableBgColor_; }
-  void SetHTMLTableBgColor(TColor v);
-  TColor HTMLHeadersRowBgColor() const { return htmlHeadersRowBgColor_; }
-  void SetHTMLHeadersRowBgColor(TColor v);
+  const std::string& HTMLTableBackgroundFileName() const { return Options<THTMLTableLook>().BackgroundFileName; }
+  void SetHTMLTableBackgroundFileName(std::string_view v) {
+    SetOption(OptionOf<&THTMLTableLook::BackgroundFileName>(), std::string(v));
+  }
+  const std::string& HTMLTableAdvancedAttributes() const { return Options<THTMLTableLook>().AdvancedAttributes; }
+  void SetHTMLTableAdvancedAttributes(std::string_view v) {
+    SetOption(OptionOf<&THTMLTableLook::AdvancedAttributes>(), std::string(v));
+  }
+  TColor HTMLOddRowBgColor() const { return Options<THTMLTableLook>().OddRowBgColor; }
+  void SetHTMLOddRowBgColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::OddRowBgColor>(), static_cast<int>(v)); }
+  TColor HTMLHeadersRowFontColor() const { return Options<THTMLTableLook>().HeadersRowFontColor; }
+  void SetHTMLHeadersRowFontColor(TColor v) {
+    SetOption(OptionOf<&THTMLTableLook::HeadersRowFontColor>(), static_cast<int>(v));
+  }
+  TColor HTMLTableFontColor() const { return Options<THTMLTableLook>().TableFontColor; }
+  void SetHTMLTableFontColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::TableFontColor>(), static_cast<int>(v)); }
+  TColor HTMLTableBgColor() const { return Options<THTMLTableLook>().TableBgColor; }
+  void SetHTMLTableBgColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::TableBgColor>(), static_cast<int>(v)); }
+  TColor HTMLHeadersRowBgColor() const { return Options<THTMLTableLook>().HeadersRowBgColor; }
+  void SetHTMLHeadersRowBgColor(TColor v) {
+    SetOption(OptionOf<&THTMLTableLook::HeadersRowBgColor>(), static_cast<int>(v));
+  }
 
   // --- XML ---
   bool XMLStandalone() const { return xmlStandalone_; }
@@ -443,27 +475,8 @@ private:
   TxlsFormat xlsHeaderFormat_, xlsCaptionFormat_, xlsAggregateFormat_, xlsFooterFormat_;
   TxlsFormats xlsStripFormats_;
 
-  std::string htmlTitle_, htmlCSSFileName_;
-  TUsingCSS htmlUsingCSS_ = usInternal;
   THTMLTemplate htmlTemplate_ = htCustom;
-  bool htmlOverwriteCSSFile_ = false;
   bool htmlUseMultiFileExport_ = false;
-  int htmlFileRecCount_ = 0;
-  bool htmlGenerateIndex_ = true;
-  std::string htmlIndexLinkTemplate_;
-  bool htmlNavigationOnTop_ = true;
-  bool htmlNavigationOnBottom_ = true;
-  std::string htmlIndexLinkTitle_, htmlFirstLinkTitle_, htmlPriorLinkTitle_, htmlNextLinkTitle_,
-      htmlLastLinkTitle_;
-  TColor htmlBackgroundColor_ = 0;
-  std::string htmlBackgroundFileName_;
-  TColor htmlVLinkColor_ = 0, htmlLinkColor_ = 0, htmlALinkColor_ = 0;
-  std::string htmlFontName_;
-  TColor htmlFontColor_ = 0;
-  std::string htmlAdvancedAttributes_;
-  std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
-  TColor htmlOddRowBgColor_ = 0, htmlHeadersRowFontColor_ = 0, htmlTableFontColor_ = 0, htmlTableBgColor_ = 0,
-         htmlHeadersRowBgColor_ = 0;
 
   bool xmlStandalone_ = false;
   std::string xmlEncoding_;
@@ -482,6 +495,7 @@ private:
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
   // Each format's options declared by descriptors, one struct each.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions>
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions,
+             THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableLook>
       options_;
 };

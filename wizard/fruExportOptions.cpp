@@ -42,13 +42,6 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The lines of a list as one text for a one-line edit: without the final line break.
-std::string OneText(const TStringList& lines) {
-  std::string text = lines.Text();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
 // Shows a text in an edit without running the edit's change handler; an edit the user is typing in
 // keeps the user's text (it shows the value again when it loses the focus).
 void ShowText(QLineEdit* edit, const std::string& text) {
@@ -539,34 +532,7 @@ void TfrmExportOptions::SetFooter(const std::string& v) {
 // ----------------------------------------------------------------------------------------------
 // HTML
 
-STRING_OPTION(HTMLTitle, htmlTitle_, edHTMLTitle)
-STRING_OPTION(HTMLCSSFileName, htmlCSSFileName_, edHTMLCSSFileName)
-BOOL_OPTION(HTMLOverwriteCSSFile, htmlOverwriteCSSFile_, chHTMLOverwriteCSSFile)
 BOOL_OPTION(HTMLUseMultiFileExport, htmlUseMultiFileExport_, chHTMLUseMultiFileExport)
-INT_OPTION(HTMLFileRecCount, htmlFileRecCount_, edHTMLFileRecCount)
-BOOL_OPTION(HTMLGenerateIndex, htmlGenerateIndex_, chHTMLGenerateIndex)
-STRING_OPTION(HTMLIndexLinkTemplate, htmlIndexLinkTemplate_, edHTMLIndexLinkTemplate)
-BOOL_OPTION(HTMLNavigationOnTop, htmlNavigationOnTop_, chHTMLNavigationOnTop)
-BOOL_OPTION(HTMLNavigationOnBottom, htmlNavigationOnBottom_, chHTMLNavigationOnBottom)
-STRING_OPTION(HTMLIndexLinkTitle, htmlIndexLinkTitle_, edHTMLIndexLinkTitle)
-STRING_OPTION(HTMLFirstLinkTitle, htmlFirstLinkTitle_, edHTMLFirstLinkTitle)
-STRING_OPTION(HTMLPriorLinkTitle, htmlPriorLinkTitle_, edHTMLPriorLinkTitle)
-STRING_OPTION(HTMLNextLinkTitle, htmlNextLinkTitle_, edHTMLNextLinkTitle)
-STRING_OPTION(HTMLLastLinkTitle, htmlLastLinkTitle_, edHTMLLastLinkTitle)
-STRING_OPTION(HTMLBackgroundFileName, htmlBackgroundFileName_, edHTMLBackgroundFileName)
-STRING_OPTION(HTMLAdvancedAttributes, htmlAdvancedAttributes_, edHTMLAdvancedAttributes)
-STRING_OPTION(HTMLTableBackgroundFileName, htmlTableBackgroundFileName_, edHTMLTableBackgroundFileName)
-STRING_OPTION(HTMLTableAdvancedAttributes, htmlTableAdvancedAttributes_, edHTMLTableAdvancedAttributes)
-
-void TfrmExportOptions::SetHTMLUsingCSS(TUsingCSS v) {
-  if (v == htmlUsingCSS_) return;
-  htmlUsingCSS_ = v;
-  (v == usExternal ? rbExternal : rbInternal)->setChecked(true);
-  for (QWidget* w : std::initializer_list<QWidget*>{edHTMLCSSFileName, laHTMLCSSFileName, btnHTMLCSSFileName,
-                                                    chHTMLOverwriteCSSFile})
-    w->setEnabled(v == usExternal);
-  if (attached_) attached_->SetHTMLUsingCSS(v);
-}
 
 void TfrmExportOptions::SetHTMLTemplate(THTMLTemplate v) {
   if (v == htmlTemplate_) return;
@@ -575,97 +541,20 @@ void TfrmExportOptions::SetHTMLTemplate(THTMLTemplate v) {
   if (attached_) attached_->SetHTMLTemplate(v);
 }
 
-void TfrmExportOptions::SetHTMLFontName(const std::string& v) {
-  if (v == htmlFontName_) return;
-  htmlFontName_ = v;
-  if (cbxHTMLFontName->currentText() != Q(v)) {
-    QSignalBlocker block(cbxHTMLFontName);
-    cbxHTMLFontName->setCurrentText(Q(v));
-  }
-  if (attached_) attached_->SetHTMLFontName(v);
-}
-
-void TfrmExportOptions::SetColor(TColor& field, TColor v, void (TExportTable::*set)(TColor),
-                                 const std::string& sampleKind) {
-  if (v == field) return;
-  field = v;
-  ShowColorSample(sampleKind, v);
-  if (attached_) (attached_->*set)(v);
-}
-
-void TfrmExportOptions::SetHTMLBackgroundColor(TColor v) {
-  SetColor(htmlBackgroundColor_, v, &TExportTable::SetHTMLBackgroundColor, "HTMLBackgroundColor");
-}
-void TfrmExportOptions::SetHTMLVLinkColor(TColor v) {
-  SetColor(htmlVLinkColor_, v, &TExportTable::SetHTMLVLinkColor, "HTMLVLinkColor");
-}
-void TfrmExportOptions::SetHTMLLinkColor(TColor v) {
-  SetColor(htmlLinkColor_, v, &TExportTable::SetHTMLLinkColor, "HTMLLinkColor");
-}
-void TfrmExportOptions::SetHTMLALinkColor(TColor v) {
-  SetColor(htmlALinkColor_, v, &TExportTable::SetHTMLALinkColor, "HTMLALinkColor");
-}
-void TfrmExportOptions::SetHTMLFontColor(TColor v) {
-  SetColor(htmlFontColor_, v, &TExportTable::SetHTMLFontColor, "HTMLFontColor");
-}
-void TfrmExportOptions::SetHTMLOddRowBgColor(TColor v) {
-  SetColor(htmlOddRowBgColor_, v, &TExportTable::SetHTMLOddRowBgColor, "HTMLOddRowBgColor");
-}
-void TfrmExportOptions::SetHTMLHeadersRowFontColor(TColor v) {
-  SetColor(htmlHeadersRowFontColor_, v, &TExportTable::SetHTMLHeadersRowFontColor, "HTMLHeadersRowFontColor");
-}
-void TfrmExportOptions::SetHTMLTableFontColor(TColor v) {
-  SetColor(htmlTableFontColor_, v, &TExportTable::SetHTMLTableFontColor, "HTMLTableFontColor");
-}
-void TfrmExportOptions::SetHTMLTableBgColor(TColor v) {
-  SetColor(htmlTableBgColor_, v, &TExportTable::SetHTMLTableBgColor, "HTMLTableBgColor");
-}
-void TfrmExportOptions::SetHTMLHeadersRowBgColor(TColor v) {
-  SetColor(htmlHeadersRowBgColor_, v, &TExportTable::SetHTMLHeadersRowBgColor, "HTMLHeadersRowBgColor");
-}
-
-void TfrmExportOptions::AssignFromHTMLOptions(const THTMLOptions& options) {
-  SetHTMLBackgroundColor(options.BackgroundColor());
-  SetHTMLBackgroundFileName(options.BackgroundFileName());
-  SetHTMLVLinkColor(options.VLinkColor());
-  SetHTMLLinkColor(options.LinkColor());
-  SetHTMLALinkColor(options.ALinkColor());
-  SetHTMLFontName(options.TextFont().Name);
-  SetHTMLFontColor(options.TextFont().Color);
-  SetHTMLAdvancedAttributes(OneText(options.AdvancedAttributes()));
-}
+void TfrmExportOptions::AssignFromHTMLOptions(const THTMLOptions& options) { SetOptions(options.Body()); }
 
 void TfrmExportOptions::AssignFromTableOptions(const TTableOptions& options) {
   SetOptions(options.Spacing());
-  SetHTMLTableBackgroundFileName(options.BackgroundFileName());
-  SetHTMLTableAdvancedAttributes(OneText(options.AdvancedAttributes()));
-  SetHTMLOddRowBgColor(options.OddRowBgColor());
-  SetHTMLHeadersRowFontColor(options.HeadersRowFontColor());
-  SetHTMLTableFontColor(options.TableFontColor());
-  SetHTMLTableBgColor(options.TableBgColor());
-  SetHTMLHeadersRowBgColor(options.HeadersRowBgColor());
+  SetOptions(options.Look());
 }
 
 void TfrmExportOptions::AssignToHTMLOptions(THTMLOptions& options) const {
-  options.SetBackgroundColor(htmlBackgroundColor_);
-  options.SetBackgroundFileName(htmlBackgroundFileName_);
-  options.SetVLinkColor(htmlVLinkColor_);
-  options.SetLinkColor(htmlLinkColor_);
-  options.SetALinkColor(htmlALinkColor_);
-  options.TextFont().Name = htmlFontName_;
-  options.TextFont().Color = htmlFontColor_;
-  options.AdvancedAttributes().SetText(htmlAdvancedAttributes_);
+  options.SetBody(OptionsOf<THTMLBodyOptions>());
 }
 
 void TfrmExportOptions::AssignToTableOptions(TTableOptions& options) const {
   options.Spacing() = OptionsOf<THTMLTableSpacing>();
-  options.SetBackgroundFileName(htmlTableBackgroundFileName_);
-  options.AdvancedAttributes().SetText(htmlTableAdvancedAttributes_);
-  options.SetOddRowBgColor(htmlOddRowBgColor_);
-  options.SetHeadersRowFontColor(htmlHeadersRowFontColor_);
-  options.SetTableFontColor(htmlTableFontColor_);
-  options.SetTableBgColor(htmlTableBgColor_);
-  options.SetHeadersRowBgColor(htmlHeadersRowBgColor_);
+  options.SetLook(OptionsOf<THTMLTableLook>());
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -707,13 +596,31 @@ void TfrmExportOptions::ShowOption(const char* property, const TOptionValue& v) 
     else if (const int* i = std::get_if<int>(&v)) ShowText(edit, IntToStr(*i));
     else if (const char* c = std::get_if<char>(&v)) ShowText(edit, CharToText(*c));
     else if (const std::string* t = std::get_if<std::string>(&v)) ShowText(edit, *t);
+  } else if (auto* box = findChild<QComboBox*>(QString("cbx") + property)) {
+    const std::string* t = std::get_if<std::string>(&v);
+    if (t && box->currentText() != Q(*t)) {
+      QSignalBlocker block(box);
+      box->setCurrentText(Q(*t));
+    }
   }
   OptionShown(property, v);
 }
 
 void TfrmExportOptions::OptionShown(const char* property, const TOptionValue& v) {
-  if (std::string_view(property) == OptionOf<&TCSVOptions::CSVQuoteStrings>().Property)
-    edCSVQuote->setEnabled(std::get<bool>(v));
+  const std::string_view p(property);
+  if (p == OptionOf<&TCSVOptions::CSVQuoteStrings>().Property) edCSVQuote->setEnabled(std::get<bool>(v));
+  if (p == OptionOf<&THTMLPageOptions::UsingCSS>().Property) {
+    const bool external = std::get<int>(v) == usExternal;
+    (external ? rbExternal : rbInternal)->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{edHTMLCSSFileName, laHTMLCSSFileName, btnHTMLCSSFileName,
+                                                      chHTMLOverwriteCSSFile})
+      w->setEnabled(external);
+  }
+  // The multi-file page's controls follow its switches.
+  for (const TOptionDescriptor<THTMLPageSetOptions>* d :
+       {&OptionOf<&THTMLPageSetOptions::GenerateIndex>(), &OptionOf<&THTMLPageSetOptions::NavigationOnTop>(),
+        &OptionOf<&THTMLPageSetOptions::NavigationOnBottom>()})
+    if (p == d->Property) UpdateHTMLMultiFileControls();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -919,39 +826,14 @@ void TfrmExportOptions::ShowExportTable() {
 
   SetOptions(t.Options<TXLSSheetOptions>());
 
-  SetHTMLTitle(t.HTMLTitle());
-  SetHTMLUsingCSS(t.HTMLUsingCSS());
-  SetHTMLCSSFileName(t.HTMLCSSFileName());
-  SetHTMLOverwriteCSSFile(t.HTMLOverwriteCSSFile());
+  SetOptions(t.Options<THTMLPageOptions>());
   SetHTMLUseMultiFileExport(t.HTMLUseMultiFileExport());
-  SetHTMLFileRecCount(t.HTMLFileRecCount());
-  SetHTMLGenerateIndex(t.HTMLGenerateIndex());
-  SetHTMLIndexLinkTemplate(t.HTMLIndexLinkTemplate());
-  SetHTMLNavigationOnTop(t.HTMLNavigationOnTop());
-  SetHTMLNavigationOnBottom(t.HTMLNavigationOnBottom());
-  SetHTMLIndexLinkTitle(t.HTMLIndexLinkTitle());
-  SetHTMLFirstLinkTitle(t.HTMLFirstLinkTitle());
-  SetHTMLPriorLinkTitle(t.HTMLPriorLinkTitle());
-  SetHTMLNextLinkTitle(t.HTMLNextLinkTitle());
-  SetHTMLLastLinkTitle(t.HTMLLastLinkTitle());
+  SetOptions(t.Options<THTMLPageSetOptions>());
   UpdateHTMLMultiFileControls();
   SetHTMLTemplate(t.HTMLTemplate());
-  SetHTMLBackgroundColor(t.HTMLBackgroundColor());
-  SetHTMLBackgroundFileName(t.HTMLBackgroundFileName());
-  SetHTMLVLinkColor(t.HTMLVLinkColor());
-  SetHTMLLinkColor(t.HTMLLinkColor());
-  SetHTMLALinkColor(t.HTMLALinkColor());
-  SetHTMLFontName(t.HTMLFontName());
-  SetHTMLFontColor(t.HTMLFontColor());
-  SetHTMLAdvancedAttributes(t.HTMLAdvancedAttributes());
+  SetOptions(t.Options<THTMLBodyOptions>());
   SetOptions(t.HTMLTableSpacing());
-  SetHTMLTableBackgroundFileName(t.HTMLTableBackgroundFileName());
-  SetHTMLTableAdvancedAttributes(t.HTMLTableAdvancedAttributes());
-  SetHTMLOddRowBgColor(t.HTMLOddRowBgColor());
-  SetHTMLHeadersRowFontColor(t.HTMLHeadersRowFontColor());
-  SetHTMLTableFontColor(t.HTMLTableFontColor());
-  SetHTMLTableBgColor(t.HTMLTableBgColor());
-  SetHTMLHeadersRowBgColor(t.HTMLHeadersRowBgColor());
+  SetOptions(t.Options<THTMLTableLook>());
   ShowHTMLColors();
 
   SetXMLStandalone(t.XMLStandalone());

@@ -177,74 +177,90 @@ public:
   void SetXLSStripType(TxlsStripType v) { SetOption(OptionOf<&TXLSSheetOptions::StripType>(), static_cast<int>(v)); }
 
   // --- HTML ---
-  const std::string& HTMLTitle() const { return htmlTitle_; }
-  void SetHTMLTitle(const std::string& v);
-  TUsingCSS HTMLUsingCSS() const { return htmlUsingCSS_; }
-  void SetHTMLUsingCSS(TUsingCSS v);
-  const std::string& HTMLCSSFileName() const { return htmlCSSFileName_; }
-  void SetHTMLCSSFileName(const std::string& v);
-  bool HTMLOverwriteCSSFile() const { return htmlOverwriteCSSFile_; }
-  void SetHTMLOverwriteCSSFile(bool v);
+  const std::string& HTMLTitle() const { return OptionsOf<THTMLPageOptions>().Title; }
+  void SetHTMLTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageOptions::Title>(), v); }
+  TUsingCSS HTMLUsingCSS() const { return OptionsOf<THTMLPageOptions>().UsingCSS; }
+  void SetHTMLUsingCSS(TUsingCSS v) { SetOption(OptionOf<&THTMLPageOptions::UsingCSS>(), static_cast<int>(v)); }
+  const std::string& HTMLCSSFileName() const { return OptionsOf<THTMLPageOptions>().CSSFileName; }
+  void SetHTMLCSSFileName(const std::string& v) { SetOption(OptionOf<&THTMLPageOptions::CSSFileName>(), v); }
+  bool HTMLOverwriteCSSFile() const { return OptionsOf<THTMLPageOptions>().OverwriteCSSFile; }
+  void SetHTMLOverwriteCSSFile(bool v) { SetOption(OptionOf<&THTMLPageOptions::OverwriteCSSFile>(), v); }
   bool HTMLUseMultiFileExport() const { return htmlUseMultiFileExport_; }
   void SetHTMLUseMultiFileExport(bool v);
-  int HTMLFileRecCount() const { return htmlFileRecCount_; }
-  void SetHTMLFileRecCount(int v);
-  bool HTMLGenerateIndex() const { return htmlGenerateIndex_; }
-  void SetHTMLGenerateIndex(bool v);
-  const std::string& HTMLIndexLinkTemplate() const { return htmlIndexLinkTemplate_; }
-  void SetHTMLIndexLinkTemplate(const std::string& v);
-  bool HTMLNavigationOnTop() const { return htmlNavigationOnTop_; }
-  void SetHTMLNavigationOnTop(bool v);
-  bool HTMLNavigationOnBottom() const { return htmlNavigationOnBottom_; }
-  void SetHTMLNavigationOnBottom(bool v);
-  const std::string& HTMLIndexLinkTitle() const { return htmlIndexLinkTitle_; }
-  void SetHTMLIndexLinkTitle(const std::string& v);
-  const std::string& HTMLFirstLinkTitle() const { return htmlFirstLinkTitle_; }
-  void SetHTMLFirstLinkTitle(const std::string& v);
-  const std::string& HTMLPriorLinkTitle() const { return htmlPriorLinkTitle_; }
-  void SetHTMLPriorLinkTitle(const std::string& v);
-  const std::string& HTMLNextLinkTitle() const { return htmlNextLinkTitle_; }
-  void SetHTMLNextLinkTitle(const std::string& v);
-  const std::string& HTMLLastLinkTitle() const { return htmlLastLinkTitle_; }
-  void SetHTMLLastLinkTitle(const std::string& v);
+  int HTMLFileRecCount() const { return OptionsOf<THTMLPageSetOptions>().FileRecCount; }
+  void SetHTMLFileRecCount(int v) { SetOption(OptionOf<&THTMLPageSetOptions::FileRecCount>(), v); }
+  bool HTMLGenerateIndex() const { return OptionsOf<THTMLPageSetOptions>().GenerateIndex; }
+  void SetHTMLGenerateIndex(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::GenerateIndex>(), v); }
+  const std::string& HTMLIndexLinkTemplate() const { return OptionsOf<THTMLPageSetOptions>().IndexLinkTemplate; }
+  void SetHTMLIndexLinkTemplate(const std::string& v) {
+    SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTemplate>(), v);
+  }
+  bool HTMLNavigationOnTop() const { return OptionsOf<THTMLPageSetOptions>().NavigationOnTop; }
+  void SetHTMLNavigationOnTop(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnTop>(), v); }
+  bool HTMLNavigationOnBottom() const { return OptionsOf<THTMLPageSetOptions>().NavigationOnBottom; }
+  void SetHTMLNavigationOnBottom(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnBottom>(), v); }
+  const std::string& HTMLIndexLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().IndexLinkTitle; }
+  void SetHTMLIndexLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTitle>(), v); }
+  const std::string& HTMLFirstLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().FirstLinkTitle; }
+  void SetHTMLFirstLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::FirstLinkTitle>(), v); }
+  const std::string& HTMLPriorLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().PriorLinkTitle; }
+  void SetHTMLPriorLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::PriorLinkTitle>(), v); }
+  const std::string& HTMLNextLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().NextLinkTitle; }
+  void SetHTMLNextLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::NextLinkTitle>(), v); }
+  const std::string& HTMLLastLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().LastLinkTitle; }
+  void SetHTMLLastLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::LastLinkTitle>(), v); }
   THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
   void SetHTMLTemplate(THTMLTemplate v);
-  TColor HTMLBackgroundColor() const { return htmlBackgroundColor_; }
-  void SetHTMLBackgroundColor(TColor v);
-  const std::string& HTMLBackgroundFileName() const { return htmlBackgroundFileName_; }
-  void SetHTMLBackgroundFileName(const std::string& v);
-  TColor HTMLVLinkColor() const { return htmlVLinkColor_; }
-  void SetHTMLVLinkColor(TColor v);
-  TColor HTMLLinkColor() const { return htmlLinkColor_; }
-  void SetHTMLLinkColor(TColor v);
-  TColor HTMLALinkColor() const { return htmlALinkColor_; }
-  void SetHTMLALinkColor(TColor v);
-  const std::string& HTMLFontName() const { return htmlFontName_; }
-  void SetHTMLFontName(const std::string& v);
-  TColor HTMLFontColor() const { return htmlFontColor_; }
-  void SetHTMLFontColor(TColor v);
-  const std::string& HTMLAdvancedAttributes() const { return htmlAdvancedAttributes_; }
-  void SetHTMLAdvancedAttributes(const std::string& v);
+  TColor HTMLBackgroundColor() const { return OptionsOf<THTMLBodyOptions>().BackgroundColor; }
+  void SetHTMLBackgroundColor(TColor v) {
+    SetOption(OptionOf<&THTMLBodyOptions::BackgroundColor>(), static_cast<int>(v));
+  }
+  const std::string& HTMLBackgroundFileName() const { return OptionsOf<THTMLBodyOptions>().BackgroundFileName; }
+  void SetHTMLBackgroundFileName(const std::string& v) {
+    SetOption(OptionOf<&THTMLBodyOptions::BackgroundFileName>(), v);
+  }
+  TColor HTMLVLinkColor() const { return OptionsOf<THTMLBodyOptions>().VLinkColor; }
+  void SetHTMLVLinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::VLinkColor>(), static_cast<int>(v)); }
+  TColor HTMLLinkColor() const { return OptionsOf<THTMLBodyOptions>().LinkColor; }
+  void SetHTMLLinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::LinkColor>(), static_cast<int>(v)); }
+  TColor HTMLALinkColor() const { return OptionsOf<THTMLBodyOptions>().ALinkColor; }
+  void SetHTMLALinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::ALinkColor>(), static_cast<int>(v)); }
+  const std::string& HTMLFontName() const { return OptionsOf<THTMLBodyOptions>().FontName; }
+  void SetHTMLFontName(const std::string& v) { SetOption(OptionOf<&THTMLBodyOptions::FontName>(), v); }
+  TColor HTMLFontColor() const { return OptionsOf<THTMLBodyOptions>().FontColor; }
+  void SetHTMLFontColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::FontColor>(), static_cast<int>(v)); }
+  const std::string& HTMLAdvancedAttributes() const { return OptionsOf<THTMLBodyOptions>().AdvancedAttributes; }
+  void SetHTMLAdvancedAttributes(const std::string& v) {
+    SetOption(OptionOf<&THTMLBodyOptions::AdvancedAttributes>(), v);
+  }
   int HTMLCellPadding() const { return OptionsOf<THTMLTableSpacing>().CellPadding; }
   void SetHTMLCellPadding(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellPadding>(), v); }
   int HTMLCellSpacing() const { return OptionsOf<THTMLTableSpacing>().CellSpacing; }
   void SetHTMLCellSpacing(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellSpacing>(), v); }
   int HTMLBorder() const { return OptionsOf<THTMLTableSpacing>().Border; }
   void SetHTMLBorder(int v) { SetOption(OptionOf<&THTMLTableSpacing::Border>(), v); }
-  const std::string& HTMLTableBackgroundFileName() const { return htmlTableBackgroundFileName_; }
-  void SetHTMLTableBackgroundFileName(const std::string& v);
-  const std::string& HTMLTableAdvancedAttributes() const { return htmlTableAdvancedAttributes_; }
-  void SetHTMLTableAdvancedAttributes(const std::string& v);
-  TColor HTMLOddRowBgColor() const { return htmlOddRowBgColor_; }
-  void SetHTMLOddRowBgColor(TColor v);
-  TColor HTMLHeadersRowFontColor() const { return htmlHeadersRowFontColor_; }
-  void SetHTMLHeadersRowFontColor(TColor v);
-  TColor HTMLTableFontColor() const { return htmlTableFontColor_; }
-  void SetHTMLTableFontColor(TColor v);
-  TColor HTMLTableBgColor() const { return htmlTableBgColor_; }
-  void SetHTMLTableBgColor(TColor v);
-  TColor HTMLHeadersRowBgColor() const { return htmlHeadersRowBgColor_; }
-  void SetHTMLHeadersRowBgColor(TColor v);
+  const std::string& HTMLTableBackgroundFileName() const { return OptionsOf<THTMLTableLook>().BackgroundFileName; }
+  void SetHTMLTableBackgroundFileName(const std::string& v) {
+    SetOption(OptionOf<&THTMLTableLook::BackgroundFileName>(), v);
+  }
+  const std::string& HTMLTableAdvancedAttributes() const { return OptionsOf<THTMLTableLook>().AdvancedAttributes; }
+  void SetHTMLTableAdvancedAttributes(const std::string& v) {
+    SetOption(OptionOf<&THTMLTableLook::AdvancedAttributes>(), v);
+  }
+  TColor HTMLOddRowBgColor() const { return OptionsOf<THTMLTableLook>().OddRowBgColor; }
+  void SetHTMLOddRowBgColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::OddRowBgColor>(), static_cast<int>(v)); }
+  TColor HTMLHeadersRowFontColor() const { return OptionsOf<THTMLTableLook>().HeadersRowFontColor; }
+  void SetHTMLHeadersRowFontColor(TColor v) {
+    SetOption(OptionOf<&THTMLTableLook::HeadersRowFontColor>(), static_cast<int>(v));
+  }
+  TColor HTMLTableFontColor() const { return OptionsOf<THTMLTableLook>().TableFontColor; }
+  void SetHTMLTableFontColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::TableFontColor>(), static_cast<int>(v)); }
+  TColor HTMLTableBgColor() const { return OptionsOf<THTMLTableLook>().TableBgColor; }
+  void SetHTMLTableBgColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::TableBgColor>(), static_cast<int>(v)); }
+  TColor HTMLHeadersRowBgColor() const { return OptionsOf<THTMLTableLook>().HeadersRowBgColor; }
+  void SetHTMLHeadersRowBgColor(TColor v) {
+    SetOption(OptionOf<&THTMLTableLook::HeadersRowBgColor>(), static_cast<int>(v));
+  }
 
   // --- XML, SQL, TXT, CSV ---
   bool XMLStandalone() const { return xmlStandalone_; }
@@ -477,12 +493,14 @@ private:
   void BindNumber(QLineEdit* edit, const TKeyRange& range, std::function<void(int)> set, std::function<int()> get);
 
   // The options of a format declared by descriptors (VortaOptions.h): each one's edit is named "ed"
-  // and its item property. An option that changes is shown in its edit and set in the attached item.
+  // and its item property. An option that changes is shown in its edit (a colour in its sample
+  // parts) and set in the attached item.
   template <class O>
   void SetOption(O& values, const TOptionDescriptor<O>& d, const TOptionValue& v) {
     if (d.Value(values) == v) return;
     d.Assign(values, v);
-    ShowOption(d.Property, v);
+    if (d.Kind == TOptionKind::Color) ShowColorSample(d.Property, std::get<int>(v));
+    else ShowOption(d.Property, v);
     if (attached_) attached_->SetOption(d, v);
   }
   template <class O>
@@ -500,14 +518,17 @@ private:
   // Binds the edits and boxes of the struct's options, found by name: "ch" and the property for a
   // flag's box, "ed" and it for a character's, a text's or a whole number's edit (clamped to its
   // range as it is typed), "rg" and it for an enumeration's radio group or "cb" and it for its combo
-  // box (the chosen index). The edits OptionEdits makes are bound as they are made.
+  // box (the chosen index), "cbx" and it for a text's editable combo box. Colours are picked in
+  // their sample parts (EditHTMLColor). The numbers of a struct whose edits are made for it are
+  // bound as they are made (OptionEdits).
   template <class O>
   void BindOptions();
   // What else changes on the page with an option's value (controls it enables).
   void OptionShown(const char* property, const TOptionValue& v);
   // Shows a value in the option's widget, found by its property's name: "ch" and the name for a
   // flag's box, "rg" or "cb" and it for an enumeration's radio group or combo box, "ed" and it for
-  // a number's, a character's or a text's edit.
+  // a number's, a character's or a text's edit, "cbx" and it for a text's combo box (its text set
+  // without its change handler).
   void ShowOption(const char* property, const TOptionValue& v);
   // A new edit for each option of the struct, in the order of its descriptors: whole numbers clamped
   // to their option's range as they are typed (BindNumber), or, with clamp false, any text read as a
@@ -530,7 +551,6 @@ private:
                    void (TfrmExportOptions::*set)(double));
   void SetStringFormat(std::string& field, const std::string& v, const std::string& def, QLineEdit* edit,
                        void (TExportTable::*set)(std::string_view));
-  void SetColor(TColor& field, TColor v, void (TExportTable::*set)(TColor), const std::string& sampleKind);
   void ShowColorSample(const std::string& sampleKind, TColor color);
   void ForgetTable();
   void SetPDFDots(int& dots, double v, QLineEdit* edit, const char* propName,
@@ -559,26 +579,8 @@ private:
   std::string booleanTrue_, booleanFalse_, nullString_, header_, footer_;
   TFont* rtfDefaultFont_ = nullptr;
   TFont* rtfHeaderFont_ = nullptr;
-  std::string htmlTitle_;
-  TUsingCSS htmlUsingCSS_ = usInternal;
-  std::string htmlCSSFileName_;
-  bool htmlOverwriteCSSFile_ = false, htmlUseMultiFileExport_ = false;
-  int htmlFileRecCount_ = 0;
-  bool htmlGenerateIndex_ = false;
-  std::string htmlIndexLinkTemplate_;
-  bool htmlNavigationOnTop_ = false, htmlNavigationOnBottom_ = false;
-  std::string htmlIndexLinkTitle_, htmlFirstLinkTitle_, htmlPriorLinkTitle_, htmlNextLinkTitle_,
-      htmlLastLinkTitle_;
+  bool htmlUseMultiFileExport_ = false;
   THTMLTemplate htmlTemplate_ = htCustom;
-  TColor htmlBackgroundColor_ = clWhite;
-  std::string htmlBackgroundFileName_;
-  TColor htmlVLinkColor_ = clBlack, htmlLinkColor_ = clBlack, htmlALinkColor_ = clBlack;
-  std::string htmlFontName_;
-  TColor htmlFontColor_ = clBlack;
-  std::string htmlAdvancedAttributes_;
-  std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
-  TColor htmlOddRowBgColor_ = clWhite, htmlHeadersRowFontColor_ = clBlack, htmlTableFontColor_ = clBlack,
-         htmlTableBgColor_ = clWhite, htmlHeadersRowBgColor_ = clWhite;
   bool xmlStandalone_ = false;
   std::string xmlEncoding_;
   std::string sqlTableName_;
@@ -587,9 +589,18 @@ private:
   bool sqlCommitAfterScript_ = false;
   std::string sqlCommitStatement_, sqlStatementTerm_ = ";";
   // Each format's options declared by descriptors, one struct each, as the page shows them.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions>
-      options_{THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, TTXTOptions{},
-               TXLSSheetOptions{"", "", "", ssNone}, TRTFPageOptions{}};
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions,
+             THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableLook>
+      options_{THTMLTableSpacing{0, 0, 0},
+               TPDFTableSpacing{0, 0, 0},
+               TCSVOptions{},
+               TTXTOptions{},
+               TXLSSheetOptions{"", "", "", ssNone},
+               TRTFPageOptions{},
+               THTMLPageOptions{},
+               THTMLPageSetOptions{0, false, "", false, false, "", "", "", "", ""},
+               THTMLBodyOptions{clWhite, "", clBlack, clBlack, clBlack, "", clBlack, ""},
+               THTMLTableLook{"", "", clWhite, clBlack, clBlack, clWhite, clWhite}};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;

@@ -1037,12 +1037,9 @@ void TfrmExportOptions::BuildHTML() {
   for (QWidget* w : std::initializer_list<QWidget*>{laHTMLCSSFileName, edHTMLCSSFileName, btnHTMLCSSFileName,
                                                     chHTMLOverwriteCSSFile})
     w->setEnabled(false);
-  connect(edHTMLTitle, &QLineEdit::textChanged, this, [this](const QString& t) { SetHTMLTitle(t.toStdString()); });
+  BindOptions<THTMLPageOptions>();
   connect(rbInternal, &QRadioButton::clicked, this, [this] { SetHTMLUsingCSS(usInternal); });
   connect(rbExternal, &QRadioButton::clicked, this, [this] { SetHTMLUsingCSS(usExternal); });
-  connect(edHTMLCSSFileName, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLCSSFileName(t.toStdString()); });
-  connect(chHTMLOverwriteCSSFile, &QCheckBox::clicked, this, [this](bool on) { SetHTMLOverwriteCSSFile(on); });
   connect(btnHTMLCSSFileName, &QPushButton::clicked, this, [this] {
     QFileDialog dialog(this, "Open");
     dialog.setObjectName("odHTMLCSS");
@@ -1081,14 +1078,13 @@ void TfrmExportOptions::BuildHTML() {
     QLineEdit** edit;
     const char* name;
     const char* label;
-    void (TfrmExportOptions::*set)(const std::string&);
   };
   const TTitle titles[] = {
-      {&edHTMLIndexLinkTitle, "edHTMLIndexLinkTitle", "Index", &TfrmExportOptions::SetHTMLIndexLinkTitle},
-      {&edHTMLFirstLinkTitle, "edHTMLFirstLinkTitle", "First", &TfrmExportOptions::SetHTMLFirstLinkTitle},
-      {&edHTMLPriorLinkTitle, "edHTMLPriorLinkTitle", "Prior", &TfrmExportOptions::SetHTMLPriorLinkTitle},
-      {&edHTMLNextLinkTitle, "edHTMLNextLinkTitle", "Next", &TfrmExportOptions::SetHTMLNextLinkTitle},
-      {&edHTMLLastLinkTitle, "edHTMLLastLinkTitle", "Last", &TfrmExportOptions::SetHTMLLastLinkTitle},
+      {&edHTMLIndexLinkTitle, "edHTMLIndexLinkTitle", "Index"},
+      {&edHTMLFirstLinkTitle, "edHTMLFirstLinkTitle", "First"},
+      {&edHTMLPriorLinkTitle, "edHTMLPriorLinkTitle", "Prior"},
+      {&edHTMLNextLinkTitle, "edHTMLNextLinkTitle", "Next"},
+      {&edHTMLLastLinkTitle, "edHTMLLastLinkTitle", "Last"},
   };
   int row = 1;
   for (const TTitle& t : titles) {
@@ -1098,8 +1094,6 @@ void TfrmExportOptions::BuildHTML() {
     nl->addWidget(l, row, 0);
     nl->addWidget(e, row, 1);
     ++row;
-    auto set = t.set;
-    connect(e, &QLineEdit::textChanged, this, [this, set](const QString& s) { (this->*set)(s.toStdString()); });
     if (t.edit == &edHTMLIndexLinkTitle) htmlIndexTitleControls_ = {l, e};
     else {
       htmlNavControls_.push_back(l);
@@ -1113,22 +1107,7 @@ void TfrmExportOptions::BuildHTML() {
     SetHTMLUseMultiFileExport(on);
     UpdateHTMLMultiFileControls();
   });
-  BindNumber(edHTMLFileRecCount, TemplateKeys::HTMLFileRecCount, &TfrmExportOptions::SetHTMLFileRecCount,
-             &TfrmExportOptions::HTMLFileRecCount);
-  connect(chHTMLGenerateIndex, &QCheckBox::clicked, this, [this](bool on) {
-    SetHTMLGenerateIndex(on);
-    UpdateHTMLMultiFileControls();
-  });
-  connect(chHTMLNavigationOnTop, &QCheckBox::clicked, this, [this](bool on) {
-    SetHTMLNavigationOnTop(on);
-    UpdateHTMLMultiFileControls();
-  });
-  connect(chHTMLNavigationOnBottom, &QCheckBox::clicked, this, [this](bool on) {
-    SetHTMLNavigationOnBottom(on);
-    UpdateHTMLMultiFileControls();
-  });
-  connect(edHTMLIndexLinkTemplate, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLIndexLinkTemplate(t.toStdString()); });
+  BindOptions<THTMLPageSetOptions>();
 
   auto* al = new QVBoxLayout(advanced);
   auto* body = new QGroupBox("  Body options  ", advanced);
@@ -1166,16 +1145,8 @@ void TfrmExportOptions::BuildHTML() {
   tl->addWidget(btnTableBackgroundFileName, 3, 2);
   tl->addWidget(new QLabel("Advanced attributes", tableBox), 4, 0);
   tl->addWidget(edHTMLTableAdvancedAttributes, 4, 1, 1, 2);
-  connect(cbxHTMLFontName, &QComboBox::currentTextChanged, this,
-          [this](const QString& t) { SetHTMLFontName(t.toStdString()); });
-  connect(edHTMLBackgroundFileName, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLBackgroundFileName(t.toStdString()); });
-  connect(edHTMLAdvancedAttributes, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLAdvancedAttributes(t.toStdString()); });
-  connect(edHTMLTableBackgroundFileName, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLTableBackgroundFileName(t.toStdString()); });
-  connect(edHTMLTableAdvancedAttributes, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetHTMLTableAdvancedAttributes(t.toStdString()); });
+  BindOptions<THTMLBodyOptions>();
+  BindOptions<THTMLTableLook>();
   const QStringList graphics{"All graphics (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)", "JPEG Image File (*.jpg *.jpeg)",
                              "Bitmaps (*.bmp)", "Icons (*.ico)", "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)",
                              "All files (*)"};
@@ -1190,8 +1161,8 @@ void TfrmExportOptions::BuildHTML() {
     QFileDialog dialog(this, "Open");
     dialog.setObjectName("opdHTMLBackgroundFileName");
     dialog.setNameFilters(graphics);
-    if (!htmlTableBackgroundFileName_.empty())
-      dialog.setDirectory(QFileInfo(Q(htmlTableBackgroundFileName_)).absolutePath());
+    if (!HTMLTableBackgroundFileName().empty())
+      dialog.setDirectory(QFileInfo(Q(HTMLTableBackgroundFileName())).absolutePath());
     QString name;
     if (ExecuteFileDialog(dialog, name)) SetHTMLTableBackgroundFileName(name.toStdString());
   });
@@ -1201,18 +1172,18 @@ void TfrmExportOptions::BuildHTML() {
                            "HTMLALinkColor", "HTMLOddRowBgColor", "HTMLHeadersRowFontColor", "HTMLTableFontColor",
                            "HTMLTableBgColor", "HTMLHeadersRowBgColor"})
     ShowColorSample(kind, 0);
-  ShowColorSample("HTMLBackgroundColor", htmlBackgroundColor_);
-  ShowColorSample("HTMLOddRowBgColor", htmlOddRowBgColor_);
-  ShowColorSample("HTMLTableBgColor", htmlTableBgColor_);
-  ShowColorSample("HTMLHeadersRowBgColor", htmlHeadersRowBgColor_);
+  ShowColorSample("HTMLBackgroundColor", HTMLBackgroundColor());
+  ShowColorSample("HTMLOddRowBgColor", HTMLOddRowBgColor());
+  ShowColorSample("HTMLTableBgColor", HTMLTableBgColor());
+  ShowColorSample("HTMLHeadersRowBgColor", HTMLHeadersRowBgColor());
 }
 
 void TfrmExportOptions::UpdateHTMLMultiFileControls() {
   const bool multi = htmlUseMultiFileExport_;
-  const bool nav = htmlNavigationOnTop_ || htmlNavigationOnBottom_;
+  const bool nav = HTMLNavigationOnTop() || HTMLNavigationOnBottom();
   for (QWidget* w : htmlMultiControls_) w->setEnabled(multi);
-  for (QWidget* w : htmlIndexTemplateControls_) w->setEnabled(multi && htmlGenerateIndex_);
-  for (QWidget* w : htmlIndexTitleControls_) w->setEnabled(multi && nav && htmlGenerateIndex_);
+  for (QWidget* w : htmlIndexTemplateControls_) w->setEnabled(multi && HTMLGenerateIndex());
+  for (QWidget* w : htmlIndexTitleControls_) w->setEnabled(multi && nav && HTMLGenerateIndex());
   for (QWidget* w : htmlNavControls_) w->setEnabled(multi && nav);
 }
 
@@ -1511,6 +1482,9 @@ void TfrmExportOptions::BindOptions() {
         BindNumber(
             edit, TKeyRange{nullptr, d.Lo, d.Hi}, [this, &d](int v) { SetOption(d, v); },
             [this, &d] { return std::get<int>(d.Value(OptionsOf<O>())); });
+    } else if (auto* box = findChild<QComboBox*>("cbx" + name); box && d.Kind == TOptionKind::Text) {
+      connect(box, &QComboBox::currentTextChanged, this,
+              [this, &d](const QString& text) { SetOption(d, text.toStdString()); });
     }
   }
 }

@@ -105,12 +105,15 @@ const TMergeRule AlwaysRules[] = {
     {"Header", TMerge::Compare},        {"Footer", TMerge::Compare},
 };
 
-// The rules and, after them, each option of the struct as its descriptor says.
-template <class O>
+// The rules and, after them, each option of the structs, in their order, as its descriptor says.
+template <class... O>
 std::vector<TMergeRule> WithOptions(std::initializer_list<TMergeRule> rules) {
   std::vector<TMergeRule> all(rules);
-  for (const TOptionDescriptor<O>& d : O::Options())
-    if (d.Merge != TMerge::None) all.push_back({d.Property, d.Merge});
+  const auto add = [&all](const auto& descriptors) {
+    for (const auto& d : descriptors)
+      if (d.Merge != TMerge::None) all.push_back({d.Property, d.Merge});
+  };
+  (add(O::Options()), ...);
   return all;
 }
 
@@ -121,28 +124,8 @@ const std::vector<TMergeRule> XLSRules = WithOptions<TXLSSheetOptions>({
     {"XLSAggregateFormat", TMerge::Copy},  {"XLSFooterFormat", TMerge::Copy},
 });
 
-const std::vector<TMergeRule> HTMLRules = WithOptions<THTMLTableSpacing>({
-    {"HTMLTitle", TMerge::Compare},
-    {"HTMLAdvancedAttributes", TMerge::Compare},
-    {"HTMLTableAdvancedAttributes", TMerge::Compare},
-    {"HTMLCSSFileName", TMerge::CompareAnyCase},
-    {"HTMLBackgroundFileName", TMerge::CompareAnyCase},
-    {"HTMLFontName", TMerge::CompareAnyCase},
-    {"HTMLOverwriteCSSFile", TMerge::Compare},
-    {"HTMLFileRecCount", TMerge::Compare},
-    {"HTMLUsingCSS", TMerge::Copy},
-    {"HTMLGenerateIndex", TMerge::Copy},
-    {"HTMLBackgroundColor", TMerge::Copy},
-    {"HTMLVLinkColor", TMerge::Copy},
-    {"HTMLLinkColor", TMerge::Copy},
-    {"HTMLALinkColor", TMerge::Copy},
-    {"HTMLFontColor", TMerge::Copy},
-    {"HTMLOddRowBgColor", TMerge::Copy},
-    {"HTMLHeadersRowFontColor", TMerge::Copy},
-    {"HTMLTableFontColor", TMerge::Copy},
-    {"HTMLTableBgColor", TMerge::Copy},
-    {"HTMLHeadersRowBgColor", TMerge::Copy},
-});
+const std::vector<TMergeRule> HTMLRules =
+    WithOptions<THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableSpacing, THTMLTableLook>({});
 
 const TMergeRule XMLRules[] = {
     {"XMLStandalone", TMerge::Copy},

@@ -96,6 +96,13 @@ TColor ReadColor(const TIniFile& ini, std::string_view key, TColor def) {
   return TextToColor(ini.ReadString("HTML", key, ColorToText(def)));
 }
 
+// The lines of a list as one text: without the last line break.
+std::string LinesText(const TStringList& lines) {
+  std::string text = lines.Text();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
 // Lines written through a writer into memory, so that a page part reaches the file whole.
 class TLineBuffer {
 public:
@@ -200,6 +207,21 @@ void TTableOptions::Assign(const TObject& source) {
   SetBackgroundFileName(s->BackgroundFileName());
 }
 
+THTMLTableLook TTableOptions::Look() const {
+  return {backgroundFileName_, LinesText(advancedAttributes_), oddRowBgColor_,     headersRowFontColor_,
+          tableFontColor_,     tableBgColor_,                  headersRowBgColor_};
+}
+
+void TTableOptions::SetLook(const THTMLTableLook& v) {
+  SetBackgroundFileName(v.BackgroundFileName);
+  advancedAttributes_.SetText(v.AdvancedAttributes);
+  SetOddRowBgColor(v.OddRowBgColor);
+  SetHeadersRowFontColor(v.HeadersRowFontColor);
+  SetTableFontColor(v.TableFontColor);
+  SetTableBgColor(v.TableBgColor);
+  SetHeadersRowBgColor(v.HeadersRowBgColor);
+}
+
 void TTableOptions::SaveToIni(TIniFile& ini, std::string_view) const {
   for (const auto& d : THTMLTableSpacing::Options())
     ini.WriteInteger(d.Section, d.Key, static_cast<int>(d.Get(spacing_)));
@@ -266,6 +288,22 @@ void THTMLOptions::Assign(const TObject& source) {
   SetTextFont(&s->TextFont());
   SetAdvancedAttributes(&s->AdvancedAttributes());
   SetDefaultOptions(s->DefaultOptions());
+}
+
+THTMLBodyOptions THTMLOptions::Body() const {
+  return {backgroundColor_, backgroundFileName_, vLinkColor_,     linkColor_,
+          aLinkColor_,      textFont_.Name,      textFont_.Color, LinesText(advancedAttributes_)};
+}
+
+void THTMLOptions::SetBody(const THTMLBodyOptions& v) {
+  SetBackgroundColor(v.BackgroundColor);
+  SetBackgroundFileName(v.BackgroundFileName);
+  SetVLinkColor(v.VLinkColor);
+  SetLinkColor(v.LinkColor);
+  SetALinkColor(v.ALinkColor);
+  SetFontName(v.FontName);
+  SetFontColor(v.FontColor);
+  advancedAttributes_.SetText(v.AdvancedAttributes);
 }
 
 void THTMLOptions::SaveToIni(TIniFile& ini, std::string_view) const {
@@ -457,6 +495,35 @@ void TVortaHTML::SetHTMLTemplate(THTMLTemplate v) {
   if (v == htmlTemplate_) return;
   htmlTemplate_ = v;
   ApplyHTMLTemplate(v, htmlOptions_, tableOptions_);
+}
+
+THTMLPageOptions TVortaHTML::PageOptions() const { return {Title, UsingCSS, CSSFileName, OverwriteCSSFile}; }
+
+void TVortaHTML::SetPageOptions(const THTMLPageOptions& v) {
+  Title = v.Title;
+  UsingCSS = v.UsingCSS;
+  CSSFileName = v.CSSFileName;
+  OverwriteCSSFile = v.OverwriteCSSFile;
+}
+
+THTMLPageSetOptions TVortaHTML::PageSetOptions() const {
+  const TVortaHTMLNavigation& n = navigation_;
+  return {maxRecords_,      GenerateIndex,    n.IndexLinkTemplate, n.OnTop,         n.OnBottom,
+          n.IndexLinkTitle, n.FirstLinkTitle, n.PriorLinkTitle,    n.NextLinkTitle, n.LastLinkTitle};
+}
+
+void TVortaHTML::SetPageSetOptions(const THTMLPageSetOptions& v) {
+  SetMaxRecords(v.FileRecCount);
+  GenerateIndex = v.GenerateIndex;
+  TVortaHTMLNavigation& n = navigation_;
+  n.IndexLinkTemplate = v.IndexLinkTemplate;
+  n.OnTop = v.NavigationOnTop;
+  n.OnBottom = v.NavigationOnBottom;
+  n.IndexLinkTitle = v.IndexLinkTitle;
+  n.FirstLinkTitle = v.FirstLinkTitle;
+  n.PriorLinkTitle = v.PriorLinkTitle;
+  n.NextLinkTitle = v.NextLinkTitle;
+  n.LastLinkTitle = v.LastLinkTitle;
 }
 
 std::string TVortaHTML::PageFileName(int n) const { return NumberedFileName(FileName, n, 2); }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,37 @@ inline constexpr TOptionDescriptor<THTMLTableSpacing> HTMLTableSpacingOptions[] 
 };
 constexpr std::span<const TOptionDescriptor<THTMLTableSpacing>> THTMLTableSpacing::Options() {
   return HTMLTableSpacingOptions;
+}
+
+// The data table's look besides its spacing: background picture, attributes and colours.
+struct THTMLTableLook {
+  std::string BackgroundFileName;
+  std::string AdvancedAttributes;  // the attributes' lines joined by line breaks
+  TColor OddRowBgColor = 0;
+  TColor HeadersRowFontColor = 0;
+  TColor TableFontColor = 0;
+  TColor TableBgColor = 0;  // the even rows'
+  TColor HeadersRowBgColor = 0;
+  static constexpr std::span<const TOptionDescriptor<THTMLTableLook>> Options();
+};
+// The wizard's shared item of several items takes the attributes where all agree and the first
+// item's colours; it keeps its own background picture.
+inline constexpr TOptionDescriptor<THTMLTableLook> HTMLTableLookDescriptors[] = {
+    Option<&THTMLTableLook::BackgroundFileName>("HTML", "TableBackground", "HTMLTableBackgroundFileName",
+                                                TOptionMerge::None),
+    Option<&THTMLTableLook::AdvancedAttributes>("HTML", "TableAdvanced", "HTMLTableAdvancedAttributes"),
+    ColorOption<&THTMLTableLook::OddRowBgColor>("HTML", "OddRowBackgroundColor", "HTMLOddRowBgColor",
+                                                TOptionMerge::Copy),
+    ColorOption<&THTMLTableLook::HeadersRowFontColor>("HTML", "HeadFontColor", "HTMLHeadersRowFontColor",
+                                                      TOptionMerge::Copy),
+    ColorOption<&THTMLTableLook::TableFontColor>("HTML", "DataFontColor", "HTMLTableFontColor", TOptionMerge::Copy),
+    ColorOption<&THTMLTableLook::TableBgColor>("HTML", "EvenRowBackgroundColor", "HTMLTableBgColor",
+                                               TOptionMerge::Copy),
+    ColorOption<&THTMLTableLook::HeadersRowBgColor>("HTML", "HeadBackgroundColor", "HTMLHeadersRowBgColor",
+                                                    TOptionMerge::Copy),
+};
+constexpr std::span<const TOptionDescriptor<THTMLTableLook>> THTMLTableLook::Options() {
+  return HTMLTableLookDescriptors;
 }
 
 // The data table: border, padding, spacing, background picture, row colours.
@@ -77,6 +109,9 @@ public:
   void SetHeadersRowBgColor(TColor v) { headersRowBgColor_ = v; }
   void SetBorderColor(TColor v) { borderColor_ = v; }
   void SetBackgroundFileName(std::string_view v) { backgroundFileName_ = std::string(v); }
+  // The look as its struct (the attributes' lines without the last line break), and back.
+  THTMLTableLook Look() const;
+  void SetLook(const THTMLTableLook& v);
 
   // From another TTableOptions: every published property. Any other source changes nothing.
   void Assign(const TObject& source);
@@ -102,6 +137,36 @@ private:
   TColor borderColor_ = clWhite;
   std::string backgroundFileName_;
 };
+
+// The page body's look: background, link colours, the text font's name and colour, attributes.
+struct THTMLBodyOptions {
+  TColor BackgroundColor = 0;
+  std::string BackgroundFileName;
+  TColor VLinkColor = 0;
+  TColor LinkColor = 0;
+  TColor ALinkColor = 0;
+  std::string FontName;
+  TColor FontColor = 0;
+  std::string AdvancedAttributes;  // the attributes' lines joined by line breaks
+  static constexpr std::span<const TOptionDescriptor<THTMLBodyOptions>> Options();
+};
+// The wizard's shared item of several items takes the file and font names where all agree in any
+// case, the attributes where all agree, and the first item's colours.
+inline constexpr TOptionDescriptor<THTMLBodyOptions> HTMLBodyOptionDescriptors[] = {
+    ColorOption<&THTMLBodyOptions::BackgroundColor>("HTML", "BackgroundColor", "HTMLBackgroundColor",
+                                                    TOptionMerge::Copy),
+    Option<&THTMLBodyOptions::BackgroundFileName>("HTML", "BackgroundFile", "HTMLBackgroundFileName",
+                                                  TOptionMerge::CompareAnyCase),
+    ColorOption<&THTMLBodyOptions::VLinkColor>("HTML", "VLinkColor", "HTMLVLinkColor", TOptionMerge::Copy),
+    ColorOption<&THTMLBodyOptions::LinkColor>("HTML", "LinkColor", "HTMLLinkColor", TOptionMerge::Copy),
+    ColorOption<&THTMLBodyOptions::ALinkColor>("HTML", "ALinkColor", "HTMLALinkColor", TOptionMerge::Copy),
+    Option<&THTMLBodyOptions::FontName>("HTML", "FontName", "HTMLFontName", TOptionMerge::CompareAnyCase),
+    ColorOption<&THTMLBodyOptions::FontColor>("HTML", "FontColor", "HTMLFontColor", TOptionMerge::Copy),
+    Option<&THTMLBodyOptions::AdvancedAttributes>("HTML", "BodyAdvanced", "HTMLAdvancedAttributes"),
+};
+constexpr std::span<const TOptionDescriptor<THTMLBodyOptions>> THTMLBodyOptions::Options() {
+  return HTMLBodyOptionDescriptors;
+}
 
 // The page body: background, link colours, text font.
 class THTMLOptions : public TObject {
@@ -137,6 +202,9 @@ public:
   void SetFontName(std::string_view v) { textFont_.Name = std::string(v); }
   void SetFontColor(TColor v) { textFont_.Color = v; }
   void SetDefaultOptions(TDefaultOptions v) { defaultOptions_ = v; }
+  // The body's look as its struct (the attributes' lines without the last line break), and back.
+  THTMLBodyOptions Body() const;
+  void SetBody(const THTMLBodyOptions& v);
 
   // From another THTMLOptions: every published property; EAssignError from anything else.
   void Assign(const TObject& source);
@@ -248,6 +316,61 @@ public:
 
 enum TUsingCSS : std::uint8_t { usInternal, usExternal };
 
+// The page's title and its style sheet.
+struct THTMLPageOptions {
+  std::string Title;
+  TUsingCSS UsingCSS = usInternal;
+  std::string CSSFileName;  // the separate style sheet (derived from the page name when empty)
+  bool OverwriteCSSFile = false;
+  static constexpr std::span<const TOptionDescriptor<THTMLPageOptions>> Options();
+};
+// The wizard's shared item of several items takes the title and the style sheet's file where all
+// agree (its name in any case), and the first item's way of using it.
+inline constexpr TOptionDescriptor<THTMLPageOptions> HTMLPageOptionDescriptors[] = {
+    Option<&THTMLPageOptions::Title>("HTML", "Title", "HTMLTitle"),
+    OrdinalOption<&THTMLPageOptions::UsingCSS>("HTML", "CSS", "HTMLUsingCSS", usExternal + 1, TOptionMerge::Copy),
+    Option<&THTMLPageOptions::CSSFileName>("HTML", "CSSFile", "HTMLCSSFileName", TOptionMerge::CompareAnyCase),
+    Option<&THTMLPageOptions::OverwriteCSSFile>("HTML", "OverwriteCSSFile", "HTMLOverwriteCSSFile"),
+};
+constexpr std::span<const TOptionDescriptor<THTMLPageOptions>> THTMLPageOptions::Options() {
+  return HTMLPageOptionDescriptors;
+}
+
+// A set of pages: the records of each page file, the index page and the navigation bars.
+struct THTMLPageSetOptions {
+  int FileRecCount = 0;  // records per page file; 0: one page
+  bool GenerateIndex = true;
+  std::string IndexLinkTemplate = "Page_";
+  bool NavigationOnTop = true;
+  bool NavigationOnBottom = true;
+  std::string IndexLinkTitle = "Index";
+  std::string FirstLinkTitle = "First";
+  std::string PriorLinkTitle = "Prior";
+  std::string NextLinkTitle = "Next";
+  std::string LastLinkTitle = "Last";
+  static constexpr std::span<const TOptionDescriptor<THTMLPageSetOptions>> Options();
+};
+// The wizard's shared item takes the record count where all agree and the first item's index page;
+// it keeps its own link texts and bars.
+inline constexpr TOptionDescriptor<THTMLPageSetOptions> HTMLPageSetOptionDescriptors[] = {
+    Option<&THTMLPageSetOptions::FileRecCount>("HTML", "FileRecCount", "HTMLFileRecCount", 0,
+                                                  std::numeric_limits<int>::max()),
+    Option<&THTMLPageSetOptions::GenerateIndex>("HTML", "GenerateIndex", "HTMLGenerateIndex", TOptionMerge::Copy),
+    Option<&THTMLPageSetOptions::IndexLinkTemplate>("HTML", "IndexLinkTemplate", "HTMLIndexLinkTemplate",
+                                                    TOptionMerge::None),
+    Option<&THTMLPageSetOptions::NavigationOnTop>("HTML", "NavigationOnTop", "HTMLNavigationOnTop", TOptionMerge::None),
+    Option<&THTMLPageSetOptions::NavigationOnBottom>("HTML", "NavigationOnBottom", "HTMLNavigationOnBottom",
+                                                     TOptionMerge::None),
+    Option<&THTMLPageSetOptions::IndexLinkTitle>("HTML", "IndexLinkTitle", "HTMLIndexLinkTitle", TOptionMerge::None),
+    Option<&THTMLPageSetOptions::FirstLinkTitle>("HTML", "FirstLinkTitle", "HTMLFirstLinkTitle", TOptionMerge::None),
+    Option<&THTMLPageSetOptions::PriorLinkTitle>("HTML", "PriorLinkTitle", "HTMLPriorLinkTitle", TOptionMerge::None),
+    Option<&THTMLPageSetOptions::NextLinkTitle>("HTML", "NextLinkTitle", "HTMLNextLinkTitle", TOptionMerge::None),
+    Option<&THTMLPageSetOptions::LastLinkTitle>("HTML", "LastLinkTitle", "HTMLLastLinkTitle", TOptionMerge::None),
+};
+constexpr std::span<const TOptionDescriptor<THTMLPageSetOptions>> THTMLPageSetOptions::Options() {
+  return HTMLPageSetOptionDescriptors;
+}
+
 // Byte offsets in a page file where the navigation bars go; -1 while unknown.
 class THTMLPageOption {
 public:
@@ -281,6 +404,11 @@ public:
   void SetTableOptions(const TTableOptions* v) {
     if (v) tableOptions_.Assign(*v);
   }
+  // The page's and the page set's options as their structs, and back (FileRecCount is MaxRecords).
+  THTMLPageOptions PageOptions() const;
+  void SetPageOptions(const THTMLPageOptions& v);
+  THTMLPageSetOptions PageSetOptions() const;
+  void SetPageSetOptions(const THTMLPageSetOptions& v);
   // The colour template last applied. Setting a different value applies its colours (htCustom
   // applies none); setting the same value again changes nothing.
   THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
