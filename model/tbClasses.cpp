@@ -475,7 +475,7 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              OBJECT_PROP(XLSCaptionFormat, TxlsFormat),
              OBJECT_PROP(XLSAggregateFormat, TxlsFormat),
              OBJECT_PROP(XLSFooterFormat, TxlsFormat),
-             OBJECT_PROP(XLSStripFormats, TxlsFormats)};
+             OBJECT_PROP(XLSStripFormats, TxlsFormats)});
     AddOptionProps<THTMLPageOptions>(props);
     props.push_back(BOOL_PROP(HTMLUseMultiFileExport));
     AddOptionProps<THTMLPageSetOptions>(props);
