@@ -68,7 +68,7 @@ const TExportFormat Formats[] = {
      .HeaderFooterPage = false, .CaptionsPage = false,
      .Exporter = {"TVortaXML", &Create<TVortaXML>, &ReadAs<TVortaXML, ReadXMLOptions>},
      .ComponentOf = &Component<&TExportComponents::XMLExp>, .CopySettings = &CopyAs<TVortaXML, CopyXMLSettings>,
-     .WriteOptions = &WriteXMLPart, .ReadOptions = &ReadXMLPart},
+     .WriteOptions = &WriteOptionsPart<TXMLDeclaration>, .ReadOptions = &ReadOptionsPart<TXMLDeclaration>},
     {.Type = aeDBF, .Name = "DBF", .FileFilter = "DBF files (*.dbf)", .FormatsPage = false,
      .HeaderFooterPage = false, .CaptionsPage = false, .Exporter = {"TVortaDBF", &Create<TVortaDBF>, nullptr},
      .ComponentOf = &Component<&TExportComponents::DBFExp>},

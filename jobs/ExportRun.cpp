@@ -117,7 +117,7 @@ void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E) {
 }
 
 void CopyXMLSettings(const TExportTable& T, TVortaXML& E) {
-  PutXMLSection(E, XMLSectionOf(T));
+  static_cast<TXMLDeclaration&>(E.Options) = T.Options<TXMLDeclaration>();
 }
 
 void CopyPDFSettings(const TExportTable& T, TVortaPDF& E) {

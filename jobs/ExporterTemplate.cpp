@@ -172,7 +172,7 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
 }
 
 void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {
-  PutXMLSection(e, ReadXMLSection(c.Ini, XMLSectionOf(e)));
+  ReadOptionsInto<TXMLDeclaration>(e.Options, c.Ini, c.Notes);
 }
 
 void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {

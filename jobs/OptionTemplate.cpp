@@ -182,9 +182,6 @@ void WriteXLSPart(const TExportTable& item, const TOptionTemplateView& view, TIn
 }
 void WriteRTFPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteRTF(item, ini); }
 void WriteHTMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteHTML(item, ini); }
-void WriteXMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
-  WriteXMLSection(ini, XMLSectionOf(item));
-}
 void WritePDFPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WritePDF(item, ini); }
 void WriteSQLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
   WriteSQLSection(ini, SQLSectionOf(item));
@@ -455,9 +452,6 @@ void ReadRTFPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, 
 }
 void ReadHTMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
   ReadHTML(item, ini, notes);
-}
-void ReadXMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes*) {
-  PutXMLSection(item, ReadXMLSection(ini, XMLSectionOf(item)));
 }
 void ReadPDFPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
   ReadPDF(item, ini, notes);

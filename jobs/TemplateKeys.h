@@ -12,6 +12,7 @@
 #include "html/VortaHTML.h"
 #include "pdf/VortaPDF.h"
 #include "text/VortaASCII.h"
+#include "xml/VortaXML.h"
 
 class TIniFile;
 
@@ -151,8 +152,8 @@ inline constexpr TTemplateKey TXTAutoCalcColWidth = OptionKey(OptionOf<&TTXTOpti
 inline constexpr TTemplateKey TXTSpacing = OptionKey(OptionOf<&TTXTOptions::TXTSpacing>());
 
 // XML
-inline constexpr TTemplateKey XMLStandalone{"XML", "Standalone", V::Bool, "XMLStandalone"};
-inline constexpr TTemplateKey XMLEncoding{"XML", "Encoding", V::Text, "XMLEncoding"};
+inline constexpr TTemplateKey XMLStandalone = OptionKey(OptionOf<&TXMLDeclaration::StandAlone>());
+inline constexpr TTemplateKey XMLEncoding = OptionKey(OptionOf<&TXMLDeclaration::Encoding>());
 
 // CSV
 inline constexpr TTemplateKey CSVQuoteStrings = OptionKey(OptionOf<&TCSVOptions::CSVQuoteStrings>());

@@ -230,13 +230,6 @@ void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& heade
   K::RTFPageOrientation.WriteInteger(ini, pageOrientation);
 }
 
-TXMLSection ReadXMLSection(const TIniFile& ini, const TXMLSection& current) {
-  TXMLSection s;
-  s.Standalone = K::XMLStandalone.ReadBool(ini, current.Standalone);
-  s.Encoding = K::XMLEncoding.ReadString(ini, current.Encoding);
-  return s;
-}
-
 TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current, TTemplateNotes* notes) {
   TSQLSection s;
   s.TableName = K::SQLTableName.ReadString(ini, current.TableName);
@@ -246,11 +239,6 @@ TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current, TTem
   s.CommitStatement = K::SQLCommitStatement.ReadString(ini, current.CommitStatement);
   s.StatementTerm = K::SQLStatementTerm.ReadString(ini, current.StatementTerm);
   return s;
-}
-
-void WriteXMLSection(TIniFile& ini, const TXMLSection& s) {
-  K::XMLStandalone.WriteBool(ini, s.Standalone);
-  K::XMLEncoding.WriteString(ini, s.Encoding);
 }
 
 void WriteSQLSection(TIniFile& ini, const TSQLSection& s) {
@@ -437,16 +425,6 @@ void PutXLSSection(TVortaXLS& e, const TXLSSection& s) {
   e.StripType = s.StripType;
 }
 
-TXMLSection XMLSectionOf(const TExportTable& item) { return {item.XMLStandalone(), item.XMLEncoding()}; }
-TXMLSection XMLSectionOf(const TVortaXML& e) { return {e.Options.StandAlone, e.Options.Encoding}; }
-void PutXMLSection(TExportTable& item, const TXMLSection& s) {
-  item.SetXMLStandalone(s.Standalone);
-  item.SetXMLEncoding(s.Encoding);
-}
-void PutXMLSection(TVortaXML& e, const TXMLSection& s) {
-  e.Options.StandAlone = s.Standalone;
-  e.Options.Encoding = s.Encoding;
-}
 
 
 TSQLSection SQLSectionOf(const TExportTable& item) {

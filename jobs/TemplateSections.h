@@ -141,17 +141,6 @@ int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, i
                    TTemplateNotes* notes = nullptr);
 void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont, int pageOrientation);
 
-struct TXMLSection {
-  bool Standalone = false;
-  std::string Encoding;
-};
-TXMLSection ReadXMLSection(const TIniFile& ini, const TXMLSection& current);
-TXMLSection XMLSectionOf(const TExportTable& item);
-TXMLSection XMLSectionOf(const TVortaXML& exporter);
-void PutXMLSection(TExportTable& item, const TXMLSection& s);
-void WriteXMLSection(TIniFile& ini, const TXMLSection& s);
-void PutXMLSection(TVortaXML& exporter, const TXMLSection& s);
-
 
 // The statement term as the template holds it; the caller keeps its first character.
 struct TSQLSection {

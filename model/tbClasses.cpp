@@ -131,6 +131,8 @@ TExportTable::TExportTable(bool noAutoExtension)
   htmlNextLinkTitle_ = "Next";
   htmlLastLinkTitle_ = "Last";
   SetHTMLTemplate(htClassic);
+  // XML.
+  std::get<TXMLDeclaration>(options_).StandAlone = false;
   // SQL.
   sqlCommitStatement_ = "COMMIT;";
   sqlStatementTerm_ = ";";
@@ -220,7 +222,6 @@ SIMPLE_SETTER(HTMLHeadersRowFontColor, TColor, htmlHeadersRowFontColor_)
 SIMPLE_SETTER(HTMLTableFontColor, TColor, htmlTableFontColor_)
 SIMPLE_SETTER(HTMLTableBgColor, TColor, htmlTableBgColor_)
 SIMPLE_SETTER(HTMLHeadersRowBgColor, TColor, htmlHeadersRowBgColor_)
-SIMPLE_SETTER(XMLStandalone, bool, xmlStandalone_)
 SIMPLE_SETTER(SQLTableName, std::string_view, sqlTableName_)
 SIMPLE_SETTER(SQLCreateTable, bool, sqlCreateTable_)
 SIMPLE_SETTER(SQLCommitRecCount, int, sqlCommitRecCount_)
@@ -269,11 +270,6 @@ void TExportTable::SetHTMLTemplate(THTMLTemplate v) {
   Changed("HTMLTemplate");
 }
 
-void TExportTable::SetXMLEncoding(std::string_view v) {
-  if (SameText(xmlEncoding_, v)) return;
-  xmlEncoding_ = std::string(v);
-  Changed("XMLEncoding");
-}
 
 void TExportTable::SetXLSFieldFormats(const TObject& v) {
   if (&v == &xlsFieldFormats_) return;
@@ -546,9 +542,9 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              INT_PROP(HTMLHeadersRowFontColor),
              INT_PROP(HTMLTableFontColor),
              INT_PROP(HTMLTableBgColor),
-             INT_PROP(HTMLHeadersRowBgColor),
-             BOOL_PROP(XMLStandalone),
-             STR_PROP(XMLEncoding),
+             INT_PROP(HTMLHeadersRowBgColor)});
+    AddOptionProps<TXMLDeclaration>(props);
+    props.insert(props.end(), {
              STR_PROP(SQLTableName),
              BOOL_PROP(SQLCreateTable),
              INT_PROP(SQLCommitRecCount),

@@ -18,6 +18,7 @@
 #include "html/VortaHTML.h"
 #include "html/HtmlTemplates.h"
 #include "text/VortaASCII.h"
+#include "xml/VortaXML.h"
 #include "VortaCommon.h"
 #include "VortaGraphics.h"
 #include "VortaPage.h"
@@ -146,7 +147,7 @@ public:
   template <class O>
   void SetOption(const TOptionDescriptor<O>& d, const TOptionValue& v) {
     O& values = OptionValues(d);
-    if (d.Value(values) == v) return;
+    if (d.Holds(values, v)) return;
     d.Assign(values, v);
     Changed(d.Property);
   }
@@ -314,11 +315,11 @@ public:
   void SetHTMLHeadersRowBgColor(TColor v);
 
   // --- XML ---
-  bool XMLStandalone() const { return xmlStandalone_; }
-  void SetXMLStandalone(bool v);
-  const std::string& XMLEncoding() const { return xmlEncoding_; }
+  bool XMLStandalone() const { return Options<TXMLDeclaration>().StandAlone; }
+  void SetXMLStandalone(bool v) { SetOption(OptionOf<&TXMLDeclaration::StandAlone>(), v); }
+  const std::string& XMLEncoding() const { return Options<TXMLDeclaration>().Encoding; }
   // A value that differs only in letter case counts as unchanged.
-  void SetXMLEncoding(std::string_view v);
+  void SetXMLEncoding(std::string_view v) { SetOption(OptionOf<&TXMLDeclaration::Encoding>(), std::string(v)); }
 
   // --- SQL ---
   const std::string& SQLTableName() const { return sqlTableName_; }
@@ -464,9 +465,6 @@ private:
   TColor htmlOddRowBgColor_ = 0, htmlHeadersRowFontColor_ = 0, htmlTableFontColor_ = 0, htmlTableBgColor_ = 0,
          htmlHeadersRowBgColor_ = 0;
 
-  bool xmlStandalone_ = false;
-  std::string xmlEncoding_;
-
   std::string sqlTableName_;
   bool sqlCreateTable_ = false;
   int sqlCommitRecCount_ = 0;
@@ -481,5 +479,5 @@ private:
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
   // Each format's options declared by descriptors, one struct each.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions> options_;
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXMLDeclaration> options_;
 };

@@ -687,19 +687,11 @@ void TfrmExportOptions::AssignToTableOptions(TTableOptions& options) const {
 // ----------------------------------------------------------------------------------------------
 // XML, SQL, TXT, CSV
 
-BOOL_OPTION(XMLStandalone, xmlStandalone_, chXMLStandalone)
 STRING_OPTION(SQLTableName, sqlTableName_, edSQLTableName)
 BOOL_OPTION(SQLCreateTable, sqlCreateTable_, chSQLCreateTable)
 INT_OPTION(SQLCommitRecCount, sqlCommitRecCount_, edSQLCommitRecCount)
 BOOL_OPTION(SQLCommitAfterScript, sqlCommitAfterScript_, chSQLCommitAfterScript)
 STRING_OPTION(SQLCommitStatement, sqlCommitStatement_, edSQLCommitStatement)
-
-void TfrmExportOptions::SetXMLEncoding(const std::string& v) {
-  if (SameText(v, xmlEncoding_)) return;
-  xmlEncoding_ = v;
-  ShowText(edXMLEncoding, v);
-  if (attached_) attached_->SetXMLEncoding(v);
-}
 
 void TfrmExportOptions::SetSQLStatementTerm(const std::string& v) {
   if (v == sqlStatementTerm_) return;
@@ -969,8 +961,7 @@ void TfrmExportOptions::ShowExportTable() {
   SetHTMLHeadersRowBgColor(t.HTMLHeadersRowBgColor());
   ShowHTMLColors();
 
-  SetXMLStandalone(t.XMLStandalone());
-  SetXMLEncoding(t.XMLEncoding());
+  SetOptions(t.Options<TXMLDeclaration>());
   SetSQLTableName(t.SQLTableName());
   SetSQLCreateTable(t.SQLCreateTable());
   SetSQLCommitRecCount(t.SQLCommitRecCount());

@@ -245,10 +245,11 @@ public:
   void SetHTMLHeadersRowBgColor(TColor v);
 
   // --- XML, SQL, TXT, CSV ---
-  bool XMLStandalone() const { return xmlStandalone_; }
-  void SetXMLStandalone(bool v);
-  const std::string& XMLEncoding() const { return xmlEncoding_; }
-  void SetXMLEncoding(const std::string& v);  // a change of letter case only is ignored
+  bool XMLStandalone() const { return OptionsOf<TXMLDeclaration>().StandAlone; }
+  void SetXMLStandalone(bool v) { SetOption(OptionOf<&TXMLDeclaration::StandAlone>(), v); }
+  const std::string& XMLEncoding() const { return OptionsOf<TXMLDeclaration>().Encoding; }
+  // A change of letter case only is ignored.
+  void SetXMLEncoding(const std::string& v) { SetOption(OptionOf<&TXMLDeclaration::Encoding>(), v); }
   const std::string& SQLTableName() const { return sqlTableName_; }
   void SetSQLTableName(const std::string& v);
   bool SQLCreateTable() const { return sqlCreateTable_; }
@@ -478,7 +479,7 @@ private:
   // and its item property. An option that changes is shown in its edit and set in the attached item.
   template <class O>
   void SetOption(O& values, const TOptionDescriptor<O>& d, const TOptionValue& v) {
-    if (d.Value(values) == v) return;
+    if (d.Holds(values, v)) return;
     d.Assign(values, v);
     ShowOption(d.Property, v);
     if (attached_) attached_->SetOption(d, v);
@@ -578,16 +579,14 @@ private:
   std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
   TColor htmlOddRowBgColor_ = clWhite, htmlHeadersRowFontColor_ = clBlack, htmlTableFontColor_ = clBlack,
          htmlTableBgColor_ = clWhite, htmlHeadersRowBgColor_ = clWhite;
-  bool xmlStandalone_ = false;
-  std::string xmlEncoding_;
   std::string sqlTableName_;
   bool sqlCreateTable_ = false;
   int sqlCommitRecCount_ = 0;
   bool sqlCommitAfterScript_ = false;
   std::string sqlCommitStatement_, sqlStatementTerm_ = ";";
   // Each format's options declared by descriptors, one struct each, as the page shows them.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions> options_{
-      THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, TTXTOptions{}};
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXMLDeclaration> options_{
+      THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, TTXTOptions{}, TXMLDeclaration{false, {}}};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;

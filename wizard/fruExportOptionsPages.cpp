@@ -845,8 +845,7 @@ void TfrmExportOptions::BuildXML() {
   edXMLEncoding = NewEdit(tshXML, "edXMLEncoding");
   form->addRow(chXMLStandalone);
   form->addRow("Encoding", edXMLEncoding);
-  connect(chXMLStandalone, &QCheckBox::clicked, this, [this](bool on) { SetXMLStandalone(on); });
-  connect(edXMLEncoding, &QLineEdit::textChanged, this, [this](const QString& t) { SetXMLEncoding(t.toStdString()); });
+  BindOptions<TXMLDeclaration>();
 }
 
 void TfrmExportOptions::BuildSQL() {

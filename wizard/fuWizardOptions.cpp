@@ -148,10 +148,7 @@ const std::vector<TMergeRule> HTMLRules = WithOptions<THTMLTableSpacing>({
     {"HTMLHeadersRowBgColor", TMerge::Copy},
 });
 
-const TMergeRule XMLRules[] = {
-    {"XMLStandalone", TMerge::Copy},
-    {"XMLEncoding", TMerge::Compare},
-};
+const std::vector<TMergeRule> XMLRules = WithOptions<TXMLDeclaration>({});
 
 const TMergeRule SQLRules[] = {
     {"SQLTableName", TMerge::Compare},      {"SQLCommitStatement", TMerge::Compare},
