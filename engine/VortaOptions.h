@@ -51,12 +51,25 @@ struct TOptionDescriptor {
   TGet GetValue;  // the member's value (see TMemberOf)
   TSet SetValue;  // a value of another kind than the option's raises std::bad_variant_access
   bool AnyCase = false;  // a text: a value that differs only in letter case is the same value
+  bool FirstOnly = false;  // a text of which the item takes only the first character from the wizard and a template
 
   // The same descriptor, its texts compared without regard to case when they are set.
   constexpr TOptionDescriptor IgnoringCase() const {
     TOptionDescriptor d = *this;
     d.AnyCase = true;
     return d;
+  }
+  // The same descriptor, a text whose first character only the item takes from the wizard and a
+  // template (the exporter takes no more).
+  constexpr TOptionDescriptor FirstCharacterOnly() const {
+    TOptionDescriptor d = *this;
+    d.FirstOnly = true;
+    return d;
+  }
+  // What the item takes of a value the wizard shows or a template holds.
+  TOptionValue Taken(const TOptionValue& v) const {
+    if (const std::string* t = std::get_if<std::string>(&v); FirstOnly && t) return t->substr(0, 1);
+    return v;
   }
 
   constexpr bool IsFloat() const { return Kind == TOptionKind::Float; }

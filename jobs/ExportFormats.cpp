@@ -94,7 +94,7 @@ const TExportFormat Formats[] = {
      .FormatsPage = false, .OwnNullText = true, .CaptionsPage = false,
      .Exporter = {"TVortaSQL", &Create<TVortaSQL>, &ReadAs<TVortaSQL, ReadSQLOptions>},
      .ComponentOf = &Component<&TExportComponents::SQLExp>, .CopySettings = &CopyAs<TVortaSQL, CopySQLSettings>,
-     .WriteOptions = &WriteSQLPart, .ReadOptions = &ReadSQLPart},
+     .WriteOptions = &WriteOptionsPart<TSQLOptions>, .ReadOptions = &ReadOptionsPart<TSQLOptions>},
     {.Type = aeClipboard, .Name = "Clipboard", .FileFilter = "", .ToFile = false, .ChoosesFile = false,
      .ComponentOf = &Component<&TExportComponents::ClipboardExp>},
 };

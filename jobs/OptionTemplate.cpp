@@ -183,9 +183,6 @@ void WriteXLSPart(const TExportTable& item, const TOptionTemplateView& view, TIn
 void WriteRTFPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteRTF(item, ini); }
 void WriteHTMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteHTML(item, ini); }
 void WritePDFPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WritePDF(item, ini); }
-void WriteSQLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
-  WriteSQLSection(ini, SQLSectionOf(item));
-}
 
 void WriteOptionTemplate(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) {
   const TAllowedExport type = item.ExportType();
@@ -438,10 +435,6 @@ void ReadPDF(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
                       notes);
 }
 
-void ReadSQL(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
-  PutSQLSection(item, ReadSQLSection(ini, SQLSectionOf(item), notes));
-}
-
 }  // namespace
 
 void ReadXLSPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {
@@ -455,9 +448,6 @@ void ReadHTMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini,
 }
 void ReadPDFPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
   ReadPDF(item, ini, notes);
-}
-void ReadSQLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
-  ReadSQL(item, ini, notes);
 }
 
 void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {

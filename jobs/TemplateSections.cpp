@@ -230,26 +230,6 @@ void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& heade
   K::RTFPageOrientation.WriteInteger(ini, pageOrientation);
 }
 
-TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current, TTemplateNotes* notes) {
-  TSQLSection s;
-  s.TableName = K::SQLTableName.ReadString(ini, current.TableName);
-  s.CreateTable = K::SQLCreateTable.ReadBool(ini, current.CreateTable);
-  s.CommitRecCount = K::SQLCommitRecCount.ReadInteger(ini, current.CommitRecCount, notes);
-  s.CommitAfterScript = K::SQLCommitAfterScript.ReadBool(ini, current.CommitAfterScript);
-  s.CommitStatement = K::SQLCommitStatement.ReadString(ini, current.CommitStatement);
-  s.StatementTerm = K::SQLStatementTerm.ReadString(ini, current.StatementTerm);
-  return s;
-}
-
-void WriteSQLSection(TIniFile& ini, const TSQLSection& s) {
-  K::SQLTableName.WriteString(ini, s.TableName);
-  K::SQLCreateTable.WriteBool(ini, s.CreateTable);
-  K::SQLCommitRecCount.WriteInteger(ini, s.CommitRecCount);
-  K::SQLCommitAfterScript.WriteBool(ini, s.CommitAfterScript);
-  K::SQLCommitStatement.WriteString(ini, s.CommitStatement);
-  K::SQLStatementTerm.WriteString(ini, s.StatementTerm);
-}
-
 void WriteHTMLNavigationSection(TIniFile& ini, const THTMLNavigationSection& s, int fileRecCount) {
   K::HTMLTitle.WriteString(ini, s.Title);
   K::HTMLUsingCSS.WriteInteger(ini, s.UsingCSS);
@@ -427,30 +407,6 @@ void PutXLSSection(TVortaXLS& e, const TXLSSection& s) {
 
 
 
-TSQLSection SQLSectionOf(const TExportTable& item) {
-  return {item.SQLTableName(),         item.SQLCreateTable(),      item.SQLCommitRecCount(),
-          item.SQLCommitAfterScript(), item.SQLCommitStatement(),  item.SQLStatementTerm()};
-}
-TSQLSection SQLSectionOf(const TVortaSQL& e) {
-  return {e.TableName, e.CreateTable, e.CommitRecCount, e.CommitAfterScript, e.CommitStatement,
-          std::string(1, e.StatementTerm)};
-}
-void PutSQLSection(TExportTable& item, const TSQLSection& s) {
-  item.SetSQLTableName(s.TableName);
-  item.SetSQLCreateTable(s.CreateTable);
-  item.SetSQLCommitRecCount(s.CommitRecCount);
-  item.SetSQLCommitAfterScript(s.CommitAfterScript);
-  item.SetSQLCommitStatement(s.CommitStatement);
-  item.SetSQLStatementTerm(s.StatementTerm.substr(0, 1));
-}
-void PutSQLSection(TVortaSQL& e, const TSQLSection& s) {
-  e.TableName = s.TableName;
-  e.CreateTable = s.CreateTable;
-  e.CommitRecCount = s.CommitRecCount;
-  e.CommitAfterScript = s.CommitAfterScript;
-  e.CommitStatement = s.CommitStatement;
-  e.StatementTerm = s.StatementTerm.empty() ? '\0' : s.StatementTerm[0];
-}
 
 THTMLNavigationSection HTMLNavigationSectionOf(const TExportTable& item) {
   return {item.HTMLTitle(),          item.HTMLUsingCSS(),          item.HTMLCSSFileName(),

@@ -41,7 +41,7 @@ template <class O>
 O ReadOptions(const TIniFile& ini, const O& current, TTemplateNotes* notes) {
   O s = current;
   for (const TOptionDescriptor<O>& d : O::Options())
-    d.Assign(s, ReadOption(OptionKey(d), d.Value(current), static_cast<int>(d.Hi) + 1, ini, notes));
+    d.Assign(s, d.Taken(ReadOption(OptionKey(d), d.Value(current), static_cast<int>(d.Hi) + 1, ini, notes)));
   return s;
 }
 // The same read into the options an exporter holds (its base O).
@@ -142,21 +142,6 @@ int ReadRTFSection(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, i
 void WriteRTFSection(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont, int pageOrientation);
 
 
-// The statement term as the template holds it; the caller keeps its first character.
-struct TSQLSection {
-  std::string TableName;
-  bool CreateTable = false;
-  int CommitRecCount = 0;
-  bool CommitAfterScript = false;
-  std::string CommitStatement;
-  std::string StatementTerm;
-};
-TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current, TTemplateNotes* notes = nullptr);
-TSQLSection SQLSectionOf(const TExportTable& item);
-TSQLSection SQLSectionOf(const TVortaSQL& exporter);  // the term as one character, none for code 0 too
-void PutSQLSection(TExportTable& item, const TSQLSection& s);
-void WriteSQLSection(TIniFile& ini, const TSQLSection& s);  // the term's first character
-void PutSQLSection(TVortaSQL& exporter, const TSQLSection& s);  // the term's first character, code 0 when empty
 
 // The HTML page's title, style sheet and navigation (the record count per file is read by each
 // program its own way).

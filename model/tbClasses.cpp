@@ -134,8 +134,8 @@ TExportTable::TExportTable(bool noAutoExtension)
   // XML.
   std::get<TXMLDeclaration>(options_).StandAlone = false;
   // SQL.
-  sqlCommitStatement_ = "COMMIT;";
-  sqlStatementTerm_ = ";";
+  std::get<TSQLOptions>(options_).CommitAfterScript = true;
+  std::get<TSQLOptions>(options_).CommitStatement = "COMMIT;";
   // Text and CSV.
   std::get<TCSVOptions>(options_).CSVComma = ListSeparator();
   // PDF.
@@ -222,12 +222,6 @@ SIMPLE_SETTER(HTMLHeadersRowFontColor, TColor, htmlHeadersRowFontColor_)
 SIMPLE_SETTER(HTMLTableFontColor, TColor, htmlTableFontColor_)
 SIMPLE_SETTER(HTMLTableBgColor, TColor, htmlTableBgColor_)
 SIMPLE_SETTER(HTMLHeadersRowBgColor, TColor, htmlHeadersRowBgColor_)
-SIMPLE_SETTER(SQLTableName, std::string_view, sqlTableName_)
-SIMPLE_SETTER(SQLCreateTable, bool, sqlCreateTable_)
-SIMPLE_SETTER(SQLCommitRecCount, int, sqlCommitRecCount_)
-SIMPLE_SETTER(SQLCommitAfterScript, bool, sqlCommitAfterScript_)
-SIMPLE_SETTER(SQLCommitStatement, std::string_view, sqlCommitStatement_)
-SIMPLE_SETTER(SQLStatementTerm, std::string_view, sqlStatementTerm_)
 SIMPLE_SETTER(PDFPageUnits, TVortaUnits, pdfPageUnits_)
 
 #undef SIMPLE_SETTER
@@ -544,13 +538,7 @@ const TClassInfo& TExportTable::StaticClassInfo() {
              INT_PROP(HTMLTableBgColor),
              INT_PROP(HTMLHeadersRowBgColor)});
     AddOptionProps<TXMLDeclaration>(props);
-    props.insert(props.end(), {
-             STR_PROP(SQLTableName),
-             BOOL_PROP(SQLCreateTable),
-             INT_PROP(SQLCommitRecCount),
-             BOOL_PROP(SQLCommitAfterScript),
-             STR_PROP(SQLCommitStatement),
-             STR_PROP(SQLStatementTerm)});
+    AddOptionProps<TSQLOptions>(props);
     AddOptionProps<TTXTOptions>(props);
     AddOptionProps<TCSVOptions>(props);
     props.insert(props.end(), {

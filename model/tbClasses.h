@@ -17,6 +17,7 @@
 #include "Vorta.h"
 #include "html/VortaHTML.h"
 #include "html/HtmlTemplates.h"
+#include "sql/VortaSQL.h"
 #include "text/VortaASCII.h"
 #include "xml/VortaXML.h"
 #include "VortaCommon.h"
@@ -322,19 +323,21 @@ public:
   void SetXMLEncoding(std::string_view v) { SetOption(OptionOf<&TXMLDeclaration::Encoding>(), std::string(v)); }
 
   // --- SQL ---
-  const std::string& SQLTableName() const { return sqlTableName_; }
-  void SetSQLTableName(std::string_view v);
-  bool SQLCreateTable() const { return sqlCreateTable_; }
-  void SetSQLCreateTable(bool v);
-  int SQLCommitRecCount() const { return sqlCommitRecCount_; }
-  void SetSQLCommitRecCount(int v);
-  bool SQLCommitAfterScript() const { return sqlCommitAfterScript_; }
-  void SetSQLCommitAfterScript(bool v);
-  const std::string& SQLCommitStatement() const { return sqlCommitStatement_; }
-  void SetSQLCommitStatement(std::string_view v);
+  const std::string& SQLTableName() const { return Options<TSQLOptions>().TableName; }
+  void SetSQLTableName(std::string_view v) { SetOption(OptionOf<&TSQLOptions::TableName>(), std::string(v)); }
+  bool SQLCreateTable() const { return Options<TSQLOptions>().CreateTable; }
+  void SetSQLCreateTable(bool v) { SetOption(OptionOf<&TSQLOptions::CreateTable>(), v); }
+  int SQLCommitRecCount() const { return Options<TSQLOptions>().CommitRecCount; }
+  void SetSQLCommitRecCount(int v) { SetOption(OptionOf<&TSQLOptions::CommitRecCount>(), v); }
+  bool SQLCommitAfterScript() const { return Options<TSQLOptions>().CommitAfterScript; }
+  void SetSQLCommitAfterScript(bool v) { SetOption(OptionOf<&TSQLOptions::CommitAfterScript>(), v); }
+  const std::string& SQLCommitStatement() const { return Options<TSQLOptions>().CommitStatement; }
+  void SetSQLCommitStatement(std::string_view v) {
+    SetOption(OptionOf<&TSQLOptions::CommitStatement>(), std::string(v));
+  }
   // May hold several characters; the exporter takes the first.
-  const std::string& SQLStatementTerm() const { return sqlStatementTerm_; }
-  void SetSQLStatementTerm(std::string_view v);
+  const std::string& SQLStatementTerm() const { return Options<TSQLOptions>().StatementTerm; }
+  void SetSQLStatementTerm(std::string_view v) { SetOption(OptionOf<&TSQLOptions::StatementTerm>(), std::string(v)); }
 
   // --- Text and CSV ---
   bool TXTAutoCalcColWidth() const { return Options<TTXTOptions>().AutoCalcColWidth; }
@@ -465,12 +468,6 @@ private:
   TColor htmlOddRowBgColor_ = 0, htmlHeadersRowFontColor_ = 0, htmlTableFontColor_ = 0, htmlTableBgColor_ = 0,
          htmlHeadersRowBgColor_ = 0;
 
-  std::string sqlTableName_;
-  bool sqlCreateTable_ = false;
-  int sqlCommitRecCount_ = 0;
-  bool sqlCommitAfterScript_ = true;
-  std::string sqlCommitStatement_, sqlStatementTerm_;
-
   TPDFFont pdfHeaderFont_{"HeaderFont"};
   TPDFFont pdfCaptionFont_{"CaptionFont"};
   TPDFFont pdfDataFont_{"DataFont"};
@@ -479,5 +476,5 @@ private:
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
   // Each format's options declared by descriptors, one struct each.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXMLDeclaration> options_;
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXMLDeclaration, TSQLOptions> options_;
 };

@@ -687,18 +687,6 @@ void TfrmExportOptions::AssignToTableOptions(TTableOptions& options) const {
 // ----------------------------------------------------------------------------------------------
 // XML, SQL, TXT, CSV
 
-STRING_OPTION(SQLTableName, sqlTableName_, edSQLTableName)
-BOOL_OPTION(SQLCreateTable, sqlCreateTable_, chSQLCreateTable)
-INT_OPTION(SQLCommitRecCount, sqlCommitRecCount_, edSQLCommitRecCount)
-BOOL_OPTION(SQLCommitAfterScript, sqlCommitAfterScript_, chSQLCommitAfterScript)
-STRING_OPTION(SQLCommitStatement, sqlCommitStatement_, edSQLCommitStatement)
-
-void TfrmExportOptions::SetSQLStatementTerm(const std::string& v) {
-  if (v == sqlStatementTerm_) return;
-  sqlStatementTerm_ = v;
-  ShowText(edSQLStatementTerm, v);
-  if (attached_) attached_->SetSQLStatementTerm(v.substr(0, v.empty() ? 0 : 1));
-}
 
 // ----------------------------------------------------------------------------------------------
 // Options declared by descriptors
@@ -962,12 +950,7 @@ void TfrmExportOptions::ShowExportTable() {
   ShowHTMLColors();
 
   SetOptions(t.Options<TXMLDeclaration>());
-  SetSQLTableName(t.SQLTableName());
-  SetSQLCreateTable(t.SQLCreateTable());
-  SetSQLCommitRecCount(t.SQLCommitRecCount());
-  SetSQLCommitAfterScript(t.SQLCommitAfterScript());
-  SetSQLCommitStatement(t.SQLCommitStatement());
-  SetSQLStatementTerm(t.SQLStatementTerm());
+  SetOptions(t.Options<TSQLOptions>());
   SetOptions(t.Options<TTXTOptions>());
   SetOptions(t.Options<TCSVOptions>());
 

@@ -250,19 +250,19 @@ public:
   const std::string& XMLEncoding() const { return OptionsOf<TXMLDeclaration>().Encoding; }
   // A change of letter case only is ignored.
   void SetXMLEncoding(const std::string& v) { SetOption(OptionOf<&TXMLDeclaration::Encoding>(), v); }
-  const std::string& SQLTableName() const { return sqlTableName_; }
-  void SetSQLTableName(const std::string& v);
-  bool SQLCreateTable() const { return sqlCreateTable_; }
-  void SetSQLCreateTable(bool v);
-  int SQLCommitRecCount() const { return sqlCommitRecCount_; }
-  void SetSQLCommitRecCount(int v);
-  bool SQLCommitAfterScript() const { return sqlCommitAfterScript_; }
-  void SetSQLCommitAfterScript(bool v);
-  const std::string& SQLCommitStatement() const { return sqlCommitStatement_; }
-  void SetSQLCommitStatement(const std::string& v);
+  const std::string& SQLTableName() const { return OptionsOf<TSQLOptions>().TableName; }
+  void SetSQLTableName(const std::string& v) { SetOption(OptionOf<&TSQLOptions::TableName>(), v); }
+  bool SQLCreateTable() const { return OptionsOf<TSQLOptions>().CreateTable; }
+  void SetSQLCreateTable(bool v) { SetOption(OptionOf<&TSQLOptions::CreateTable>(), v); }
+  int SQLCommitRecCount() const { return OptionsOf<TSQLOptions>().CommitRecCount; }
+  void SetSQLCommitRecCount(int v) { SetOption(OptionOf<&TSQLOptions::CommitRecCount>(), v); }
+  bool SQLCommitAfterScript() const { return OptionsOf<TSQLOptions>().CommitAfterScript; }
+  void SetSQLCommitAfterScript(bool v) { SetOption(OptionOf<&TSQLOptions::CommitAfterScript>(), v); }
+  const std::string& SQLCommitStatement() const { return OptionsOf<TSQLOptions>().CommitStatement; }
+  void SetSQLCommitStatement(const std::string& v) { SetOption(OptionOf<&TSQLOptions::CommitStatement>(), v); }
   // The frame keeps the whole text; the item gets its first character only.
-  const std::string& SQLStatementTerm() const { return sqlStatementTerm_; }
-  void SetSQLStatementTerm(const std::string& v);
+  const std::string& SQLStatementTerm() const { return OptionsOf<TSQLOptions>().StatementTerm; }
+  void SetSQLStatementTerm(const std::string& v) { SetOption(OptionOf<&TSQLOptions::StatementTerm>(), v); }
   bool TXTAutoCalcColWidth() const { return OptionsOf<TTXTOptions>().AutoCalcColWidth; }
   void SetTXTAutoCalcColWidth(bool v) { SetOption(OptionOf<&TTXTOptions::AutoCalcColWidth>(), v); }
   int TXTSpacing() const { return OptionsOf<TTXTOptions>().TXTSpacing; }
@@ -482,7 +482,7 @@ private:
     if (d.Holds(values, v)) return;
     d.Assign(values, v);
     ShowOption(d.Property, v);
-    if (attached_) attached_->SetOption(d, v);
+    if (attached_) attached_->SetOption(d, d.Taken(v));
   }
   template <class O>
   void SetOptions(O& values, const O& v) {
@@ -579,14 +579,10 @@ private:
   std::string htmlTableBackgroundFileName_, htmlTableAdvancedAttributes_;
   TColor htmlOddRowBgColor_ = clWhite, htmlHeadersRowFontColor_ = clBlack, htmlTableFontColor_ = clBlack,
          htmlTableBgColor_ = clWhite, htmlHeadersRowBgColor_ = clWhite;
-  std::string sqlTableName_;
-  bool sqlCreateTable_ = false;
-  int sqlCommitRecCount_ = 0;
-  bool sqlCommitAfterScript_ = false;
-  std::string sqlCommitStatement_, sqlStatementTerm_ = ";";
   // Each format's options declared by descriptors, one struct each, as the page shows them.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXMLDeclaration> options_{
-      THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, TTXTOptions{}, TXMLDeclaration{false, {}}};
+  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXMLDeclaration, TSQLOptions> options_{
+      THTMLTableSpacing{0, 0, 0}, TPDFTableSpacing{0, 0, 0}, TCSVOptions{}, TTXTOptions{}, TXMLDeclaration{false, {}},
+      TSQLOptions{{}, false, 0, false, {}, ";"}};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;

@@ -150,11 +150,7 @@ const std::vector<TMergeRule> HTMLRules = WithOptions<THTMLTableSpacing>({
 
 const std::vector<TMergeRule> XMLRules = WithOptions<TXMLDeclaration>({});
 
-const TMergeRule SQLRules[] = {
-    {"SQLTableName", TMerge::Compare},      {"SQLCommitStatement", TMerge::Compare},
-    {"SQLStatementTerm", TMerge::Compare},  {"SQLCommitRecCount", TMerge::Compare},
-    {"SQLCreateTable", TMerge::Copy},       {"SQLCommitAfterScript", TMerge::Copy},
-};
+const std::vector<TMergeRule> SQLRules = WithOptions<TSQLOptions>({});
 
 const std::vector<TMergeRule> TXTRules = WithOptions<TTXTOptions>({
     {"CSVQuoteStrings", TMerge::Copy},

@@ -16,6 +16,7 @@
 #include "VortaGraphics.h"
 #include "html/VortaHTML.h"
 #include "pdf/VortaPDF.h"
+#include "sql/VortaSQL.h"
 #include "text/VortaASCII.h"
 #include "xml/VortaXML.h"
 #include "dataset.h"
@@ -38,12 +39,16 @@ struct TOptionCase {
   double Lo, Hi;
   TOptionValue Default;      // a new exporter's
   TOptionValue ItemDefault;  // a new item's
+  bool FirstOnly;            // a text of which both readers take the first character only
   std::function<TOptionValue(TVorta&)> ExporterValue;  // the console exporter's value of the option
 };
 
 // The defaults a new item sets over its struct's.
 TOptionValue ItemDefaultOf(const char* property, const TOptionValue& structDefault) {
-  if (std::string_view(property) == "XMLStandalone") return false;
+  const std::string_view p = property;
+  if (p == "XMLStandalone") return false;
+  if (p == "SQLCommitAfterScript") return true;
+  if (p == "SQLCommitStatement") return std::string("COMMIT;");
   return structDefault;
 }
 
@@ -55,7 +60,7 @@ void AddCases(std::vector<TOptionCase>& cases, TAllowedExport type, R (*of)(E&))
   using O = std::remove_cvref_t<R>;
   for (const TOptionDescriptor<O>& d : O::Options())
     cases.push_back({type, d.Section, d.Key, d.Property, d.Kind, d.Lo, d.Hi, d.Value(O{}),
-                     ItemDefaultOf(d.Property, d.Value(O{})),
+                     ItemDefaultOf(d.Property, d.Value(O{})), d.FirstOnly,
                      [&d, of](TVorta& e) { return d.Value(of(dynamic_cast<E&>(e))); }});
 }
 
@@ -64,6 +69,7 @@ const TPDFTableSpacing& PDFSpacing(TVortaPDF& e) { return e.Options(); }
 const TCSVOptions& CSVOptions(TVortaASCII& e) { return e; }
 TTXTOptions TXTOptions(TVortaASCII& e) { return e.TXTOptions(); }
 const TXMLDeclaration& XMLDeclaration(TVortaXML& e) { return e.Options; }
+TSQLOptions SQLOptions(TVortaSQL& e) { return e.SQLOptions(); }
 
 std::vector<TOptionCase> AllOptions() {
   std::vector<TOptionCase> cases;
@@ -72,6 +78,7 @@ std::vector<TOptionCase> AllOptions() {
   AddCases(cases, aeCSV, &CSVOptions);
   AddCases(cases, aeTXT, &TXTOptions);
   AddCases(cases, aeXML, &XMLDeclaration);
+  AddCases(cases, aeSQL, &SQLOptions);
   return cases;
 }
 
@@ -123,7 +130,7 @@ TOptionValue OtherValue(const TOptionCase& c, const TOptionValue& d) {
     case TOptionKind::Integer: return std::get<int>(d) + 2 <= c.Hi ? std::get<int>(d) + 2 : static_cast<int>(c.Lo);
     case TOptionKind::Float: return std::get<double>(d) + 1.5;
     case TOptionKind::Char: return std::get<char>(d) == '|' ? ';' : '|';
-    case TOptionKind::Text: return std::get<std::string>(d) + "K\xc3\xa4se 2";
+    case TOptionKind::Text: return "K\xc3\xa4se 2" + std::get<std::string>(d);
     case TOptionKind::Ordinal: return std::get<int>(d) == static_cast<int>(c.Hi) ? 0 : static_cast<int>(c.Hi);
     case TOptionKind::Color: return std::get<int>(d) == 0x336699 ? 0x996633 : 0x336699;
   }
@@ -188,9 +195,10 @@ TEST_P(OptionDescriptors, AValueWrittenIsReadBackByBothPrograms) {
     WriteOptionTemplate(*item, TemplateViewOf(*item), ini);
     const std::string text = ValueText(c, value);
     EXPECT_EQ(ini.ReadString(c.Section, c.Key, "(none)"), text);
+    const TOptionValue read = c.FirstOnly ? TOptionValue(text.substr(0, 1)) : value;
     TTemplateNotes notes;
-    EXPECT_EQ(ItemValue(*WizardRead(ini, &notes), c.Property), value) << text;
-    EXPECT_EQ(ConsoleRead(ini, &notes), value) << text;
+    EXPECT_EQ(ItemValue(*WizardRead(ini, &notes), c.Property), read) << text;
+    EXPECT_EQ(ConsoleRead(ini, &notes), read) << text;
     EXPECT_TRUE(notes.empty());
   }
 }
