@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "VortaGraphics.h"  // TColor
+#include "text.h"            // SameText
 
 enum class TOptionKind : std::uint8_t {
   Bool,
@@ -49,11 +50,39 @@ struct TOptionDescriptor {
   TOptionMerge Merge = TOptionMerge::Compare;
   TGet GetValue;  // the member's value (see TMemberOf)
   TSet SetValue;  // a value of another kind than the option's raises std::bad_variant_access
+  bool AnyCase = false;  // a text: a value that differs only in letter case is the same value
+  bool FirstOnly = false;  // a text of which the item takes only the first character from the wizard and a template
+
+  // The same descriptor, its texts compared without regard to case when they are set.
+  constexpr TOptionDescriptor IgnoringCase() const {
+    TOptionDescriptor d = *this;
+    d.AnyCase = true;
+    return d;
+  }
+  // The same descriptor, a text whose first character only the item takes from the wizard and a
+  // template (the exporter takes no more).
+  constexpr TOptionDescriptor FirstCharacterOnly() const {
+    TOptionDescriptor d = *this;
+    d.FirstOnly = true;
+    return d;
+  }
+  // What the item takes of a value the wizard shows or a template holds.
+  TOptionValue Taken(const TOptionValue& v) const {
+    if (const std::string* t = std::get_if<std::string>(&v); FirstOnly && t) return t->substr(0, 1);
+    return v;
+  }
 
   constexpr bool IsFloat() const { return Kind == TOptionKind::Float; }
   constexpr bool IsNumber() const { return Kind == TOptionKind::Integer || Kind == TOptionKind::Float; }
   TOptionValue Value(const O& o) const { return GetValue(o); }
   void Assign(O& o, const TOptionValue& v) const { SetValue(o, v); }
+  // Whether v is the member's value already (a setter then changes nothing).
+  bool Holds(const O& o, const TOptionValue& v) const {
+    const TOptionValue current = GetValue(o);
+    if (AnyCase && std::holds_alternative<std::string>(v) && std::holds_alternative<std::string>(current))
+      return SameText(std::get<std::string>(current), std::get<std::string>(v));
+    return current == v;
+  }
   // The number of an Integer, Float, Ordinal or Color option.
   double Get(const O& o) const {
     const TOptionValue v = GetValue(o);

@@ -68,7 +68,7 @@ const TExportFormat Formats[] = {
      .HeaderFooterPage = false, .CaptionsPage = false,
      .Exporter = {"TVortaXML", &Create<TVortaXML>, &ReadAs<TVortaXML, ReadXMLOptions>},
      .ComponentOf = &Component<&TExportComponents::XMLExp>, .CopySettings = &CopyAs<TVortaXML, CopyXMLSettings>,
-     .WriteOptions = &WriteXMLPart, .ReadOptions = &ReadXMLPart},
+     .WriteOptions = &WriteOptionsPart<TXMLDeclaration>, .ReadOptions = &ReadOptionsPart<TXMLDeclaration>},
     {.Type = aeDBF, .Name = "DBF", .FileFilter = "DBF files (*.dbf)", .FormatsPage = false,
      .HeaderFooterPage = false, .CaptionsPage = false, .Exporter = {"TVortaDBF", &Create<TVortaDBF>, nullptr},
      .ComponentOf = &Component<&TExportComponents::DBFExp>},
@@ -94,7 +94,7 @@ const TExportFormat Formats[] = {
      .FormatsPage = false, .OwnNullText = true, .CaptionsPage = false,
      .Exporter = {"TVortaSQL", &Create<TVortaSQL>, &ReadAs<TVortaSQL, ReadSQLOptions>},
      .ComponentOf = &Component<&TExportComponents::SQLExp>, .CopySettings = &CopyAs<TVortaSQL, CopySQLSettings>,
-     .WriteOptions = &WriteSQLPart, .ReadOptions = &ReadSQLPart},
+     .WriteOptions = &WriteOptionsPart<TSQLOptions>, .ReadOptions = &ReadOptionsPart<TSQLOptions>},
     {.Type = aeClipboard, .Name = "Clipboard", .FileFilter = "", .ToFile = false, .ChoosesFile = false,
      .ComponentOf = &Component<&TExportComponents::ClipboardExp>},
 };

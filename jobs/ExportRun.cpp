@@ -118,7 +118,7 @@ void CopyHTMLSettings(const TExportTable& T, TVortaHTML& E) {
 }
 
 void CopyXMLSettings(const TExportTable& T, TVortaXML& E) {
-  PutXMLSection(E, XMLSectionOf(T));
+  static_cast<TXMLDeclaration&>(E.Options) = T.Options<TXMLDeclaration>();
 }
 
 void CopyPDFSettings(const TExportTable& T, TVortaPDF& E) {
@@ -152,9 +152,9 @@ void CopyPDFSettings(const TExportTable& T, TVortaPDF& E) {
 void CopySQLSettings(const TExportTable& T, TVortaSQL& E) {
   // An item's table name is its own table's unless the user changed it: the exporter then quotes
   // it as needed; a name the user typed is written as given.
-  TSQLSection s = SQLSectionOf(T);
+  TSQLOptions s = T.Options<TSQLOptions>();
   if (s.TableName == T.TableName) s.TableName.clear();
-  PutSQLSection(E, s);
+  E.SetSQLOptions(s);
   E.SourceTableName = T.TableName;
 }
 

@@ -75,12 +75,11 @@ void ReadDIFOptions(TVortaASCII& e, const TTemplateContext&) { e.SetExportType(e
 void ReadSYLKOptions(TVortaASCII& e, const TTemplateContext&) { e.SetExportType(etSYLK); }
 
 void ReadSQLOptions(TVortaSQL& e, const TTemplateContext& c) {
-  const TIniFile& ini = c.Ini;
   // A template's table name is written as given; without one the statements name the item's own
   // table, quoted as needed.
-  TSQLSection current = SQLSectionOf(e);
+  TSQLOptions current = e.SQLOptions();
   current.TableName.clear();
-  PutSQLSection(e, ReadSQLSection(ini, current, c.Notes));
+  e.SetSQLOptions(ReadOptions(c.Ini, current, c.Notes));
   e.SourceTableName = c.ItemName;
 }
 
@@ -177,7 +176,7 @@ void ReadHTMLOptions(TVortaHTML& e, const TTemplateContext& c) {
 }
 
 void ReadXMLOptions(TVortaXML& e, const TTemplateContext& c) {
-  PutXMLSection(e, ReadXMLSection(c.Ini, XMLSectionOf(e)));
+  ReadOptionsInto<TXMLDeclaration>(e.Options, c.Ini, c.Notes);
 }
 
 void ReadPDFOptions(TVortaPDF& e, const TTemplateContext& c) {

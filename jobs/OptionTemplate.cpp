@@ -184,13 +184,7 @@ void WriteXLSPart(const TExportTable& item, const TOptionTemplateView& view, TIn
 }
 void WriteRTFPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteRTF(item, ini); }
 void WriteHTMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WriteHTML(item, ini); }
-void WriteXMLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
-  WriteXMLSection(ini, XMLSectionOf(item));
-}
 void WritePDFPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) { WritePDF(item, ini); }
-void WriteSQLPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {
-  WriteSQLSection(ini, SQLSectionOf(item));
-}
 
 void WriteOptionTemplate(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini) {
   const TAllowedExport type = item.ExportType();
@@ -432,10 +426,6 @@ void ReadPDF(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
                       notes);
 }
 
-void ReadSQL(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
-  PutSQLSection(item, ReadSQLSection(ini, SQLSectionOf(item), notes));
-}
-
 }  // namespace
 
 void ReadXLSPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {
@@ -447,14 +437,8 @@ void ReadRTFPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, 
 void ReadHTMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
   ReadHTML(item, ini, notes);
 }
-void ReadXMLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes*) {
-  PutXMLSection(item, ReadXMLSection(ini, XMLSectionOf(item)));
-}
 void ReadPDFPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
   ReadPDF(item, ini, notes);
-}
-void ReadSQLPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
-  ReadSQL(item, ini, notes);
 }
 
 void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {

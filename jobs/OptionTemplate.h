@@ -92,15 +92,11 @@ void LoadOptionTemplate(TExportTable& item, const std::string& fileName, bool se
 void WriteXLSPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
 void WriteRTFPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
 void WriteHTMLPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
-void WriteXMLPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
 void WritePDFPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
-void WriteSQLPart(const TExportTable& item, const TOptionTemplateView& view, TIniFile& ini);
 void ReadXLSPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
 void ReadRTFPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
 void ReadHTMLPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
-void ReadXMLPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
 void ReadPDFPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
-void ReadSQLPart(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes);
 // The part of a format whose options are one struct declared by descriptors.
 template <class O>
 void WriteOptionsPart(const TExportTable& item, const TOptionTemplateView&, TIniFile& ini) {

@@ -12,8 +12,10 @@
 #include "html/VortaHTML.h"
 #include "pdf/VortaPDF.h"
 #include "rtf/VortaRTF.h"
+#include "sql/VortaSQL.h"
 #include "text/VortaASCII.h"
 #include "xls/VortaXLS.h"
+#include "xml/VortaXML.h"
 
 class TIniFile;
 
@@ -153,8 +155,8 @@ inline constexpr TTemplateKey TXTAutoCalcColWidth = OptionKey(OptionOf<&TTXTOpti
 inline constexpr TTemplateKey TXTSpacing = OptionKey(OptionOf<&TTXTOptions::TXTSpacing>());
 
 // XML
-inline constexpr TTemplateKey XMLStandalone{"XML", "Standalone", V::Bool, "XMLStandalone"};
-inline constexpr TTemplateKey XMLEncoding{"XML", "Encoding", V::Text, "XMLEncoding"};
+inline constexpr TTemplateKey XMLStandalone = OptionKey(OptionOf<&TXMLDeclaration::StandAlone>());
+inline constexpr TTemplateKey XMLEncoding = OptionKey(OptionOf<&TXMLDeclaration::Encoding>());
 
 // CSV
 inline constexpr TTemplateKey CSVQuoteStrings = OptionKey(OptionOf<&TCSVOptions::CSVQuoteStrings>());
@@ -162,12 +164,12 @@ inline constexpr TTemplateKey CSVComma = OptionKey(OptionOf<&TCSVOptions::CSVCom
 inline constexpr TTemplateKey CSVQuote = OptionKey(OptionOf<&TCSVOptions::CSVQuote>());
 
 // SQL
-inline constexpr TTemplateKey SQLTableName{"SQL", "TableName", V::Text, "SQLTableName"};
-inline constexpr TTemplateKey SQLCreateTable{"SQL", "CreateTable", V::Bool, "SQLCreateTable"};
-inline constexpr TTemplateKey SQLCommitRecCount{"SQL", "CommitRecCount", V::Integer, "SQLCommitRecCount"};
-inline constexpr TTemplateKey SQLCommitAfterScript{"SQL", "CommitAfterScript", V::Bool, "SQLCommitAfterScript"};
-inline constexpr TTemplateKey SQLCommitStatement{"SQL", "CommitStatement", V::Text, "SQLCommitStatement"};
-inline constexpr TTemplateKey SQLStatementTerm{"SQL", "StatementTerm", V::Text, "SQLStatementTerm"};
+inline constexpr TTemplateKey SQLTableName = OptionKey(OptionOf<&TSQLOptions::TableName>());
+inline constexpr TTemplateKey SQLCreateTable = OptionKey(OptionOf<&TSQLOptions::CreateTable>());
+inline constexpr TTemplateKey SQLCommitRecCount = OptionKey(OptionOf<&TSQLOptions::CommitRecCount>());
+inline constexpr TTemplateKey SQLCommitAfterScript = OptionKey(OptionOf<&TSQLOptions::CommitAfterScript>());
+inline constexpr TTemplateKey SQLCommitStatement = OptionKey(OptionOf<&TSQLOptions::CommitStatement>());
+inline constexpr TTemplateKey SQLStatementTerm = OptionKey(OptionOf<&TSQLOptions::StatementTerm>());
 
 // HTML: the page, its style sheet, files and navigation
 inline constexpr TTemplateKey HTMLTitle = OptionKey(OptionOf<&THTMLPageOptions::Title>());
@@ -266,7 +268,6 @@ inline constexpr TKeyRange Ranges[] = {
     {&ExportRecCount, 0, kMaxCount},  // 0: all records
     {&SkipRecCount, 0, kMaxCount},
     {&ColumnWidth, 0, 1000},         // characters (twips are computed from them)
-    {&SQLCommitRecCount, 0, kMaxCount},
     {&PDFPageWidth, 3, 14400},      // a page is 3 to 14400 points on each side (PDF readers' limits)
     {&PDFPageHeight, 3, 14400},
     {&PDFPageMarginLeft, 0, 14400},

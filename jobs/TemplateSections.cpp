@@ -184,38 +184,6 @@ void WriteRTFFonts(TIniFile& ini, const TFont& defaultFont, const TFont& headerF
   SaveFontToIni(headerFont, ini, K::RTFHeaderFontSection);
 }
 
-TXMLSection ReadXMLSection(const TIniFile& ini, const TXMLSection& current) {
-  TXMLSection s;
-  s.Standalone = K::XMLStandalone.ReadBool(ini, current.Standalone);
-  s.Encoding = K::XMLEncoding.ReadString(ini, current.Encoding);
-  return s;
-}
-
-TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current, TTemplateNotes* notes) {
-  TSQLSection s;
-  s.TableName = K::SQLTableName.ReadString(ini, current.TableName);
-  s.CreateTable = K::SQLCreateTable.ReadBool(ini, current.CreateTable);
-  s.CommitRecCount = K::SQLCommitRecCount.ReadInteger(ini, current.CommitRecCount, notes);
-  s.CommitAfterScript = K::SQLCommitAfterScript.ReadBool(ini, current.CommitAfterScript);
-  s.CommitStatement = K::SQLCommitStatement.ReadString(ini, current.CommitStatement);
-  s.StatementTerm = K::SQLStatementTerm.ReadString(ini, current.StatementTerm);
-  return s;
-}
-
-void WriteXMLSection(TIniFile& ini, const TXMLSection& s) {
-  K::XMLStandalone.WriteBool(ini, s.Standalone);
-  K::XMLEncoding.WriteString(ini, s.Encoding);
-}
-
-void WriteSQLSection(TIniFile& ini, const TSQLSection& s) {
-  K::SQLTableName.WriteString(ini, s.TableName);
-  K::SQLCreateTable.WriteBool(ini, s.CreateTable);
-  K::SQLCommitRecCount.WriteInteger(ini, s.CommitRecCount);
-  K::SQLCommitAfterScript.WriteBool(ini, s.CommitAfterScript);
-  K::SQLCommitStatement.WriteString(ini, s.CommitStatement);
-  K::SQLStatementTerm.WriteString(ini, s.StatementTerm);
-}
-
 TPDFSpacingSection ReadPDFSpacingSection(const TIniFile& ini, const TPDFSpacingSection& current,
                                          TTemplateNotes* notes) {
   return ReadOptions(ini, current, notes);
@@ -336,42 +304,8 @@ void PutFormatsSection(TVortaFormats& f, const TFormatsSection& s) {
   f.SetNullString(s.NullString);
 }
 
-TXMLSection XMLSectionOf(const TExportTable& item) { return {item.XMLStandalone(), item.XMLEncoding()}; }
-TXMLSection XMLSectionOf(const TVortaXML& e) { return {e.Options.StandAlone, e.Options.Encoding}; }
-void PutXMLSection(TExportTable& item, const TXMLSection& s) {
-  item.SetXMLStandalone(s.Standalone);
-  item.SetXMLEncoding(s.Encoding);
-}
-void PutXMLSection(TVortaXML& e, const TXMLSection& s) {
-  e.Options.StandAlone = s.Standalone;
-  e.Options.Encoding = s.Encoding;
-}
 
 
-TSQLSection SQLSectionOf(const TExportTable& item) {
-  return {item.SQLTableName(),         item.SQLCreateTable(),      item.SQLCommitRecCount(),
-          item.SQLCommitAfterScript(), item.SQLCommitStatement(),  item.SQLStatementTerm()};
-}
-TSQLSection SQLSectionOf(const TVortaSQL& e) {
-  return {e.TableName, e.CreateTable, e.CommitRecCount, e.CommitAfterScript, e.CommitStatement,
-          std::string(1, e.StatementTerm)};
-}
-void PutSQLSection(TExportTable& item, const TSQLSection& s) {
-  item.SetSQLTableName(s.TableName);
-  item.SetSQLCreateTable(s.CreateTable);
-  item.SetSQLCommitRecCount(s.CommitRecCount);
-  item.SetSQLCommitAfterScript(s.CommitAfterScript);
-  item.SetSQLCommitStatement(s.CommitStatement);
-  item.SetSQLStatementTerm(s.StatementTerm.substr(0, 1));
-}
-void PutSQLSection(TVortaSQL& e, const TSQLSection& s) {
-  e.TableName = s.TableName;
-  e.CreateTable = s.CreateTable;
-  e.CommitRecCount = s.CommitRecCount;
-  e.CommitAfterScript = s.CommitAfterScript;
-  e.CommitStatement = s.CommitStatement;
-  e.StatementTerm = s.StatementTerm.empty() ? '\0' : s.StatementTerm[0];
-}
 
 TPDFSpacingSection PDFSpacingSectionOf(const TExportTable& item) { return item.PDFTableSpacing(); }
 TPDFSpacingSection PDFSpacingSectionOf(TVortaPDF& e) { return e.Options(); }

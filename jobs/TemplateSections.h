@@ -41,7 +41,7 @@ template <class O>
 O ReadOptions(const TIniFile& ini, const O& current, TTemplateNotes* notes) {
   O s = current;
   for (const TOptionDescriptor<O>& d : O::Options())
-    d.Assign(s, ReadOption(OptionKey(d), d.Value(current), static_cast<int>(d.Hi) + 1, ini, notes));
+    d.Assign(s, d.Taken(ReadOption(OptionKey(d), d.Value(current), static_cast<int>(d.Hi) + 1, ini, notes)));
   return s;
 }
 // The same read into the options an exporter holds (its base O).
@@ -128,33 +128,7 @@ void ReadXLSFormat(TxlsFormat& format, const TIniFile& ini, std::string_view sec
 void ReadRTFFonts(const TIniFile& ini, TFont& defaultFont, TFont& headerFont, TTemplateNotes* notes = nullptr);
 void WriteRTFFonts(TIniFile& ini, const TFont& defaultFont, const TFont& headerFont);
 
-struct TXMLSection {
-  bool Standalone = false;
-  std::string Encoding;
-};
-TXMLSection ReadXMLSection(const TIniFile& ini, const TXMLSection& current);
-TXMLSection XMLSectionOf(const TExportTable& item);
-TXMLSection XMLSectionOf(const TVortaXML& exporter);
-void PutXMLSection(TExportTable& item, const TXMLSection& s);
-void WriteXMLSection(TIniFile& ini, const TXMLSection& s);
-void PutXMLSection(TVortaXML& exporter, const TXMLSection& s);
 
-
-// The statement term as the template holds it; the caller keeps its first character.
-struct TSQLSection {
-  std::string TableName;
-  bool CreateTable = false;
-  int CommitRecCount = 0;
-  bool CommitAfterScript = false;
-  std::string CommitStatement;
-  std::string StatementTerm;
-};
-TSQLSection ReadSQLSection(const TIniFile& ini, const TSQLSection& current, TTemplateNotes* notes = nullptr);
-TSQLSection SQLSectionOf(const TExportTable& item);
-TSQLSection SQLSectionOf(const TVortaSQL& exporter);  // the term as one character, none for code 0 too
-void PutSQLSection(TExportTable& item, const TSQLSection& s);
-void WriteSQLSection(TIniFile& ini, const TSQLSection& s);  // the term's first character
-void PutSQLSection(TVortaSQL& exporter, const TSQLSection& s);  // the term's first character, code 0 when empty
 
 // The HTML body's and table's keys missing from a template read by the wizard take the classic
 // colour template's colours, font "arial", no background picture and no attributes.

@@ -123,9 +123,11 @@ TExportTable::TExportTable(bool noAutoExtension)
   MakeCaptionFormat(xlsCaptionFormat_);
   // HTML; the colours and the font name come from the classic template.
   SetHTMLTemplate(htClassic);
+  // XML.
+  std::get<TXMLDeclaration>(options_).StandAlone = false;
   // SQL.
-  sqlCommitStatement_ = "COMMIT;";
-  sqlStatementTerm_ = ";";
+  std::get<TSQLOptions>(options_).CommitAfterScript = true;
+  std::get<TSQLOptions>(options_).CommitStatement = "COMMIT;";
   // Text and CSV.
   std::get<TCSVOptions>(options_).CSVComma = ListSeparator();
   // PDF.
@@ -178,13 +180,6 @@ SIMPLE_SETTER(NullString, std::string_view, nullString_)
 SIMPLE_SETTER(Header, std::string_view, header_)
 SIMPLE_SETTER(Footer, std::string_view, footer_)
 SIMPLE_SETTER(HTMLUseMultiFileExport, bool, htmlUseMultiFileExport_)
-SIMPLE_SETTER(XMLStandalone, bool, xmlStandalone_)
-SIMPLE_SETTER(SQLTableName, std::string_view, sqlTableName_)
-SIMPLE_SETTER(SQLCreateTable, bool, sqlCreateTable_)
-SIMPLE_SETTER(SQLCommitRecCount, int, sqlCommitRecCount_)
-SIMPLE_SETTER(SQLCommitAfterScript, bool, sqlCommitAfterScript_)
-SIMPLE_SETTER(SQLCommitStatement, std::string_view, sqlCommitStatement_)
-SIMPLE_SETTER(SQLStatementTerm, std::string_view, sqlStatementTerm_)
 SIMPLE_SETTER(PDFPageUnits, TVortaUnits, pdfPageUnits_)
 
 #undef SIMPLE_SETTER
@@ -233,11 +228,6 @@ void TExportTable::SetHTMLTemplate(THTMLTemplate v) {
   Changed("HTMLTemplate");
 }
 
-void TExportTable::SetXMLEncoding(std::string_view v) {
-  if (SameText(xmlEncoding_, v)) return;
-  xmlEncoding_ = std::string(v);
-  Changed("XMLEncoding");
-}
 
 void TExportTable::SetXLSFieldFormats(const TObject& v) {
   if (&v == &xlsFieldFormats_) return;
@@ -484,15 +474,8 @@ const TClassInfo& TExportTable::StaticClassInfo() {
     AddOptionProps<THTMLBodyOptions>(props);
     AddOptionProps<THTMLTableSpacing>(props);
     AddOptionProps<THTMLTableLook>(props);
-    props.insert(props.end(), {
-             BOOL_PROP(XMLStandalone),
-             STR_PROP(XMLEncoding),
-             STR_PROP(SQLTableName),
-             BOOL_PROP(SQLCreateTable),
-             INT_PROP(SQLCommitRecCount),
-             BOOL_PROP(SQLCommitAfterScript),
-             STR_PROP(SQLCommitStatement),
-             STR_PROP(SQLStatementTerm)});
+    AddOptionProps<TXMLDeclaration>(props);
+    AddOptionProps<TSQLOptions>(props);
     AddOptionProps<TTXTOptions>(props);
     AddOptionProps<TCSVOptions>(props);
     props.insert(props.end(), {

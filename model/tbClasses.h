@@ -18,7 +18,9 @@
 #include "Vorta.h"
 #include "html/VortaHTML.h"
 #include "html/HtmlTemplates.h"
+#include "sql/VortaSQL.h"
 #include "text/VortaASCII.h"
+#include "xml/VortaXML.h"
 #include "VortaCommon.h"
 #include "VortaGraphics.h"
 #include "VortaPage.h"
@@ -148,7 +150,7 @@ public:
   template <class O>
   void SetOption(const TOptionDescriptor<O>& d, const TOptionValue& v) {
     O& values = OptionValues(d);
-    if (d.Value(values) == v) return;
+    if (d.Holds(values, v)) return;
     d.Assign(values, v);
     Changed(d.Property);
   }
@@ -350,26 +352,28 @@ public:
   }
 
   // --- XML ---
-  bool XMLStandalone() const { return xmlStandalone_; }
-  void SetXMLStandalone(bool v);
-  const std::string& XMLEncoding() const { return xmlEncoding_; }
+  bool XMLStandalone() const { return Options<TXMLDeclaration>().StandAlone; }
+  void SetXMLStandalone(bool v) { SetOption(OptionOf<&TXMLDeclaration::StandAlone>(), v); }
+  const std::string& XMLEncoding() const { return Options<TXMLDeclaration>().Encoding; }
   // A value that differs only in letter case counts as unchanged.
-  void SetXMLEncoding(std::string_view v);
+  void SetXMLEncoding(std::string_view v) { SetOption(OptionOf<&TXMLDeclaration::Encoding>(), std::string(v)); }
 
   // --- SQL ---
-  const std::string& SQLTableName() const { return sqlTableName_; }
-  void SetSQLTableName(std::string_view v);
-  bool SQLCreateTable() const { return sqlCreateTable_; }
-  void SetSQLCreateTable(bool v);
-  int SQLCommitRecCount() const { return sqlCommitRecCount_; }
-  void SetSQLCommitRecCount(int v);
-  bool SQLCommitAfterScript() const { return sqlCommitAfterScript_; }
-  void SetSQLCommitAfterScript(bool v);
-  const std::string& SQLCommitStatement() const { return sqlCommitStatement_; }
-  void SetSQLCommitStatement(std::string_view v);
+  const std::string& SQLTableName() const { return Options<TSQLOptions>().TableName; }
+  void SetSQLTableName(std::string_view v) { SetOption(OptionOf<&TSQLOptions::TableName>(), std::string(v)); }
+  bool SQLCreateTable() const { return Options<TSQLOptions>().CreateTable; }
+  void SetSQLCreateTable(bool v) { SetOption(OptionOf<&TSQLOptions::CreateTable>(), v); }
+  int SQLCommitRecCount() const { return Options<TSQLOptions>().CommitRecCount; }
+  void SetSQLCommitRecCount(int v) { SetOption(OptionOf<&TSQLOptions::CommitRecCount>(), v); }
+  bool SQLCommitAfterScript() const { return Options<TSQLOptions>().CommitAfterScript; }
+  void SetSQLCommitAfterScript(bool v) { SetOption(OptionOf<&TSQLOptions::CommitAfterScript>(), v); }
+  const std::string& SQLCommitStatement() const { return Options<TSQLOptions>().CommitStatement; }
+  void SetSQLCommitStatement(std::string_view v) {
+    SetOption(OptionOf<&TSQLOptions::CommitStatement>(), std::string(v));
+  }
   // May hold several characters; the exporter takes the first.
-  const std::string& SQLStatementTerm() const { return sqlStatementTerm_; }
-  void SetSQLStatementTerm(std::string_view v);
+  const std::string& SQLStatementTerm() const { return Options<TSQLOptions>().StatementTerm; }
+  void SetSQLStatementTerm(std::string_view v) { SetOption(OptionOf<&TSQLOptions::StatementTerm>(), std::string(v)); }
 
   // --- Text and CSV ---
   bool TXTAutoCalcColWidth() const { return Options<TTXTOptions>().AutoCalcColWidth; }
@@ -478,15 +482,6 @@ private:
   THTMLTemplate htmlTemplate_ = htCustom;
   bool htmlUseMultiFileExport_ = false;
 
-  bool xmlStandalone_ = false;
-  std::string xmlEncoding_;
-
-  std::string sqlTableName_;
-  bool sqlCreateTable_ = false;
-  int sqlCommitRecCount_ = 0;
-  bool sqlCommitAfterScript_ = true;
-  std::string sqlCommitStatement_, sqlStatementTerm_;
-
   TPDFFont pdfHeaderFont_{"HeaderFont"};
   TPDFFont pdfCaptionFont_{"CaptionFont"};
   TPDFFont pdfDataFont_{"DataFont"};
@@ -496,6 +491,6 @@ private:
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
   // Each format's options declared by descriptors, one struct each.
   std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions,
-             THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableLook>
+             THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableLook, TXMLDeclaration, TSQLOptions>
       options_;
 };

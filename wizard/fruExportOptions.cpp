@@ -560,26 +560,6 @@ void TfrmExportOptions::AssignToTableOptions(TTableOptions& options) const {
 // ----------------------------------------------------------------------------------------------
 // XML, SQL, TXT, CSV
 
-BOOL_OPTION(XMLStandalone, xmlStandalone_, chXMLStandalone)
-STRING_OPTION(SQLTableName, sqlTableName_, edSQLTableName)
-BOOL_OPTION(SQLCreateTable, sqlCreateTable_, chSQLCreateTable)
-INT_OPTION(SQLCommitRecCount, sqlCommitRecCount_, edSQLCommitRecCount)
-BOOL_OPTION(SQLCommitAfterScript, sqlCommitAfterScript_, chSQLCommitAfterScript)
-STRING_OPTION(SQLCommitStatement, sqlCommitStatement_, edSQLCommitStatement)
-
-void TfrmExportOptions::SetXMLEncoding(const std::string& v) {
-  if (SameText(v, xmlEncoding_)) return;
-  xmlEncoding_ = v;
-  ShowText(edXMLEncoding, v);
-  if (attached_) attached_->SetXMLEncoding(v);
-}
-
-void TfrmExportOptions::SetSQLStatementTerm(const std::string& v) {
-  if (v == sqlStatementTerm_) return;
-  sqlStatementTerm_ = v;
-  ShowText(edSQLStatementTerm, v);
-  if (attached_) attached_->SetSQLStatementTerm(v.substr(0, v.empty() ? 0 : 1));
-}
 
 // ----------------------------------------------------------------------------------------------
 // Options declared by descriptors
@@ -836,14 +816,8 @@ void TfrmExportOptions::ShowExportTable() {
   SetOptions(t.Options<THTMLTableLook>());
   ShowHTMLColors();
 
-  SetXMLStandalone(t.XMLStandalone());
-  SetXMLEncoding(t.XMLEncoding());
-  SetSQLTableName(t.SQLTableName());
-  SetSQLCreateTable(t.SQLCreateTable());
-  SetSQLCommitRecCount(t.SQLCommitRecCount());
-  SetSQLCommitAfterScript(t.SQLCommitAfterScript());
-  SetSQLCommitStatement(t.SQLCommitStatement());
-  SetSQLStatementTerm(t.SQLStatementTerm());
+  SetOptions(t.Options<TXMLDeclaration>());
+  SetOptions(t.Options<TSQLOptions>());
   SetOptions(t.Options<TTXTOptions>());
   SetOptions(t.Options<TCSVOptions>());
 

@@ -263,23 +263,24 @@ public:
   }
 
   // --- XML, SQL, TXT, CSV ---
-  bool XMLStandalone() const { return xmlStandalone_; }
-  void SetXMLStandalone(bool v);
-  const std::string& XMLEncoding() const { return xmlEncoding_; }
-  void SetXMLEncoding(const std::string& v);  // a change of letter case only is ignored
-  const std::string& SQLTableName() const { return sqlTableName_; }
-  void SetSQLTableName(const std::string& v);
-  bool SQLCreateTable() const { return sqlCreateTable_; }
-  void SetSQLCreateTable(bool v);
-  int SQLCommitRecCount() const { return sqlCommitRecCount_; }
-  void SetSQLCommitRecCount(int v);
-  bool SQLCommitAfterScript() const { return sqlCommitAfterScript_; }
-  void SetSQLCommitAfterScript(bool v);
-  const std::string& SQLCommitStatement() const { return sqlCommitStatement_; }
-  void SetSQLCommitStatement(const std::string& v);
+  bool XMLStandalone() const { return OptionsOf<TXMLDeclaration>().StandAlone; }
+  void SetXMLStandalone(bool v) { SetOption(OptionOf<&TXMLDeclaration::StandAlone>(), v); }
+  const std::string& XMLEncoding() const { return OptionsOf<TXMLDeclaration>().Encoding; }
+  // A change of letter case only is ignored.
+  void SetXMLEncoding(const std::string& v) { SetOption(OptionOf<&TXMLDeclaration::Encoding>(), v); }
+  const std::string& SQLTableName() const { return OptionsOf<TSQLOptions>().TableName; }
+  void SetSQLTableName(const std::string& v) { SetOption(OptionOf<&TSQLOptions::TableName>(), v); }
+  bool SQLCreateTable() const { return OptionsOf<TSQLOptions>().CreateTable; }
+  void SetSQLCreateTable(bool v) { SetOption(OptionOf<&TSQLOptions::CreateTable>(), v); }
+  int SQLCommitRecCount() const { return OptionsOf<TSQLOptions>().CommitRecCount; }
+  void SetSQLCommitRecCount(int v) { SetOption(OptionOf<&TSQLOptions::CommitRecCount>(), v); }
+  bool SQLCommitAfterScript() const { return OptionsOf<TSQLOptions>().CommitAfterScript; }
+  void SetSQLCommitAfterScript(bool v) { SetOption(OptionOf<&TSQLOptions::CommitAfterScript>(), v); }
+  const std::string& SQLCommitStatement() const { return OptionsOf<TSQLOptions>().CommitStatement; }
+  void SetSQLCommitStatement(const std::string& v) { SetOption(OptionOf<&TSQLOptions::CommitStatement>(), v); }
   // The frame keeps the whole text; the item gets its first character only.
-  const std::string& SQLStatementTerm() const { return sqlStatementTerm_; }
-  void SetSQLStatementTerm(const std::string& v);
+  const std::string& SQLStatementTerm() const { return OptionsOf<TSQLOptions>().StatementTerm; }
+  void SetSQLStatementTerm(const std::string& v) { SetOption(OptionOf<&TSQLOptions::StatementTerm>(), v); }
   bool TXTAutoCalcColWidth() const { return OptionsOf<TTXTOptions>().AutoCalcColWidth; }
   void SetTXTAutoCalcColWidth(bool v) { SetOption(OptionOf<&TTXTOptions::AutoCalcColWidth>(), v); }
   int TXTSpacing() const { return OptionsOf<TTXTOptions>().TXTSpacing; }
@@ -497,11 +498,11 @@ private:
   // parts) and set in the attached item.
   template <class O>
   void SetOption(O& values, const TOptionDescriptor<O>& d, const TOptionValue& v) {
-    if (d.Value(values) == v) return;
+    if (d.Holds(values, v)) return;
     d.Assign(values, v);
     if (d.Kind == TOptionKind::Color) ShowColorSample(d.Property, std::get<int>(v));
     else ShowOption(d.Property, v);
-    if (attached_) attached_->SetOption(d, v);
+    if (attached_) attached_->SetOption(d, d.Taken(v));
   }
   template <class O>
   void SetOptions(O& values, const O& v) {
@@ -581,16 +582,9 @@ private:
   TFont* rtfHeaderFont_ = nullptr;
   bool htmlUseMultiFileExport_ = false;
   THTMLTemplate htmlTemplate_ = htCustom;
-  bool xmlStandalone_ = false;
-  std::string xmlEncoding_;
-  std::string sqlTableName_;
-  bool sqlCreateTable_ = false;
-  int sqlCommitRecCount_ = 0;
-  bool sqlCommitAfterScript_ = false;
-  std::string sqlCommitStatement_, sqlStatementTerm_ = ";";
   // Each format's options declared by descriptors, one struct each, as the page shows them.
   std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions,
-             THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableLook>
+             THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableLook, TXMLDeclaration, TSQLOptions>
       options_{THTMLTableSpacing{0, 0, 0},
                TPDFTableSpacing{0, 0, 0},
                TCSVOptions{},
@@ -600,7 +594,9 @@ private:
                THTMLPageOptions{},
                THTMLPageSetOptions{0, false, "", false, false, "", "", "", "", ""},
                THTMLBodyOptions{clWhite, "", clBlack, clBlack, clBlack, "", clBlack, ""},
-               THTMLTableLook{"", "", clWhite, clBlack, clBlack, clWhite, clWhite}};
+               THTMLTableLook{"", "", clWhite, clBlack, clBlack, clWhite, clWhite},
+               TXMLDeclaration{false, {}},
+               TSQLOptions{{}, false, 0, false, {}, ";"}};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;

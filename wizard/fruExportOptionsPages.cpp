@@ -843,8 +843,7 @@ void TfrmExportOptions::BuildXML() {
   edXMLEncoding = NewEdit(tshXML, "edXMLEncoding");
   form->addRow(chXMLStandalone);
   form->addRow("Encoding", edXMLEncoding);
-  connect(chXMLStandalone, &QCheckBox::clicked, this, [this](bool on) { SetXMLStandalone(on); });
-  connect(edXMLEncoding, &QLineEdit::textChanged, this, [this](const QString& t) { SetXMLEncoding(t.toStdString()); });
+  BindOptions<TXMLDeclaration>();
 }
 
 void TfrmExportOptions::BuildSQL() {
@@ -872,16 +871,8 @@ void TfrmExportOptions::BuildSQL() {
   edSQLStatementTerm = NewEdit(other, "edSQLStatementTerm", ";");
   of->addRow("Export null values as", edSQLNullString);
   of->addRow("Statement term", edSQLStatementTerm);
-  connect(edSQLTableName, &QLineEdit::textChanged, this, [this](const QString& t) { SetSQLTableName(t.toStdString()); });
-  connect(chSQLCreateTable, &QCheckBox::clicked, this, [this](bool on) { SetSQLCreateTable(on); });
-  BindNumber(edSQLCommitRecCount, TemplateKeys::SQLCommitRecCount, &TfrmExportOptions::SetSQLCommitRecCount,
-             &TfrmExportOptions::SQLCommitRecCount);
-  connect(chSQLCommitAfterScript, &QCheckBox::clicked, this, [this](bool on) { SetSQLCommitAfterScript(on); });
-  connect(edSQLCommitStatement, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetSQLCommitStatement(t.toStdString()); });
+  BindOptions<TSQLOptions>();
   connect(edSQLNullString, &QLineEdit::textChanged, this, [this](const QString& t) { SetNullString(t.toStdString()); });
-  connect(edSQLStatementTerm, &QLineEdit::textChanged, this,
-          [this](const QString& t) { SetSQLStatementTerm(t.toStdString()); });
 }
 
 void TfrmExportOptions::BuildASCII() {

@@ -127,16 +127,9 @@ const std::vector<TMergeRule> XLSRules = WithOptions<TXLSSheetOptions>({
 const std::vector<TMergeRule> HTMLRules =
     WithOptions<THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableSpacing, THTMLTableLook>({});
 
-const TMergeRule XMLRules[] = {
-    {"XMLStandalone", TMerge::Copy},
-    {"XMLEncoding", TMerge::Compare},
-};
+const std::vector<TMergeRule> XMLRules = WithOptions<TXMLDeclaration>({});
 
-const TMergeRule SQLRules[] = {
-    {"SQLTableName", TMerge::Compare},      {"SQLCommitStatement", TMerge::Compare},
-    {"SQLStatementTerm", TMerge::Compare},  {"SQLCommitRecCount", TMerge::Compare},
-    {"SQLCreateTable", TMerge::Copy},       {"SQLCommitAfterScript", TMerge::Copy},
-};
+const std::vector<TMergeRule> SQLRules = WithOptions<TSQLOptions>({});
 
 const std::vector<TMergeRule> TXTRules = WithOptions<TTXTOptions>({
     {"CSVQuoteStrings", TMerge::Copy},

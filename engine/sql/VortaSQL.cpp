@@ -169,6 +169,19 @@ TVortaSQL::TVortaSQL() {
   WritesBinaryColumns = true;       // bytea as the server's hex text, which reloads as the same bytes
 }
 
+TSQLOptions TVortaSQL::SQLOptions() const {
+  return {TableName, CreateTable, CommitRecCount, CommitAfterScript, CommitStatement, std::string(1, StatementTerm)};
+}
+
+void TVortaSQL::SetSQLOptions(const TSQLOptions& o) {
+  TableName = o.TableName;
+  CreateTable = o.CreateTable;
+  CommitRecCount = o.CommitRecCount;
+  CommitAfterScript = o.CommitAfterScript;
+  CommitStatement = o.CommitStatement;
+  StatementTerm = o.StatementTerm.empty() ? '\0' : o.StatementTerm[0];
+}
+
 void TVortaSQL::BeginExport() {
   TVortaAdvancedText::BeginExport();
   TVortaWriter& w = Writer();

@@ -6,8 +6,31 @@
 #include <vector>
 
 #include "Vorta.h"
+#include "VortaOptions.h"
 
 class TMarkupRow;
+
+// The statements' options as an export item and an option template hold them. The exporter keeps
+// its own fields of these names, the statement term as one character (TVortaSQL::SQLOptions).
+struct TSQLOptions {
+  std::string TableName;
+  bool CreateTable = false;
+  int CommitRecCount = 0;
+  bool CommitAfterScript = false;
+  std::string CommitStatement = "COMMIT WORK;";
+  std::string StatementTerm = ";";  // its first character ends the statements; empty: none
+  static constexpr std::span<const TOptionDescriptor<TSQLOptions>> Options();
+};
+// The wizard's shared item of several items takes the two flags from the first of them.
+inline constexpr TOptionDescriptor<TSQLOptions> SQLOptionDescriptors[] = {
+    Option<&TSQLOptions::TableName>("SQL", "TableName", "SQLTableName"),
+    Option<&TSQLOptions::CreateTable>("SQL", "CreateTable", "SQLCreateTable", TOptionMerge::Copy),
+    Option<&TSQLOptions::CommitRecCount>("SQL", "CommitRecCount", "SQLCommitRecCount", 0, 2147483647),
+    Option<&TSQLOptions::CommitAfterScript>("SQL", "CommitAfterScript", "SQLCommitAfterScript", TOptionMerge::Copy),
+    Option<&TSQLOptions::CommitStatement>("SQL", "CommitStatement", "SQLCommitStatement"),
+    Option<&TSQLOptions::StatementTerm>("SQL", "StatementTerm", "SQLStatementTerm").FirstCharacterOnly(),
+};
+constexpr std::span<const TOptionDescriptor<TSQLOptions>> TSQLOptions::Options() { return SQLOptionDescriptors; }
 
 class TVortaSQL : public TVortaAdvancedText {
 public:
@@ -26,6 +49,10 @@ public:
   std::string CommitStatement = "COMMIT WORK;";
   bool CreateTable = false;
   char StatementTerm = ';';      // code 0 writes no terminator
+  // The options above as one struct (the term as a text of its character); set, the term is the
+  // text's first character, code 0 for an empty text.
+  TSQLOptions SQLOptions() const;
+  void SetSQLOptions(const TSQLOptions& o);
 
   void BeginExport() override;
   void EndExport() override;

@@ -8,10 +8,28 @@
 
 #include "Vorta.h"
 #include "VortaCharsets.h"
+#include "VortaOptions.h"
 
 class TMarkupRow;
 
-class TXMLOptions : public TObject {
+// What the XML declaration says: whether the document stands alone, and the encoding the file is
+// written in.
+struct TXMLDeclaration {
+  bool StandAlone = true;  // standalone="yes" or "no"
+  std::string Encoding;    // empty: UTF-8, not named in the declaration
+  static constexpr std::span<const TOptionDescriptor<TXMLDeclaration>> Options();
+};
+// An encoding name that differs only in letter case is the same encoding. The wizard's shared item
+// of several items takes StandAlone from the first of them.
+inline constexpr TOptionDescriptor<TXMLDeclaration> XMLDeclarationOptions[] = {
+    Option<&TXMLDeclaration::StandAlone>("XML", "Standalone", "XMLStandalone", TOptionMerge::Copy),
+    Option<&TXMLDeclaration::Encoding>("XML", "Encoding", "XMLEncoding").IgnoringCase(),
+};
+constexpr std::span<const TOptionDescriptor<TXMLDeclaration>> TXMLDeclaration::Options() {
+  return XMLDeclarationOptions;
+}
+
+class TXMLOptions : public TObject, public TXMLDeclaration {
 public:
   TXMLOptions() = default;
   TXMLOptions(const TXMLOptions& o) : TXMLOptions() { Assign(o); }
@@ -20,8 +38,6 @@ public:
     return *this;
   }
 
-  bool StandAlone = true;       // standalone="yes" or "no"
-  std::string Encoding;         // empty: UTF-8, not named in the declaration
   std::string Version = "1.0";
 
   // From a TXMLOptions: all three; EAssignError from anything else.

@@ -16,7 +16,9 @@
 #include "VortaGraphics.h"
 #include "html/VortaHTML.h"
 #include "pdf/VortaPDF.h"
+#include "sql/VortaSQL.h"
 #include "text/VortaASCII.h"
+#include "xml/VortaXML.h"
 #include "dataset.h"
 #include "inifile.h"
 #include "numfmt.h"
@@ -35,9 +37,20 @@ struct TOptionCase {
   const char* Property;
   TOptionKind Kind;
   double Lo, Hi;
-  TOptionValue Default;
+  TOptionValue Default;      // a new exporter's
+  TOptionValue ItemDefault;  // a new item's
+  bool FirstOnly;            // a text of which both readers take the first character only
   std::function<TOptionValue(TVorta&)> ExporterValue;  // the console exporter's value of the option
 };
+
+// The defaults a new item sets over its struct's.
+TOptionValue ItemDefaultOf(const char* property, const TOptionValue& structDefault) {
+  const std::string_view p = property;
+  if (p == "XMLStandalone") return false;
+  if (p == "SQLCommitAfterScript") return true;
+  if (p == "SQLCommitStatement") return std::string("COMMIT;");
+  return structDefault;
+}
 
 void PrintTo(const TOptionCase& c, std::ostream* os) { *os << c.Property; }
 
@@ -47,6 +60,7 @@ void AddCases(std::vector<TOptionCase>& cases, TAllowedExport type, R (*of)(E&))
   using O = std::remove_cvref_t<R>;
   for (const TOptionDescriptor<O>& d : O::Options())
     cases.push_back({type, d.Section, d.Key, d.Property, d.Kind, d.Lo, d.Hi, d.Value(O{}),
+                     ItemDefaultOf(d.Property, d.Value(O{})), d.FirstOnly,
                      [&d, of](TVorta& e) { return d.Value(of(dynamic_cast<E&>(e))); }});
 }
 
@@ -54,6 +68,8 @@ const THTMLTableSpacing& HTMLSpacing(TVortaHTML& e) { return e.TableOptions().Sp
 const TPDFTableSpacing& PDFSpacing(TVortaPDF& e) { return e.Options(); }
 const TCSVOptions& CSVOptions(TVortaASCII& e) { return e; }
 TTXTOptions TXTOptions(TVortaASCII& e) { return e.TXTOptions(); }
+const TXMLDeclaration& XMLDeclaration(TVortaXML& e) { return e.Options; }
+TSQLOptions SQLOptions(TVortaSQL& e) { return e.SQLOptions(); }
 
 std::vector<TOptionCase> AllOptions() {
   std::vector<TOptionCase> cases;
@@ -61,6 +77,8 @@ std::vector<TOptionCase> AllOptions() {
   AddCases(cases, aePDF, &PDFSpacing);
   AddCases(cases, aeCSV, &CSVOptions);
   AddCases(cases, aeTXT, &TXTOptions);
+  AddCases(cases, aeXML, &XMLDeclaration);
+  AddCases(cases, aeSQL, &SQLOptions);
   return cases;
 }
 
@@ -105,15 +123,14 @@ std::string ValueText(const TOptionCase& c, const TOptionValue& v) {
   return std::to_string(std::get<int>(v));
 }
 
-// A value of the option other than its default, within its range.
-TOptionValue OtherValue(const TOptionCase& c) {
-  const TOptionValue& d = c.Default;
+// A value of the option other than d, within its range.
+TOptionValue OtherValue(const TOptionCase& c, const TOptionValue& d) {
   switch (c.Kind) {
     case TOptionKind::Bool: return !std::get<bool>(d);
     case TOptionKind::Integer: return std::get<int>(d) + 2 <= c.Hi ? std::get<int>(d) + 2 : static_cast<int>(c.Lo);
     case TOptionKind::Float: return std::get<double>(d) + 1.5;
     case TOptionKind::Char: return std::get<char>(d) == '|' ? ';' : '|';
-    case TOptionKind::Text: return std::get<std::string>(d) + "K\xc3\xa4se 2";
+    case TOptionKind::Text: return "K\xc3\xa4se 2" + std::get<std::string>(d);
     case TOptionKind::Ordinal: return std::get<int>(d) == static_cast<int>(c.Hi) ? 0 : static_cast<int>(c.Hi);
     case TOptionKind::Color: return std::get<int>(d) == 0x336699 ? 0x996633 : 0x336699;
   }
@@ -161,25 +178,29 @@ TEST_P(OptionDescriptors, ANewItemAndANewExporterHoldTheDefault) {
   TIniFile empty;
   EXPECT_EQ(ConsoleRead(empty, nullptr), c.Default);
   auto item = NewItem();
-  EXPECT_EQ(ItemValue(*item, c.Property), c.Default);
+  EXPECT_EQ(ItemValue(*item, c.Property), c.ItemDefault);
   TIniFile ini;
   WriteOptionTemplate(*item, TemplateViewOf(*item), ini);
-  EXPECT_EQ(ini.ReadString(c.Section, c.Key, "(none)"), ValueText(c, c.Default));
+  EXPECT_EQ(ini.ReadString(c.Section, c.Key, "(none)"), ValueText(c, c.ItemDefault));
 }
 
+// Values other than the item's default and than the exporter's, so that each reader must take
+// the template's.
 TEST_P(OptionDescriptors, AValueWrittenIsReadBackByBothPrograms) {
   const TOptionCase& c = GetParam();
-  const TOptionValue value = OtherValue(c);
-  ASSERT_NE(value, c.Default);
-  auto item = NewItem();
-  SetItemValue(*item, c.Property, value);
-  TIniFile ini;
-  WriteOptionTemplate(*item, TemplateViewOf(*item), ini);
-  EXPECT_EQ(ini.ReadString(c.Section, c.Key, "(none)"), ValueText(c, value));
-  TTemplateNotes notes;
-  EXPECT_EQ(ItemValue(*WizardRead(ini, &notes), c.Property), value);
-  EXPECT_EQ(ConsoleRead(ini, &notes), value);
-  EXPECT_TRUE(notes.empty());
+  for (const TOptionValue& value : {OtherValue(c, c.ItemDefault), OtherValue(c, c.Default)}) {
+    auto item = NewItem();
+    SetItemValue(*item, c.Property, value);
+    TIniFile ini;
+    WriteOptionTemplate(*item, TemplateViewOf(*item), ini);
+    const std::string text = ValueText(c, value);
+    EXPECT_EQ(ini.ReadString(c.Section, c.Key, "(none)"), text);
+    const TOptionValue read = c.FirstOnly ? TOptionValue(text.substr(0, 1)) : value;
+    TTemplateNotes notes;
+    EXPECT_EQ(ItemValue(*WizardRead(ini, &notes), c.Property), read) << text;
+    EXPECT_EQ(ConsoleRead(ini, &notes), read) << text;
+    EXPECT_TRUE(notes.empty());
+  }
 }
 
 using BoundedOptionDescriptors = OptionTest;
@@ -203,14 +224,15 @@ TEST_P(BoundedOptionDescriptors, AValueOutsideItsRangeIsNotUsedAndNamedInAWarnin
   } ends[] = {{c.Lo - 1, c.Lo}, {c.Hi + 1, c.Hi}};
   for (const auto& end : ends) {
     const std::string written = text(end.Written);
-    const TOptionValue used = ordinal ? c.Default : number(end.Used);
+    // An ordinal keeps the reader's current value: the item's default, the exporter's.
+    const TOptionValue itemUsed = ordinal ? c.ItemDefault : number(end.Used);
+    const TOptionValue exporterUsed = ordinal ? c.Default : number(end.Used);
     const TIniFile ini = TemplateOf(written);
     TTemplateNotes wizardNotes, consoleNotes;
-    EXPECT_EQ(ItemValue(*WizardRead(ini, &wizardNotes), c.Property), used) << written;
-    const double usedNumber = ordinal ? std::get<int>(c.Default) : end.Used;
-    EXPECT_EQ(wizardNotes, TTemplateNotes{note(written, usedNumber)});
-    EXPECT_EQ(ConsoleRead(ini, &consoleNotes), used) << written;
-    EXPECT_EQ(consoleNotes, TTemplateNotes{note(written, usedNumber)});
+    EXPECT_EQ(ItemValue(*WizardRead(ini, &wizardNotes), c.Property), itemUsed) << written;
+    EXPECT_EQ(wizardNotes, TTemplateNotes{note(written, ordinal ? std::get<int>(itemUsed) : end.Used)});
+    EXPECT_EQ(ConsoleRead(ini, &consoleNotes), exporterUsed) << written;
+    EXPECT_EQ(consoleNotes, TTemplateNotes{note(written, ordinal ? std::get<int>(exporterUsed) : end.Used)});
   }
 }
 
