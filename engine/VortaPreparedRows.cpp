@@ -1,12 +1,14 @@
 #include "VortaPreparedRows.h"
 
+#include <cstring>
+
 #include "Vorta.h"
 #include "spool.h"
 
-TPreparedRows::TPreparedRows(int columns, const std::string& prefix)
-    : columns_(columns), row_(static_cast<std::size_t>(columns)) {
+TPreparedRows::TPreparedRows(int columns, const std::string& prefix, bool widths)
+    : columns_(columns), stride_(widths ? 3 : 2), row_(static_cast<std::size_t>(columns)) {
   try {
-    spool_ = std::make_unique<TRecordSpool>(prefix, "the formatted values", 2 * columns);
+    spool_ = std::make_unique<TRecordSpool>(prefix, "the formatted values", stride_ * columns);
   } catch (const ESpoolError&) {
     // no file: every value is formatted as it comes
   }
@@ -14,14 +16,13 @@ TPreparedRows::TPreparedRows(int columns, const std::string& prefix)
 
 TPreparedRows::~TPreparedRows() = default;
 
-void TPreparedRows::Add(std::string_view text, const std::string* formatted) {
+void TPreparedRows::Add(std::string_view text, const std::string* formatted, int width) {
   if (!spool_) return;
   Cell& cell = row_[added_];
   cell.Has = formatted != nullptr;
-  if (cell.Has) {
-    cell.Text = text;
-    cell.Shown = *formatted;
-  }
+  cell.Width = stride_ > 2 ? width : -1;
+  if (cell.Has || cell.Width >= 0) cell.Text = text;
+  if (cell.Has) cell.Shown = *formatted;
   if (++added_ == row_.size()) PutRow();
 }
 
@@ -37,10 +38,19 @@ bool TPreparedRows::NextRow() {
 }
 
 bool TPreparedRows::Find(int column, std::string_view text, std::string_view& shown) const {
+  int width;
+  return Find(column, text, shown, width);
+}
+
+bool TPreparedRows::Find(int column, std::string_view text, std::string_view& shown, int& width) const {
+  width = -1;
   if (column < 0 || column >= columns_ || !spool_) return false;
-  std::string_view source;
-  if (!spool_->Field(2 * column, source) || source != text) return false;
-  return spool_->Field(2 * column + 1, shown);
+  const int at = stride_ * column;
+  std::string_view source, kept;
+  if (!spool_->Field(at, source) || source != text) return false;
+  if (stride_ > 2 && spool_->Field(at + 2, kept) && kept.size() == sizeof width)
+    std::memcpy(&width, kept.data(), sizeof width);
+  return spool_->Field(at + 1, shown);
 }
 
 bool TPreparedRows::Take(TVortaCol& cell) const {
@@ -54,9 +64,18 @@ void TPreparedRows::PutRow() {
   added_ = 0;
   try {
     spool_->Append([this](int i, std::string_view& value) {
-      const Cell& cell = row_[static_cast<std::size_t>(i / 2)];
-      if (cell.Has) value = i % 2 == 0 ? std::string_view(cell.Text) : std::string_view(cell.Shown);
-      return cell.Has;
+      const Cell& cell = row_[static_cast<std::size_t>(i / stride_)];
+      switch (i % stride_) {
+        case 0:
+          value = cell.Text;
+          return cell.Has || cell.Width >= 0;
+        case 1:
+          value = cell.Shown;
+          return cell.Has;
+        default:
+          value = std::string_view(reinterpret_cast<const char*>(&cell.Width), sizeof cell.Width);
+          return cell.Width >= 0;
+      }
     });
   } catch (const ESpoolError&) {
     spool_.reset();

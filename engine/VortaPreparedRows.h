@@ -12,24 +12,29 @@ class TRecordSpool;
 class TVortaCol;
 
 // Per row one record, per column the source text and its formatted text, or two nulls where there is
-// none. The written rows take a value only where their cell's text is the same as the one it was
-// formatted from; any other cell, and every cell once the spool's file fails, is formatted as it
-// comes.
+// none; where the rows keep widths, also the width the pass measured of the cell's text (a null
+// where it measured none). The written rows take a value only where their cell's text is the same as
+// the one it was formatted from; any other cell, and every cell once the spool's file fails, is
+// formatted as it comes.
 class TPreparedRows {
 public:
-  // prefix names the spool's temporary file ("vantory-txt").
-  TPreparedRows(int columns, const std::string& prefix);
+  // prefix names the spool's temporary file ("vantory-txt"); widths: the cells also keep a width.
+  TPreparedRows(int columns, const std::string& prefix, bool widths = false);
   ~TPreparedRows();
   TPreparedRows(const TPreparedRows&) = delete;
   TPreparedRows& operator=(const TPreparedRows&) = delete;
 
   // The width pass's cell of the next column (each row's cells come in column order), with its
-  // formatted text where the pass formatted it.
-  void Add(std::string_view text, const std::string* formatted);
+  // formatted text where the pass formatted it, and the width it measured (none below 0; kept only
+  // where the rows keep widths).
+  void Add(std::string_view text, const std::string* formatted, int width = -1);
   // Moves to the next row; false when there is none (or the file failed).
   bool NextRow();
   // The formatted value of column `column` of the current row when it was formatted from text.
   bool Find(int column, std::string_view text, std::string_view& shown) const;
+  // Find's formatted value (false where none) and the width measured (-1 where none) of column
+  // `column` of the current row, where they were kept of text.
+  bool Find(int column, std::string_view text, std::string_view& shown, int& width) const;
   // Gives the cell of the current row its formatted value where the width pass formatted it from the
   // cell's fetched text; false where it did not (the cell is then left as it is).
   bool Take(TVortaCol& cell) const;
@@ -38,6 +43,7 @@ private:
   struct Cell {
     bool Has = false;
     std::string Text, Shown;
+    int Width = -1;
   };
 
   // Appends the row the width pass has given; when the file fails every value is formatted as it
@@ -45,6 +51,7 @@ private:
   void PutRow();
 
   int columns_;
+  int stride_;                   // the fields per column: source, formatted and where kept width
   std::unique_ptr<TRecordSpool> spool_;
   std::vector<Cell> row_;        // the row the width pass is giving
   std::size_t added_ = 0;        // its cells given so far

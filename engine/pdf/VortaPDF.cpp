@@ -321,10 +321,10 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
   doc.SetFont(options_.DataFont());
   // The rows the loop will write: from the same start, past the same skipped rows, to the same
   // limits; a stop asked for ends the pass with the widths found so far.
-  // The values it formats are kept for the rows, which then need not format them again (unless a
-  // handler may change the rows before they are written).
+  // The values it formats and the widths it measures are kept for the rows, which then need not
+  // format or measure them again (unless a handler may change the rows before they are written).
   if (Columns().DataSet() && !OnBeforeExportRow)
-    preparedRows_ = std::make_unique<TPreparedRows>(Row().Count(), "vantory-pdf");
+    preparedRows_ = std::make_unique<TPreparedRows>(Row().Count(), "vantory-pdf", true);
   const TBookmark mark = GetBookmark();
   try {
     if (GoToFirstRecord) First();
@@ -344,13 +344,14 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
         // The row is read as views of the data set's texts, which stay while the row does.
         const bool fetched = cell.FetchedValue(source);
         cell.PrepareExportValue(true, false);
+        const int width = doc.TextWidth(cell.Text());
         if (preparedRows_) {
           const TVortaColType type = Columns()[c].ColType;
           const bool formatted = fetched && type >= ectInteger && type <= ectDateTime;
-          preparedRows_->Add(source, formatted ? &cell.Value : nullptr);
+          preparedRows_->Add(source, formatted ? &cell.Value : nullptr, fetched ? width : -1);
         }
         int& w = widest[static_cast<std::size_t>(c)];
-        w = std::max(w, doc.TextWidth(cell.Text()));
+        w = std::max(w, width);
       }
       if (CurrentRecordOnly) break;
       Next();
@@ -487,7 +488,7 @@ void TVortaPDF::WriteDataRow() {
     // The cell's text is drawn as it stands (the document escapes it while writing); only the
     // cell event sees it escaped, as NormalizeText gives it.
     TVortaCol& cell = Row()[i];
-    PrepareCell(i, cell, prepared);
+    const int measured = PrepareCell(i, cell, prepared);
     const std::string_view plain = cell.Text();
     const int colIndex = cell.ColIndex;
     const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
@@ -503,26 +504,28 @@ void TVortaPDF::WriteDataRow() {
     }
     const bool number = column && static_cast<std::size_t>(colIndex) < numberColumn_.size() &&
                         numberColumn_[static_cast<std::size_t>(colIndex)];
-    SetCellText(rc, plain, number, columnX_[k + 1] - columnX_[k] - 2 * indent);
+    SetCellText(rc, plain, number, columnX_[k + 1] - columnX_[k] - 2 * indent, measured);
   }
   DrawRow(rowCells_, font, true);
   batch.End();
 }
 
-void TVortaPDF::PrepareCell(int position, TVortaCol& cell, bool prepared) {
+int TVortaPDF::PrepareCell(int position, TVortaCol& cell, bool prepared) {
   std::string_view text, shown;
-  if (prepared && cell.FetchedValue(text) && preparedRows_->Find(position, text, shown))
+  int width = -1;
+  if (prepared && cell.FetchedValue(text) && preparedRows_->Find(position, text, shown, width))
     cell.TakePrepared(shown);
   else
     cell.PrepareExportValue(true, false);
+  return width;
 }
 
-void TVortaPDF::SetCellText(TRowCell& cell, std::string_view text, bool number, int inner) {
+void TVortaPDF::SetCellText(TRowCell& cell, std::string_view text, bool number, int inner, int measured) {
   TPDFDocument& doc = Document();
   cell.Lines.clear();
   cell.Filled = false;
   cell.RightToLeft = !number && TPDFDocument::StartsRightToLeft(text);
-  cell.Width = doc.TextWidth(text);
+  cell.Width = measured >= 0 ? measured : doc.TextWidth(text);
   if (cell.Width <= inner) {  // the usual cell
     cell.Lines.push_back(text);
     return;

@@ -185,8 +185,9 @@ private:
   void PlanColumns();
   void MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured);
   // The text of the cell at position in the row as the rows show it: the value the width pass
-  // formatted where it kept one (prepared: the kept row is there).
-  void PrepareCell(int position, TVortaCol& cell, bool prepared);
+  // formatted where it kept one (prepared: the kept row is there). Returns the width the pass measured
+  // of that text in the data font, -1 where it measured none.
+  int PrepareCell(int position, TVortaCol& cell, bool prepared);
   // Makes band b the one written: its columns and their boundaries.
   void UseBand(std::size_t b);
   // One cell of a row being drawn: its lines (views of its text), alignment and colour.
@@ -200,8 +201,9 @@ private:
     int Width = -1;               // the width of a single line, where measured
   };
   // The cell's lines in the current font: a number on one line, or "###" where it does not fit the
-  // inner width; any other text wrapped.
-  void SetCellText(TRowCell& cell, std::string_view text, bool number, int inner);
+  // inner width; any other text wrapped. measured: the text's width in the current font where known
+  // (-1 where not).
+  void SetCellText(TRowCell& cell, std::string_view text, bool number, int inner, int measured = -1);
   // Draws a row of cells in the band's columns, its lines going on on the next page where the page
   // ends; mayBreak: a row that does not fit below moves to the next page first.
   void DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool mayBreak);

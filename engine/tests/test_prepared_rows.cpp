@@ -1,0 +1,80 @@
+// The formatted values (and measured widths) a width pass keeps for the written rows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "VortaPreparedRows.h"
+
+namespace {
+
+struct TKept {
+  bool Found;
+  std::string Shown;
+  int Width;
+};
+
+TKept Look(const TPreparedRows& rows, int column, std::string_view text) {
+  std::string_view shown;
+  int width = 12345;
+  const bool found = rows.Find(column, text, shown, width);
+  return {found, found ? std::string(shown) : std::string(), width};
+}
+
+// Two rows of three columns: a formatted number with its width, a text with only its width, a
+// cell the pass kept nothing of.
+void AddRows(TPreparedRows& rows) {
+  const std::string first = "1,234.50", second = "-7.00";
+  rows.Add("1234.5", &first, 3100);
+  rows.Add("Customer 1\nsecond line", nullptr, 0);
+  rows.Add("", nullptr);
+  rows.Add("-7", &second, 2200);
+  rows.Add("Zoë", nullptr, 1570);
+  rows.Add("", nullptr);
+}
+
+TEST(PreparedRows, KeepsEachCellsWidthWithItsTextWhereAsked) {
+  TPreparedRows rows(3, "vantory-test", true);
+  AddRows(rows);
+  ASSERT_TRUE(rows.NextRow());
+  TKept k = Look(rows, 0, "1234.5");
+  EXPECT_TRUE(k.Found);
+  EXPECT_EQ(k.Shown, "1,234.50");
+  EXPECT_EQ(k.Width, 3100);
+  k = Look(rows, 1, "Customer 1\nsecond line");  // no formatted value, but its width (0 is one)
+  EXPECT_FALSE(k.Found);
+  EXPECT_EQ(k.Width, 0);
+  EXPECT_EQ(Look(rows, 1, "Customer 2").Width, -1);  // another text: not its width
+  EXPECT_EQ(Look(rows, 0, "1234.50").Width, -1);
+  EXPECT_EQ(Look(rows, 2, "").Width, -1);
+  EXPECT_EQ(Look(rows, 3, "1234.5").Width, -1);  // no such column
+  std::string_view shown;
+  EXPECT_TRUE(rows.Find(0, "1234.5", shown));
+  EXPECT_EQ(shown, "1,234.50");
+  ASSERT_TRUE(rows.NextRow());
+  k = Look(rows, 0, "-7");
+  EXPECT_TRUE(k.Found);
+  EXPECT_EQ(k.Shown, "-7.00");
+  EXPECT_EQ(k.Width, 2200);
+  EXPECT_EQ(Look(rows, 1, "Zoë").Width, 1570);
+  EXPECT_EQ(Look(rows, 1, "Customer 1\nsecond line").Width, -1);  // the first row's text
+  EXPECT_FALSE(rows.NextRow());
+}
+
+TEST(PreparedRows, WithoutWidthsKeepsOnlyTheFormattedValues) {
+  TPreparedRows rows(3, "vantory-test");
+  AddRows(rows);
+  ASSERT_TRUE(rows.NextRow());
+  TKept k = Look(rows, 0, "1234.5");
+  EXPECT_TRUE(k.Found);
+  EXPECT_EQ(k.Shown, "1,234.50");
+  EXPECT_EQ(k.Width, -1);
+  k = Look(rows, 1, "Customer 1\nsecond line");
+  EXPECT_FALSE(k.Found);
+  EXPECT_EQ(k.Width, -1);
+  ASSERT_TRUE(rows.NextRow());
+  EXPECT_EQ(Look(rows, 0, "-7").Shown, "-7.00");
+  EXPECT_FALSE(rows.NextRow());
+}
+
+}  // namespace
