@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -50,6 +51,7 @@ struct TOptionDescriptor {
   TOptionMerge Merge = TOptionMerge::Compare;
   TGet GetValue;  // the member's value (see TMemberOf)
   TSet SetValue;  // a value of another kind than the option's raises std::bad_variant_access
+  std::string_view Member;  // which member it is (TMemberOf's Name: addresses do not compare in every build's constants)
   bool AnyCase = false;  // a text: a value that differs only in letter case is the same value
   bool FirstOnly = false;  // a text of which the item takes only the first character from the wizard and a template
 
@@ -108,6 +110,8 @@ template <class O, class V, V O::*M>
 struct TMemberOf<M> {
   using Owner = O;
   using Stored = std::conditional_t<std::is_enum_v<V>, int, V>;
+  // A text naming M (the signature spells the template argument out).
+  static constexpr std::string_view Name() { return __PRETTY_FUNCTION__; }
   static TOptionValue Get(const O& o) { return static_cast<Stored>(o.*M); }
   static void Set(O& o, const TOptionValue& v) { o.*M = static_cast<V>(std::get<Stored>(v)); }
   static constexpr TOptionKind Kind() {
@@ -126,7 +130,7 @@ constexpr TOptionDescriptor<typename TMemberOf<M>::Owner> Option(const char* sec
                                                                   const char* property,
                                                                   TOptionMerge merge = TOptionMerge::Compare) {
   using T = TMemberOf<M>;
-  return {section, key, property, T::Kind(), 0, 0, merge, &T::Get, &T::Set};
+  return {section, key, property, T::Kind(), 0, 0, merge, &T::Get, &T::Set, T::Name()};
 }
 // The descriptor of a number M allowed from lo to hi.
 template <auto M>
@@ -134,7 +138,7 @@ constexpr TOptionDescriptor<typename TMemberOf<M>::Owner> Option(const char* sec
                                                                   const char* property, double lo, double hi,
                                                                   TOptionMerge merge = TOptionMerge::Compare) {
   using T = TMemberOf<M>;
-  return {section, key, property, T::Kind(), lo, hi, merge, &T::Get, &T::Set};
+  return {section, key, property, T::Kind(), lo, hi, merge, &T::Get, &T::Set, T::Name()};
 }
 // The descriptor of an enumeration M of `count` values.
 template <auto M>
@@ -142,7 +146,7 @@ constexpr TOptionDescriptor<typename TMemberOf<M>::Owner> OrdinalOption(const ch
                                                                          const char* property, int count,
                                                                          TOptionMerge merge = TOptionMerge::Compare) {
   using T = TMemberOf<M>;
-  return {section, key, property, TOptionKind::Ordinal, 0, static_cast<double>(count - 1), merge, &T::Get, &T::Set};
+  return {section, key, property, TOptionKind::Ordinal, 0, static_cast<double>(count - 1), merge, &T::Get, &T::Set, T::Name()};
 }
 // The descriptor of a colour M (a TColor, which is a whole number).
 template <auto M>
@@ -150,7 +154,7 @@ constexpr TOptionDescriptor<typename TMemberOf<M>::Owner> ColorOption(const char
                                                                        const char* property,
                                                                        TOptionMerge merge = TOptionMerge::Compare) {
   using T = TMemberOf<M>;
-  return {section, key, property, TOptionKind::Color, 0, 0, merge, &T::Get, &T::Set};
+  return {section, key, property, TOptionKind::Color, 0, 0, merge, &T::Get, &T::Set, T::Name()};
 }
 
 // The descriptor of a member among its struct's (O::Options(), a span of descriptors):
@@ -159,6 +163,6 @@ template <auto M>
 constexpr const TOptionDescriptor<typename TMemberOf<M>::Owner>& OptionOf() {
   using O = typename TMemberOf<M>::Owner;
   for (const TOptionDescriptor<O>& d : O::Options())
-    if (d.GetValue == &TMemberOf<M>::Get) return d;
+    if (d.Member == TMemberOf<M>::Name()) return d;
   throw std::logic_error("an option without a descriptor");
 }
