@@ -74,6 +74,8 @@ struct TOptionDescriptor {
     return v;
   }
 
+  // An ordinal's number of values (0 for other kinds).
+  constexpr int Count() const { return Kind == TOptionKind::Ordinal ? static_cast<int>(Hi) + 1 : 0; }
   constexpr bool IsFloat() const { return Kind == TOptionKind::Float; }
   constexpr bool IsNumber() const { return Kind == TOptionKind::Integer || Kind == TOptionKind::Float; }
   TOptionValue Value(const O& o) const { return GetValue(o); }

@@ -41,7 +41,7 @@ template <class O>
 O ReadOptions(const TIniFile& ini, const O& current, TTemplateNotes* notes) {
   O s = current;
   for (const TOptionDescriptor<O>& d : O::Options())
-    d.Assign(s, d.Taken(ReadOption(OptionKey(d), d.Value(current), static_cast<int>(d.Hi) + 1, ini, notes)));
+    d.Assign(s, d.Taken(ReadOption(OptionKey(d), d.Value(current), d.Count(), ini, notes)));
   return s;
 }
 // The same read into the options an exporter holds (its base O).

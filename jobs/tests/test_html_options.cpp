@@ -39,7 +39,7 @@ void PrintTo(const THTMLOptionCase& c, std::ostream* os) { *os << c.Property; }
 template <class O>
 void AddCases(std::vector<THTMLOptionCase>& cases, O (*of)(TVortaHTML&)) {
   for (const TOptionDescriptor<O>& d : O::Options())
-    cases.push_back({d.Section, d.Key, d.Property, d.Kind, static_cast<int>(d.Hi) + 1,
+    cases.push_back({d.Section, d.Key, d.Property, d.Kind, d.Count(),
                      [&d, of](TVortaHTML& e) { return d.Value(of(e)); }});
 }
 
