@@ -169,6 +169,7 @@ std::unique_ptr<TVortaWriter> TVorta::GetWriterClass(TStream& stream) {
 
 void TVorta::BeginExport() {
   columns_->Clear();
+  if (LearnsComputedColumns && ExportSource == esDataSet && DataSet) DataSet->LearnComputedFields();
   columns_->Fill(WritesBinaryColumns);
   if (std::string leftOut = columns_->LeftOutBinaryWarning(); !leftOut.empty()) AddWarning(std::move(leftOut));
   row_->Rebuild();

@@ -514,6 +514,9 @@ protected:
   // Set by an exporter that writes binary columns (as their texts) where no fields are named; the
   // others leave them out and say so in a warning.
   bool WritesBinaryColumns = false;
+  // Set by an exporter that treats the columns the source table computes apart: the data set is
+  // asked for them when the export begins.
+  bool LearnsComputedColumns = false;
 
   // The current source as ExportSource selects it.
   TVortaSourceRef Source() const { return TVortaSourceRef{ExportSource, DataSet, ListView, DBGrid, StringGrid}; }

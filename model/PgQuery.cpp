@@ -70,7 +70,10 @@ void TPgQuery::BuildFields(const pg_result* res) {
   // reads ahead while the rows are described).
   const char* reported = PQparameterStatus(Conn().Handle(), "DateStyle");
   dateStyle_ = TPgDateStyle::FromReport(reported ? reported : "ISO");
-  if (tableQuery_) MarkComputedColumns(res);
+  fieldSources_.clear();
+  computedLearnt_ = false;
+  if (tableQuery_)
+    for (int i = 0; i < n; ++i) fieldSources_.emplace_back(PQftable(res, i), PQftablecol(res, i));
   if (dateStyle_.Form == TPgDateStyle::ISO || dateStyle_.Form == TPgDateStyle::Unknown) return;
   for (std::size_t i = 0; i < kinds_.size(); ++i)
     if (dateColumns_[i] == 'd') kinds_[i] = TPgTextKind::StyledDate;
@@ -78,10 +81,11 @@ void TPgQuery::BuildFields(const pg_result* res) {
 
 // A table's columns that the server computes, by number: generated columns (from version 12 on)
 // and identity columns GENERATED ALWAYS (from version 10 on).
-void TPgQuery::MarkComputedColumns(const pg_result* res) {
-  const int n = PQnfields(res);
+void TPgQuery::LearnComputedFields() {
+  if (!active_ || computedLearnt_ || fieldSources_.empty()) return;
+  computedLearnt_ = true;
   Oid table = InvalidOid;
-  for (int i = 0; i < n && table == InvalidOid; ++i) table = PQftable(res, i);
+  for (std::size_t i = 0; i < fieldSources_.size() && table == InvalidOid; ++i) table = fieldSources_[i].first;
   TPgConnection& conn = Conn();
   const int version = conn.ServerVersionNumber();
   if (table == InvalidOid || version < 100000) return;
@@ -96,10 +100,10 @@ void TPgQuery::MarkComputedColumns(const pg_result* res) {
     const int column = std::atoi(PQgetvalue(kinds.get(), r, 0));
     const bool generated = *PQgetvalue(kinds.get(), r, 1) == 't';
     const bool identity = *PQgetvalue(kinds.get(), r, 2) == 't';
-    for (int i = 0; i < n; ++i) {
-      if (PQftable(res, i) != table || PQftablecol(res, i) != column) continue;
-      Fields(i).Generated = generated;
-      Fields(i).IdentityAlways = identity;
+    for (std::size_t i = 0; i < fieldSources_.size(); ++i) {
+      if (fieldSources_[i] != std::pair<unsigned, int>(table, column)) continue;
+      Fields(static_cast<int>(i)).Generated = generated;
+      Fields(static_cast<int>(i)).IdentityAlways = identity;
     }
   }
 }

@@ -23,6 +23,8 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 #include "PgConnection.h"
 #include "PgDateStyle.h"
@@ -81,6 +83,10 @@ public:
   bool Eof() override;
   TBookmark GetBookmark() override;
   void GotoBookmark(TBookmark bookmark) override;
+  // A table item's generated columns and identity columns GENERATED ALWAYS, asked of the catalogue
+  // once per opening. Not asked when the rows are described: another statement in the transaction
+  // slows the server's reading of the cursor (a fifth, for a million rows).
+  void LearnComputedFields() override;
   bool FieldIsNull(int index) override;
   std::string FieldText(int index) override;
   void ReadFieldText(int index, std::string& out) override;
@@ -106,8 +112,6 @@ private:
   void ReadDatesInReportedStyle();
   TPgConnection& Conn() const;
   void BuildFields(const pg_result* res);
-  // Marks the fields of a table item that the table computes (TField::Generated, IdentityAlways).
-  void MarkComputedColumns(const pg_result* res);
   // Begins the statement's transaction and opens the reader of its rows: a cursor, else the statement
   // streamed, else the whole result.
   std::unique_ptr<TPgRowReader> OpenReader(const std::string& text);
@@ -128,6 +132,9 @@ private:
   std::int64_t pos_ = 0;          // current row number, 0 when none
   bool eof_ = true;
   std::vector<TPgTextKind> kinds_;
+  // A table item's fields by their table and column number, for LearnComputedFields.
+  std::vector<std::pair<unsigned, int>> fieldSources_;
+  bool computedLearnt_ = false;
   // Per column: 'd' for a date or time stamp, 'z' for a time stamp with time zone, 0 for other types.
   std::vector<char> dateColumns_;
   TPgDateStyle dateStyle_;

@@ -79,6 +79,9 @@ public:
   // The number of rows of the open data set; the current row stays. This one goes through the rows
   // from the first and back to where it stood; data sets that know the number cheaper override it.
   virtual std::int64_t RowCount();
+  // Marks the fields the source computes (TField::Generated, TField::IdentityAlways) where it can
+  // tell; asked only by an exporter that needs them, since asking may cost the source a statement.
+  virtual void LearnComputedFields() {}
   // Value access for the current row (called through TField).
   virtual bool FieldIsNull(int index) = 0;
   virtual std::string FieldText(int index) = 0;

@@ -167,6 +167,7 @@ TVortaSQL::TVortaSQL() {
   Columns().SetNormalize(nullptr);  // NormalizeText changes nothing: cells skip the pass
   FetchesViews = true;              // cells are read through TVortaCol::Text
   WritesBinaryColumns = true;       // bytea as the server's hex text, which reloads as the same bytes
+  LearnsComputedColumns = true;     // generated columns left out, identity columns overridden
 }
 
 TSQLOptions TVortaSQL::SQLOptions() const {
