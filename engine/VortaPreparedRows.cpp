@@ -6,7 +6,7 @@
 #include "spool.h"
 
 TPreparedRows::TPreparedRows(int columns, const std::string& prefix, bool widths)
-    : columns_(columns), stride_(widths ? 3 : 2), row_(static_cast<std::size_t>(columns)) {
+    : columns_(columns), stride_(widths ? 3 : 2) {
   try {
     spool_ = std::make_unique<TRecordSpool>(prefix, "the formatted values", stride_ * columns);
   } catch (const ESpoolError&) {
@@ -17,13 +17,20 @@ TPreparedRows::TPreparedRows(int columns, const std::string& prefix, bool widths
 TPreparedRows::~TPreparedRows() = default;
 
 void TPreparedRows::Add(std::string_view text, const std::string* formatted, int width) {
+  if (stride_ == 2) width = -1;
+  const bool shown = formatted != nullptr;
+  Put(text, !shown && width < 0);
+  Put(shown ? std::string_view(*formatted) : std::string_view(), !shown);
+  if (stride_ > 2) Put(std::string_view(reinterpret_cast<const char*>(&width), sizeof width), width < 0);
+}
+
+void TPreparedRows::Put(std::string_view value, bool null) {
   if (!spool_) return;
-  Cell& cell = row_[added_];
-  cell.Has = formatted != nullptr;
-  cell.Width = stride_ > 2 ? width : -1;
-  if (cell.Has || cell.Width >= 0) cell.Text = text;
-  if (cell.Has) cell.Shown = *formatted;
-  if (++added_ == row_.size()) PutRow();
+  try {
+    spool_->Add(value, null);
+  } catch (const ESpoolError&) {
+    spool_.reset();
+  }
 }
 
 bool TPreparedRows::NextRow() {
@@ -58,26 +65,4 @@ bool TPreparedRows::Take(TVortaCol& cell) const {
   if (!cell.FetchedValue(text) || !Find(cell.ColIndex, text, shown)) return false;
   cell.TakePrepared(shown);
   return true;
-}
-
-void TPreparedRows::PutRow() {
-  added_ = 0;
-  try {
-    spool_->Append([this](int i, std::string_view& value) {
-      const Cell& cell = row_[static_cast<std::size_t>(i / stride_)];
-      switch (i % stride_) {
-        case 0:
-          value = cell.Text;
-          return cell.Has || cell.Width >= 0;
-        case 1:
-          value = cell.Shown;
-          return cell.Has;
-        default:
-          value = std::string_view(reinterpret_cast<const char*>(&cell.Width), sizeof cell.Width);
-          return cell.Width >= 0;
-      }
-    });
-  } catch (const ESpoolError&) {
-    spool_.reset();
-  }
 }

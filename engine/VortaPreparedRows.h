@@ -40,20 +40,12 @@ public:
   bool Take(TVortaCol& cell) const;
 
 private:
-  struct Cell {
-    bool Has = false;
-    std::string Text, Shown;
-    int Width = -1;
-  };
-
-  // Appends the row the width pass has given; when the file fails every value is formatted as it
-  // comes.
-  void PutRow();
+  // Gives the spool the next string of the row being added; once the file fails every value is
+  // formatted as it comes.
+  void Put(std::string_view value, bool null);
 
   int columns_;
   int stride_;                   // the fields per column: source, formatted and where kept width
-  std::unique_ptr<TRecordSpool> spool_;
-  std::vector<Cell> row_;        // the row the width pass is giving
-  std::size_t added_ = 0;        // its cells given so far
+  std::unique_ptr<TRecordSpool> spool_;  // the row the width pass is giving goes straight in
   std::int64_t read_ = 0;        // the next row to read back
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,7 +13,6 @@ TRecordSpool::TRecordSpool(const std::string& prefix, std::string what, int fiel
   fd_ = CreateUnlinkedTemporary(prefix);
   if (fd_ < 0) Fail("Cannot create a temporary file in " + TemporaryDirectory());
   const auto n = static_cast<std::size_t>(fields);
-  values_.resize(n);
   lensOut_.resize(n);
   lens_.resize(n);
   offs_.resize(n);
@@ -24,42 +24,56 @@ void TRecordSpool::Fail(const std::string& what) const {
   throw ESpoolError(what + ": " + std::strerror(errno));
 }
 
-void TRecordSpool::AppendGathered() {
-  if (records_ % kIndexStep == 0) index_.push_back(end_ + static_cast<std::uint64_t>(wbuf_.size()));
-  std::uint64_t body = 4 * static_cast<std::uint64_t>(fields_);
-  for (std::int32_t len : lensOut_)
-    if (len > 0) body += static_cast<std::uint64_t>(len);
+void TRecordSpool::OpenRecord() {
+  recordAt_ = end_ + static_cast<std::uint64_t>(wlen_);
+  bodyOut_ = 4 * static_cast<std::uint64_t>(fields_);
+  const std::size_t head = sizeof bodyOut_ + 4 * static_cast<std::size_t>(fields_);
+  if (wbuf_.size() - wlen_ < head) MakeRoom(head);
+  wlen_ += head;
+}
+
+void TRecordSpool::MakeRoom(std::size_t n) {
+  // The buffer holds two chunks (n is less than one): where it is full its bytes go to the file,
+  // also in the middle of a record, whose head is then filled in on file.
+  if (wlen_ + n > 2 * kChunk) Flush();
+  if (wbuf_.size() < 2 * kChunk) wbuf_.resize(2 * kChunk);
+}
+
+void TRecordSpool::PutLong(std::string_view value) {
+  Flush();
+  WriteAll(value.data(), value.size());
+}
+
+void TRecordSpool::CloseRecord() {
+  added_ = 0;
   const std::size_t lensSize = 4 * static_cast<std::size_t>(fields_);
-  if (sizeof body + body < kChunk) {
-    // The usual record: copied into the write buffer in one go, without a check per piece.
-    const std::size_t at = wbuf_.size();
-    wbuf_.resize(at + sizeof body + static_cast<std::size_t>(body));
-    char* d = wbuf_.data() + at;
-    std::memcpy(d, &body, sizeof body);
-    d += sizeof body;
-    std::memcpy(d, lensOut_.data(), lensSize);
-    d += lensSize;
-    for (int i = 0; i < fields_; ++i) {
-      const std::int32_t len = lensOut_[static_cast<std::size_t>(i)];
-      if (len > 0) {
-        std::memcpy(d, values_[static_cast<std::size_t>(i)].data(), static_cast<std::size_t>(len));
-        d += len;
-      }
-    }
-    if (wbuf_.size() >= kChunk) Flush();
-  } else {
-    Put(&body, sizeof body);
-    Put(lensOut_.data(), lensSize);
-    for (int i = 0; i < fields_; ++i) {
-      const std::string_view value = values_[static_cast<std::size_t>(i)];
-      if (lensOut_[static_cast<std::size_t>(i)] > 0) Put(value.data(), value.size());
-    }
+  if (recordAt_ >= end_) {  // the usual record: its head is still in the write buffer
+    char* d = wbuf_.data() + (recordAt_ - end_);
+    std::memcpy(d, &bodyOut_, sizeof bodyOut_);
+    std::memcpy(d + sizeof bodyOut_, lensOut_.data(), lensSize);
+  } else {  // a long string sent the head to the file
+    WriteAt(recordAt_, &bodyOut_, sizeof bodyOut_);
+    WriteAt(recordAt_ + sizeof bodyOut_, lensOut_.data(), lensSize);
   }
+  if (records_ % kIndexStep == 0) index_.push_back(recordAt_);
   ++records_;
+  if (wlen_ >= kChunk) Flush();
+}
+
+void TRecordSpool::DropOpenRecord() {
+  if (added_ == 0) return;
+  added_ = 0;
+  if (recordAt_ >= end_) {
+    wlen_ = static_cast<std::size_t>(recordAt_ - end_);
+  } else {
+    wlen_ = 0;
+    end_ = recordAt_;  // what of it reached the file is written over
+  }
 }
 
 void TRecordSpool::Load(std::int64_t k) {
   if (loaded_ == k) return;
+  DropOpenRecord();
   Flush();
   std::uint64_t off;
   if (loaded_ >= 0 && k == loaded_ + 1) {
@@ -88,40 +102,36 @@ void TRecordSpool::TakeBody(std::uint64_t bodyAt, std::uint64_t body) {
     ReadAt(bodyAt, data_.data(), data_.size());
     row_ = data_.data();
   }
-  std::size_t at = 4 * static_cast<std::size_t>(fields_);
-  for (std::size_t i = 0; i < static_cast<std::size_t>(fields_); ++i) {
-    std::memcpy(&lens_[i], row_ + 4 * i, 4);
+  const auto n = static_cast<std::size_t>(fields_);
+  std::memcpy(lens_.data(), row_, 4 * n);
+  std::size_t at = 4 * n;
+  for (std::size_t i = 0; i < n; ++i) {
     offs_[i] = at;
-    if (lens_[i] > 0) at += static_cast<std::size_t>(lens_[i]);
+    at += static_cast<std::size_t>(std::max<std::int32_t>(lens_[i], 0));
   }
 }
 
-void TRecordSpool::WriteAll(const void* p, std::size_t n) {
+void TRecordSpool::WriteAt(std::uint64_t off, const void* p, std::size_t n) {
   const char* c = static_cast<const char*>(p);
   while (n > 0) {
-    ssize_t w = ::pwrite(fd_, c, n, static_cast<off_t>(end_));
+    ssize_t w = ::pwrite(fd_, c, n, static_cast<off_t>(off));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) Fail("Cannot write the temporary file of " + what_);
     c += w;
     n -= static_cast<std::size_t>(w);
-    end_ += static_cast<std::uint64_t>(w);
+    off += static_cast<std::uint64_t>(w);
   }
 }
 
-void TRecordSpool::Put(const void* p, std::size_t n) {
-  if (n >= kChunk) {
-    Flush();
-    WriteAll(p, n);
-    return;
-  }
-  wbuf_.append(static_cast<const char*>(p), n);
-  if (wbuf_.size() >= kChunk) Flush();
+void TRecordSpool::WriteAll(const void* p, std::size_t n) {
+  WriteAt(end_, p, n);
+  end_ += n;
 }
 
 void TRecordSpool::Flush() {
-  if (wbuf_.empty()) return;
-  WriteAll(wbuf_.data(), wbuf_.size());
-  wbuf_.clear();
+  if (wlen_ == 0) return;
+  WriteAll(wbuf_.data(), wlen_);
+  wlen_ = 0;
 }
 
 void TRecordSpool::ReadAt(std::uint64_t off, void* dst, std::size_t n) {
@@ -131,8 +141,10 @@ void TRecordSpool::ReadAt(std::uint64_t off, void* dst, std::size_t n) {
     return;
   }
   if (n < kChunk) {
-    rbuf_.resize(kChunk);
-    std::size_t got = PreadSome(off, rbuf_.data(), kChunk);
+    // Never past the records written: the file's end may hold a dropped record's bytes.
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end_ > off ? end_ - off : 0));
+    rbuf_.resize(want);
+    std::size_t got = PreadSome(off, rbuf_.data(), want);
     rbuf_.resize(got);
     rbufAt_ = off;
     if (got < n) Fail("The temporary file of " + what_ + " is short");

@@ -3,6 +3,7 @@
 // in order, and found again by their number.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,31 @@ public:
   template <class CellOf>
   void Append(CellOf&& cell) {
     for (int i = 0; i < fields_; ++i) {
-      std::string_view& value = values_[static_cast<std::size_t>(i)];
-      lensOut_[static_cast<std::size_t>(i)] = cell(i, value) ? static_cast<std::int32_t>(value.size()) : -1;
+      std::string_view value;
+      const bool given = cell(i, value);
+      Add(value, !given);
     }
-    AppendGathered();
+  }
+  // Appends the next string (a null where null) of the record being appended, straight into the
+  // write buffer; the record is complete with its Fields()-th string. Reading drops a record left
+  // incomplete, so that no record ever holds strings of another.
+  void Add(std::string_view value, bool null = false) {
+    if (added_ == 0) OpenRecord();
+    std::int32_t& len = lensOut_[static_cast<std::size_t>(added_)];
+    if (null) {
+      len = -1;
+    } else {
+      len = static_cast<std::int32_t>(value.size());
+      bodyOut_ += value.size();
+      if (value.size() >= kChunk) {
+        PutLong(value);
+      } else if (!value.empty()) {
+        if (wbuf_.size() - wlen_ < value.size()) MakeRoom(value.size());
+        std::memcpy(wbuf_.data() + wlen_, value.data(), value.size());
+        wlen_ += value.size();
+      }
+    }
+    if (++added_ == fields_) CloseRecord();
   }
 
   // Makes record k (0-based, below Count) the current one.
@@ -55,9 +77,17 @@ private:
   static constexpr std::size_t kChunk = 256 * 1024;
 
   [[noreturn]] void Fail(const std::string& what) const;
-  void AppendGathered();
+  // The record being appended: OpenRecord makes room for its head, PutLong writes a string too long
+  // for the write buffer straight to the file, CloseRecord fills in the head, DropOpenRecord forgets
+  // an incomplete one.
+  void OpenRecord();
+  void PutLong(std::string_view value);
+  void CloseRecord();
+  void DropOpenRecord();
+  // Makes room for n (less than kChunk) more bytes in the write buffer.
+  void MakeRoom(std::size_t n);
+  void WriteAt(std::uint64_t off, const void* p, std::size_t n);
   void WriteAll(const void* p, std::size_t n);
-  void Put(const void* p, std::size_t n);
   void Flush();
   void ReadAt(std::uint64_t off, void* dst, std::size_t n);
   std::size_t PreadSome(std::uint64_t off, char* d, std::size_t n);
@@ -69,7 +99,8 @@ private:
   int fields_;
   std::int64_t records_ = 0;
   std::uint64_t end_ = 0;          // bytes written to the file
-  std::string wbuf_;               // bytes appended after end_, not yet written
+  std::string wbuf_;               // its first wlen_ bytes: those appended after end_, not yet written
+  std::size_t wlen_ = 0;
   std::vector<std::uint64_t> index_;
   std::string rbuf_;               // a piece of the file read ahead
   std::uint64_t rbufAt_ = 0;
@@ -77,7 +108,9 @@ private:
   std::uint64_t nextOff_ = 0;      // where the record after it begins
   std::string data_;               // a record longer than the read buffer holds
   const char* row_ = nullptr;      // the current record's body, in rbuf_ or data_
-  std::vector<std::string_view> values_;  // the record being appended
+  int added_ = 0;                  // the strings of the record being appended so far
+  std::uint64_t recordAt_ = 0;     // where it begins in the file
+  std::uint64_t bodyOut_ = 0;      // its body's bytes so far
   std::vector<std::int32_t> lensOut_;     // its lengths
   std::vector<std::int32_t> lens_;        // the current record's lengths
   std::vector<std::size_t> offs_;

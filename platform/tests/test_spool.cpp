@@ -64,6 +64,49 @@ TEST(RecordSpool, ReadsBackEveryRecordInOrderAndByNumber) {
   }
 }
 
+// Records wider than the write buffer, of strings each shorter than it, go to the file in pieces:
+// each comes back whole, among short ones, also where one is read before the next is appended.
+TEST(RecordSpool, ReadsBackRecordsWiderThanItsBuffer) {
+  const int fields = 40;
+  auto make = [](int k) {
+    Record r;
+    for (int i = 0; i < fields; ++i)
+      if ((k + i) % 7 == 3) r.emplace_back(std::nullopt);
+      else r.emplace_back(std::string(k % 2 ? 20000 + i : i % 5, static_cast<char>('a' + (k * 3 + i) % 26)));
+    return r;
+  };
+  TRecordSpool spool("vantory-test", "the test's records", fields);
+  for (int k = 0; k < 12; ++k) {
+    Append(spool, make(k));
+    spool.Load(k);
+    ASSERT_EQ(Current(spool), make(k)) << k;
+  }
+  for (int k : {3, 0, 11, 6, 7}) {
+    spool.Load(k);
+    EXPECT_EQ(Current(spool), make(k)) << k;
+  }
+}
+
+// A record whose strings were not all given when records are read is dropped: it is not counted,
+// and the next record appended holds only its own strings (also where the dropped one had reached
+// the file).
+TEST(RecordSpool, DropsARecordLeftIncompleteWhenReading) {
+  for (const std::size_t given : {std::size_t{1}, std::size_t{300 * 1024}}) {
+    TRecordSpool spool("vantory-test", "the test's records", 3);
+    Append(spool, {std::string("a"), std::nullopt, std::string("c")});
+    spool.Add(std::string(given, 'x'));
+    spool.Add("left");
+    spool.Load(0);
+    EXPECT_EQ(spool.Count(), 1) << given;
+    Append(spool, {std::string("d"), std::string("e"), std::nullopt});
+    ASSERT_EQ(spool.Count(), 2) << given;
+    spool.Load(1);
+    EXPECT_EQ(Current(spool), (Record{std::string("d"), std::string("e"), std::nullopt})) << given;
+    spool.Load(0);
+    EXPECT_EQ(Current(spool), (Record{std::string("a"), std::nullopt, std::string("c")})) << given;
+  }
+}
+
 // The file is unlinked from the start; where none can be made the error names the folder.
 TEST(RecordSpool, LeavesNoFileAndReportsAFolderItCannotUse) {
   const std::string dir = ::testing::TempDir() + "spool-test-dir";
