@@ -17,19 +17,15 @@ TPreparedRows::TPreparedRows(int columns, const std::string& prefix, bool widths
 TPreparedRows::~TPreparedRows() = default;
 
 void TPreparedRows::Add(std::string_view text, const std::string* formatted, int width) {
+  if (!spool_) return;
   if (stride_ == 2) width = -1;
   const bool shown = formatted != nullptr;
-  Put(text, !shown && width < 0);
-  Put(shown ? std::string_view(*formatted) : std::string_view(), !shown);
-  if (stride_ > 2) Put(std::string_view(reinterpret_cast<const char*>(&width), sizeof width), width < 0);
-}
-
-void TPreparedRows::Put(std::string_view value, bool null) {
-  if (!spool_) return;
   try {
-    spool_->Add(value, null);
+    spool_->Add(text, !shown && width < 0);
+    spool_->Add(shown ? std::string_view(*formatted) : std::string_view(), !shown);
+    if (stride_ > 2) spool_->Add(std::string_view(reinterpret_cast<const char*>(&width), sizeof width), width < 0);
   } catch (const ESpoolError&) {
-    spool_.reset();
+    spool_.reset();  // every value is formatted as it comes
   }
 }
 

@@ -40,10 +40,6 @@ public:
   bool Take(TVortaCol& cell) const;
 
 private:
-  // Gives the spool the next string of the row being added; once the file fails every value is
-  // formatted as it comes.
-  void Put(std::string_view value, bool null);
-
   int columns_;
   int stride_;                   // the fields per column: source, formatted and where kept width
   std::unique_ptr<TRecordSpool> spool_;  // the row the width pass is giving goes straight in
