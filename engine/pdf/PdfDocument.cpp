@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include <fribidi.h>
 
@@ -154,6 +155,16 @@ void AppendInt(std::string& out, std::int64_t v) {
   out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
+// Writes v at o in decimal and returns the end (room for 11 characters); the usual page
+// coordinates, below 1000, digit by digit.
+char* PutInt(char* o, int v) {
+  if (v < 0 || v >= 1000) return std::to_chars(o, o + 11, v).ptr;
+  if (v >= 100) *o++ = static_cast<char>('0' + v / 100);
+  if (v >= 10) *o++ = static_cast<char>('0' + v / 10 % 10);
+  *o++ = static_cast<char>('0' + v % 10);
+  return o;
+}
+
 // Whole and half points (the usual coordinates) are exact in binary: written directly, with one
 // decimal, at o (room for 20 characters); false for any other value.
 bool PutPoint(char*& o, double value) {
@@ -272,7 +283,7 @@ std::string Int(std::int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-TPDFDocument::TPDFDocument(TStream& stream) : stream_(&stream) {
+TPDFDocument::TPDFDocument(TStream& stream) : stream_(&stream), batch_(std::make_unique<char[]>(kBatchRoom)) {
   TFormatSettings& fs = FormatSettings();
   savedDecimal_ = fs.DecimalSeparator;
   savedThousand_ = fs.ThousandSeparator;
@@ -336,20 +347,23 @@ void TPDFDocument::WriteString(std::string_view s) {
     stream_->WriteBuffer(s.data(), s.size());
     return;
   }
-  batch_.append(s);
-  if (batch_.size() >= kBatchSize) FlushBatch();
+  if (s.size() > kBatchRoom - batched_) {
+    FlushBatch();
+    if (s.size() >= kBatchSize) {
+      stream_->WriteBuffer(s.data(), s.size());
+      return;
+    }
+  }
+  std::memcpy(batch_.get() + batched_, s.data(), s.size());
+  batched_ += s.size();
+  if (batched_ >= kBatchSize) FlushBatch();
 }
 
 void TPDFDocument::FlushBatch() {
-  if (batch_.empty()) return;
+  if (batched_ == 0) return;
   // Emptied also when the write fails: no byte is written twice.
-  try {
-    stream_->WriteBuffer(batch_.data(), batch_.size());
-  } catch (...) {
-    batch_.clear();
-    throw;
-  }
-  batch_.clear();
+  const std::size_t n = std::exchange(batched_, 0);
+  stream_->WriteBuffer(batch_.get(), n);
 }
 
 void TPDFDocument::BeginBatch() { batching_ = true; }
@@ -766,29 +780,42 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   // "BT", Font's selection and the position, as the first run writes them.
   const std::string_view begin = PlainRunBegin();
   char where[48];
-  char* e = std::to_chars(where, where + 12, x).ptr;
+  char* e = PutInt(where, x);
   *e++ = ' ';
-  e = std::to_chars(e, e + 12, y).ptr;
+  e = PutInt(e, y);
   for (const char c : " Td "sv) *e++ = c;
   const std::string_view position(where, static_cast<std::size_t>(e - where));
-  // A short text of bytes that go in as they stand (the usual cell) is composed in one piece.
-  constexpr std::size_t kShort = 512;
-  const bool symbolic = SymbolicFont();
+  // A short text of Font's bytes (the usual cell) is composed in one piece in the batch (empty
+  // unless a row is being collected), its bytes escaped where they must be; a character Font does
+  // not draw leaves it to the runs below.
   constexpr std::string_view end = ") Tj\rET\r"sv;
-  char object[kShort + 128];
-  if (utf8.size() <= kShort && !symbolic && begin.size() + position.size() + 1 + utf8.size() + end.size() <= sizeof object) {
-    bool plain = true;
-    for (const char c : utf8) plain &= kPlainBytes[static_cast<unsigned char>(c)];
-    if (plain) {
-      char* o = object;
-      o = std::copy(begin.begin(), begin.end(), o);
-      o = std::copy(position.begin(), position.end(), o);
-      *o++ = '(';
-      o = std::copy(utf8.begin(), utf8.end(), o);
+  if (utf8.size() <= kShortText && !SymbolicFont() &&
+      begin.size() + position.size() + 1 + 2 * utf8.size() + end.size() <= kBatchRoom - batched_) {
+    char* const start = batch_.get() + batched_;
+    char* o = start;
+    o = std::copy(begin.begin(), begin.end(), o);
+    o = std::copy(position.begin(), position.end(), o);
+    *o++ = '(';
+    bool inFont = true;
+    for (std::size_t i = 0; i < utf8.size();) {
+      std::size_t j = i;
+      while (j < utf8.size() && kPlainBytes[static_cast<unsigned char>(utf8[j])]) ++j;
+      std::memcpy(o, utf8.data() + i, j - i);
+      o += j - i;
+      i = j;
+      if (i == utf8.size()) break;
+      const int b = NextByte(utf8, i);
+      if (b < 0) {
+        inFont = false;
+        break;
+      }
+      if (b == '\\' || b == '(' || b == ')') *o++ = '\\';
+      *o++ = static_cast<char>(b);
+    }
+    if (inFont) {
       o = std::copy(end.begin(), end.end(), o);
-      // Into the batch (empty unless a row is being collected), so the object is written in one piece.
-      batch_.append(object, static_cast<std::size_t>(o - object));
-      if (!batching_ || batch_.size() >= kBatchSize) FlushBatch();
+      batched_ += static_cast<std::size_t>(o - start);
+      if (!batching_ || batched_ >= kBatchSize) FlushBatch();
       return;
     }
   }

@@ -211,6 +211,10 @@ private:
   void FlushBatch();
   std::int64_t StreamPosition();  // after the batch's bytes
   static constexpr std::size_t kBatchSize = 1 << 16;
+  // A short text object is composed in the batch itself: of at most this many bytes of text, which
+  // take at most twice as many escaped.
+  static constexpr std::size_t kShortText = 512;
+  static constexpr std::size_t kBatchRoom = kBatchSize + 2 * kShortText + 256;
   bool SymbolicFont() const { return font_.BaseFont == poSymbol || font_.BaseFont == poZapfDingbats; }
   // b, or -1 where Font draws no glyph for the byte b of its encoding (Symbol and ZapfDingbats).
   int GlyphByte(int b) const;
@@ -275,7 +279,10 @@ private:
   // Texts laid out in this document, by their keys (short texts only, a bounded number).
   std::unordered_map<std::string, TLayout> keptLayouts_;
   bool batching_ = false;
-  std::string batch_;        // the bytes collected since BeginBatch, not yet written
+  // The bytes collected since BeginBatch, not yet written: batched_ of kBatchRoom, fewer than
+  // kBatchSize between writes.
+  std::unique_ptr<char[]> batch_;
+  std::size_t batched_ = 0;
   std::string text_;         // a text object being written, reused
   std::string plainRun_;     // PlainRunBegin's bytes for plainRunName_ at plainRunSize_
   std::string plainRunName_;

@@ -223,14 +223,16 @@ TEST_F(PdfDocumentTest, FittingLengthIsTheLongestBeginningNoWiderThanTheWidth) {
     }
 }
 
-// Short texts of bytes that need no escape and all other texts give the same bytes as TextOut,
+// Short texts (of bytes as they stand, escaped or beyond ASCII) and all other texts give the same bytes as TextOut,
 // at any position and with font names of any length.
 TEST_F(PdfDocumentTest, PlainAndOtherTextsGiveTextOutBytes) {
   const std::vector<std::string> texts = {"", "1", "Customer 12345", "a b~c", std::string(511, 'x'),
                                           std::string(512, 'x'), std::string(513, 'x'), std::string(512, 'x') + "(",
-                                          "(" + std::string(511, 'x'), "x\\y", "caf\xC3\xA9",
+                                          "(" + std::string(511, 'x'), "x\\y", "caf\xC3\xA9", "(caf\xC3\xA9)\\ \xC3\xA9",
+                                          std::string(254, 'x') + "\xC3\xA9" + std::string(256, ')'),
                                           std::string(70000, 'y')};
-  const std::vector<std::pair<int, int>> positions = {{0, 0}, {84, 769}, {-3, -2147483647 - 1}, {2147483647, 5}};
+  const std::vector<std::pair<int, int>> positions = {{0, 0},  {84, 769}, {7, 10},   {99, 100},
+                                                      {999, 1000}, {-3, -2147483647 - 1}, {2147483647, 5}};
   for (const std::string& name : std::vector<std::string>{"F", "DataFont", std::string(61, 'N'), std::string(70, 'N')}) {
     TMemoryStream m;
     TPDFDocument doc(m);
@@ -244,7 +246,7 @@ TEST_F(PdfDocumentTest, PlainAndOtherTextsGiveTextOutBytes) {
       std::string bytes = t;
       for (char& c : bytes)
         if (c == '\t') c = ' ';
-      if (bytes == "caf\xC3\xA9") bytes = "caf\xE9";
+      for (std::size_t at; (at = bytes.find("\xC3\xA9")) != std::string::npos;) bytes.replace(at, 2, "\xE9");
       for (const auto& [x, y] : positions) {
         doc.TextOutText(x, y, t, 0);
         const std::string drawn = r.Take();
