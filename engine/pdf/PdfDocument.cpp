@@ -618,32 +618,38 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
   return l;
 }
 
+inline std::int64_t TPDFDocument::Thousandths(std::string_view utf8) const {
+  // A text of Font's bytes at a usual size: the widths are summed in whole thousandths.
+  const int size = font_.FontSize;
+  if (utf8.size() > 4096 || size <= 0 || size > 1000 || SymbolicFont()) return -1;
+  const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
+  std::int64_t units = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      units += widths[c];
+      ++i;
+      continue;
+    }
+    const int b = NextByte(utf8, i);
+    if (b < 0) return -1;
+    units += widths[static_cast<std::size_t>(b)];
+  }
+  return units * size;
+}
+
+std::int64_t TPDFDocument::TextThousandths(std::string_view utf8) const { return Thousandths(utf8); }
+
 int TPDFDocument::TextWidth(std::string_view utf8) {
   if (!ByteWidthsCurrent()) UpdateByteWidths();
-  // A text of Font's bytes at a usual size: the widths are summed in whole thousandths. Off a
-  // whole point the truncated sum is the same as that of the widths in points below (whose
-  // rounding errors stay far below a thousandth for these lengths and sizes); on a whole point
-  // those decide, as their sum may lie just below it. A character Font does not draw makes it a
-  // laid-out text.
+  // Off a whole point the truncated sum in thousandths is the same as that of the widths in points
+  // below (whose rounding errors stay far below a thousandth for these lengths and sizes); on a
+  // whole point those decide, as their sum may lie just below it. A character Font does not draw
+  // makes it a laid-out text.
+  if (const std::int64_t thousandths = Thousandths(utf8); thousandths > 0 && thousandths % 1000 != 0)
+    return static_cast<int>(thousandths / 1000);
   const int size = font_.FontSize;
-  const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
   const bool symbolic = SymbolicFont();
-  if (utf8.size() <= 4096 && size > 0 && size <= 1000 && !symbolic) {
-    std::int64_t units = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-      const auto c = static_cast<unsigned char>(utf8[i]);
-      if (c >= 0x20 && c < 0x7F) {
-        units += widths[c];
-        ++i;
-        continue;
-      }
-      const int b = NextByte(utf8, i);
-      if (b < 0) return static_cast<int>(std::trunc(Layout(utf8).Advance * size / 1000.0));
-      units += widths[static_cast<std::size_t>(b)];
-    }
-    const std::int64_t thousandths = units * size;
-    if (thousandths % 1000 != 0) return static_cast<int>(thousandths / 1000);
-  }
   double width = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
@@ -660,6 +666,12 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
 }
 
 std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
+  std::int64_t thousandths = 0;
+  return FittingLength(utf8, width, thousandths);
+}
+
+std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width, std::int64_t& thousandths) {
+  thousandths = -1;
   if (!ByteWidthsCurrent()) UpdateByteWidths();
   // Characters of Font's encoding add their widths: at a usual size in whole thousandths, as
   // TextWidth sums them, where only a sum of exactly a whole point more than width leaves the
@@ -680,10 +692,14 @@ std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
         if (b < 0) break;
       }
       units += widths[static_cast<std::size_t>(b)];
-      if (units * size > over) return i;
+      if (units * size > over) {
+        thousandths = (units - widths[static_cast<std::size_t>(b)]) * size;
+        return i;
+      }
       if (units * size == over) break;
       i = next;
     }
+    if (i == utf8.size()) thousandths = units * size;
     inPoints = units * size == over;
     if (inPoints) i = 0;
   }

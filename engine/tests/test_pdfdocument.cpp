@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <gtest/gtest.h>
 
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfLines.h"
 #include "exceptions.h"
 #include "locale.h"
 #include "pdf_test_util.h"
@@ -221,6 +223,52 @@ TEST_F(PdfDocumentTest, FittingLengthIsTheLongestBeginningNoWiderThanTheWidth) {
           }
       }
     }
+}
+
+// Each line a text is broken into comes with its TextWidth, whether the line ends at a blank, at
+// a "_", "-" or "/", between characters or with the text, whether its width lies on a whole point
+// (Courier's at sizes of 5 points) or not, and in texts with characters beyond the font's encoding;
+// the lines are the text's own bytes in order, less the blanks they break at.
+TEST_F(PdfDocumentTest, BrokenLinesComeWithTheirWidths) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  const std::vector<std::string> texts = {"Customer 12345 Zo\xC3\xAB, \"quoted\"",
+                                          "Customer 13 Zo\xC3\xAB, \"quoted\"\nsecond line",
+                                          "2024-01-01 00:00:00",
+                                          "a_b-c/d_e-f/g_hijklmnopqrstuvwxyz",
+                                          "  lead  and  trail  ",
+                                          "\xD0\x96\xD1\x83\xD0\xBA \xD0\xB8 \xD1\x91\xD0\xB6 mixed \xE2\x82\xAC1",
+                                          "WWWWWWWWWW iiiiiiiiii (x) \\y\\",
+                                          std::string(300, 'm') + " " + std::string(300, 'i')};
+  std::size_t lines = 0;
+  for (TPDFFontName font : {poHelvetica, poCourier, poTimesBold})
+    for (int size : {1, 5, 10, 12, 1000, 1001}) {
+      TPDFFont f("DataFont");
+      f.FontSize = size;
+      f.BaseFont = font;
+      doc.SetFont(f);
+      for (const std::string& t : texts)
+        for (int width : {0, 1, 7, 30, 64, 100, 1000}) {
+          std::vector<TPDFLine> broken;
+          PDFBreakLines(doc, t, width, broken);
+          std::string joined, blankless;
+          for (const TPDFLine& line : broken) {
+            EXPECT_EQ(line.Width, doc.TextWidth(line.Text))
+                << "font " << font << " size " << size << " width " << width << ": " << line.Text;
+            ASSERT_GE(line.Text.data(), t.data());
+            ASSERT_LE(line.Text.data() + line.Text.size(), t.data() + t.size());
+            joined += line.Text;
+            ++lines;
+          }
+          for (char c : t)
+            if (c != ' ') blankless += c;
+          joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+          EXPECT_EQ(joined, blankless) << "font " << font << " size " << size << " width " << width;
+        }
+    }
+  EXPECT_GT(lines, 3000u);
 }
 
 // Short texts (of bytes as they stand, escaped or beyond ASCII) and all other texts give the same bytes as TextOut,
