@@ -155,14 +155,25 @@ void AppendInt(std::string& out, std::int64_t v) {
   out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
+// The decimal digits of 0 to 999, their count last.
+constexpr auto kSmallNumbers = [] {
+  std::array<std::array<char, 4>, 1000> t{};
+  for (int v = 0; v < 1000; ++v) {
+    const int n = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    std::array<char, 4>& d = t[static_cast<std::size_t>(v)];
+    d[3] = static_cast<char>(n);
+    for (int k = n - 1, x = v; k >= 0; --k, x /= 10) d[static_cast<std::size_t>(k)] = static_cast<char>('0' + x % 10);
+  }
+  return t;
+}();
+
 // Writes v at o in decimal and returns the end (room for 11 characters); the usual page
-// coordinates, below 1000, digit by digit.
+// coordinates, below 1000, from a table.
 char* PutInt(char* o, int v) {
   if (v < 0 || v >= 1000) return std::to_chars(o, o + 11, v).ptr;
-  if (v >= 100) *o++ = static_cast<char>('0' + v / 100);
-  if (v >= 10) *o++ = static_cast<char>('0' + v / 10 % 10);
-  *o++ = static_cast<char>('0' + v % 10);
-  return o;
+  const std::array<char, 4>& d = kSmallNumbers[static_cast<std::size_t>(v)];
+  std::memcpy(o, d.data(), 3);
+  return o + d[3];
 }
 
 // Whole and half points (the usual coordinates) are exact in binary: written directly, with one
@@ -547,6 +558,16 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return t;
 }();
 
+// Whether all eight bytes of w are such bytes: none below " ", none above "~", none "\\" and
+// none "(" or ")" (these two differ in the lowest bit alone).
+bool PlainWord(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  const auto zeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  const std::uint64_t below = (w - ones * 0x20) & ~w & highs;
+  const std::uint64_t above = ((w + ones * (0x7F - 0x7E)) | w) & highs;
+  return (below | above | zeroByte(w ^ (ones * '\\')) | zeroByte((w | ones) ^ (ones * ')'))) == 0;
+}
+
 // The character a control character is drawn as: its control picture.
 char32_t Drawn(char32_t cp) {
   if (cp < 0x20) return 0x2400 + cp;
@@ -815,6 +836,7 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
     bool inFont = true;
     for (std::size_t i = 0; i < utf8.size();) {
       std::size_t j = i;
+      for (std::uint64_t w; j + 8 <= utf8.size() && (std::memcpy(&w, utf8.data() + j, 8), PlainWord(w));) j += 8;
       while (j < utf8.size() && kPlainBytes[static_cast<unsigned char>(utf8[j])]) ++j;
       std::memcpy(o, utf8.data() + i, j - i);
       o += j - i;

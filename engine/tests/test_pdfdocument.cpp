@@ -305,6 +305,30 @@ TEST_F(PdfDocumentTest, PlainAndOtherTextsGiveTextOutBytes) {
   }
 }
 
+// Every byte in every place of a text checked eight bytes at a time: printable ASCII goes in as
+// TextOut writes it (escaped where it must be); no other byte goes in as it stands.
+TEST_F(PdfDocumentTest, EveryByteInEveryPlaceIsWrittenAsItMustBe) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  doc.SetFont(TPDFFont("DataFont"));
+  Recorder r(m);
+  for (int b = 0; b < 256; ++b)
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string t(17, 'x');
+      t[at] = static_cast<char>(b);
+      doc.TextOutText(84, 769, t, 0);
+      const std::string drawn = r.Take();
+      if (b >= 0x20 && b < 0x7F) {
+        doc.TextOut(84, 769, PDFEscapeString(t), 0);
+        EXPECT_EQ(drawn, r.Take()) << "byte " << b << " at " << at;
+      } else {
+        EXPECT_EQ(drawn.find(t), std::string::npos) << "byte " << b << " at " << at;
+      }
+    }
+}
+
 // Bytes collected in a batch reach the stream as the same bytes in the same order, also across new
 // pages (whose offsets and lengths count them) and long texts.
 TEST_F(PdfDocumentTest, BatchedDrawingWritesTheSameBytes) {
