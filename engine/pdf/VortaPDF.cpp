@@ -565,7 +565,8 @@ void TVortaPDF::DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool
         (currentY_ - all < margin.Bottom && currentY_ != tableTop_ && margin.Top - all >= margin.Bottom))
       BreakPage(font);
   }
-  std::vector<bool> cut(cells.size(), false);
+  std::vector<bool>& cut = cutInRow_;
+  cut.assign(cells.size(), false);
   for (std::size_t line = 0;;) {
     // The lines of this page: as many as fit, at least one.
     std::size_t m = lines - line;

@@ -231,6 +231,7 @@ private:
   bool bandMarked_ = false;            // bandMark_ holds the first row's place for the later bands
   TBookmark bandMark_ = 0;
   std::vector<TRowCell> rowCells_;     // reused from row to row
+  std::vector<bool> cutInRow_;         // per cell of the row being drawn: cut once already
   std::vector<std::string> captions_;  // the captions being drawn
   std::unique_ptr<TPreparedRows> preparedRows_;  // the values the width pass formatted
 };
