@@ -185,7 +185,7 @@ bool PutPoint(char*& o, double value) {
   const auto halves = static_cast<std::int64_t>(twice);
   if (halves < 0) *o++ = '-';
   const std::int64_t a = halves < 0 ? -halves : halves;
-  o = std::to_chars(o, o + 17, a / 2).ptr;
+  o = a < 2000 ? PutInt(o, static_cast<int>(a / 2)) : std::to_chars(o, o + 17, a / 2).ptr;
   *o++ = '.';
   *o++ = a % 2 ? '5' : '0';
   return true;
