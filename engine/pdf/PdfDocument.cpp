@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include <fribidi.h>
 
@@ -154,6 +155,27 @@ void AppendInt(std::string& out, std::int64_t v) {
   out.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
+// The decimal digits of 0 to 999, their count last.
+constexpr auto kSmallNumbers = [] {
+  std::array<std::array<char, 4>, 1000> t{};
+  for (int v = 0; v < 1000; ++v) {
+    const int n = v >= 100 ? 3 : v >= 10 ? 2 : 1;
+    std::array<char, 4>& d = t[static_cast<std::size_t>(v)];
+    d[3] = static_cast<char>(n);
+    for (int k = n - 1, x = v; k >= 0; --k, x /= 10) d[static_cast<std::size_t>(k)] = static_cast<char>('0' + x % 10);
+  }
+  return t;
+}();
+
+// Writes v at o in decimal and returns the end (room for 11 characters); the usual page
+// coordinates, below 1000, from a table.
+char* PutInt(char* o, int v) {
+  if (v < 0 || v >= 1000) return std::to_chars(o, o + 11, v).ptr;
+  const std::array<char, 4>& d = kSmallNumbers[static_cast<std::size_t>(v)];
+  std::memcpy(o, d.data(), 3);
+  return o + d[3];
+}
+
 // Whole and half points (the usual coordinates) are exact in binary: written directly, with one
 // decimal, at o (room for 20 characters); false for any other value.
 bool PutPoint(char*& o, double value) {
@@ -163,7 +185,7 @@ bool PutPoint(char*& o, double value) {
   const auto halves = static_cast<std::int64_t>(twice);
   if (halves < 0) *o++ = '-';
   const std::int64_t a = halves < 0 ? -halves : halves;
-  o = std::to_chars(o, o + 17, a / 2).ptr;
+  o = a < 2000 ? PutInt(o, static_cast<int>(a / 2)) : std::to_chars(o, o + 17, a / 2).ptr;
   *o++ = '.';
   *o++ = a % 2 ? '5' : '0';
   return true;
@@ -272,7 +294,7 @@ std::string Int(std::int64_t v) { return std::to_string(v); }
 
 }  // namespace
 
-TPDFDocument::TPDFDocument(TStream& stream) : stream_(&stream) {
+TPDFDocument::TPDFDocument(TStream& stream) : stream_(&stream), batch_(std::make_unique<char[]>(kBatchRoom)) {
   TFormatSettings& fs = FormatSettings();
   savedDecimal_ = fs.DecimalSeparator;
   savedThousand_ = fs.ThousandSeparator;
@@ -336,20 +358,23 @@ void TPDFDocument::WriteString(std::string_view s) {
     stream_->WriteBuffer(s.data(), s.size());
     return;
   }
-  batch_.append(s);
-  if (batch_.size() >= kBatchSize) FlushBatch();
+  if (s.size() > kBatchRoom - batched_) {
+    FlushBatch();
+    if (s.size() >= kBatchSize) {
+      stream_->WriteBuffer(s.data(), s.size());
+      return;
+    }
+  }
+  std::memcpy(batch_.get() + batched_, s.data(), s.size());
+  batched_ += s.size();
+  if (batched_ >= kBatchSize) FlushBatch();
 }
 
 void TPDFDocument::FlushBatch() {
-  if (batch_.empty()) return;
+  if (batched_ == 0) return;
   // Emptied also when the write fails: no byte is written twice.
-  try {
-    stream_->WriteBuffer(batch_.data(), batch_.size());
-  } catch (...) {
-    batch_.clear();
-    throw;
-  }
-  batch_.clear();
+  const std::size_t n = std::exchange(batched_, 0);
+  stream_->WriteBuffer(batch_.get(), n);
 }
 
 void TPDFDocument::BeginBatch() { batching_ = true; }
@@ -533,6 +558,16 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return t;
 }();
 
+// Whether all eight bytes of w are such bytes: none below " ", none above "~", none "\\" and
+// none "(" or ")" (these two differ in the lowest bit alone).
+bool PlainWord(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  const auto zeroByte = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+  const std::uint64_t below = (w - ones * 0x20) & ~w & highs;
+  const std::uint64_t above = ((w + ones * (0x7F - 0x7E)) | w) & highs;
+  return (below | above | zeroByte(w ^ (ones * '\\')) | zeroByte((w | ones) ^ (ones * ')'))) == 0;
+}
+
 // The character a control character is drawn as: its control picture.
 char32_t Drawn(char32_t cp) {
   if (cp < 0x20) return 0x2400 + cp;
@@ -604,32 +639,38 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
   return l;
 }
 
+inline std::int64_t TPDFDocument::Thousandths(std::string_view utf8) const {
+  // A text of Font's bytes at a usual size: the widths are summed in whole thousandths.
+  const int size = font_.FontSize;
+  if (utf8.size() > 4096 || size <= 0 || size > 1000 || SymbolicFont()) return -1;
+  const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
+  std::int64_t units = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      units += widths[c];
+      ++i;
+      continue;
+    }
+    const int b = NextByte(utf8, i);
+    if (b < 0) return -1;
+    units += widths[static_cast<std::size_t>(b)];
+  }
+  return units * size;
+}
+
+std::int64_t TPDFDocument::TextThousandths(std::string_view utf8) const { return Thousandths(utf8); }
+
 int TPDFDocument::TextWidth(std::string_view utf8) {
   if (!ByteWidthsCurrent()) UpdateByteWidths();
-  // A text of Font's bytes at a usual size: the widths are summed in whole thousandths. Off a
-  // whole point the truncated sum is the same as that of the widths in points below (whose
-  // rounding errors stay far below a thousandth for these lengths and sizes); on a whole point
-  // those decide, as their sum may lie just below it. A character Font does not draw makes it a
-  // laid-out text.
+  // Off a whole point the truncated sum in thousandths is the same as that of the widths in points
+  // below (whose rounding errors stay far below a thousandth for these lengths and sizes); on a
+  // whole point those decide, as their sum may lie just below it. A character Font does not draw
+  // makes it a laid-out text.
+  if (const std::int64_t thousandths = Thousandths(utf8); thousandths > 0 && thousandths % 1000 != 0)
+    return static_cast<int>(thousandths / 1000);
   const int size = font_.FontSize;
-  const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
   const bool symbolic = SymbolicFont();
-  if (utf8.size() <= 4096 && size > 0 && size <= 1000 && !symbolic) {
-    std::int64_t units = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-      const auto c = static_cast<unsigned char>(utf8[i]);
-      if (c >= 0x20 && c < 0x7F) {
-        units += widths[c];
-        ++i;
-        continue;
-      }
-      const int b = NextByte(utf8, i);
-      if (b < 0) return static_cast<int>(std::trunc(Layout(utf8).Advance * size / 1000.0));
-      units += widths[static_cast<std::size_t>(b)];
-    }
-    const std::int64_t thousandths = units * size;
-    if (thousandths % 1000 != 0) return static_cast<int>(thousandths / 1000);
-  }
   double width = 0;
   for (std::size_t i = 0; i < utf8.size();) {
     const auto c = static_cast<unsigned char>(utf8[i]);
@@ -646,6 +687,12 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
 }
 
 std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
+  std::int64_t thousandths = 0;
+  return FittingLength(utf8, width, thousandths);
+}
+
+std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width, std::int64_t& thousandths) {
+  thousandths = -1;
   if (!ByteWidthsCurrent()) UpdateByteWidths();
   // Characters of Font's encoding add their widths: at a usual size in whole thousandths, as
   // TextWidth sums them, where only a sum of exactly a whole point more than width leaves the
@@ -666,10 +713,14 @@ std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
         if (b < 0) break;
       }
       units += widths[static_cast<std::size_t>(b)];
-      if (units * size > over) return i;
+      if (units * size > over) {
+        thousandths = (units - widths[static_cast<std::size_t>(b)]) * size;
+        return i;
+      }
       if (units * size == over) break;
       i = next;
     }
+    if (i == utf8.size()) thousandths = units * size;
     inPoints = units * size == over;
     if (inPoints) i = 0;
   }
@@ -766,29 +817,43 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
   // "BT", Font's selection and the position, as the first run writes them.
   const std::string_view begin = PlainRunBegin();
   char where[48];
-  char* e = std::to_chars(where, where + 12, x).ptr;
+  char* e = PutInt(where, x);
   *e++ = ' ';
-  e = std::to_chars(e, e + 12, y).ptr;
+  e = PutInt(e, y);
   for (const char c : " Td "sv) *e++ = c;
   const std::string_view position(where, static_cast<std::size_t>(e - where));
-  // A short text of bytes that go in as they stand (the usual cell) is composed in one piece.
-  constexpr std::size_t kShort = 512;
-  const bool symbolic = SymbolicFont();
+  // A short text of Font's bytes (the usual cell) is composed in one piece in the batch (empty
+  // unless a row is being collected), its bytes escaped where they must be; a character Font does
+  // not draw leaves it to the runs below.
   constexpr std::string_view end = ") Tj\rET\r"sv;
-  char object[kShort + 128];
-  if (utf8.size() <= kShort && !symbolic && begin.size() + position.size() + 1 + utf8.size() + end.size() <= sizeof object) {
-    bool plain = true;
-    for (const char c : utf8) plain &= kPlainBytes[static_cast<unsigned char>(c)];
-    if (plain) {
-      char* o = object;
-      o = std::copy(begin.begin(), begin.end(), o);
-      o = std::copy(position.begin(), position.end(), o);
-      *o++ = '(';
-      o = std::copy(utf8.begin(), utf8.end(), o);
+  if (utf8.size() <= kShortText && !SymbolicFont() &&
+      begin.size() + position.size() + 1 + 2 * utf8.size() + end.size() <= kBatchRoom - batched_) {
+    char* const start = batch_.get() + batched_;
+    char* o = start;
+    o = std::copy(begin.begin(), begin.end(), o);
+    o = std::copy(position.begin(), position.end(), o);
+    *o++ = '(';
+    bool inFont = true;
+    for (std::size_t i = 0; i < utf8.size();) {
+      std::size_t j = i;
+      for (std::uint64_t w; j + 8 <= utf8.size() && (std::memcpy(&w, utf8.data() + j, 8), PlainWord(w));) j += 8;
+      while (j < utf8.size() && kPlainBytes[static_cast<unsigned char>(utf8[j])]) ++j;
+      std::memcpy(o, utf8.data() + i, j - i);
+      o += j - i;
+      i = j;
+      if (i == utf8.size()) break;
+      const int b = NextByte(utf8, i);
+      if (b < 0) {
+        inFont = false;
+        break;
+      }
+      if (b == '\\' || b == '(' || b == ')') *o++ = '\\';
+      *o++ = static_cast<char>(b);
+    }
+    if (inFont) {
       o = std::copy(end.begin(), end.end(), o);
-      // Into the batch (empty unless a row is being collected), so the object is written in one piece.
-      batch_.append(object, static_cast<std::size_t>(o - object));
-      if (!batching_ || batch_.size() >= kBatchSize) FlushBatch();
+      batched_ += static_cast<std::size_t>(o - start);
+      if (!batching_ || batched_ >= kBatchSize) FlushBatch();
       return;
     }
   }

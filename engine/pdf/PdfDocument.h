@@ -162,6 +162,14 @@ public:
   // in whole characters (a character is never parted from the marks on it); 0 when not even the
   // first character fits.
   std::size_t FittingLength(std::string_view utf8, int width);
+  // The same, with the width of that beginning in thousandths of a point as TextThousandths gives
+  // it (-1 where it gives none, or where the widths in points decided).
+  std::size_t FittingLength(std::string_view utf8, int width, std::int64_t& thousandths);
+  // The width of a UTF-8 text in Font in thousandths of a point where every character is a byte of
+  // Font's encoding, at a size of 1 to 1000 points in a font other than Symbol and ZapfDingbats,
+  // and the text at most 4096 bytes long; -1 for any other. TextWidth is this divided by 1000 where
+  // it is no whole point.
+  std::int64_t TextThousandths(std::string_view utf8) const;
   // The text's first strong character is written from right to left (the direction of its paragraph).
   static bool StartsRightToLeft(std::string_view utf8);
   // From BeginBatch to EndBatch the document's bytes collect in memory and go to the stream in
@@ -211,12 +219,17 @@ private:
   void FlushBatch();
   std::int64_t StreamPosition();  // after the batch's bytes
   static constexpr std::size_t kBatchSize = 1 << 16;
+  // A short text object is composed in the batch itself: of at most this many bytes of text, which
+  // take at most twice as many escaped.
+  static constexpr std::size_t kShortText = 512;
+  static constexpr std::size_t kBatchRoom = kBatchSize + 2 * kShortText + 256;
   bool SymbolicFont() const { return font_.BaseFont == poSymbol || font_.BaseFont == poZapfDingbats; }
   // b, or -1 where Font draws no glyph for the byte b of its encoding (Symbol and ZapfDingbats).
   int GlyphByte(int b) const;
   // The byte of Font's encoding for the character at utf8[i], -1 when the encoding has none, the
   // font draws no glyph for it or the character is a control character; advances i past it.
   int NextByte(std::string_view utf8, std::size_t& i) const;
+  std::int64_t Thousandths(std::string_view utf8) const;  // TextThousandths, inline for TextWidth
   // The width of the byte b of Font's encoding at Font's size (a table kept per font and size).
   double ByteWidth(unsigned char b) const { return byteWidths_[b]; }
   void UpdateByteWidths();
@@ -275,7 +288,10 @@ private:
   // Texts laid out in this document, by their keys (short texts only, a bounded number).
   std::unordered_map<std::string, TLayout> keptLayouts_;
   bool batching_ = false;
-  std::string batch_;        // the bytes collected since BeginBatch, not yet written
+  // The bytes collected since BeginBatch, not yet written: batched_ of kBatchRoom, fewer than
+  // kBatchSize between writes.
+  std::unique_ptr<char[]> batch_;
+  std::size_t batched_ = 0;
   std::string text_;         // a text object being written, reused
   std::string plainRun_;     // PlainRunBegin's bytes for plainRunName_ at plainRunSize_
   std::string plainRunName_;

@@ -481,7 +481,6 @@ void TVortaPDF::WriteDataRow() {
     TRowCell& rc = rowCells_[k];
     rc.Lines.clear();
     rc.Filled = rc.RightToLeft = false;
-    rc.Width = -1;
     rc.Background = clWhite;
     const int i = bandColumns_[k];
     if (i >= Row().Count()) continue;
@@ -525,19 +524,17 @@ void TVortaPDF::SetCellText(TRowCell& cell, std::string_view text, bool number, 
   cell.Lines.clear();
   cell.Filled = false;
   cell.RightToLeft = !number && TPDFDocument::StartsRightToLeft(text);
-  cell.Width = measured >= 0 ? measured : doc.TextWidth(text);
-  if (cell.Width <= inner) {  // the usual cell
-    cell.Lines.push_back(text);
+  const int width = measured >= 0 ? measured : doc.TextWidth(text);
+  if (width <= inner) {  // the usual cell
+    cell.Lines.push_back({text, width});
     return;
   }
   if (number) {
-    cell.Lines.push_back(kFill);
+    cell.Lines.push_back({kFill, doc.TextWidth(kFill)});
     cell.Filled = true;
-    cell.Width = doc.TextWidth(kFill);
     ++filledCells_;
     return;
   }
-  cell.Width = -1;
   PDFBreakLines(doc, text, inner, cell.Lines);
 }
 
@@ -568,7 +565,8 @@ void TVortaPDF::DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool
         (currentY_ - all < margin.Bottom && currentY_ != tableTop_ && margin.Top - all >= margin.Bottom))
       BreakPage(font);
   }
-  std::vector<bool> cut(cells.size(), false);
+  std::vector<bool>& cut = cutInRow_;
+  cut.assign(cells.size(), false);
   for (std::size_t line = 0;;) {
     // The lines of this page: as many as fit, at least one.
     std::size_t m = lines - line;
@@ -588,11 +586,10 @@ void TVortaPDF::DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool
           doc.FillRect(cell.Background, left, lastBaseline - font.FontSize * rs / 2, right - left,
                        (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0 + static_cast<double>(m - 1) * step);
         if (line + j >= cell.Lines.size()) continue;
-        const std::string_view text = cell.Lines[line + j];
-        const int width = cell.Lines.size() == 1 && cell.Width >= 0 ? cell.Width : doc.TextWidth(text);
-        const int x = PDFLineX(cell.Align, cell.RightToLeft, left, right, indent, width);
+        const TPDFLine& text = cell.Lines[line + j];
+        const int x = PDFLineX(cell.Align, cell.RightToLeft, left, right, indent, text.Width);
         // A cell counts once however many of its lines are cut.
-        if (DrawCell(k, x, currentY_, width, bottom, top, text, cell.Color) && !cell.Filled && !cut[k]) {
+        if (DrawCell(k, x, currentY_, text.Width, bottom, top, text.Text, cell.Color) && !cell.Filled && !cut[k]) {
           cut[k] = true;
           ++cutCells_;
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PdfDocument.h"
+#include "PdfLines.h"
 #include "Vorta.h"
 #include "VortaCommon.h"
 #include "VortaOptions.h"
@@ -190,15 +191,14 @@ private:
   int PrepareCell(int position, TVortaCol& cell, bool prepared);
   // Makes band b the one written: its columns and their boundaries.
   void UseBand(std::size_t b);
-  // One cell of a row being drawn: its lines (views of its text), alignment and colour.
+  // One cell of a row being drawn: its lines (views of its text, with their widths), alignment and colour.
   struct TRowCell {
-    std::vector<std::string_view> Lines;
+    std::vector<TPDFLine> Lines;
     TVortaColAlign Align = ecaLeft;
     TColor Color = 0;
     TColor Background = clWhite;  // white: none drawn
     bool Filled = false;          // a number too wide for its column, shown as "###"
     bool RightToLeft = false;     // a paragraph written from right to left: aligned at its start
-    int Width = -1;               // the width of a single line, where measured
   };
   // The cell's lines in the current font: a number on one line, or "###" where it does not fit the
   // inner width; any other text wrapped. measured: the text's width in the current font where known
@@ -231,6 +231,7 @@ private:
   bool bandMarked_ = false;            // bandMark_ holds the first row's place for the later bands
   TBookmark bandMark_ = 0;
   std::vector<TRowCell> rowCells_;     // reused from row to row
+  std::vector<bool> cutInRow_;         // per cell of the row being drawn: cut once already
   std::vector<std::string> captions_;  // the captions being drawn
   std::unique_ptr<TPreparedRows> preparedRows_;  // the values the width pass formatted
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <gtest/gtest.h>
 
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfLines.h"
 #include "exceptions.h"
 #include "locale.h"
 #include "pdf_test_util.h"
@@ -223,14 +225,62 @@ TEST_F(PdfDocumentTest, FittingLengthIsTheLongestBeginningNoWiderThanTheWidth) {
     }
 }
 
-// Short texts of bytes that need no escape and all other texts give the same bytes as TextOut,
+// Each line a text is broken into comes with its TextWidth, whether the line ends at a blank, at
+// a "_", "-" or "/", between characters or with the text, whether its width lies on a whole point
+// (Courier's at sizes of 5 points) or not, and in texts with characters beyond the font's encoding;
+// the lines are the text's own bytes in order, less the blanks they break at.
+TEST_F(PdfDocumentTest, BrokenLinesComeWithTheirWidths) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  const std::vector<std::string> texts = {"Customer 12345 Zo\xC3\xAB, \"quoted\"",
+                                          "Customer 13 Zo\xC3\xAB, \"quoted\"\nsecond line",
+                                          "2024-01-01 00:00:00",
+                                          "a_b-c/d_e-f/g_hijklmnopqrstuvwxyz",
+                                          "  lead  and  trail  ",
+                                          "\xD0\x96\xD1\x83\xD0\xBA \xD0\xB8 \xD1\x91\xD0\xB6 mixed \xE2\x82\xAC1",
+                                          "WWWWWWWWWW iiiiiiiiii (x) \\y\\",
+                                          std::string(300, 'm') + " " + std::string(300, 'i')};
+  std::size_t lines = 0;
+  for (TPDFFontName font : {poHelvetica, poCourier, poTimesBold})
+    for (int size : {1, 5, 10, 12, 1000, 1001}) {
+      TPDFFont f("DataFont");
+      f.FontSize = size;
+      f.BaseFont = font;
+      doc.SetFont(f);
+      for (const std::string& t : texts)
+        for (int width : {0, 1, 7, 30, 64, 100, 1000}) {
+          std::vector<TPDFLine> broken;
+          PDFBreakLines(doc, t, width, broken);
+          std::string joined, blankless;
+          for (const TPDFLine& line : broken) {
+            EXPECT_EQ(line.Width, doc.TextWidth(line.Text))
+                << "font " << font << " size " << size << " width " << width << ": " << line.Text;
+            ASSERT_GE(line.Text.data(), t.data());
+            ASSERT_LE(line.Text.data() + line.Text.size(), t.data() + t.size());
+            joined += line.Text;
+            ++lines;
+          }
+          for (char c : t)
+            if (c != ' ') blankless += c;
+          joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+          EXPECT_EQ(joined, blankless) << "font " << font << " size " << size << " width " << width;
+        }
+    }
+  EXPECT_GT(lines, 3000u);
+}
+
+// Short texts (of bytes as they stand, escaped or beyond ASCII) and all other texts give the same bytes as TextOut,
 // at any position and with font names of any length.
 TEST_F(PdfDocumentTest, PlainAndOtherTextsGiveTextOutBytes) {
   const std::vector<std::string> texts = {"", "1", "Customer 12345", "a b~c", std::string(511, 'x'),
                                           std::string(512, 'x'), std::string(513, 'x'), std::string(512, 'x') + "(",
-                                          "(" + std::string(511, 'x'), "x\\y", "caf\xC3\xA9",
+                                          "(" + std::string(511, 'x'), "x\\y", "caf\xC3\xA9", "(caf\xC3\xA9)\\ \xC3\xA9",
+                                          std::string(254, 'x') + "\xC3\xA9" + std::string(256, ')'),
                                           std::string(70000, 'y')};
-  const std::vector<std::pair<int, int>> positions = {{0, 0}, {84, 769}, {-3, -2147483647 - 1}, {2147483647, 5}};
+  const std::vector<std::pair<int, int>> positions = {{0, 0},  {84, 769}, {7, 10},   {99, 100},
+                                                      {999, 1000}, {-3, -2147483647 - 1}, {2147483647, 5}};
   for (const std::string& name : std::vector<std::string>{"F", "DataFont", std::string(61, 'N'), std::string(70, 'N')}) {
     TMemoryStream m;
     TPDFDocument doc(m);
@@ -244,7 +294,7 @@ TEST_F(PdfDocumentTest, PlainAndOtherTextsGiveTextOutBytes) {
       std::string bytes = t;
       for (char& c : bytes)
         if (c == '\t') c = ' ';
-      if (bytes == "caf\xC3\xA9") bytes = "caf\xE9";
+      for (std::size_t at; (at = bytes.find("\xC3\xA9")) != std::string::npos;) bytes.replace(at, 2, "\xE9");
       for (const auto& [x, y] : positions) {
         doc.TextOutText(x, y, t, 0);
         const std::string drawn = r.Take();
@@ -253,6 +303,30 @@ TEST_F(PdfDocumentTest, PlainAndOtherTextsGiveTextOutBytes) {
       }
     }
   }
+}
+
+// Every byte in every place of a text checked eight bytes at a time: printable ASCII goes in as
+// TextOut writes it (escaped where it must be); no other byte goes in as it stands.
+TEST_F(PdfDocumentTest, EveryByteInEveryPlaceIsWrittenAsItMustBe) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  doc.SetFont(TPDFFont("DataFont"));
+  Recorder r(m);
+  for (int b = 0; b < 256; ++b)
+    for (std::size_t at = 0; at < 17; ++at) {
+      std::string t(17, 'x');
+      t[at] = static_cast<char>(b);
+      doc.TextOutText(84, 769, t, 0);
+      const std::string drawn = r.Take();
+      if (b >= 0x20 && b < 0x7F) {
+        doc.TextOut(84, 769, PDFEscapeString(t), 0);
+        EXPECT_EQ(drawn, r.Take()) << "byte " << b << " at " << at;
+      } else {
+        EXPECT_EQ(drawn.find(t), std::string::npos) << "byte " << b << " at " << at;
+      }
+    }
 }
 
 // Bytes collected in a batch reach the stream as the same bytes in the same order, also across new
@@ -405,8 +479,9 @@ TEST_F(PdfDocumentTest, WholeAndHalfPointsAreWrittenAsTheGeneralConversionWrites
     std::string s(buf, r.ptr);
     return s == "-0.0" ? std::string("0.0") : s;
   };
-  for (double v : {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5, 84.0, 760.5, 744.0, -12.5, 999999.5, 4503599627370495.0,
-                   1e14 + 0.5, -1e14 - 0.5, 1e15, -1e15, 1e300, 0.25, -0.25, 2.75, 0.1})
+  for (double v : {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5, 84.0, 760.5, 744.0, -12.5, 9.5, 10.0, 99.5, 100.0, 999.0,
+                   999.5, 1000.0, 1000.5, -999.5, -1000.0, 999999.5, 4503599627370495.0, 1e14 + 0.5, -1e14 - 0.5, 1e15,
+                   -1e15, 1e300, 0.25, -0.25, 2.75, 0.1})
     EXPECT_EQ(PDFNumber(v, 1), general(v)) << v;
 }
 
