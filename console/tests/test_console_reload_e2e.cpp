@@ -32,6 +32,8 @@ INSERT INTO stamps VALUES
  (1, '2022-01-03 00:03:45.678901', '2022-01-03', 'abcde', 'short'),
  (2, '2022-01-04 00:00:00', '2022-01-04', 'xy', repeat('n', 300)),
  (3, NULL, NULL, NULL, NULL);
+CREATE TABLE many (id integer GENERATED ALWAYS AS IDENTITY, v integer, twice integer GENERATED ALWAYS AS (v * 2) STORED);
+INSERT INTO many (v) SELECT i FROM generate_series(1, 5000) AS i;
 CREATE TABLE nulls (id integer, s text, b text);
 INSERT INTO nulls VALUES (1, NULL, E'two\nlines'), (2, '', 'one'), (3, 'x', E'a\r\nb');
 )SQL";
@@ -89,6 +91,25 @@ TEST_F(ConsoleReload, SqlScriptReloadsComputedBinaryAndNegativeZeroValues) {
   ASSERT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(load.err, "");
   EXPECT_EQ(Query(rows), before);
+}
+
+// The computed columns are asked of the catalogue when the script begins, with the rows of more
+// than one block being read: every row comes back, none twice.
+TEST_F(ConsoleReload, SqlScriptOfManyBlocksReloadsEveryRow) {
+  const std::string d = dir_.Path();
+  RunResult r = Export("many", "many.sql", "[GENERAL]\nExportType=12\n");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("public.many: 5000 records exported"), std::string::npos) << r.out;
+  const std::string script = ReadFile(d + "/out/many.sql");
+  EXPECT_NE(script.find("(id,v)\r\nOVERRIDING SYSTEM VALUE\r\nVALUES(5000,5000);"), std::string::npos);
+  const std::string sums = "SELECT count(*), count(DISTINCT id), sum(id), sum(twice) FROM many";
+  const std::vector<std::string> before = Query(sums);
+  ASSERT_EQ(before, std::vector<std::string>{"5000|5000|12502500|25005000"});
+  Query("TRUNCATE many");
+  RunResult load = Psql(env_, db_->Name(), "-q -f " + ShellQuote(d + "/out/many.sql"));
+  ASSERT_EQ(load.status, 0) << load.err;
+  EXPECT_EQ(load.err, "");
+  EXPECT_EQ(Query(sums), before);
 }
 
 TEST_F(ConsoleReload, OtherFormatsLeaveBinaryColumnsOutAndSaySo) {
