@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include <fribidi.h>
 
@@ -302,12 +303,20 @@ TPDFDocument::TPDFDocument(TStream& stream) : stream_(&stream), batch_(std::make
   if (fs.ThousandSeparator == ".") fs.ThousandSeparator = ",";
 }
 
+TPDFDocument::TPDFDocument(TStream& stream, TPartTag)
+    : stream_(&stream), batch_(std::make_unique<char[]>(kBatchRoom)), part_(true) {}
+
+std::unique_ptr<TPDFDocument> TPDFDocument::NewPart(TMemoryStream& stream) {
+  return std::unique_ptr<TPDFDocument>(new TPDFDocument(stream, TPartTag{}));
+}
+
 TPDFFontSet& TPDFDocument::FontSet() {
   if (!fontSet_) fontSet_ = std::make_unique<TPDFFontSet>();
   return *fontSet_;
 }
 
 TPDFDocument::~TPDFDocument() {
+  if (part_) return;
   TFormatSettings& fs = FormatSettings();
   fs.DecimalSeparator = savedDecimal_;
   fs.ThousandSeparator = savedThousand_;
@@ -429,10 +438,86 @@ void TPDFDocument::EndPage() {
   // Only an open content stream is closed, so closing twice writes nothing the second time.
   if (!pageOpen_) return;
   pageOpen_ = false;
-  const std::int64_t len = StreamPosition() - streamStart_;
+  const std::int64_t end = StreamPosition();
   WriteString("endstream\rendobj\r");
   const int m = NewObject();
-  WriteString(Int(m) + " 0 obj\r" + Int(len) + " \rendobj\r");
+  if (part_ && streamStart_ < 0) {
+    // The stream began before the part: AppendPart writes its length here.
+    partLengthObject_ = m;
+    partStreamEnd_ = end;
+    return;
+  }
+  WriteString(Int(m) + " 0 obj\r" + Int(end - streamStart_) + " \rendobj\r");
+}
+
+void TPDFDocument::LayOut(std::string_view utf8, std::vector<TLayout>& layouts) {
+  const TLayout& l = Layout(utf8);
+  layouts.push_back({l.Key, l.Glyphs, l.Advance, {}});
+}
+
+void TPDFDocument::BeginPart(const TPDFFont& font, TColor fillColor, TColor lineColor, double lineWidth,
+                             int objNumber) {
+  batched_ = 0;
+  stream_->SetSize(0);
+  stream_->Seek(0, TSeekOrigin::soBeginning);
+  pageContents_.clear();
+  objectOffsets_.clear();
+  keptLayouts_.clear();
+  layout_ = TLayout{};
+  missingGlyphs_ = 0;
+  font_.Assign(font);
+  fillColor_ = partFill_ = fillColor;
+  lineColor_ = partLine_ = lineColor;
+  LineWidth = lineWidth;
+  objNumber_ = partFirstObject_ = objNumber;
+  pageOpen_ = true;
+  streamStart_ = -1;
+  partLengthObject_ = 0;
+  partStreamEnd_ = 0;
+}
+
+void TPDFDocument::TakeLayouts(std::vector<TLayout>& layouts) {
+  for (TLayout& l : layouts) {
+    std::string key = l.Key;
+    keptLayouts_.insert_or_assign(std::move(key), std::move(l));
+  }
+  layouts.clear();
+}
+
+void TPDFDocument::AppendPart(TPDFDocument& part) {
+  if (!part.part_ || part.partFirstObject_ != objNumber_ || part.partFill_ != fillColor_ ||
+      part.partLine_ != lineColor_ || !(part.font_ == font_) || part.LineWidth != LineWidth || !pageOpen_)
+    throw std::logic_error("a part of the document was composed from another state");
+  part.FlushBatch();
+  FlushBatch();
+  const std::int64_t base = stream_->Position();
+  const auto& bytes = static_cast<TMemoryStream&>(*part.stream_).Data();
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const int m = part.partLengthObject_;
+  std::size_t inserted = 0;
+  if (m > 0) {
+    // The length object of the stream the part ended goes where the part left room for it.
+    const auto at = static_cast<std::size_t>(part.objectOffsets_[static_cast<std::size_t>(m - part.partFirstObject_ - 1)]);
+    const std::string length = Int(m) + " 0 obj\r" + Int(base + part.partStreamEnd_ - streamStart_) + " \rendobj\r";
+    WriteString(all.substr(0, at));
+    WriteString(length);
+    WriteString(all.substr(at));
+    inserted = length.size();
+  } else {
+    WriteString(all);
+  }
+  for (std::size_t k = 0; k < part.objectOffsets_.size(); ++k) {
+    const int object = part.partFirstObject_ + 1 + static_cast<int>(k);
+    objectOffsets_.push_back(base + part.objectOffsets_[k] + (m > 0 && object > m ? static_cast<std::int64_t>(inserted) : 0));
+  }
+  pageContents_.insert(pageContents_.end(), part.pageContents_.begin(), part.pageContents_.end());
+  objNumber_ = part.objNumber_;
+  pageOpen_ = part.pageOpen_;
+  if (part.streamStart_ >= 0) streamStart_ = base + part.streamStart_ + static_cast<std::int64_t>(inserted);
+  font_.Assign(part.font_);
+  fillColor_ = part.fillColor_;
+  lineColor_ = part.lineColor_;
+  missingGlyphs_ += part.missingGlyphs_;
 }
 
 void TPDFDocument::AddFont(TPDFFont& font) {
@@ -616,6 +701,7 @@ const TPDFDocument::TLayout& TPDFDocument::Layout(std::string_view utf8) {
   if (key == layout_.Key) return layout_;
   // A text laid out before in this document has its glyphs' codes already: it is laid out alike.
   if (const auto kept = keptLayouts_.find(key); kept != keptLayouts_.end()) return kept->second;
+  if (part_) throw std::logic_error("a text of a part of the document was not laid out for it");
   TLayout& l = layout_;
   l.Key = key;
   l.Glyphs.clear();
@@ -866,6 +952,12 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
 bool TPDFDocument::InFont(std::string_view utf8) const {
   const bool symbolic = SymbolicFont();
   for (std::size_t i = 0; i < utf8.size();) {
+    // Printable ASCII, eight bytes at a time.
+    constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+    for (std::uint64_t w; !symbolic && i + 8 <= utf8.size() &&
+                          (std::memcpy(&w, utf8.data() + i, 8), (((w - ones * 0x20) & ~w) | (w + ones) | w) & highs) == 0;)
+      i += 8;
+    if (i == utf8.size()) break;
     if (kPlainBytes[static_cast<unsigned char>(utf8[i])] && !symbolic) ++i;
     else if (NextByte(utf8, i) < 0) return false;
   }

@@ -179,6 +179,33 @@ public:
   void EndBatch();
   // Characters drawn since BeginDoc that no installed font has (each occurrence counts).
   std::int64_t MissingGlyphCount() const { return missingGlyphs_; }
+
+  // A text laid out by shaping, as one document hands it to a part (see NewPart).
+  struct TLayout {
+    std::string Key;  // the text, font and encoding laid out
+    std::vector<TPDFPlacedGlyph> Glyphs;
+    double Advance = 0;  // in thousandths of the size
+    std::u32string Logical;  // the characters in their order, control characters as their pictures
+  };
+  // A part of this document's page content composed by another document, on another thread: it goes
+  // on from a given state of the open page (BeginPart), writes into its own stream and is added to the
+  // document in order by AppendPart, which gives its objects their offsets and writes the length of a
+  // content stream it ends but did not begin. A part leaves the process's number format alone and never
+  // shapes: a text its font's encoding does not hold must have been laid out by the document (LayOut)
+  // and handed over with the part's other texts (TakeLayouts).
+  static std::unique_ptr<TPDFDocument> NewPart(TMemoryStream& stream);
+  // Whether drawing the text in Font takes a laid-out text (a character the encoding lacks).
+  bool NeedsLayout(std::string_view utf8) const { return !InFont(utf8); }
+  // Lays the text out in Font, as drawing it here would, and appends a copy to layouts.
+  void LayOut(std::string_view utf8, std::vector<TLayout>& layouts);
+  // Begins a part (emptying its stream): the open page goes on in font with the current colours and
+  // line width given, and the next object is objNumber + 1.
+  void BeginPart(const TPDFFont& font, TColor fillColor, TColor lineColor, double lineWidth, int objNumber);
+  void TakeLayouts(std::vector<TLayout>& layouts);
+  // Adds a part that went on from this document's present state: its bytes, pages and objects; the
+  // current font, colours and open page are then the part's. std::logic_error where the part did not
+  // begin from this state.
+  void AppendPart(TPDFDocument& part);
   // From BeginClip to EndClip nothing is drawn outside the rectangle (a saved graphics state with
   // a clipping path). Colours set in between are lost at EndClip: set them before.
   void BeginClip(double x, double y, double w, double h);
@@ -238,12 +265,8 @@ private:
            byteWidthsEncoding_ == font_.FontEncoding;
   }
   using TPlaced = TPDFPlacedGlyph;
-  struct TLayout {
-    std::string Key;  // the text, font and encoding laid out
-    std::vector<TPlaced> Glyphs;
-    double Advance = 0;  // in thousandths of the size
-    std::u32string Logical;  // the characters in their order, control characters as their pictures
-  };
+  struct TPartTag {};
+  TPDFDocument(TStream& stream, TPartTag);
   // Lays out a text that is not all in Font's encoding (the last one is kept), with the shaper's
   // order and shapes.
   const TLayout& Layout(std::string_view utf8);
@@ -298,4 +321,10 @@ private:
   int plainRunSize_ = 0;
   char savedDecimal_;
   std::string savedThousand_;
+  // A part: where it began, and the length object of a content stream begun before it.
+  bool part_ = false;
+  int partFirstObject_ = 0;      // the object number before the part's first
+  TColor partFill_ = 0, partLine_ = 0;  // the colours it began with
+  int partLengthObject_ = 0;     // 0: none
+  std::int64_t partStreamEnd_ = 0;  // where that stream's data end in the part
 };

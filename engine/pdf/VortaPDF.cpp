@@ -3,6 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "PdfLines.h"
@@ -194,9 +201,9 @@ TColor TVortaPDF::GridColor() const { return ColorToRGB(options_.GridLineColor, 
 
 std::string TVortaPDF::NormalizeText(const std::string& text) { return PDFEscapeString(text); }
 
-void TVortaPDF::TableRule(int y) {
-  if (columnX_.empty()) return;
-  Document().DrawLine(GridColor(), columnX_.front(), y, columnX_.back(), y);
+void TVortaPDF::TableRule(TPen& pen, int y) {
+  if (columnX_.empty() || pen.Dry) return;
+  pen.Doc->DrawLine(GridColor(), columnX_.front(), y, columnX_.back(), y);
 }
 
 void TVortaPDF::StartDocument(bool tolerant) {
@@ -242,12 +249,15 @@ void TVortaPDF::BeginExport() {
   bandColumns_.clear();
   bands_.clear();
   band_ = 0;
-  cutCells_ = filledCells_ = 0;
+  workers_.reset();
+  pen_ = TPen{};
   bandMarked_ = false;
   documentStarted_ = docBegun_ = false;
   preparedRows_.reset();
   TVortaFormatText::BeginExport();
-  currentY_ = tableTop_ = options_.PageOptions().MarginBox().Top;
+  margin_ = options_.PageOptions().MarginBox();
+  pen_.Doc = &Document();
+  pen_.CurrentY = pen_.TableTop = options_.PageOptions().MarginBox().Top;
   StartDocument(false);
   PlanColumns();
   UseBand(0);
@@ -381,17 +391,27 @@ void TVortaPDF::BeforeExport() {
     bandMark_ = GetBookmark();
     bandMarked_ = true;
   }
+  // Rows whose look the exporter alone decides, from values the width pass kept, are drawn on other
+  // threads (not in the symbolic fonts, whose letters are drawn from laid-out texts).
+  const TPDFFontName base = options_.DataFont().BaseFont;
+  int threads = DrawingThreads;
+  if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 5u)) - 1;
+  if (threads > 0 && preparedRows_ && !OnGetCellParams && !OnBeforeExportRow && base != poSymbol &&
+      base != poZapfDingbats && !bandColumns_.empty())
+    workers_ = std::make_unique<TRowWorkers>(*this, threads);
 }
 
 void TVortaPDF::AfterExport() {
+  FinishRows();
   const TPDFBox margin = options_.PageOptions().MarginBox();
   for (std::size_t b = 1; b < bands_.size() && bandMarked_ && !Aborted; ++b) {
+    FinishRows();
     // Each band begins on a page of its own, as the first began.
-    if (currentY_ != tableTop_) DrawColumnLines(tableTop_, currentY_);
+    if (pen_.CurrentY != pen_.TableTop) DrawColumnLines(pen_, pen_.TableTop, pen_.CurrentY);
     UseBand(b);
     TPDFDocument& doc = Document();
     doc.NewPage();
-    currentY_ = tableTop_ = margin.Top;
+    pen_.CurrentY = pen_.TableTop = margin.Top;
     doc.SetFillColor(ColorToRGB(options_.DataFont().FontColor, clBlack));
     doc.SetLineColor(GridColor());
     if (AllowCaptions) WriteCaptionRow();
@@ -409,21 +429,23 @@ void TVortaPDF::AfterExport() {
       Next();
     }
   }
+  FinishRows();
 }
 
 void TVortaPDF::WriteHeaderLines() {
   if (Header.Count() > 0) {
     WriteTextLines(Header, options_.HeaderFont());
-    currentY_ -= Half(options_.HeaderFont());
+    pen_.CurrentY -= Half(options_.HeaderFont());
   }
-  tableTop_ = currentY_;
+  pen_.TableTop = pen_.CurrentY;
 }
 
 void TVortaPDF::WriteCaptionRow() {
+  FinishRows();
   TPDFDocument& doc = Document();
   const TPDFFont& font = options_.CaptionFont();
   doc.SetFont(font);
-  TableRule(currentY_);
+  TableRule(pen_, pen_.CurrentY);
   const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
   const std::size_t n = bandColumns_.size();
   captions_.resize(n);
@@ -434,10 +456,10 @@ void TVortaPDF::WriteCaptionRow() {
     cell.Align = ecaLeft;  // captions are placed at the left
     cell.Color = font.FontColor;
     cell.Background = clWhite;
-    SetCellText(cell, captions_[k], false, columnX_[k + 1] - columnX_[k] - 2 * indent);
+    SetCellText(pen_, cell, captions_[k], false, columnX_[k + 1] - columnX_[k] - 2 * indent);
     cell.Align = ecaLeft;
   }
-  DrawRow(rowCells_, font, false);
+  DrawRow(pen_, rowCells_, font, false);
 }
 
 namespace {
@@ -469,6 +491,11 @@ private:
 }  // namespace
 
 void TVortaPDF::WriteDataRow() {
+  if (workers_) CollectRow();
+  else DrawDataRow(false);
+}
+
+void TVortaPDF::DrawDataRow(bool cellsPrepared) {
   TPDFDocument& doc = Document();
   TRowBatch batch(doc);
   const TPDFFont& font = options_.DataFont();
@@ -476,7 +503,7 @@ void TVortaPDF::WriteDataRow() {
   const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
   const std::size_t n = bandColumns_.size();
   rowCells_.resize(n);
-  const bool prepared = preparedRows_ && preparedRows_->NextRow();
+  const bool prepared = !cellsPrepared && preparedRows_ && preparedRows_->NextRow();
   for (std::size_t k = 0; k < n; ++k) {
     TRowCell& rc = rowCells_[k];
     rc.Lines.clear();
@@ -487,7 +514,7 @@ void TVortaPDF::WriteDataRow() {
     // The cell's text is drawn as it stands (the document escapes it while writing); only the
     // cell event sees it escaped, as NormalizeText gives it.
     TVortaCol& cell = Row()[i];
-    const int measured = PrepareCell(i, cell, prepared);
+    const int measured = cellsPrepared ? measuredInRow_[k] : PrepareCell(i, cell, prepared);
     const std::string_view plain = cell.Text();
     const int colIndex = cell.ColIndex;
     const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
@@ -503,9 +530,9 @@ void TVortaPDF::WriteDataRow() {
     }
     const bool number = column && static_cast<std::size_t>(colIndex) < numberColumn_.size() &&
                         numberColumn_[static_cast<std::size_t>(colIndex)];
-    SetCellText(rc, plain, number, columnX_[k + 1] - columnX_[k] - 2 * indent, measured);
+    SetCellText(pen_, rc, plain, number, columnX_[k + 1] - columnX_[k] - 2 * indent, measured);
   }
-  DrawRow(rowCells_, font, true);
+  DrawRow(pen_, rowCells_, font, true);
   batch.End();
 }
 
@@ -519,8 +546,8 @@ int TVortaPDF::PrepareCell(int position, TVortaCol& cell, bool prepared) {
   return width;
 }
 
-void TVortaPDF::SetCellText(TRowCell& cell, std::string_view text, bool number, int inner, int measured) {
-  TPDFDocument& doc = Document();
+void TVortaPDF::SetCellText(TPen& pen, TRowCell& cell, std::string_view text, bool number, int inner, int measured) {
+  TPDFDocument& doc = *pen.Doc;
   cell.Lines.clear();
   cell.Filled = false;
   cell.RightToLeft = !number && TPDFDocument::StartsRightToLeft(text);
@@ -532,25 +559,31 @@ void TVortaPDF::SetCellText(TRowCell& cell, std::string_view text, bool number, 
   if (number) {
     cell.Lines.push_back({kFill, doc.TextWidth(kFill)});
     cell.Filled = true;
-    ++filledCells_;
+    ++pen.FilledCells;
     return;
   }
   PDFBreakLines(doc, text, inner, cell.Lines);
 }
 
-void TVortaPDF::BreakPage(const TPDFFont& font) {
-  TPDFDocument& doc = Document();
-  DrawColumnLines(tableTop_, currentY_);
-  currentY_ = tableTop_ = options_.PageOptions().MarginBox().Top;
+void TVortaPDF::BreakPage(TPen& pen, const TPDFFont& font) {
+  if (pen.Dry) {
+    // The content stream's length object and the next page's stream.
+    pen.Objects += 2;
+    pen.Broke = true;
+    pen.CurrentY = pen.TableTop = margin_.Top;
+    return;
+  }
+  TPDFDocument& doc = *pen.Doc;
+  DrawColumnLines(pen, pen.TableTop, pen.CurrentY);
+  pen.CurrentY = pen.TableTop = margin_.Top;
   doc.NewPage();
   doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
   doc.SetLineColor(GridColor());
-  TableRule(currentY_);
+  TableRule(pen, pen.CurrentY);
 }
 
-void TVortaPDF::DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool mayBreak) {
-  TPDFDocument& doc = Document();
-  const TPDFBox margin = options_.PageOptions().MarginBox();
+void TVortaPDF::DrawRow(TPen& pen, std::span<const TRowCell> cells, const TPDFFont& font, bool mayBreak) {
+  const TPDFBox& margin = margin_;
   const double rs = options_.RowSpacing;
   const int step = Step(font), half = Half(font);
   const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
@@ -561,51 +594,58 @@ void TVortaPDF::DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool
     // there and not here.
     const long long first = Trunc((rs + 1) * font.FontSize);
     const long long all = first + static_cast<long long>(lines - 1) * step;
-    if (currentY_ - first < margin.Bottom ||
-        (currentY_ - all < margin.Bottom && currentY_ != tableTop_ && margin.Top - all >= margin.Bottom))
-      BreakPage(font);
+    if (pen.CurrentY - first < margin.Bottom ||
+        (pen.CurrentY - all < margin.Bottom && pen.CurrentY != pen.TableTop && margin.Top - all >= margin.Bottom))
+      BreakPage(pen, font);
   }
-  std::vector<bool>& cut = cutInRow_;
-  cut.assign(cells.size(), false);
+  std::vector<bool>& cut = pen.CutInRow;
+  if (pen.Dry) {
+    // Every line of every cell in the band is drawn somewhere.
+    for (std::size_t k = 0; k < cells.size() && k + 1 < columnX_.size(); ++k)
+      if (!cells[k].Lines.empty()) pen.DrewText = true;
+  } else {
+    cut.assign(cells.size(), false);
+  }
   for (std::size_t line = 0;;) {
     // The lines of this page: as many as fit, at least one.
     std::size_t m = lines - line;
     if (mayBreak && step > 0) {
-      const long long fit = (static_cast<long long>(currentY_) - half - margin.Bottom) / step;
+      const long long fit = (static_cast<long long>(pen.CurrentY) - half - margin.Bottom) / step;
       m = static_cast<std::size_t>(std::clamp<long long>(fit, 1, static_cast<long long>(m)));
     }
-    const int top = currentY_;
-    const int bottom = currentY_ - static_cast<int>(m) * step - half;
-    const int lastBaseline = currentY_ - static_cast<int>(m) * step;
+    const int top = pen.CurrentY;
+    const int bottom = pen.CurrentY - static_cast<int>(m) * step - half;
+    const int lastBaseline = pen.CurrentY - static_cast<int>(m) * step;
     for (std::size_t j = 0; j < m; ++j) {
-      currentY_ -= step;
-      for (std::size_t k = 0; k < cells.size() && k + 1 < columnX_.size(); ++k) {
+      pen.CurrentY -= step;
+      for (std::size_t k = 0; k < cells.size() && k + 1 < columnX_.size() && !pen.Dry; ++k) {
         const TRowCell& cell = cells[k];
         const int left = columnX_[k], right = columnX_[k + 1];
         if (j == 0 && cell.Background != clWhite)
-          doc.FillRect(cell.Background, left, lastBaseline - font.FontSize * rs / 2, right - left,
-                       (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0 + static_cast<double>(m - 1) * step);
+          pen.Doc->FillRect(cell.Background, left, lastBaseline - font.FontSize * rs / 2, right - left,
+                            (rs + 1) * font.FontSize - options_.GridLineWidth / 2.0 + static_cast<double>(m - 1) * step);
         if (line + j >= cell.Lines.size()) continue;
         const TPDFLine& text = cell.Lines[line + j];
         const int x = PDFLineX(cell.Align, cell.RightToLeft, left, right, indent, text.Width);
         // A cell counts once however many of its lines are cut.
-        if (DrawCell(k, x, currentY_, text.Width, bottom, top, text.Text, cell.Color) && !cell.Filled && !cut[k]) {
+        if (DrawCell(pen, k, x, pen.CurrentY, text.Width, bottom, top, text.Text, cell.Color) && !cell.Filled &&
+            !cut[k]) {
           cut[k] = true;
-          ++cutCells_;
+          ++pen.CutCells;
         }
       }
     }
-    currentY_ -= half;
-    TableRule(currentY_);
+    pen.CurrentY -= half;
+    TableRule(pen, pen.CurrentY);
     line += m;
     if (line >= lines) break;
-    BreakPage(font);
+    BreakPage(pen, font);
   }
 }
 
-bool TVortaPDF::DrawCell(std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text,
+bool TVortaPDF::DrawCell(TPen& pen, std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text,
                          TColor color) {
-  TPDFDocument& doc = Document();
+  TPDFDocument& doc = *pen.Doc;
   const TColor rgb = ColorToRGB(color, clBlack);
   const int left = columnX_[i], right = columnX_[i + 1];
   if (x >= left && static_cast<long long>(x) + width <= right) {
@@ -621,10 +661,369 @@ bool TVortaPDF::DrawCell(std::size_t i, int x, int y, int width, int bottom, int
   return true;
 }
 
-void TVortaPDF::DrawColumnLines(int top, int bottom) {
-  TPDFDocument& doc = Document();
+void TVortaPDF::DrawColumnLines(TPen& pen, int top, int bottom) {
+  if (pen.Dry) return;
   const double half = options_.GridLineWidth / 2.0;
-  for (int x : columnX_) doc.DrawLine(GridColor(), x, top + half, x, bottom - half);
+  for (int x : columnX_) pen.Doc->DrawLine(GridColor(), x, top + half, x, bottom - half);
+}
+
+// ----------------------------------------------------------------------------------------------
+// Rows drawn on other threads
+
+namespace {
+
+// Rows a group holds: some pages' worth, so that a group's part of the file is composed in one go;
+// fewer where their texts reach kGroupBytes. A row of more than kHandedRowBytes of text is drawn on
+// the export thread, which needs no copy of it.
+constexpr int kGroupRows = 512;
+constexpr std::size_t kGroupBytes = 256 * 1024;
+constexpr std::size_t kHandedRowBytes = 64 * 1024;
+
+}  // namespace
+
+// The export thread hands the rows over in groups: each cell's text (copied), its measured width,
+// alignment and kind; a text that takes laid-out glyphs is broken into lines and laid out on the
+// export thread already, in the order drawing it there would, since its glyphs get their codes as
+// they first appear. A worker breaks the other cells into lines, waits until the group before has
+// been placed on the pages, places its rows from there (a dry run: only the place on the page and the
+// objects of the pages begun), lets the next group go on from that place, and then draws its rows into
+// a part of the document. The export thread adds the parts to the document in order.
+class TVortaPDF::TRowWorkers {
+public:
+  struct TCell {
+    std::uint32_t At = 0, Size = 0;  // the text in the group's Text
+    int Measured = -1;
+    TVortaColAlign Align = ecaLeft;
+    bool Present = false;   // the row has the column
+    bool Number = false;
+    bool Laid = false;      // broken into lines by the export thread
+    bool Filled = false, RightToLeft = false;
+    std::uint32_t FirstLine = 0, LineCount = 0;  // of a laid cell, in Lines
+  };
+  struct TLine {
+    std::uint32_t At = 0, Size = 0;  // in the group's Text; Size 0 with Fill: "###"
+    int Width = 0;
+    bool Fill = false;
+  };
+  // Where a group begins and ends on the pages, and the document's state there.
+  struct TPlace {
+    int CurrentY = 0, TableTop = 0, Objects = 0;
+    TColor Fill = 0, Line = 0;
+  };
+  struct TGroup {
+    std::int64_t Number = 0;  // in the order the groups were handed over
+    int Rows = 0;
+    std::string Text;
+    std::vector<TCell> Cells;  // Rows x columns
+    std::vector<TLine> Lines;
+    std::vector<TPDFDocument::TLayout> Layouts;
+    TPlace Start, End;
+    TMemoryStream Stream;
+    std::unique_ptr<TPDFDocument> Part;
+    std::int64_t CutCells = 0, FilledCells = 0;
+    std::exception_ptr Error;
+    bool Done = false;
+    void Clear() {
+      Rows = 0;
+      Text.clear();
+      Cells.clear();
+      Lines.clear();
+      Layouts.clear();
+      CutCells = FilledCells = 0;
+      Error = nullptr;
+      Done = false;
+    }
+  };
+
+  TRowWorkers(TVortaPDF& owner, int threads) : owner_(owner) {
+    for (int k = 0; k < threads; ++k) threads_.emplace_back([this] { Work(); });
+  }
+  ~TRowWorkers() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    placedCv_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  TRowWorkers(const TRowWorkers&) = delete;
+  TRowWorkers& operator=(const TRowWorkers&) = delete;
+
+  // The group being collected.
+  TGroup& Collecting() {
+    if (!collecting_) {
+      if (spare_.empty()) {
+        collecting_ = std::make_unique<TGroup>();
+      } else {
+        collecting_ = std::move(spare_.back());
+        spare_.pop_back();
+      }
+      collecting_->Clear();
+    }
+    return *collecting_;
+  }
+
+  // Hands the group being collected to the workers; the first after the rows were finished goes on
+  // from where the document is now.
+  void Submit() {
+    if (!collecting_ || collecting_->Rows == 0) return;
+    TGroup* g = collecting_.get();
+    {
+      std::lock_guard lock(mutex_);
+      if (inFlight_.empty() && queue_.empty()) {
+        const TPDFDocument& doc = *owner_.pen_.Doc;
+        placed_ = {owner_.pen_.CurrentY, owner_.pen_.TableTop, doc.ObjNumber(), doc.FillColor(), doc.LineColor()};
+        placedUpTo_ = next_;
+      }
+      g->Number = next_++;
+      queue_.push_back(g);
+      inFlight_.push_back(std::move(collecting_));
+    }
+    wake_.notify_one();
+  }
+
+  // Adds the groups drawn, in order, to the document; waits for the first where more than a few
+  // groups are out (or where all must be in).
+  void Merge(bool all) {
+    const std::size_t most = all ? 0 : threads_.size() + 2;
+    while (!inFlight_.empty()) {
+      TGroup& g = *inFlight_.front();
+      {
+        std::unique_lock lock(mutex_);
+        if (!g.Done && inFlight_.size() <= most) return;
+        waiting_ = true;
+        done_.wait(lock, [&] { return g.Done; });
+        waiting_ = false;
+      }
+      std::unique_ptr<TGroup> taken = std::move(inFlight_.front());
+      inFlight_.pop_front();
+      if (g.Error) std::rethrow_exception(g.Error);
+      TPen& pen = owner_.pen_;
+      if (g.Start.CurrentY != pen.CurrentY || g.Start.TableTop != pen.TableTop)
+        throw std::logic_error("rows drawn apart were placed from another place on the page");
+      pen.Doc->AppendPart(*g.Part);
+      pen.CurrentY = g.End.CurrentY;
+      pen.TableTop = g.End.TableTop;
+      pen.CutCells += g.CutCells;
+      pen.FilledCells += g.FilledCells;
+      spare_.push_back(std::move(taken));
+    }
+  }
+
+private:
+  void Work() {
+    // A worker's own cells, lines and measuring document (a part, never written).
+    std::vector<TRowCell> cells;
+    TMemoryStream scratch;
+    std::unique_ptr<TPDFDocument> measurer = TPDFDocument::NewPart(scratch);
+    for (;;) {
+      TGroup* g = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        g = queue_.front();
+        queue_.pop_front();
+      }
+      bool placed = false;
+      try {
+        Draw(*g, cells, *measurer, placed);
+      } catch (...) {
+        g->Error = std::current_exception();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        // The groups after one that was not placed cannot know their place.
+        if (!placed) placedFailed_ = true;
+        g->Done = true;
+        if (waiting_) done_.notify_one();
+      }
+      if (!placed) placedCv_.notify_all();
+    }
+  }
+
+  void Draw(TGroup& g, std::vector<TRowCell>& cells, TPDFDocument& measurer, bool& placed) {
+    TVortaPDF& o = owner_;
+    const TPDFFont& font = o.options_.DataFont();
+    const std::size_t n = o.bandColumns_.size();
+    const int indent = PDFAverageWidth(font.FontSize, o.options_.ColSpacing / 2, font.BaseFont);
+    // The cells' lines.
+    measurer.SetFont(font);
+    TPen measuring;
+    measuring.Doc = &measurer;
+    cells.resize(static_cast<std::size_t>(g.Rows) * n);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const TCell& gc = g.Cells[c];
+      TRowCell& rc = cells[c];
+      rc.Lines.clear();
+      rc.Filled = rc.RightToLeft = false;
+      rc.Background = clWhite;
+      rc.Color = font.FontColor;
+      rc.Align = gc.Align;
+      if (!gc.Present) continue;
+      const std::string_view text(g.Text.data() + gc.At, gc.Size);
+      if (!gc.Laid) {
+        const std::size_t k = c % n;
+        o.SetCellText(measuring, rc, text, gc.Number, o.columnX_[k + 1] - o.columnX_[k] - 2 * indent, gc.Measured);
+        continue;
+      }
+      rc.Filled = gc.Filled;
+      rc.RightToLeft = gc.RightToLeft;
+      for (std::uint32_t l = 0; l < gc.LineCount; ++l) {
+        const TLine& line = g.Lines[gc.FirstLine + l];
+        rc.Lines.push_back({line.Fill ? kFill : std::string_view(g.Text.data() + line.At, line.Size), line.Width});
+      }
+    }
+    // The place: after the group before.
+    TPlace start;
+    {
+      std::unique_lock lock(mutex_);
+      placedCv_.wait(lock, [&] { return placedUpTo_ == g.Number || placedFailed_ || stopping_; });
+      if (placedUpTo_ != g.Number || placedFailed_) throw std::logic_error("rows drawn apart lost their place");
+      start = placed_;
+    }
+    TPen dry;
+    dry.Dry = true;
+    dry.CurrentY = start.CurrentY;
+    dry.TableTop = start.TableTop;
+    dry.Objects = start.Objects;
+    for (int r = 0; r < g.Rows; ++r)
+      o.DrawRow(dry, std::span<const TRowCell>(cells.data() + static_cast<std::size_t>(r) * n, n), font, true);
+    TPlace end{dry.CurrentY, dry.TableTop, dry.Objects, start.Fill, o.GridColor()};
+    if (dry.DrewText || dry.Broke) end.Fill = ColorToRGB(font.FontColor, clBlack);
+    g.Start = start;
+    g.End = end;
+    {
+      std::lock_guard lock(mutex_);
+      placed_ = end;
+      placedUpTo_ = g.Number + 1;
+      placed = true;
+    }
+    placedCv_.notify_all();
+    // The drawing, into the group's part.
+    if (!g.Part) g.Part = TPDFDocument::NewPart(g.Stream);
+    TPDFDocument& part = *g.Part;
+    part.BeginPart(font, start.Fill, start.Line, o.options_.GridLineWidth, start.Objects);
+    part.TakeLayouts(g.Layouts);
+    part.BeginBatch();
+    TPen pen;
+    pen.Doc = &part;
+    pen.CurrentY = start.CurrentY;
+    pen.TableTop = start.TableTop;
+    for (int r = 0; r < g.Rows; ++r)
+      o.DrawRow(pen, std::span<const TRowCell>(cells.data() + static_cast<std::size_t>(r) * n, n), font, true);
+    part.EndBatch();
+    if (pen.CurrentY != end.CurrentY || pen.TableTop != end.TableTop || part.ObjNumber() != end.Objects ||
+        part.FillColor() != end.Fill || part.LineColor() != end.Line)
+      throw std::logic_error("rows drawn apart ended elsewhere than they were placed");
+    g.CutCells = pen.CutCells;
+    g.FilledCells = measuring.FilledCells;
+  }
+
+  TVortaPDF& owner_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, placedCv_, done_;
+  bool stopping_ = false;
+  bool waiting_ = false;  // the export thread waits for a group to be drawn
+  std::deque<TGroup*> queue_;                      // handed over, not yet taken by a worker
+  std::deque<std::unique_ptr<TGroup>> inFlight_;   // handed over, not yet in the document, in order
+  std::vector<std::unique_ptr<TGroup>> spare_;
+  std::unique_ptr<TGroup> collecting_;
+  std::int64_t next_ = 0;        // the next group's number
+  std::int64_t placedUpTo_ = 0;  // the groups before this one are placed
+  bool placedFailed_ = false;
+  TPlace placed_;                // where the last group placed ends
+};
+
+TVortaPDF::TVortaPDF() { FetchesViews = true; }
+
+TVortaPDF::~TVortaPDF() = default;
+
+void TVortaPDF::CollectRow() {
+  TPDFDocument& doc = Document();
+  const TPDFFont& font = options_.DataFont();
+  if (!(doc.Font() == font)) doc.SetFont(font);
+  const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
+  const std::size_t n = bandColumns_.size();
+  const bool prepared = preparedRows_->NextRow();
+  measuredInRow_.assign(n, -1);
+  std::size_t bytes = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int i = bandColumns_[k];
+    if (i >= Row().Count()) continue;
+    TVortaCol& cell = Row()[i];
+    measuredInRow_[k] = PrepareCell(i, cell, prepared);
+    bytes += cell.Text().size();
+  }
+  if (bytes > kHandedRowBytes) {
+    // A row of long texts is drawn here, after the rows before it, and not copied.
+    FinishRows();
+    DrawDataRow(true);
+    return;
+  }
+  TRowWorkers::TGroup& g = workers_->Collecting();
+  const std::size_t first = g.Cells.size();
+  g.Cells.resize(first + n);
+  bool laid = false;
+  rowCells_.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    TRowWorkers::TCell& gc = g.Cells[first + k];
+    const int i = bandColumns_[k];
+    if (i >= Row().Count()) continue;
+    const TVortaCol& cell = Row()[i];
+    const std::string_view plain = cell.Text();
+    const int colIndex = cell.ColIndex;
+    const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
+    gc.Present = true;
+    gc.Measured = measuredInRow_[k];
+    gc.Align = column ? column->Align : ecaLeft;
+    gc.Number = column && static_cast<std::size_t>(colIndex) < numberColumn_.size() &&
+                numberColumn_[static_cast<std::size_t>(colIndex)];
+    gc.At = static_cast<std::uint32_t>(g.Text.size());
+    gc.Size = static_cast<std::uint32_t>(plain.size());
+    g.Text.append(plain);
+    if (!doc.NeedsLayout(plain)) continue;
+    // Measured and broken here, as the row would be drawn here.
+    TRowCell& rc = rowCells_[k];
+    SetCellText(pen_, rc, plain, gc.Number, columnX_[k + 1] - columnX_[k] - 2 * indent, gc.Measured);
+    gc.Laid = laid = true;
+    gc.Filled = rc.Filled;
+    gc.RightToLeft = rc.RightToLeft;
+    gc.FirstLine = static_cast<std::uint32_t>(g.Lines.size());
+    gc.LineCount = static_cast<std::uint32_t>(rc.Lines.size());
+    for (const TPDFLine& line : rc.Lines) {
+      if (rc.Filled) g.Lines.push_back({0, 0, line.Width, true});
+      else g.Lines.push_back({gc.At + static_cast<std::uint32_t>(line.Text.data() - plain.data()),
+                              static_cast<std::uint32_t>(line.Text.size()), line.Width, false});
+    }
+  }
+  if (laid) {
+    // Its lines laid out in the order they are drawn: line by line across the cells.
+    std::size_t lines = 0;
+    for (std::size_t k = 0; k < n; ++k)
+      if (g.Cells[first + k].Laid) lines = std::max<std::size_t>(lines, g.Cells[first + k].LineCount);
+    for (std::size_t j = 0; j < lines; ++j) {
+      for (std::size_t k = 0; k < n && k + 1 < columnX_.size(); ++k) {
+        const TRowWorkers::TCell& gc = g.Cells[first + k];
+        if (!gc.Laid || j >= gc.LineCount) continue;
+        const TRowWorkers::TLine& line = g.Lines[gc.FirstLine + j];
+        const std::string_view text = line.Fill ? kFill : std::string_view(g.Text.data() + line.At, line.Size);
+        if (doc.NeedsLayout(text)) doc.LayOut(text, g.Layouts);
+      }
+    }
+  }
+  if (++g.Rows >= kGroupRows || g.Text.size() >= kGroupBytes) {
+    workers_->Submit();
+    workers_->Merge(false);
+  }
+}
+
+void TVortaPDF::FinishRows() {
+  if (!workers_) return;
+  workers_->Submit();
+  workers_->Merge(true);
 }
 
 void TVortaPDF::WriteFooterLines() {
@@ -636,33 +1035,43 @@ void TVortaPDF::WriteTextLines(const TStringList& lines, const TPDFFont& font) {
   const TPDFBox margin = options_.PageOptions().MarginBox();
   doc.SetFont(font);
   for (int i = 0; i < lines.Count(); ++i) {
-    currentY_ -= Step(font);
-    if (currentY_ < margin.Bottom) {
+    pen_.CurrentY -= Step(font);
+    if (pen_.CurrentY < margin.Bottom) {
       doc.NewPage();
       doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
       doc.SetLineColor(GridColor());
-      currentY_ = margin.Top - Step(font);
+      pen_.CurrentY = margin.Top - Step(font);
     }
-    doc.TextOutText(margin.Left, currentY_, lines[i], ColorToRGB(font.FontColor, clBlack));
+    doc.TextOutText(margin.Left, pen_.CurrentY, lines[i], ColorToRGB(font.FontColor, clBlack));
   }
 }
 
 void TVortaPDF::EndExport() {
+  // Rows handed to the drawing threads are drawn, as they would have been on this one.
+  std::exception_ptr failure;
   if (HasWriter()) {
+    try {
+      FinishRows();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  workers_.reset();
+  if (HasWriter() && !failure) {
     // An export that failed before its document was begun still leaves a complete, empty page.
     if (!documentStarted_) {
-      currentY_ = tableTop_ = options_.PageOptions().MarginBox().Top;
+      pen_.CurrentY = pen_.TableTop = options_.PageOptions().MarginBox().Top;
       StartDocument(true);
     }
-    if (currentY_ != options_.PageOptions().MarginBox().Top) DrawColumnLines(tableTop_, currentY_);
+    if (pen_.CurrentY != options_.PageOptions().MarginBox().Top) DrawColumnLines(pen_, pen_.TableTop, pen_.CurrentY);
     WriteFooterLines();
     documentStarted_ = docBegun_ = false;
     Document().EndDoc();
     if (const std::int64_t missing = Document().MissingGlyphCount(); missing > 0)
       AddWarning(std::to_string(missing) + " characters have no glyph in the installed fonts");
-    if (filledCells_ > 0)
-      AddWarning(std::to_string(filledCells_) + " numbers wider than their column are shown as ###");
-    if (cutCells_ > 0) AddWarning(std::to_string(cutCells_) + " cells were cut at their column's edge");
+    if (pen_.FilledCells > 0)
+      AddWarning(std::to_string(pen_.FilledCells) + " numbers wider than their column are shown as ###");
+    if (pen_.CutCells > 0) AddWarning(std::to_string(pen_.CutCells) + " cells were cut at their column's edge");
     if (bands_.size() > 1)
       AddWarning("the table is wider than the page: its columns continue in " + std::to_string(bands_.size()) +
                  " bands, one after the other, each repeating the first column where it leaves room");
@@ -673,4 +1082,5 @@ void TVortaPDF::EndExport() {
   }
   preparedRows_.reset();
   TVortaFormatText::EndExport();
+  if (failure) std::rethrow_exception(failure);
 }

@@ -5,6 +5,7 @@
 // default) and escaped for PDF strings.
 #pragma once
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,13 @@ private:
 
 class TVortaPDF : public TVortaFormatText {
 public:
-  TVortaPDF() { FetchesViews = true; }  // cells are read through Text()
+  TVortaPDF();  // cells are read through Text()
+  ~TVortaPDF() override;
+
+  // Threads that draw the rows besides the export thread, where nothing but the exporter decides how
+  // a row looks (no row or cell events): -1 as many as the machine suggests, 0 none. The file is the
+  // same either way.
+  int DrawingThreads = -1;
 
   TPDFOptions& Options() { return options_; }
   const TPDFOptions& Options() const { return options_; }
@@ -171,6 +178,22 @@ public:
   const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 private:
+  class TRowWorkers;
+  friend class TRowWorkers;
+  // Where rows are drawn: the file's document, or a part of it composed on another thread; the place
+  // on the page and what was counted there. A dry pen only places the rows: it draws nothing, and
+  // counts the objects the pages it begins take.
+  struct TPen {
+    TPDFDocument* Doc = nullptr;
+    int CurrentY = 0, TableTop = 0;
+    bool Dry = false;
+    int Objects = 0;         // dry: the last object's number
+    bool DrewText = false;   // dry: a text was drawn
+    bool Broke = false;      // dry: a page was begun
+    std::int64_t CutCells = 0;     // cells clipped at their column's edge
+    std::int64_t FilledCells = 0;  // numbers shown as "###"
+    std::vector<bool> CutInRow;    // per cell of the row being drawn: cut once already
+  };
   TPDFDocument& Document() const;
   // Begins the document, adds the four fonts and opens the first page; tolerant: finishing after
   // a failure, where a font already added is not an error.
@@ -179,8 +202,8 @@ private:
   void WriteFooterLines();
   // Header or footer lines in their font, breaking to a new page where they no longer fit.
   void WriteTextLines(const TStringList& lines, const TPDFFont& font);
-  void DrawColumnLines(int top, int bottom);
-  void TableRule(int y);
+  void DrawColumnLines(TPen& pen, int top, int bottom);
+  void TableRule(TPen& pen, int y);
   // The widest text of every column in points (its values as printed, its caption), the width the
   // user gave where there is one; then the bands of columns that fit the page.
   void PlanColumns();
@@ -200,30 +223,35 @@ private:
     bool Filled = false;          // a number too wide for its column, shown as "###"
     bool RightToLeft = false;     // a paragraph written from right to left: aligned at its start
   };
-  // The cell's lines in the current font: a number on one line, or "###" where it does not fit the
-  // inner width; any other text wrapped. measured: the text's width in the current font where known
-  // (-1 where not).
-  void SetCellText(TRowCell& cell, std::string_view text, bool number, int inner, int measured = -1);
+  // The cell's lines in the pen's document's current font: a number on one line, or "###" where it
+  // does not fit the inner width; any other text wrapped. measured: the text's width in that font
+  // where known (-1 where not).
+  void SetCellText(TPen& pen, TRowCell& cell, std::string_view text, bool number, int inner, int measured = -1);
   // Draws a row of cells in the band's columns, its lines going on on the next page where the page
   // ends; mayBreak: a row that does not fit below moves to the next page first.
-  void DrawRow(std::vector<TRowCell>& cells, const TPDFFont& font, bool mayBreak);
+  void DrawRow(TPen& pen, std::span<const TRowCell> cells, const TPDFFont& font, bool mayBreak);
   // Ends the table on the page and begins the next page with a rule.
-  void BreakPage(const TPDFFont& font);
+  void BreakPage(TPen& pen, const TPDFFont& font);
   // Draws a line of a cell at x on the baseline y in column i of the row between bottom and top,
   // clipped to the column where it would reach beyond it; true when clipped.
-  bool DrawCell(std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text, TColor color);
+  bool DrawCell(TPen& pen, std::size_t i, int x, int y, int width, int bottom, int top, std::string_view text,
+                TColor color);
+  // Draws the current data row here; cellsPrepared: its cells have their texts already, and the
+  // widths the width pass measured of them are in measuredInRow_.
+  void DrawDataRow(bool cellsPrepared);
+  // A data row handed to the drawing threads; the rows handed over so far drawn into the document.
+  void CollectRow();
+  void FinishRows();
   int Step(const TPDFFont& f) const;
   int Half(const TPDFFont& f) const;
   TColor GridColor() const;
 
   TPDFOptions options_;
   std::vector<int> columnX_;
-  int currentY_ = 0;
-  int tableTop_ = 0;
+  TPen pen_;                      // on the file's document
+  TPDFBox margin_;                // the page's margin box, for the rows
   bool docBegun_ = false;         // BeginDoc has run for this export
   bool documentStarted_ = false;  // ... and the fonts and the first page are there
-  std::int64_t cutCells_ = 0;     // cells clipped at their column's edge
-  std::int64_t filledCells_ = 0;  // numbers shown as "###"
   std::vector<std::vector<std::pair<int, int>>> bands_;  // per band: (column, width in points)
   std::size_t band_ = 0;               // the band being written
   std::vector<int> bandColumns_;       // its columns
@@ -231,7 +259,8 @@ private:
   bool bandMarked_ = false;            // bandMark_ holds the first row's place for the later bands
   TBookmark bandMark_ = 0;
   std::vector<TRowCell> rowCells_;     // reused from row to row
-  std::vector<bool> cutInRow_;         // per cell of the row being drawn: cut once already
+  std::vector<int> measuredInRow_;     // per cell of the row being handed over: its measured width
   std::vector<std::string> captions_;  // the captions being drawn
   std::unique_ptr<TPreparedRows> preparedRows_;  // the values the width pass formatted
+  std::unique_ptr<TRowWorkers> workers_;         // the threads drawing the rows, where they do
 };

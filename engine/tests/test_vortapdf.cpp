@@ -865,3 +865,173 @@ TEST_F(VortaPDFTest, ARightToLeftParagraphIsSetAtItsStart) {
   EXPECT_NE(PdfToText(path, false).find(shalom), std::string::npos);
   EXPECT_TRUE(e.Warnings.empty()) << e.Warnings.front();
 }
+
+// ------------------------------------------------------------------------------------------------
+// Rows drawn on other threads
+
+namespace {
+
+// Rows in groups of hundreds, with what makes drawing a row more than writing a line: texts that wrap,
+// texts of characters the standard fonts lack (laid out with embedded fonts in the order they first
+// appear), right-to-left paragraphs, emoji, control characters, numbers too wide for their column,
+// empty and NULL cells, and now and then a text so long that its row goes on over the next page.
+std::unique_ptr<TMemDataSet> DrawingTable(int rows, bool longRow = false) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("ID", ftInteger);
+  ds->AddFieldDef("TXT", ftString, 30);
+  ds->AddFieldDef("NUM", ftFloat, 0, 10);
+  ds->AddFieldDef("DAY", ftDate, 0, 10);
+  ds->AddFieldDef("NOTE", ftString, 12);
+  const char* scripts[] = {"\xD0\x96\xD1\x83\xD0\xBA \xD0\xB8 \xD1\x91\xD0\xB6",          // Cyrillic
+                           "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D",  // Hebrew
+                           "smile \xF0\x9F\x98\x80 done",                               // emoji
+                           "tab\there\nand a line"};                                    // control characters
+  for (int i = 1; i <= rows; ++i) {
+    std::string text = "row " + std::to_string(i);
+    if (i % 7 == 0) text += " with several words that do not fit one line of the column";
+    if (i % 11 == 0) text += std::string(" ") + scripts[(i / 11 + 3) % 4];
+    if (i % 401 == 0) {
+      text.clear();
+      for (int w = 0; w < 700; ++w) text += "word" + std::to_string(w) + " ";
+    }
+    if (longRow && i == 1500) {
+      // More text than a row handed to another thread takes: drawn on the export thread.
+      text.clear();
+      for (int w = 0; w < 7000; ++w) text += "long" + std::to_string(w) + " ";
+    }
+    std::optional<std::string> num = std::to_string(i * 37 % 1000) + ".25";
+    if (i % 97 == 0) num = "-123456789012.5";
+    if (i % 89 == 0) num = std::nullopt;
+    // Beside the text, now and then Cyrillic words that wrap: where neither column is measured, their
+    // glyphs get their codes as the two cells' lines are drawn, line by line across the row.
+    std::string note = "n" + std::to_string(i);
+    if (i % 11 == 0)
+      note = "\xD0\xB0\xD0\xB1\xD0\xB2 \xD0\xB3\xD0\xB4\xD0\xB5 \xD0\xB7\xD0\xBB\xD0\xBC " + std::to_string(i);
+    ds->AppendRow({std::to_string(i), i % 53 == 0 ? std::string() : text, num,
+                   "2024-" + std::string(i % 2 ? "02-29" : "12-31"), note});
+  }
+  ds->Open();
+  return ds;
+}
+
+struct TDrawnFile {
+  std::string Bytes;
+  std::vector<std::string> Warnings;
+};
+
+TDrawnFile DrawWith(int threads, const std::function<void(TVortaPDF&, TMemDataSet&)>& setup, int rows,
+                    bool longRow) {
+  auto ds = DrawingTable(rows, longRow);
+  TVortaPDF e;
+  e.DrawingThreads = threads;
+  setup(e, *ds);
+  e.DataSet = ds.get();
+  TMemoryStream m;
+  e.ExportToStream(m);
+  return {m.DataString(), e.Warnings};
+}
+
+}  // namespace
+
+TEST_F(VortaPDFTest, RowsDrawnOnOtherThreadsGiveTheSameFile) {
+  struct Case {
+    const char* name;
+    std::function<void(TVortaPDF&, TMemDataSet&)> setup;
+    bool longRow = false;
+  };
+  const std::vector<Case> cases = {
+      {"defaults", [](TVortaPDF&, TMemDataSet&) {}},
+      {"a row of long texts", [](TVortaPDF&, TMemDataSet&) {}, true},
+      {"narrow columns, header and footer",
+       [](TVortaPDF& e, TMemDataSet& ds) {
+         GiveWidths(e, ds, {"TXT=12", "NUM=6", "NOTE=4"});
+         e.Header.Add("a header line");
+         e.Footer.Add("a footer line");
+       }},
+      {"Courier, coloured captions, thick grid, no row spacing",
+       [](TVortaPDF& e, TMemDataSet&) {
+         e.Options().DataFont().BaseFont = poCourier;
+         e.Options().CaptionFont().FontColor = 0x0000FF;
+         e.Options().DataFont().FontColor = 0x00FF00;
+         e.Options().GridLineWidth = 3;
+         e.Options().RowSpacing = 0;
+       }},
+      {"no grid, no captions, rows skipped and limited",
+       [](TVortaPDF& e, TMemDataSet&) {
+         e.Options().GridLineWidth = 0;
+         e.AllowCaptions = false;
+         e.SkipRecCount = 5;
+         e.ExportRecCount = 1500;
+       }},
+      {"columns narrower than a character",
+       [](TVortaPDF& e, TMemDataSet& ds) {
+         e.Options().ColSpacing = 0;
+         GiveWidths(e, ds, {"TXT=1", "NUM=1"});
+       }},
+      {"bands of columns",
+       [](TVortaPDF& e, TMemDataSet& ds) {
+         GiveWidths(e, ds, {"TXT=60", "NUM=40", "DAY=40", "NOTE=30"});
+       }},
+      {"a page of a few rows",
+       [](TVortaPDF& e, TMemDataSet&) {
+         e.Options().PageOptions().SetHeight(3);
+         e.Options().DataFont().FontSize = 14;
+       }},
+  };
+  for (const Case& c : cases) {
+    const TDrawnFile alone = DrawWith(0, c.setup, 2100, c.longRow);
+    for (const int threads : {1, 3}) {
+      const TDrawnFile drawn = DrawWith(threads, c.setup, 2100, c.longRow);
+      EXPECT_EQ(drawn.Warnings, alone.Warnings) << c.name << ", " << threads << " threads";
+      if (drawn.Bytes == alone.Bytes) continue;
+      const auto a = SplitObjects(drawn.Bytes), e = SplitObjects(alone.Bytes);
+      std::size_t i = 0;
+      while (i < a.size() && i < e.size() && a[i] == e[i]) ++i;
+      ADD_FAILURE() << c.name << ", " << threads << " threads: piece " << i << " of " << e.size() << " differs";
+    }
+  }
+  // The file is a valid PDF with every page: its text as pdftotext reads it.
+  const TDrawnFile drawn = DrawWith(3, cases[2].setup, 2100, true);
+  const std::string path = Save(drawn.Bytes, "threads.pdf");
+  ExpectQpdfClean(path);
+  const std::string text = PdfToText(path, false);
+  EXPECT_NE(text.find("row 2100"), std::string::npos);
+  EXPECT_NE(text.find("word699"), std::string::npos);
+  EXPECT_NE(text.find("long6999"), std::string::npos);
+}
+
+// A stop, or a failure, in the middle: the rows handed over before it are in the file, as they are
+// when the export thread draws them, and the file is whole.
+TEST_F(VortaPDFTest, RowsDrawnOnOtherThreadsEndAsTheExportEnds) {
+  for (const bool failing : {false, true}) {
+    std::string files[2];
+    for (const int threads : {0, 2}) {
+      auto ds = DrawingTable(1600);
+      TVortaPDF e;
+      e.DrawingThreads = threads;
+      e.Footer.Add("the end");
+      e.OnExportedRecord = [&](TObject*, int recNo) {
+        if (recNo != 1234) return;
+        if (failing) throw Exception("stopped by a failure");
+        e.Abort();
+      };
+      e.DataSet = ds.get();
+      TMemoryStream m;
+      try {
+        e.ExportToStream(m);
+        EXPECT_FALSE(failing);
+      } catch (const Exception& ex) {
+        EXPECT_TRUE(failing);
+        EXPECT_EQ(ex.Message(), "stopped by a failure");
+      }
+      files[threads ? 1 : 0] = m.DataString();
+    }
+    EXPECT_TRUE(files[0] == files[1]) << (failing ? "failure" : "stop");
+    const std::string path = Save(files[1], failing ? "failed.pdf" : "stopped.pdf");
+    ExpectQpdfClean(path);
+    const std::string text = PdfToText(path, false);
+    EXPECT_NE(text.find("row 1234"), std::string::npos);
+    EXPECT_EQ(text.find("row 1236"), std::string::npos);
+    EXPECT_NE(text.find("the end"), std::string::npos);
+  }
+}
