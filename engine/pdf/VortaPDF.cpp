@@ -675,7 +675,7 @@ namespace {
 // Rows a group holds: some pages' worth, so that a group's part of the file is composed in one go;
 // fewer where their texts reach kGroupBytes. A row of more than kHandedRowBytes of text is drawn on
 // the export thread, which needs no copy of it.
-constexpr int kGroupRows = 512;
+constexpr int kGroupRows = 256;
 constexpr std::size_t kGroupBytes = 256 * 1024;
 constexpr std::size_t kHandedRowBytes = 64 * 1024;
 
@@ -786,7 +786,7 @@ public:
   // Adds the groups drawn, in order, to the document; waits for the first where more than a few
   // groups are out (or where all must be in).
   void Merge(bool all) {
-    const std::size_t most = all ? 0 : threads_.size() + 2;
+    const std::size_t most = all ? 0 : threads_.size() + 1;
     while (!inFlight_.empty()) {
       TGroup& g = *inFlight_.front();
       {

@@ -229,6 +229,27 @@ TEST_F(PdfDocumentTest, FittingLengthIsTheLongestBeginningNoWiderThanTheWidth) {
 // a "_", "-" or "/", between characters or with the text, whether its width lies on a whole point
 // (Courier's at sizes of 5 points) or not, and in texts with characters beyond the font's encoding;
 // the lines are the text's own bytes in order, less the blanks they break at.
+// Whether a text needs laid-out glyphs: a character of every kind at every place of texts around the
+// eight bytes the check takes at a time.
+TEST_F(PdfDocumentTest, ATextNeedsLayingOutWhereAndOnlyWhereTheEncodingLacksACharacter) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  const std::vector<std::pair<std::string, bool>> kinds = {
+      {"(", false}, {"\\", false}, {"~", false}, {"\xC3\xAB", false},  // e with diaeresis: WinAnsi has it
+      {"\n", true}, {"\x7F", true}, {"\xD0\x96", true}, {"\xF0\x9F\x98\x80", true}};
+  for (const auto& [kind, needs] : kinds)
+    for (std::size_t length = 1; length <= 20; ++length)
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string text(at, 'a');
+        text += kind;
+        text += std::string(length - at - 1, 'z');
+        EXPECT_EQ(doc.NeedsLayout(text), needs) << "kind " << static_cast<int>(static_cast<unsigned char>(kind[0]))
+                                                << ", length " << length << ", at " << at;
+      }
+  EXPECT_FALSE(doc.NeedsLayout(""));
+  EXPECT_FALSE(doc.NeedsLayout("all printable ASCII: 0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"));
+}
+
 TEST_F(PdfDocumentTest, BrokenLinesComeWithTheirWidths) {
   TMemoryStream m;
   TPDFDocument doc(m);
