@@ -17,6 +17,7 @@
 #include "exceptions.h"
 #include "format.h"
 #include "text.h"
+#include "threads.h"
 
 namespace {
 
@@ -736,7 +737,7 @@ public:
   };
 
   TRowWorkers(TVortaPDF& owner, int threads) : owner_(owner) {
-    for (int k = 0; k < threads; ++k) threads_.emplace_back([this] { Work(); });
+    for (int k = 0; k < threads; ++k) threads_.push_back(StartSignalFreeThread([this] { Work(); }));
   }
   ~TRowWorkers() {
     {
