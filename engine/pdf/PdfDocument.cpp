@@ -951,17 +951,23 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
 
 bool TPDFDocument::InFont(std::string_view utf8) const {
   const bool symbolic = SymbolicFont();
-  // Printable ASCII, eight bytes at a time (the last eight overlapping the eight before).
-  if (const std::size_t n = utf8.size(); !symbolic && n >= 8) {
-    const auto printable = [&utf8](std::size_t at) {
+  // Printable ASCII, eight bytes at a time: a shorter text filled up with blanks, a longer one's last
+  // eight overlapping the eight before.
+  if (const std::size_t n = utf8.size(); !symbolic) {
+    const auto printable = [](std::uint64_t w) {
       constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-      std::uint64_t w;
-      std::memcpy(&w, utf8.data() + at, 8);
       return ((((w - ones * 0x20) & ~w) | (w + ones) | w) & highs) == 0;
     };
-    std::size_t i = 0;
-    while (i + 8 <= n && printable(i)) i += 8;
-    if (i + 8 > n && printable(n - 8)) return true;
+    std::uint64_t w = 0x2020202020202020;
+    if (n < 8) {
+      if (n > 0) std::memcpy(&w, utf8.data(), n);
+      if (printable(w)) return true;
+    } else {
+      std::size_t i = 0;
+      for (; i + 8 <= n && (std::memcpy(&w, utf8.data() + i, 8), printable(w)); i += 8) {
+      }
+      if (i + 8 > n && (std::memcpy(&w, utf8.data() + n - 8, 8), printable(w))) return true;
+    }
   }
   for (std::size_t i = 0; i < utf8.size();) {
     if (kPlainBytes[static_cast<unsigned char>(utf8[i])] && !symbolic) ++i;
