@@ -425,6 +425,17 @@ void TVortaRTF::WriteDataRow() {
   });
 }
 
+inline const std::string& TVortaRTF::CellOpening(int column) {
+  const bool known = column >= 0 && column < Columns().Count();
+  const int align = known ? Columns().Items(column).Align : ecaLeft;
+  TCellOpening& opening = cellOpenings_[known ? static_cast<std::size_t>(column) + 1 : 0];
+  if (opening.Align != align) {
+    opening.Align = align;
+    opening.Text = DataCellOpening(align, cellStyle_);
+  }
+  return opening.Text;
+}
+
 void TVortaRTF::ComposeBand(const std::vector<int>& band, TMarkupRow& out) {
   TVortaRow& row = Row();
   std::string& text = out.Text();
@@ -464,17 +475,6 @@ void TVortaRTF::ComposeBand(const std::vector<int>& band, TMarkupRow& out) {
   }
   text.resize(used);
   text += kRowEnd;
-}
-
-const std::string& TVortaRTF::CellOpening(int column) {
-  const bool known = column >= 0 && column < Columns().Count();
-  const int align = known ? Columns().Items(column).Align : ecaLeft;
-  TCellOpening& opening = cellOpenings_[known ? static_cast<std::size_t>(column) + 1 : 0];
-  if (opening.Align != align) {
-    opening.Align = align;
-    opening.Text = DataCellOpening(align, cellStyle_);
-  }
-  return opening.Text;
 }
 
 std::string TVortaRTF::GetColCaption(int index) {
