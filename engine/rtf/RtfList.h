@@ -2,6 +2,7 @@
 // The RTF writer inserts entries into already written tables, so every text here has an exact,
 // predictable length.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,11 @@
 std::string RTFText(std::string_view utf8);
 // The same appended to out.
 void AppendRTFText(std::string& out, std::string_view utf8);
+// The most bytes RTF text makes of one byte ("\\u9216?" of a control character).
+inline constexpr std::size_t kRTFTextMostPerByte = 7;
+// The same written at out, which has room for kRTFTextMostPerByte bytes a byte of utf8; returns the
+// end of what was written.
+char* WriteRTFText(char* out, std::string_view utf8);
 // A font name for the font table: RTFText, and ";" (which ends the name there) as "\'3b".
 std::string RTFFontName(std::string_view utf8);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <vector>
 
@@ -143,6 +144,15 @@ std::string StyleText(const TFont& font) {
   if (font.HasStyle(fsItalic)) s += "\\i";
   if (font.HasStyle(fsUnderline)) s += "\\ul";
   if (font.HasStyle(fsStrikeOut)) s += "\\strike";
+  return s;
+}
+
+// A data cell's beginning up to its text: paragraph, indents, alignment and the style's group.
+std::string DataCellOpening(int align, const std::string& style) {
+  std::string s = "\\pard\\intbl\\li30\\ri30";
+  s += RTFAlignment(align);
+  s += '{';
+  s += style;
   return s;
 }
 
@@ -415,25 +425,56 @@ void TVortaRTF::WriteDataRow() {
   });
 }
 
+inline const std::string& TVortaRTF::CellOpening(int column) {
+  const bool known = column >= 0 && column < Columns().Count();
+  const int align = known ? Columns().Items(column).Align : ecaLeft;
+  TCellOpening& opening = cellOpenings_[known ? static_cast<std::size_t>(column) + 1 : 0];
+  if (opening.Align != align) {
+    opening.Align = align;
+    opening.Text = DataCellOpening(align, cellStyle_);
+  }
+  return opening.Text;
+}
+
 void TVortaRTF::ComposeBand(const std::vector<int>& band, TMarkupRow& out) {
   TVortaRow& row = Row();
   std::string& text = out.Text();
   std::string style = StyleText(Options.DefaultFont());
   if (!style.empty()) style += ' ';
+  if (style != cellStyle_ || cellOpenings_.size() != static_cast<std::size_t>(Columns().Count()) + 1) {
+    cellStyle_ = style;
+    cellOpenings_.assign(static_cast<std::size_t>(Columns().Count()) + 1, TCellOpening());
+  }
+  static constexpr char kClosing[] = "}\\cell";
+  static constexpr char kRowEnd[] = "\\row\r\n";
+  // The cells are written straight into room made for the most their texts can make; a text too
+  // long for a piece goes through the markup row, which writes it in slices.
+  std::size_t used = text.size();
+  const auto write = [&](std::string_view piece) {
+    std::memcpy(text.data() + used, piece.data(), piece.size());
+    used += piece.size();
+  };
   for (const int i : band) {
     if (i >= row.Count()) continue;
     const TVortaCol& cell = row[i];
-    const int align = cell.ColIndex >= 0 && cell.ColIndex < Columns().Count() ? Columns().Items(cell.ColIndex).Align
-                                                                                : ecaLeft;
-    text += "\\pard\\intbl\\li30\\ri30";
-    text += RTFAlignment(align);
-    text += '{';
-    text += style;
-    if (hidden_[static_cast<std::size_t>(i)]) text += "###";
-    else out.AppendEscaped(cell.Text(), AppendRTFText);
-    text += "}\\cell";
+    const std::string& opening = CellOpening(cell.ColIndex);
+    const std::string_view value = hidden_[static_cast<std::size_t>(i)] ? std::string_view("###") : cell.Text();
+    if (value.size() > kMarkupPieceBytes) {
+      text.resize(used);
+      text += opening;
+      out.AppendEscaped(value, AppendRTFText);
+      text += kClosing;
+      used = text.size();
+      continue;
+    }
+    const std::size_t most = used + opening.size() + kRTFTextMostPerByte * value.size() + sizeof kClosing + sizeof kRowEnd;
+    if (text.size() < most) text.resize(std::max(most, 2 * text.size()));
+    write(opening);
+    used = static_cast<std::size_t>(WriteRTFText(text.data() + used, value) - text.data());
+    write(kClosing);
   }
-  text += "\\row\r\n";
+  text.resize(used);
+  text += kRowEnd;
 }
 
 std::string TVortaRTF::GetColCaption(int index) {
@@ -456,5 +497,5 @@ std::string TVortaRTF::GetColData(TVortaCol& cell) {
   if (cell.ColIndex >= 0 && cell.ColIndex < Columns().Count()) align = Columns().Items(cell.ColIndex).Align;
   std::string style = StyleText(Options.DefaultFont());
   if (!style.empty()) style += ' ';
-  return "\\pard\\intbl\\li30\\ri30" + RTFWriter().AlignmentText(align) + "{" + style + text + "}\\cell";
+  return DataCellOpening(align, style) + text + "}\\cell";
 }

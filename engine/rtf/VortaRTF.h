@@ -161,12 +161,21 @@ private:
   void WriteCaptions(const std::vector<int>& band);
   // The cells of the current row in the band's columns, as prepared by WriteDataRow, then "\\row".
   void ComposeBand(const std::vector<int>& band, TMarkupRow& out);
+  // What a data cell of the column (-1: of none) begins with, up to its text, in cellStyle_ (which
+  // ComposeBand keeps): kept from row to row while the column's alignment stays the same.
+  const std::string& CellOpening(int column);
   // The bands after the first, each after a page break with its row definition and captions.
   void WriteFurtherBands();
 
   bool headWritten_ = false;  // the document's group is open
   bool tableBegun_ = false;   // the first band's row definition is written
   std::string rowText_;       // the row being composed (its storage kept from row to row)
+  struct TCellOpening {
+    int Align = -1;
+    std::string Text;
+  };
+  std::vector<TCellOpening> cellOpenings_;  // by column + 1 (the first for a cell of no column)
+  std::string cellStyle_;                   // the style cellOpenings_ were made with
   TRTFTableLayout layout_;
   std::vector<int> numberChars_;  // by column: the characters a number cell holds; -1: no number column
   std::vector<char> hidden_;      // by cell of the current row: a number too wide, shown as "###"

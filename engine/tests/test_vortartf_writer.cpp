@@ -57,6 +57,28 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"digits_after_escape", "\xc3\xa9" "5", "\\u233?5"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Text is looked at eight bytes at a time: each case escapes the same wherever it stands among
+// plain bytes (among them "|" and "~", which the eight-byte look leaves to the single one), and
+// never grows beyond the room a writer makes for it.
+TEST_P(RTFTextTest, EscapesTheSameAtEveryPlace) {
+  const std::string plain = "ab|~ z0;Q-x~|yz9";
+  for (std::size_t before = 0; before <= 17; ++before) {
+    for (const std::size_t after : {0, 1, 3, 4, 5, 7, 8, 9, 16}) {
+      std::string head, tail;
+      for (std::size_t k = 0; k < before; ++k) head += plain[k % plain.size()];
+      for (std::size_t k = 0; k < after; ++k) tail += plain[(k + 5) % plain.size()];
+      EXPECT_EQ(RTFText(head + GetParam().in + tail), head + GetParam().out + tail)
+          << before << " bytes before, " << after << " after";
+    }
+  }
+  EXPECT_LE(GetParam().out.size(), kRTFTextMostPerByte * GetParam().in.size());
+}
+
+TEST(RTFText, NoByteMakesMoreThanTheRoomAWriterMakes) {
+  for (int b = 0; b < 256; ++b)
+    EXPECT_LE(RTFText(std::string(1, static_cast<char>(b))).size(), kRTFTextMostPerByte) << b;
+}
+
 TEST(RTFText, ResultIsPlainASCIIWithBalancedBraces) {
   const std::string out = RTFText("{{{ \xe2\x82\xac }}} \\ \r\n \x05");
   int depth = 0;
