@@ -748,6 +748,12 @@ inline std::int64_t TPDFDocument::Thousandths(std::string_view utf8) const {
 std::int64_t TPDFDocument::TextThousandths(std::string_view utf8) const { return Thousandths(utf8); }
 
 int TPDFDocument::TextWidth(std::string_view utf8) {
+  bool laidOut;
+  return TextWidth(utf8, laidOut);
+}
+
+int TPDFDocument::TextWidth(std::string_view utf8, bool& laidOut) {
+  laidOut = false;
   if (!ByteWidthsCurrent()) UpdateByteWidths();
   // Off a whole point the truncated sum in thousandths is the same as that of the widths in points
   // below (whose rounding errors stay far below a thousandth for these lengths and sizes); on a
@@ -766,7 +772,10 @@ int TPDFDocument::TextWidth(std::string_view utf8) {
       continue;
     }
     const int b = NextByte(utf8, i);
-    if (b < 0) return static_cast<int>(std::trunc(Layout(utf8).Advance * size / 1000.0));
+    if (b < 0) {
+      laidOut = true;
+      return static_cast<int>(std::trunc(Layout(utf8).Advance * size / 1000.0));
+    }
     width += ByteWidth(static_cast<unsigned char>(b));
   }
   return static_cast<int>(std::trunc(width));
@@ -951,24 +960,6 @@ void TPDFDocument::TextOutText(int x, int y, std::string_view utf8, TColor color
 
 bool TPDFDocument::InFont(std::string_view utf8) const {
   const bool symbolic = SymbolicFont();
-  // Printable ASCII, eight bytes at a time: a shorter text filled up with blanks, a longer one's last
-  // eight overlapping the eight before.
-  if (const std::size_t n = utf8.size(); !symbolic) {
-    const auto printable = [](std::uint64_t w) {
-      constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
-      return ((((w - ones * 0x20) & ~w) | (w + ones) | w) & highs) == 0;
-    };
-    std::uint64_t w = 0x2020202020202020;
-    if (n < 8) {
-      if (n > 0) std::memcpy(&w, utf8.data(), n);
-      if (printable(w)) return true;
-    } else {
-      std::size_t i = 0;
-      for (; i + 8 <= n && (std::memcpy(&w, utf8.data() + i, 8), printable(w)); i += 8) {
-      }
-      if (i + 8 > n && (std::memcpy(&w, utf8.data() + n - 8, 8), printable(w))) return true;
-    }
-  }
   for (std::size_t i = 0; i < utf8.size();) {
     if (kPlainBytes[static_cast<unsigned char>(utf8[i])] && !symbolic) ++i;
     else if (NextByte(utf8, i) < 0) return false;

@@ -158,6 +158,8 @@ public:
   // The width of a UTF-8 text in Font in points, truncated toward zero, as TextOutText draws it
   // (PDFTextWidth of its bytes when the font's encoding holds every character).
   int TextWidth(std::string_view utf8);
+  // The same; laidOut: the text was laid out (a character Font's encoding lacks, as NeedsLayout).
+  int TextWidth(std::string_view utf8, bool& laidOut);
   // The length in bytes of the longest beginning of a UTF-8 text whose TextWidth is at most width,
   // in whole characters (a character is never parted from the marks on it); 0 when not even the
   // first character fits.

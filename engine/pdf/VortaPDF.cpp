@@ -239,6 +239,9 @@ namespace {
 
 // What a number too wide for its column shows instead of a part of it.
 constexpr std::string_view kFill = "###";
+// A width the width pass kept with this bit: its text was laid out (it has a character the data
+// font's encoding lacks).
+constexpr int kLaidOut = 1 << 30;
 // The narrowest a column of text is made, in average characters, before the columns after it move
 // on to another band.
 constexpr double kNarrowestText = 10;
@@ -355,11 +358,13 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
         // The row is read as views of the data set's texts, which stay while the row does.
         const bool fetched = cell.FetchedValue(source);
         cell.PrepareExportValue(true, false);
-        const int width = doc.TextWidth(cell.Text());
+        bool laidOut = false;
+        const int width = doc.TextWidth(cell.Text(), laidOut);
         if (preparedRows_) {
           const TVortaColType type = Columns()[c].ColType;
           const bool formatted = fetched && type >= ectInteger && type <= ectDateTime;
-          preparedRows_->Add(source, formatted ? &cell.Value : nullptr, fetched ? width : -1);
+          const bool kept = fetched && width >= 0 && width < kLaidOut;
+          preparedRows_->Add(source, formatted ? &cell.Value : nullptr, kept ? (laidOut ? width | kLaidOut : width) : -1);
         }
         int& w = widest[static_cast<std::size_t>(c)];
         w = std::max(w, width);
@@ -537,14 +542,15 @@ void TVortaPDF::DrawDataRow(bool cellsPrepared) {
   batch.End();
 }
 
-int TVortaPDF::PrepareCell(int position, TVortaCol& cell, bool prepared) {
+int TVortaPDF::PrepareCell(int position, TVortaCol& cell, bool prepared, bool* laidOut) {
   std::string_view text, shown;
   int width = -1;
   if (prepared && cell.FetchedValue(text) && preparedRows_->Find(position, text, shown, width))
     cell.TakePrepared(shown);
   else
     cell.PrepareExportValue(true, false);
-  return width;
+  if (laidOut) *laidOut = width >= 0 && (width & kLaidOut) != 0;
+  return width >= 0 ? width & ~kLaidOut : width;
 }
 
 void TVortaPDF::SetCellText(TPen& pen, TRowCell& cell, std::string_view text, bool number, int inner, int measured) {
@@ -950,12 +956,15 @@ void TVortaPDF::CollectRow() {
   const std::size_t n = bandColumns_.size();
   const bool prepared = preparedRows_->NextRow();
   measuredInRow_.assign(n, -1);
+  laidInRow_.assign(n, false);
   std::size_t bytes = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const int i = bandColumns_[k];
     if (i >= Row().Count()) continue;
     TVortaCol& cell = Row()[i];
-    measuredInRow_[k] = PrepareCell(i, cell, prepared);
+    bool laidOut = false;
+    measuredInRow_[k] = PrepareCell(i, cell, prepared, &laidOut);
+    laidInRow_[k] = laidOut;
     bytes += cell.Text().size();
   }
   if (bytes > kHandedRowBytes) {
@@ -985,7 +994,8 @@ void TVortaPDF::CollectRow() {
     gc.At = static_cast<std::uint32_t>(g.Text.size());
     gc.Size = static_cast<std::uint32_t>(plain.size());
     g.Text.append(plain);
-    if (!doc.NeedsLayout(plain)) continue;
+    // The width pass found out, where it measured the text.
+    if (gc.Measured >= 0 ? !laidInRow_[k] : !doc.NeedsLayout(plain)) continue;
     // Measured and broken here, as the row would be drawn here.
     TRowCell& rc = rowCells_[k];
     SetCellText(pen_, rc, plain, gc.Number, columnX_[k + 1] - columnX_[k] - 2 * indent, gc.Measured);

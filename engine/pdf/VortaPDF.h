@@ -211,7 +211,8 @@ private:
   // The text of the cell at position in the row as the rows show it: the value the width pass
   // formatted where it kept one (prepared: the kept row is there). Returns the width the pass measured
   // of that text in the data font, -1 where it measured none.
-  int PrepareCell(int position, TVortaCol& cell, bool prepared);
+  // laidOut (where given): the width pass laid the text out (false where it measured none).
+  int PrepareCell(int position, TVortaCol& cell, bool prepared, bool* laidOut = nullptr);
   // Makes band b the one written: its columns and their boundaries.
   void UseBand(std::size_t b);
   // One cell of a row being drawn: its lines (views of its text, with their widths), alignment and colour.
@@ -260,6 +261,7 @@ private:
   TBookmark bandMark_ = 0;
   std::vector<TRowCell> rowCells_;     // reused from row to row
   std::vector<int> measuredInRow_;     // per cell of the row being handed over: its measured width
+  std::vector<bool> laidInRow_;        // ... and whether its text was laid out
   std::vector<std::string> captions_;  // the captions being drawn
   std::unique_ptr<TPreparedRows> preparedRows_;  // the values the width pass formatted
   std::unique_ptr<TRowWorkers> workers_;         // the threads drawing the rows, where they do
