@@ -9,6 +9,7 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -403,8 +404,13 @@ void TVortaPDF::BeforeExport() {
   int threads = DrawingThreads;
   if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 5u)) - 1;
   if (threads > 0 && preparedRows_ && !OnGetCellParams && !OnBeforeExportRow && base != poSymbol &&
-      base != poZapfDingbats && !bandColumns_.empty())
-    workers_ = std::make_unique<TRowWorkers>(*this, threads);
+      base != poZapfDingbats && !bandColumns_.empty()) {
+    try {
+      workers_ = std::make_unique<TRowWorkers>(*this, threads);
+    } catch (const std::system_error&) {
+      // No thread to be had: the rows are drawn here.
+    }
+  }
 }
 
 void TVortaPDF::AfterExport() {
@@ -742,8 +748,15 @@ public:
     }
   };
 
+  // std::system_error where not even one thread can be started.
   TRowWorkers(TVortaPDF& owner, int threads) : owner_(owner) {
-    for (int k = 0; k < threads; ++k) threads_.push_back(StartSignalFreeThread([this] { Work(); }));
+    threads_.reserve(static_cast<std::size_t>(threads));
+    try {
+      for (int k = 0; k < threads; ++k) threads_.push_back(StartSignalFreeThread([this] { Work(); }));
+    } catch (const std::system_error&) {
+      if (!threads_.empty()) return;  // fewer threads draw
+      throw;
+    }
   }
   ~TRowWorkers() {
     {
