@@ -235,17 +235,26 @@ void TVorta::CheckSource() {
 
 bool TVorta::SourceIsActive() { return Source().Active(); }
 bool TVorta::SourceIsEmpty() { return Source().IsEmpty(); }
-bool TVorta::SourceEof() { return sourcePastEnd_ || Source().Eof(RowCounter, SkipRecCount, ExportRecCount); }
+bool TVorta::SourceEof() {
+  return sourcePastEnd_ || (!replay_ && Source().Eof(RowCounter, SkipRecCount, ExportRecCount));
+}
 void TVorta::DisableControls() { Source().DisableControls(); }
 void TVorta::EnableControls() { Source().EnableControls(); }
 void TVorta::First() {
   RowCounter = 0;
   sourcePastEnd_ = false;
-  Source().First();
+  if (replay_) sourcePastEnd_ = !replay_->First();
+  else Source().First();
 }
 void TVorta::Next() {
   ++RowCounter;
-  if (!Source().Next()) sourcePastEnd_ = true;
+  if (!(replay_ ? replay_->Next() : Source().Next())) sourcePastEnd_ = true;
+}
+void TVorta::ReplayRows(TVortaRowReplay* replay) {
+  replay_ = replay;
+  if (!replay_) return;
+  RowCounter = 0;
+  sourcePastEnd_ = !replay_->First();
 }
 void TVorta::SkipRecords() {
   // Skipping ends where the source does: past its last record nothing is left to skip.
@@ -279,6 +288,7 @@ void TVorta::ExportToStream(TStream& stream) {
 void TVorta::DoExport() {
   RowCounter = 0;
   sourcePastEnd_ = false;
+  replay_ = nullptr;
   CheckSource();
   DisableControls();
   try {

@@ -326,6 +326,13 @@ public:
     viewing_ = false;
     nullKnown_ = false;
   }
+  // Takes text, kept elsewhere while the row stays, as the cell's text where it is what
+  // PrepareExportValue would make of the value.
+  void TakePreparedView(std::string_view text) {
+    view_ = text;
+    viewing_ = true;
+    nullKnown_ = false;
+  }
   // The cell's text was given as Value (by a source other than a data set, or by a program).
   void TakeValue() {
     viewing_ = false;
@@ -404,6 +411,18 @@ private:
 
 // ----------------------------------------------------------------------------------------------
 // The exporter base
+
+// The rows of an export as an exporter kept them in a pass of its own, read back instead of the
+// source's: from the place the pass began (the first row, or the current one), the rows it skipped
+// and then the rows it read.
+class TVortaRowReplay {
+public:
+  virtual ~TVortaRowReplay() = default;
+  // Back to where the pass began; false where it found no row there.
+  virtual bool First() = 0;
+  // On to the next row; false past the last.
+  virtual bool Next() = 0;
+};
 
 class TVorta : public TObject {
 public:
@@ -521,9 +540,16 @@ protected:
   // The current source as ExportSource selects it.
   TVortaSourceRef Source() const { return TVortaSourceRef{ExportSource, DataSet, ListView, DBGrid, StringGrid}; }
 
+  // From here on First, Next and the end of the rows go to replay (standing on the place where its
+  // pass began, as GotoBookmark would), and the source stays where the pass left it; nullptr goes
+  // back to the source.
+  void ReplayRows(TVortaRowReplay* replay);
+  bool ReplaysRows() const { return replay_ != nullptr; }
+
 private:
   void CheckSourceAssigned();
   bool sourcePastEnd_ = false;  // Next found no row to move to (First and GotoBookmark clear it)
+  TVortaRowReplay* replay_ = nullptr;
   std::unique_ptr<TVortaColumns> columns_;
   std::unique_ptr<TVortaRow> row_;
   std::unique_ptr<TVortaWriter> writer_;

@@ -62,3 +62,42 @@ bool TPreparedRows::Take(TVortaCol& cell) const {
   cell.TakePrepared(shown);
   return true;
 }
+
+TShownRows::TShownRows(int columns, const std::string& prefix)
+    : columns_(columns), spool_(prefix, "the rows' shown values", 2 * columns) {}
+
+void TShownRows::Add(std::string_view shown, int width) {
+  spool_.Add(shown);
+  spool_.Add(std::string_view(reinterpret_cast<const char*>(&width), sizeof width), width < 0);
+}
+
+bool TShownRows::First() {
+  at_ = 0;
+  return Load();
+}
+
+bool TShownRows::Next() {
+  ++at_;
+  return Load();
+}
+
+bool TShownRows::Load() {
+  if (at_ < skipped_) return true;
+  if (at_ - skipped_ >= spool_.Count()) return false;
+  spool_.Load(at_ - skipped_);
+  return true;
+}
+
+std::string_view TShownRows::Shown(int column) const {
+  std::string_view text;
+  if (column >= 0 && column < columns_) spool_.Field(2 * column, text);
+  return text;
+}
+
+int TShownRows::Width(int column) const {
+  std::string_view kept;
+  int width = -1;
+  if (column >= 0 && column < columns_ && spool_.Field(2 * column + 1, kept) && kept.size() == sizeof width)
+    std::memcpy(&width, kept.data(), sizeof width);
+  return width;
+}

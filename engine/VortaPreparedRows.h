@@ -1,6 +1,7 @@
 // The formatted values of an export's number, date and time columns, taken while a width pass reads
 // the rows (the export thread mostly waits for the server then) and kept in a spool in the order they
-// came, so that the written rows need not format them again.
+// came, so that the written rows need not format them again; or every cell as it is shown, so that
+// the written rows need not be read from the source again.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -8,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
-class TRecordSpool;
+#include "Vorta.h"
+#include "spool.h"
+
 class TVortaCol;
 
 // Per row one record, per column the source text and its formatted text, or two nulls where there is
@@ -44,4 +47,34 @@ private:
   int stride_;                   // the fields per column: source, formatted and where kept width
   std::unique_ptr<TRecordSpool> spool_;  // the row the width pass is giving goes straight in
   std::int64_t read_ = 0;        // the next row to read back
+};
+
+// Every cell of an export's rows as it will be shown (the NULL text, the formatted value, or the text
+// as it came) with the width a width pass measured of it, kept in a spool in the order the pass read
+// the rows, so that the rows are read back from it rather than from the source. It counts the rows
+// the pass skipped before its first, so that moving through it is moving through the source.
+class TShownRows final : public TVortaRowReplay {
+public:
+  // prefix names the spool's temporary file ("vantory-pdf"); ESpoolError when it cannot be made.
+  TShownRows(int columns, const std::string& prefix);
+
+  // While the pass reads: a row it skipped, then each row's cells in column order (a width below 0
+  // where it measured none). ESpoolError when the file fails.
+  void Skipped() { ++skipped_; }
+  void Add(std::string_view shown, int width);
+
+  // Reading back (TVortaRowReplay): where the pass began, and on.
+  bool First() override;
+  bool Next() override;
+  // The cell of column `column` of the current row (one past those skipped): its shown text (valid
+  // until the row moves) and the width kept with it (-1 where none).
+  std::string_view Shown(int column) const;
+  int Width(int column) const;
+
+private:
+  bool Load();
+  int columns_;
+  TRecordSpool spool_;
+  std::int64_t skipped_ = 0;  // the rows the pass skipped
+  std::int64_t at_ = 0;       // the current row, counted from where the pass began
 };

@@ -259,6 +259,7 @@ void TVortaPDF::BeginExport() {
   bandMarked_ = false;
   documentStarted_ = docBegun_ = false;
   preparedRows_.reset();
+  shownRows_.reset();
   TVortaFormatText::BeginExport();
   margin_ = options_.PageOptions().MarginBox();
   pen_.Doc = &Document();
@@ -338,12 +339,26 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
   // limits; a stop asked for ends the pass with the widths found so far.
   // The values it formats and the widths it measures are kept for the rows, which then need not
   // format or measure them again (unless a handler may change the rows before they are written).
-  if (Columns().DataSet() && !OnBeforeExportRow)
+  // Where nothing but the exporter reads the rows (no row or cell event, which may look at the data
+  // set's current record), the pass keeps every cell as it is shown and the rows are read back from
+  // there, so that the data set need not keep them for a second pass.
+  if (Columns().DataSet() && !OnBeforeExportRow && !OnGetCellParams) {
+    try {
+      shownRows_ = std::make_unique<TShownRows>(Row().Count(), "vantory-pdf");
+    } catch (const ESpoolError&) {
+      // no file: the rows are read from the data set again
+    }
+  }
+  if (!shownRows_ && Columns().DataSet() && !OnBeforeExportRow)
     preparedRows_ = std::make_unique<TPreparedRows>(Row().Count(), "vantory-pdf", true);
-  const TBookmark mark = GetBookmark();
+  TShownRows* const shown = shownRows_.get();
+  const TBookmark mark = shown ? TBookmark() : GetBookmark();
   try {
     if (GoToFirstRecord) First();
-    for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) Next();
+    for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) {
+      Next();
+      if (shown) shown->Skipped();
+    }
     RowCounter = 0;
     while (!Aborted && !EndOfFile() && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
       FetchRow();
@@ -353,7 +368,12 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
         const int c = cell.ColIndex;
         std::string_view source;
         if (c < 0 || static_cast<std::size_t>(c) >= measured.size() || !measured[static_cast<std::size_t>(c)]) {
-          if (preparedRows_) preparedRows_->Add(source, nullptr);
+          if (shown) {
+            cell.PrepareExportValue(true, false);
+            shown->Add(cell.Text(), -1);
+          } else if (preparedRows_) {
+            preparedRows_->Add(source, nullptr);
+          }
           continue;
         }
         // The row is read as views of the data set's texts, which stay while the row does.
@@ -361,11 +381,13 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
         cell.PrepareExportValue(true, false);
         bool laidOut = false;
         const int width = doc.TextWidth(cell.Text(), laidOut);
-        if (preparedRows_) {
+        const int kept = width >= 0 && width < kLaidOut ? (laidOut ? width | kLaidOut : width) : -1;
+        if (shown) {
+          shown->Add(cell.Text(), kept);
+        } else if (preparedRows_) {
           const TVortaColType type = Columns()[c].ColType;
           const bool formatted = fetched && type >= ectInteger && type <= ectDateTime;
-          const bool kept = fetched && width >= 0 && width < kLaidOut;
-          preparedRows_->Add(source, formatted ? &cell.Value : nullptr, kept ? (laidOut ? width | kLaidOut : width) : -1);
+          preparedRows_->Add(source, formatted ? &cell.Value : nullptr, fetched ? kept : -1);
         }
         int& w = widest[static_cast<std::size_t>(c)];
         w = std::max(w, width);
@@ -373,12 +395,22 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
       if (CurrentRecordOnly) break;
       Next();
     }
-    GotoBookmark(mark);
+    if (shown) ReplayRows(shown);
+    else GotoBookmark(mark);
   } catch (...) {
-    CleanUpAfterFailure([&] { FreeBookmark(mark); });
+    if (!shown) CleanUpAfterFailure([&] { FreeBookmark(mark); });
     throw;
   }
-  FreeBookmark(mark);
+  if (!shown) FreeBookmark(mark);
+}
+
+void TVortaPDF::FetchRow() {
+  if (!ReplaysRows()) {
+    TVortaFormatText::FetchRow();
+    return;
+  }
+  TVortaRow& row = Row();
+  for (int i = 0; i < row.Count(); ++i) row[i].TakePreparedView(shownRows_->Shown(i));
 }
 
 void TVortaPDF::UseBand(std::size_t b) {
@@ -394,7 +426,7 @@ void TVortaPDF::UseBand(std::size_t b) {
 
 void TVortaPDF::BeforeExport() {
   // The later bands read the rows again from here.
-  if (bands_.size() > 1) {
+  if (bands_.size() > 1 && !ReplaysRows()) {
     bandMark_ = GetBookmark();
     bandMarked_ = true;
   }
@@ -403,7 +435,7 @@ void TVortaPDF::BeforeExport() {
   const TPDFFontName base = options_.DataFont().BaseFont;
   int threads = DrawingThreads;
   if (threads < 0) threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 5u)) - 1;
-  if (threads > 0 && preparedRows_ && !OnGetCellParams && !OnBeforeExportRow && base != poSymbol &&
+  if (threads > 0 && (preparedRows_ || ReplaysRows()) && !OnGetCellParams && !OnBeforeExportRow && base != poSymbol &&
       base != poZapfDingbats && !bandColumns_.empty()) {
     try {
       workers_ = std::make_unique<TRowWorkers>(*this, threads);
@@ -416,7 +448,7 @@ void TVortaPDF::BeforeExport() {
 void TVortaPDF::AfterExport() {
   FinishRows();
   const TPDFBox margin = options_.PageOptions().MarginBox();
-  for (std::size_t b = 1; b < bands_.size() && bandMarked_ && !Aborted; ++b) {
+  for (std::size_t b = 1; b < bands_.size() && (bandMarked_ || ReplaysRows()) && !Aborted; ++b) {
     FinishRows();
     // Each band begins on a page of its own, as the first began.
     if (pen_.CurrentY != pen_.TableTop) DrawColumnLines(pen_, pen_.TableTop, pen_.CurrentY);
@@ -427,7 +459,8 @@ void TVortaPDF::AfterExport() {
     doc.SetFillColor(ColorToRGB(options_.DataFont().FontColor, clBlack));
     doc.SetLineColor(GridColor());
     if (AllowCaptions) WriteCaptionRow();
-    GotoBookmark(bandMark_);
+    if (ReplaysRows()) First();
+    else GotoBookmark(bandMark_);
     for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) Next();
     RowCounter = 0;
     for (;;) {
@@ -551,7 +584,9 @@ void TVortaPDF::DrawDataRow(bool cellsPrepared) {
 int TVortaPDF::PrepareCell(int position, TVortaCol& cell, bool prepared, bool* laidOut) {
   std::string_view text, shown;
   int width = -1;
-  if (prepared && cell.FetchedValue(text) && preparedRows_->Find(position, text, shown, width))
+  if (ReplaysRows())
+    width = shownRows_->Width(position);  // the cell holds its text as shown
+  else if (prepared && cell.FetchedValue(text) && preparedRows_->Find(position, text, shown, width))
     cell.TakePrepared(shown);
   else
     cell.PrepareExportValue(true, false);
@@ -967,7 +1002,7 @@ void TVortaPDF::CollectRow() {
   if (!(doc.Font() == font)) doc.SetFont(font);
   const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
   const std::size_t n = bandColumns_.size();
-  const bool prepared = preparedRows_->NextRow();
+  const bool prepared = preparedRows_ && preparedRows_->NextRow();
   measuredInRow_.assign(n, -1);
   laidInRow_.assign(n, false);
   std::size_t bytes = 0;
@@ -1104,7 +1139,9 @@ void TVortaPDF::EndExport() {
     bandMarked_ = false;
     FreeBookmark(bandMark_);
   }
+  ReplayRows(nullptr);
   preparedRows_.reset();
+  shownRows_.reset();
   TVortaFormatText::EndExport();
   if (failure) std::rethrow_exception(failure);
 }

@@ -159,6 +159,8 @@ public:
   // The columns of the bands after the first, each on pages of its own: the rows again.
   void AfterExport() override;
   void WriteCaptionRow() override;
+  // Where the width pass kept every cell as it is shown, the rows are read back from there.
+  void FetchRow() override;
   void WriteDataRow() override;
   // Finishes the file however the export ended: a complete PDF with its page tree,
   // cross-reference table and trailer.
@@ -264,5 +266,6 @@ private:
   std::vector<bool> laidInRow_;        // ... and whether its text was laid out
   std::vector<std::string> captions_;  // the captions being drawn
   std::unique_ptr<TPreparedRows> preparedRows_;  // the values the width pass formatted
+  std::unique_ptr<TShownRows> shownRows_;        // or every cell it read, as shown: the rows then
   std::unique_ptr<TRowWorkers> workers_;         // the threads drawing the rows, where they do
 };

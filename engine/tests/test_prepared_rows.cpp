@@ -78,3 +78,35 @@ TEST(PreparedRows, WithoutWidthsKeepsOnlyTheFormattedValues) {
 }
 
 }  // namespace
+
+// Moving through the kept rows is moving through the source from where the pass began: the rows it
+// skipped first (with nothing kept of them), then its rows, as often as asked.
+TEST(ShownRows, MoveThroughTheSkippedRowsAndThenTheRowsKept) {
+  struct Case {
+    int skipped, rows;
+  };
+  for (const Case c : {Case{0, 0}, Case{2, 0}, Case{0, 3}, Case{2, 3}}) {
+    TShownRows shown(2, "vantory-test");
+    for (int k = 0; k < c.skipped; ++k) shown.Skipped();
+    for (int r = 0; r < c.rows; ++r) {
+      shown.Add("row " + std::to_string(r), r == 1 ? -1 : 100 * r);
+      shown.Add(std::string(), 7);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      bool at = shown.First();
+      for (int k = 0; k < c.skipped; ++k) {
+        EXPECT_TRUE(at) << "skipped row " << k;
+        at = shown.Next();
+      }
+      for (int r = 0; r < c.rows; ++r) {
+        ASSERT_TRUE(at) << c.skipped << " skipped, row " << r;
+        EXPECT_EQ(shown.Shown(0), "row " + std::to_string(r));
+        EXPECT_EQ(shown.Width(0), r == 1 ? -1 : 100 * r);
+        EXPECT_EQ(shown.Shown(1), "");
+        EXPECT_EQ(shown.Width(1), 7);
+        at = shown.Next();
+      }
+      EXPECT_FALSE(at) << c.skipped << " skipped, " << c.rows << " rows";
+    }
+  }
+}

@@ -875,8 +875,9 @@ namespace {
 // texts of characters the standard fonts lack (laid out with embedded fonts in the order they first
 // appear), right-to-left paragraphs, emoji, control characters, numbers too wide for their column,
 // empty and NULL cells, and now and then a text so long that its row goes on over the next page.
-std::unique_ptr<TMemDataSet> DrawingTable(int rows, bool longRow = false) {
-  auto ds = std::make_unique<TMemDataSet>();
+template <class TTable = TMemDataSet>
+std::unique_ptr<TTable> DrawingTable(int rows, bool longRow = false) {
+  auto ds = std::make_unique<TTable>();
   ds->AddFieldDef("ID", ftInteger);
   ds->AddFieldDef("TXT", ftString, 30);
   ds->AddFieldDef("NUM", ftFloat, 0, 10);
@@ -931,15 +932,14 @@ TDrawnFile DrawWith(int threads, const std::function<void(TVortaPDF&, TMemDataSe
   return {m.DataString(), e.Warnings};
 }
 
-}  // namespace
+struct TDrawingCase {
+  const char* name;
+  std::function<void(TVortaPDF&, TMemDataSet&)> setup;
+  bool longRow = false;
+};
 
-TEST_F(VortaPDFTest, RowsDrawnOnOtherThreadsGiveTheSameFile) {
-  struct Case {
-    const char* name;
-    std::function<void(TVortaPDF&, TMemDataSet&)> setup;
-    bool longRow = false;
-  };
-  const std::vector<Case> cases = {
+std::vector<TDrawingCase> DrawingCases() {
+  return {
       {"defaults", [](TVortaPDF&, TMemDataSet&) {}},
       {"a row of long texts", [](TVortaPDF&, TMemDataSet&) {}, true},
       {"narrow columns, header and footer",
@@ -978,16 +978,27 @@ TEST_F(VortaPDFTest, RowsDrawnOnOtherThreadsGiveTheSameFile) {
          e.Options().DataFont().FontSize = 14;
        }},
   };
-  for (const Case& c : cases) {
+}
+
+// The first piece (object or stream) at which two files part, for a message.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+  const auto a = SplitObjects(got), e = SplitObjects(expected);
+  std::size_t i = 0;
+  while (i < a.size() && i < e.size() && a[i] == e[i]) ++i;
+  return "piece " + std::to_string(i) + " of " + std::to_string(e.size()) + " differs";
+}
+
+}  // namespace
+
+TEST_F(VortaPDFTest, RowsDrawnOnOtherThreadsGiveTheSameFile) {
+  const std::vector<TDrawingCase> cases = DrawingCases();
+  for (const TDrawingCase& c : cases) {
     const TDrawnFile alone = DrawWith(0, c.setup, 2100, c.longRow);
     for (const int threads : {1, 3}) {
       const TDrawnFile drawn = DrawWith(threads, c.setup, 2100, c.longRow);
       EXPECT_EQ(drawn.Warnings, alone.Warnings) << c.name << ", " << threads << " threads";
-      if (drawn.Bytes == alone.Bytes) continue;
-      const auto a = SplitObjects(drawn.Bytes), e = SplitObjects(alone.Bytes);
-      std::size_t i = 0;
-      while (i < a.size() && i < e.size() && a[i] == e[i]) ++i;
-      ADD_FAILURE() << c.name << ", " << threads << " threads: piece " << i << " of " << e.size() << " differs";
+      if (drawn.Bytes != alone.Bytes)
+        ADD_FAILURE() << c.name << ", " << threads << " threads: " << FirstDifference(drawn.Bytes, alone.Bytes);
     }
   }
   // The file is a valid PDF with every page: its text as pdftotext reads it.
@@ -998,6 +1009,71 @@ TEST_F(VortaPDFTest, RowsDrawnOnOtherThreadsGiveTheSameFile) {
   EXPECT_NE(text.find("row 2100"), std::string::npos);
   EXPECT_NE(text.find("word699"), std::string::npos);
   EXPECT_NE(text.find("long6999"), std::string::npos);
+}
+
+namespace {
+
+// A table that counts how often the export goes back in it and how many rows it reads.
+class TCountingDataSet : public TMemDataSet {
+public:
+  void First() override {
+    ++Firsts;
+    TMemDataSet::First();
+  }
+  void Next() override {
+    ++Moves;
+    TMemDataSet::Next();
+  }
+  TBookmark GetBookmark() override {
+    ++Bookmarks;
+    return TMemDataSet::GetBookmark();
+  }
+  int Firsts = 0, Moves = 0, Bookmarks = 0;
+};
+
+}  // namespace
+
+// Where no event may look at the data set while the rows are written, the rows are read back from
+// what the width pass kept of them: the data set is read once, and the file is the one that reading
+// it again gives (a cell event that changes nothing, or a row event, makes the export read it again).
+TEST_F(VortaPDFTest, RowsReadBackFromTheWidthPassGiveTheSameFile) {
+  enum Reading { kKept, kAgainWithCellEvent, kAgainWithRowEvent };
+  struct TDrawn {
+    TDrawnFile File;
+    int Firsts, Moves, Bookmarks;
+  };
+  auto draw = [](const TDrawingCase& c, Reading reading, int threads) {
+    auto ds = DrawingTable<TCountingDataSet>(2100, c.longRow);
+    TVortaPDF e;
+    e.DrawingThreads = threads;
+    c.setup(e, *ds);
+    if (reading == kAgainWithCellEvent)
+      e.OnGetCellParams = [](TObject*, int, int, const std::string&, TVortaColAlign&, TFont&, TColor&) {};
+    if (reading == kAgainWithRowEvent) e.OnBeforeExportRow = [](TObject*, TVortaRow&, bool&) {};
+    e.DataSet = ds.get();
+    TMemoryStream m;
+    e.ExportToStream(m);
+    return TDrawn{{m.DataString(), e.Warnings}, ds->Firsts, ds->Moves, ds->Bookmarks};
+  };
+  for (const TDrawingCase& c : DrawingCases()) {
+    for (const int threads : {0, 2}) {
+      const TDrawn kept = draw(c, kKept, threads);
+      for (const Reading again : {kAgainWithCellEvent, kAgainWithRowEvent}) {
+        const TDrawn read = draw(c, again, threads);
+        // Reading again goes back to where the width pass began.
+        EXPECT_GT(read.Bookmarks, 0) << c.name << ", " << again;
+        EXPECT_EQ(kept.File.Warnings, read.File.Warnings) << c.name << ", " << again;
+        if (kept.File.Bytes != read.File.Bytes)
+          ADD_FAILURE() << c.name << ", " << threads << " threads, reading " << again << ": "
+                        << FirstDifference(kept.File.Bytes, read.File.Bytes);
+      }
+      // One pass over the rows, whatever the bands: no place kept to come back to, and no second
+      // start (the pass's own First is the one).
+      EXPECT_EQ(kept.Bookmarks, 0) << c.name;
+      EXPECT_EQ(kept.Firsts, 1) << c.name;
+      EXPECT_LE(kept.Moves, 2100) << c.name;
+    }
+  }
 }
 
 // A stop, or a failure, in the middle: the rows handed over before it are in the file, as they are
