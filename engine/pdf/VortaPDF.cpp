@@ -405,10 +405,11 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
 }
 
 void TVortaPDF::FetchRow() {
-  if (!ReplaysRows()) {
-    TVortaFormatText::FetchRow();
-    return;
-  }
+  if (!ReplaysRows()) TVortaFormatText::FetchRow();
+  else if (!workers_) TakeShownRow();  // rows handed to the workers are taken from the kept row
+}
+
+void TVortaPDF::TakeShownRow() {
   TVortaRow& row = Row();
   for (int i = 0; i < row.Count(); ++i) row[i].TakePreparedView(shownRows_->Shown(i));
 }
@@ -416,11 +417,18 @@ void TVortaPDF::FetchRow() {
 void TVortaPDF::UseBand(std::size_t b) {
   band_ = b;
   bandColumns_.clear();
+  bandAlign_.clear();
+  bandNumber_.clear();
   columnX_.assign(1, options_.PageOptions().MarginBox().Left);
   if (b >= bands_.size()) return;
   for (const auto& [column, width] : bands_[b]) {
     bandColumns_.push_back(column);
     columnX_.push_back(columnX_.back() + width);
+    const int colIndex = column < Row().Count() ? Row()[column].ColIndex : -1;
+    const bool known = colIndex >= 0 && colIndex < Columns().Count();
+    bandAlign_.push_back(known ? Columns()[colIndex].Align : ecaLeft);
+    bandNumber_.push_back(known && static_cast<std::size_t>(colIndex) < numberColumn_.size() &&
+                          numberColumn_[static_cast<std::size_t>(colIndex)]);
   }
 }
 
@@ -1002,22 +1010,39 @@ void TVortaPDF::CollectRow() {
   if (!(doc.Font() == font)) doc.SetFont(font);
   const int indent = PDFAverageWidth(font.FontSize, options_.ColSpacing / 2, font.BaseFont);
   const std::size_t n = bandColumns_.size();
-  const bool prepared = preparedRows_ && preparedRows_->NextRow();
+  const int cells = Row().Count();
   measuredInRow_.assign(n, -1);
   laidInRow_.assign(n, false);
+  textInRow_.assign(n, std::string_view());
   std::size_t bytes = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const int i = bandColumns_[k];
-    if (i >= Row().Count()) continue;
-    TVortaCol& cell = Row()[i];
-    bool laidOut = false;
-    measuredInRow_[k] = PrepareCell(i, cell, prepared, &laidOut);
-    laidInRow_[k] = laidOut;
-    bytes += cell.Text().size();
+  if (ReplaysRows()) {
+    // Straight from the kept row: the cells are filled only where the row is drawn here.
+    for (std::size_t k = 0; k < n; ++k) {
+      const int i = bandColumns_[k];
+      if (i >= cells) continue;
+      textInRow_[k] = shownRows_->Shown(i);
+      const int width = shownRows_->Width(i);
+      measuredInRow_[k] = width >= 0 ? width & ~kLaidOut : width;
+      laidInRow_[k] = width >= 0 && (width & kLaidOut) != 0;
+      bytes += textInRow_[k].size();
+    }
+  } else {
+    const bool prepared = preparedRows_ && preparedRows_->NextRow();
+    for (std::size_t k = 0; k < n; ++k) {
+      const int i = bandColumns_[k];
+      if (i >= cells) continue;
+      TVortaCol& cell = Row()[i];
+      bool laidOut = false;
+      measuredInRow_[k] = PrepareCell(i, cell, prepared, &laidOut);
+      laidInRow_[k] = laidOut;
+      textInRow_[k] = cell.Text();
+      bytes += textInRow_[k].size();
+    }
   }
   if (bytes > kHandedRowBytes) {
     // A row of long texts is drawn here, after the rows before it, and not copied.
     FinishRows();
+    if (ReplaysRows()) TakeShownRow();
     DrawDataRow(true);
     return;
   }
@@ -1029,16 +1054,12 @@ void TVortaPDF::CollectRow() {
   for (std::size_t k = 0; k < n; ++k) {
     TRowWorkers::TCell& gc = g.Cells[first + k];
     const int i = bandColumns_[k];
-    if (i >= Row().Count()) continue;
-    const TVortaCol& cell = Row()[i];
-    const std::string_view plain = cell.Text();
-    const int colIndex = cell.ColIndex;
-    const TVortaColumn* column = colIndex >= 0 && colIndex < Columns().Count() ? &Columns()[colIndex] : nullptr;
+    if (i >= cells) continue;
+    const std::string_view plain = textInRow_[k];
     gc.Present = true;
     gc.Measured = measuredInRow_[k];
-    gc.Align = column ? column->Align : ecaLeft;
-    gc.Number = column && static_cast<std::size_t>(colIndex) < numberColumn_.size() &&
-                numberColumn_[static_cast<std::size_t>(colIndex)];
+    gc.Align = bandAlign_[k];
+    gc.Number = bandNumber_[k];
     gc.At = static_cast<std::uint32_t>(g.Text.size());
     gc.Size = static_cast<std::uint32_t>(plain.size());
     g.Text.append(plain);

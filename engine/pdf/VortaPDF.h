@@ -210,6 +210,8 @@ private:
   // user gave where there is one; then the bands of columns that fit the page.
   void PlanColumns();
   void MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured);
+  // The cells of the row get their texts from the row the width pass kept.
+  void TakeShownRow();
   // The text of the cell at position in the row as the rows show it: the value the width pass
   // formatted where it kept one (prepared: the kept row is there). Returns the width the pass measured
   // of that text in the data font, -1 where it measured none.
@@ -258,12 +260,15 @@ private:
   std::vector<std::vector<std::pair<int, int>>> bands_;  // per band: (column, width in points)
   std::size_t band_ = 0;               // the band being written
   std::vector<int> bandColumns_;       // its columns
+  std::vector<TVortaColAlign> bandAlign_;  // ... their alignment
+  std::vector<bool> bandNumber_;       // ... and whether they hold numbers
   std::vector<bool> numberColumn_;     // per column: a number, never wrapped
   bool bandMarked_ = false;            // bandMark_ holds the first row's place for the later bands
   TBookmark bandMark_ = 0;
   std::vector<TRowCell> rowCells_;     // reused from row to row
   std::vector<int> measuredInRow_;     // per cell of the row being handed over: its measured width
   std::vector<bool> laidInRow_;        // ... and whether its text was laid out
+  std::vector<std::string_view> textInRow_;  // ... and its text
   std::vector<std::string> captions_;  // the captions being drawn
   std::unique_ptr<TPreparedRows> preparedRows_;  // the values the width pass formatted
   std::unique_ptr<TShownRows> shownRows_;        // or every cell it read, as shown: the rows then
