@@ -29,7 +29,7 @@
 
 int (*FileWriteFault)(std::size_t count) = nullptr;
 int (*FileSyncFault)(int fd) = nullptr;
-std::int64_t FileSyncBytes = std::int64_t{64} << 20;
+std::int64_t FileSyncBytes = std::int64_t{32} << 20;
 std::string (*TemporaryNamePart)() = nullptr;
 
 namespace {
