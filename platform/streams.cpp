@@ -28,6 +28,8 @@
 #include "threads.h"
 
 int (*FileWriteFault)(std::size_t count) = nullptr;
+int (*FileSyncFault)(int fd) = nullptr;
+std::int64_t FileSyncBytes = std::int64_t{32} << 20;
 std::string (*TemporaryNamePart)() = nullptr;
 
 namespace {
@@ -362,6 +364,88 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Syncs files on a thread of its own while they are written on, so that the sync at their end finds
+// their data durable already and has little left to flush (a disk's cache flush takes the longer the
+// more was written since the last). One sync waits at most: a file asked for while another waits
+// takes its place. A sync that failed fails the file's stream as a failed write does, since the sync
+// at the end, on the same descriptor or a new one, may no longer hear of it; a file system that does
+// not sync (EINVAL, EROFS) is no failure, as at the end.
+class TBackgroundSync {
+public:
+  TBackgroundSync() = default;
+  ~TBackgroundSync() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    work_.notify_one();
+    thread_.join();
+  }
+  TBackgroundSync(const TBackgroundSync&) = delete;
+  TBackgroundSync& operator=(const TBackgroundSync&) = delete;
+
+  // Asks for a sync of fd; its failure goes to error. The thread starts with the first; where it
+  // cannot, nothing is synced here.
+  void Ask(int fd, std::atomic<int>* error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!thread_.joinable()) {
+      if (noThread_) return;
+      try {
+        thread_ = StartSignalFreeThread([this] { Run(); });
+      } catch (const std::system_error&) {
+        noThread_ = true;
+        return;
+      }
+    }
+    asked_ = TAsked{fd, error};
+    work_.notify_one();
+  }
+  // Before fd is closed: a sync of it asked for and not started is dropped, one that runs is waited for.
+  void End(int fd) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (asked_.fd == fd) asked_ = TAsked{};
+    done_.wait(lock, [&] { return running_ != fd; });
+  }
+
+private:
+  struct TAsked {
+    int fd = -1;
+    std::atomic<int>* error = nullptr;
+  };
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return stop_ || asked_.fd >= 0; });
+      if (stop_) break;
+      const TAsked job = asked_;
+      asked_ = TAsked{};
+      running_ = job.fd;
+      lock.unlock();
+      int e = FileSyncFault ? FileSyncFault(job.fd) : 0;
+      if (e == 0 && ::fdatasync(job.fd) != 0) e = errno;
+      if (e != 0 && e != EINVAL && e != EROFS) {
+        int none = 0;
+        job.error->compare_exchange_strong(none, e);
+      }
+      lock.lock();
+      running_ = -1;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;  // to the thread: a sync was asked for, or stop
+  std::condition_variable done_;  // from the thread: a sync ended
+  TAsked asked_;
+  int running_ = -1;  // the file being synced
+  bool noThread_ = false;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+// ---------------------------------------------------------------------------------------------
 // The writer thread: writes the buffers passed to it in the order passed, and gives them back to be
 // filled again. After a write of a stream failed it writes nothing more of that stream and keeps the
 // reason in the stream's error.
@@ -426,6 +510,8 @@ public:
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return queue_.empty() && !busy_; });
   }
+  // Before a drained stream closes fd: no sync of it runs any more.
+  void EndSync(int fd) { sync_.End(fd); }
 
 private:
   struct TJob {
@@ -446,7 +532,7 @@ private:
       lock.unlock();
       if (job.error->load() == 0) {
         if (int e = WriteWhole(job.fd, job.data.data(), job.data.size(), job.at)) job.error->store(e);
-        else if (job.at >= 0) Written(job.fd, job.at, static_cast<std::int64_t>(job.data.size()));
+        else if (job.at >= 0) Written(job.fd, job.at, static_cast<std::int64_t>(job.data.size()), job.error);
       }
       job.data.clear();
       lock.lock();
@@ -458,15 +544,23 @@ private:
       done_.notify_all();
     }
   }
-  // Gathers the written ranges that follow each other and starts their writeback every few MB.
-  void Written(int fd, std::int64_t at, std::int64_t count) {
+  // Gathers the written ranges that follow each other and starts their writeback every few MB; after
+  // every few tens of MB written to a file, its sync is asked for.
+  void Written(int fd, std::int64_t at, std::int64_t count, std::atomic<int>* error) {
     if (fd != rangeFd_ || at != rangeEnd_) {
       StartWriteback();
+      if (fd != rangeFd_) unsynced_ = 0;
       rangeFd_ = fd;
       rangeStart_ = at;
     }
     rangeEnd_ = at + count;
+    unsynced_ += count;
     if (rangeEnd_ - rangeStart_ >= kWritebackBytes) StartWriteback();
+    if (unsynced_ >= syncBytes_) {
+      StartWriteback();
+      sync_.Ask(fd, error);
+      unsynced_ = 0;
+    }
   }
   void StartWriteback() {
     // Only a hint: where it fails (a file system without it) the sync at the end does all the work.
@@ -479,6 +573,9 @@ private:
   // Written, writeback not yet started (writer thread only).
   int rangeFd_ = -1;
   std::int64_t rangeStart_ = 0, rangeEnd_ = 0;
+  std::int64_t unsynced_ = 0;  // written to rangeFd_ since its last sync was asked for
+  const std::int64_t syncBytes_ = FileSyncBytes;
+  TBackgroundSync sync_;  // (ends after the writer thread, which asks it)
   std::mutex mutex_;
   std::condition_variable work_;  // to the writer: a buffer was queued, or stop
   std::condition_variable done_;  // from the writer: a buffer was written
@@ -562,6 +659,14 @@ void TFileStream::EndWriter() noexcept {
   passed_ = false;
 }
 
+void TFileStream::EndSync() noexcept {
+  if (!writer_ || sequential_) return;
+  try {
+    writer_->EndSync(fd_);
+  } catch (...) {
+  }
+}
+
 TFileStream::~TFileStream() {
   if (fd_ >= 0) {
     try {
@@ -569,6 +674,7 @@ TFileStream::~TFileStream() {
     } catch (...) {
     }
     EndWriter();
+    EndSync();
     ::close(fd_);
   }
 }
@@ -601,6 +707,8 @@ void TFileStream::Close() {
   try {
     Flush();
     EndWriter();
+    EndSync();
+    CheckWritten();  // a sync in the background that failed
     if (syncOnClose_) {
       if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ThrowWriteError(errno);
     } else if (writer_ && !sequential_) {
@@ -609,6 +717,7 @@ void TFileStream::Close() {
     }
   } catch (...) {
     EndWriter();
+    EndSync();
     fd_ = -1;
     ::close(fd);
     std::vector<unsigned char>().swap(wbuf_);

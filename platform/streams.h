@@ -43,9 +43,10 @@ public:
   TFileStream(const std::string& fileName, TFileMode mode);
   // Takes over an open descriptor; fileName is the name used in messages. With syncOnClose, Close
   // also makes the data durable (fsync) before the file is closed. With a writer, full buffers are
-  // written by its thread, the written ranges are handed to the system's writeback at once and Close
-  // starts the writeback of the rest, so that a later sync has little left. A write that failed there
-  // fails the next Write, Flush, Seek, Size, SetSize, Read or Close with its reason. A sequential
+  // written by its thread, the written ranges are handed to the system's writeback at once, the file
+  // is synced in the background every few tens of MB and Close starts the writeback of the rest, so
+  // that a later sync has little left. A write or sync that failed there fails the next Write, Flush,
+  // Seek, Size, SetSize, Read or Close with its reason. A sequential
   // stream (a pipe, a device) writes strictly forward: it cannot seek or read, and its Size is the
   // number of bytes written.
   TFileStream(int fd, std::string fileName, bool syncOnClose, std::shared_ptr<TFileWriter> writer = nullptr,
@@ -73,6 +74,7 @@ private:
   void WriteBuffered();  // writes the buffered bytes here and now
   void PassBuffer();  // hands the full buffer to the writer thread
   void EndWriter() noexcept;  // waits until the writer thread has written every buffer of this stream
+  void EndSync() noexcept;  // before the file is closed: no sync of it runs in the background any more
   std::int64_t WritePosition(std::int64_t at) const { return sequential_ ? -1 : at; }
 
   std::string fileName_;
@@ -208,6 +210,12 @@ extern std::string (*TemporaryNamePart)();
 // Test hook of the file streams: when set, it is asked before every write of a file stream's bytes;
 // a nonzero result fails that write with that error number (as a full disk does).
 extern int (*FileWriteFault)(std::size_t count);
+
+// Test hooks of the file streams' syncs in the background: the bytes written to a file between two
+// of its syncs, read when an output starts; and, when set, a hook asked before every such sync, whose
+// nonzero result fails that sync with that error number.
+extern std::int64_t FileSyncBytes;
+extern int (*FileSyncFault)(int fd);
 
 // Reads a whole file into a string (EFOpenError when it cannot be read).
 std::string ReadFileText(const std::string& fileName);

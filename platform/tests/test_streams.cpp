@@ -10,8 +10,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -768,6 +770,148 @@ TEST_F(OutputFilesTest, ADescriptorNameWritesToTheOpenDescriptor) {
   ::close(fd);
   EXPECT_EQ(ReadFileText(Path("got")), "before|whole|streamed");
   EXPECT_EQ(Names(), std::vector<std::string>{"got"});
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Big output files are synced in the background as they are written
+
+class BackgroundSyncTest : public OutputFilesTest {
+protected:
+  BackgroundSyncTest() : defaultSyncBytes_(FileSyncBytes) { FileSyncBytes = kB; }
+  ~BackgroundSyncTest() override {
+    FileSyncFault = nullptr;
+    FileSyncBytes = defaultSyncBytes_;
+  }
+  // Writes pieces of bytes of their own to f, and adds them to written, until done() (at most 256 MB).
+  static void WriteUntil(TFileStream& f, std::string& written, const std::function<bool()>& done) {
+    for (int i = 0; i < 4096 && !done(); ++i) {
+      std::string piece(65536, '\0');
+      for (char& c : piece) c = static_cast<char>((written.size() * 131u + i) % 253u);
+      f.WriteString(piece);
+      written += piece;
+    }
+  }
+
+private:
+  std::int64_t defaultSyncBytes_;
+};
+
+// The file an open descriptor of this process names ("" when it is not open).
+std::string OpenFileOf(int fd) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string();
+}
+
+// The syncs in the background: how many started, and those whose descriptor named another file (or
+// none) once the sync was over.
+struct SyncsSeen {
+  std::atomic<int> started{0};
+  std::mutex mutex;
+  std::vector<std::string> changed;
+};
+SyncsSeen g_syncs;
+
+TEST_F(BackgroundSyncTest, FilesClosedWhileTheirSyncRunsAreWholeAndNoSyncOutlivesItsFile) {
+  g_syncs.started = 0;
+  g_syncs.changed.clear();
+  // A slow sync: a file closed meanwhile must wait for it, else its descriptor could be given to the
+  // next file before the sync is over.
+  FileSyncFault = [](int fd) {
+    ++g_syncs.started;
+    const std::string before = OpenFileOf(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string after = OpenFileOf(fd);
+    if (after != before || before.find("/vantory-output-") == std::string::npos) {
+      std::lock_guard<std::mutex> lock(g_syncs.mutex);
+      g_syncs.changed.push_back(before + " -> " + after);
+    }
+    return 0;
+  };
+  constexpr int kFiles = 6;
+  std::vector<std::string> written(kFiles);
+  {
+    TOutputFiles files;
+    for (int i = 0; i < kFiles; ++i) {
+      TFileStream& f = files.Create(Path("f" + std::to_string(i) + ".bin"));
+      const int started = g_syncs.started;
+      WriteUntil(f, written[i], [&] { return g_syncs.started > started; });
+      // A sync of this file runs; the next is asked for and waits.
+      WriteUntil(f, written[i], [&, end = written[i].size() + 2 * kB] { return written[i].size() >= end; });
+      f.Close();
+    }
+    files.Commit();
+  }
+  EXPECT_GE(g_syncs.started, kFiles);
+  for (int i = 0; i < kFiles; ++i) EXPECT_TRUE(ReadFileText(Path("f" + std::to_string(i) + ".bin")) == written[i]) << i;
+  EXPECT_EQ(g_syncs.changed, std::vector<std::string>{});
+}
+
+struct SyncFailure {
+  int error;
+  bool fails;  // else the file system has no syncing: the output is whole
+};
+
+class BackgroundSyncFailureTest : public BackgroundSyncTest, public ::testing::WithParamInterface<SyncFailure> {};
+
+TEST_P(BackgroundSyncFailureTest, AFailedSyncFailsTheStreamAsAFailedWriteDoes) {
+  Write(Path("a.csv"), "old");
+  static int error = 0;
+  static std::atomic<int> syncs{0};
+  error = GetParam().error;
+  syncs = 0;
+  // A slow sync: it fails only after the stream has been flushed for its close.
+  FileSyncFault = [](int) {
+    ++syncs;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return error;
+  };
+  std::string written, message;
+  {
+    TOutputFiles files;
+    try {
+      TFileStream& f = files.Create(Path("a.csv"));
+      WriteUntil(f, written, [] { return syncs > 0; });
+      files.Commit();
+    } catch (const EWriteError& e) {
+      message = e.Message();
+    }
+  }
+  EXPECT_GT(syncs, 0);
+  if (GetParam().fails) {
+    EXPECT_EQ(message, "Stream write error: " + Path("a.csv") + ": " + std::strerror(error));
+    EXPECT_EQ(ReadFileText(Path("a.csv")), "old");
+  } else {
+    EXPECT_EQ(message, "");
+    EXPECT_TRUE(ReadFileText(Path("a.csv")) == written);
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"a.csv"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, BackgroundSyncFailureTest,
+                         ::testing::Values(SyncFailure{EIO, true}, SyncFailure{ENOSPC, true},
+                                           SyncFailure{EDQUOT, true}, SyncFailure{EINVAL, false},
+                                           SyncFailure{EROFS, false}),
+                         [](const ::testing::TestParamInfo<SyncFailure>& info) {
+                           return std::string(strerrorname_np(info.param.error));
+                         });
+
+TEST_F(BackgroundSyncTest, APipeIsNeverSynced) {
+  static std::atomic<int> syncs{0};
+  syncs = 0;
+  FileSyncFault = [](int) {
+    ++syncs;
+    return 0;
+  };
+  const std::string fifo = Path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string bytes(static_cast<std::size_t>(16 * kB), 'p');
+  EXPECT_TRUE(ThroughAPipe(fifo, [&] {
+                TOutputFiles files;
+                files.Create(fifo, true).WriteString(bytes);
+                files.Commit();
+              }) == bytes);
+  EXPECT_EQ(syncs, 0);
 }
 
 }  // namespace
