@@ -645,12 +645,13 @@ TEST_F(OutputFilesTest, AFolderThatRefusesNewFilesGetsTheFileCopiedOverAfterSucc
     check(ReadFileText(drop + "/a.csv") == std::string(300000, 'n'), "not copied");
     check(Names(tmp).empty(), "a temporary file was left");
     // A copy that fails part-way says that the file was written in place.
+    // (The hook is set before the writer thread starts: the file's own 300000 bytes pass, its copy fails.)
     static std::size_t written = 0;
     written = 0;
+    FileWriteFault = [](std::size_t count) { return (written += count) > 300000 ? ENOSPC : 0; };
     try {
       TOutputFiles files;
       files.Create(drop + "/a.csv").WriteString(std::string(300000, 'm'));
-      FileWriteFault = [](std::size_t count) { return (written += count) > 300000 ? ENOSPC : 0; };
       try {
         files.Commit();
         check(false, "committed");
