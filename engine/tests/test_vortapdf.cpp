@@ -936,6 +936,7 @@ struct TDrawingCase {
   const char* name;
   std::function<void(TVortaPDF&, TMemDataSet&)> setup;
   bool longRow = false;
+  std::vector<std::string> shown, notShown;  // texts the file's rows must and must not have
 };
 
 std::vector<TDrawingCase> DrawingCases() {
@@ -977,6 +978,25 @@ std::vector<TDrawingCase> DrawingCases() {
          e.Options().PageOptions().SetHeight(3);
          e.Options().DataFont().FontSize = 14;
        }},
+      {"from the current row on, in bands",
+       [](TVortaPDF& e, TMemDataSet& ds) {
+         e.GoToFirstRecord = false;
+         ds.SetRecNo(1199);  // row 1200
+         e.SkipRecCount = 3;
+         GiveWidths(e, ds, {"TXT=60", "NUM=40", "DAY=40", "NOTE=30"});
+       },
+       false,
+       {"(n1203)", "(n2099)"},
+       {"(n1202)"}},
+      {"the current row only",
+       [](TVortaPDF& e, TMemDataSet& ds) {
+         e.GoToFirstRecord = false;
+         e.CurrentRecordOnly = true;
+         ds.SetRecNo(1499);  // row 1500, of long texts
+       },
+       true,
+       {"long6999", "(n1500)"},
+       {"(n1501)", "(n1499)", "(n1)"}},
   };
 }
 
@@ -1069,8 +1089,12 @@ TEST_F(VortaPDFTest, RowsReadBackFromTheWidthPassGiveTheSameFile) {
       }
       // One pass over the rows, whatever the bands: no place kept to come back to, and no second
       // start (the pass's own First is the one).
+      for (const std::string& text : c.shown)
+        EXPECT_NE(kept.File.Bytes.find(text), std::string::npos) << c.name << ": " << text;
+      for (const std::string& text : c.notShown)
+        EXPECT_EQ(kept.File.Bytes.find(text), std::string::npos) << c.name << ": " << text;
       EXPECT_EQ(kept.Bookmarks, 0) << c.name;
-      EXPECT_EQ(kept.Firsts, 1) << c.name;
+      EXPECT_LE(kept.Firsts, 1) << c.name;
       EXPECT_LE(kept.Moves, 2100) << c.name;
     }
   }
