@@ -1,6 +1,7 @@
 #include "ConsoleCommon.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,7 +74,12 @@ TConsole::TConsole(std::vector<std::string> args, std::string currentDir, std::o
   if (args_.empty()) args_.push_back("Tabrun");
 }
 
-void TConsole::WriteLine(std::string_view line) { out_ << line << '\n'; }
+void TConsole::WriteLine(std::string_view line) {
+  *lines_ << line << '\n';
+  // Failures and warnings reach a person also when standard output goes elsewhere (a file, /dev/null).
+  if (streams_.errorIsApart && lines_ != &err_ && (line.starts_with("ERROR: ") || line.starts_with("WARNING: ")))
+    err_ << line << '\n';
+}
 
 void TConsole::ItemFailed() {
   if (ExitStatus == ceOk) ExitStatus = ceItemFailed;
@@ -85,15 +91,71 @@ void TConsole::ItemError(const std::string& message) {
 }
 
 int TConsole::ConsoleMain() {
-  if (args_.size() >= 2 && (args_[1] == "--version" || args_[1] == "-V")) {
+  if (args_.size() == 2 && (args_[1] == "--version" || args_[1] == "-V")) {
     VersionRequested = true;
     WriteLine(kTitle);
     out_.flush();
     return ceOk;
   }
+  // Standard output holds an output's data or the run's lines, never both.
+  LinesOnError = WritesToStandardOutput();
+  lines_ = LinesOnError ? &err_ : &out_;
+  if (streams_.linesChosen) streams_.linesChosen(LinesOnError);
   PrintBanner();
+  lines_->flush();
   out_.flush();
   return ExitStatus;
+}
+
+bool TConsole::WritesToStandardOutput() {
+  if (!streams_.isStandardOutput) return false;
+  const std::string file = ParameterFileOfArguments();
+  std::error_code ec;
+  if (file.empty() || !std::filesystem::exists(file, ec) || std::filesystem::is_directory(file, ec)) return false;
+  ParameterFile = ParameterFileName = file;
+  bool found = false;
+  const auto check = [&] {
+    try {
+      ResolveOutput();
+      if (!OutputFile.empty() && streams_.isStandardOutput(OutputFile)) found = true;
+    } catch (const std::exception&) {
+      // the run reports it with the item
+    }
+  };
+  try {
+    ReadParameterFile();
+    for (const auto& entry : Tables) {
+      SetTableItem(entry);
+      check();
+      // The tables of a listing are known only once connected: any output the job names counts.
+      if (entry.Key == "All" && entry.Value == "1")
+        for (const auto& file : Files)
+          if (!file.Value.empty() && streams_.isStandardOutput(file.Value)) found = true;
+    }
+    for (const auto& entry : Queries) {
+      SetQueryItem(entry);
+      check();
+    }
+  } catch (const std::exception&) {
+    // the run reports a file it cannot read
+  }
+  // The run starts from the state it had.
+  Host.clear();
+  Port.clear();
+  Login.clear();
+  Password.clear();
+  DBName.clear();
+  ItemWarnings.clear();
+  ItemLabel.clear();
+  OutputFile.clear();
+  TemplateFile.clear();
+  DefaultOutputName.clear();
+  ItemTableName.clear();
+  ExporterClass = nullptr;
+  ItemExportType = 0;
+  ParameterFile.clear();
+  ParameterFileName.clear();
+  return found;
 }
 
 void TConsole::PrintBanner() {
@@ -111,8 +173,8 @@ void TConsole::RunConsole() {
     std::error_code ec;
     const bool exists = std::filesystem::exists(ParameterFile, ec);
     if (!exists || std::filesystem::is_directory(ParameterFile, ec)) {
-      WriteLine("No parameter file specified");
-      WriteLine("Parameter file " + EscapeControls(ParameterFileName) + (exists ? " is a folder" : " not found"));
+      WriteLine("ERROR: No parameter file specified");
+      WriteLine("ERROR: Parameter file " + EscapeControls(ParameterFileName) + (exists ? " is a folder" : " not found"));
       ExitStatus = ceRunFailed;
       FreeConsoleObjects();
       return;
@@ -153,22 +215,38 @@ void TConsole::RunConsole() {
   FreeConsoleObjects();
 }
 
+namespace {
+bool AsksForUsage(const std::string& arg) { return SameText(arg, "help") || arg == "/h" || arg == "?"; }
+bool IsOption(const std::string& arg) { return !arg.empty() && arg[0] == '-'; }
+}  // namespace
+
+std::string TConsole::ParameterFileOfArguments() const {
+  if (args_.size() < 2) return ChangeFileExt(args_[0], ".cfg");
+  const std::string& arg1 = args_[1];
+  if (AsksForUsage(arg1) || IsOption(arg1)) return std::string();
+  if (arg1.find('\\') == std::string::npos && arg1.find('/') == std::string::npos) return currentDir_ + "/" + arg1;
+  return arg1;
+}
+
 void TConsole::ParseCommandLine() {
-  const std::string& arg0 = args_[0];
   if (args_.size() < 2) {
-    ParameterFile = ParameterFileName = ChangeFileExt(arg0, ".cfg");
+    ParameterFile = ParameterFileName = ParameterFileOfArguments();
     return;
   }
   const std::string& arg1 = args_[1];
-  if (SameText(arg1, "help") || arg1 == "/h" || arg1 == "?") {
+  if (AsksForUsage(arg1)) {
     HelpRequested = true;
     WriteUsage();
     return;
   }
   if (ParseOption(arg1)) return;
-  ParameterFile = ParameterFileName = arg1;
-  if (arg1.find('\\') == std::string::npos && arg1.find('/') == std::string::npos)
-    ParameterFile = currentDir_ + "/" + arg1;
+  ParameterFileName = arg1;
+  ParameterFile = ParameterFileOfArguments();
+  if (args_.size() > 2) {
+    std::string ignored;
+    for (std::size_t i = 2; i < args_.size(); ++i) ignored += (i > 2 ? " " : "") + EscapeControls(args_[i]);
+    WriteLine("WARNING: arguments after the parameter file are ignored: " + ignored);
+  }
 }
 
 void TConsole::WriteUsage() {
@@ -181,18 +259,19 @@ void TConsole::WriteUsage() {
 bool TConsole::ParseOption(const std::string& arg) {
   if (arg.empty() || arg[0] != '-') return false;
   HelpRequested = true;
-  if (arg == "--help" || arg == "-h") {
+  // An option stands alone: "-h host job.cfg" is no request for the usage.
+  if (args_.size() == 2 && (arg == "--help" || arg == "-h")) {
     WriteUsage();
     return true;
   }
-  WriteLine("Unknown option " + EscapeControls(arg));
+  WriteLine("ERROR: Unknown option " + EscapeControls(arg));
   WriteUsage();
   ExitStatus = ceRunFailed;
   return true;
 }
 
 void TConsole::ReportNoItems() {
-  WriteLine("No table or query specified");
+  WriteLine("ERROR: No table or query specified");
   TStringList sections;
   parameters_.ReadSections(sections);
   std::string names;
@@ -304,20 +383,57 @@ std::string TConsole::ItemDatabase(const std::string& key) const {
   return parameters_.ReadString(ConfigKeys::Databases, key, DBName);
 }
 
-void TConsole::ExportItem() {
+bool TConsole::BeginItem() {
   ItemWarnings.clear();
+  resolveError_.clear();
+  bool resolved = true;
   try {
     ResolveOutput();
-    // A signal from here on says which item it ended and that its file stays as it was.
-    SetInterruptedItem(EscapeControls(ItemLabel), EscapeControls(OutputFile));
+  } catch (const Exception& e) {
+    resolveError_ = e.Message();
+    resolved = false;
+  }
+  // A signal from here on (connecting to the item's database and opening its query included) says
+  // which item it ended and that its file stays as it was.
+  SetInterruptedItem(EscapeControls(ItemLabel), EscapeControls(OutputFile.empty() ? DefaultOutputName : OutputFile));
+  return resolved;
+}
+
+void TConsole::EndItem() {
+  SetInterruptedItem("", "");
+  lines_->flush();
+}
+
+void TConsole::ExportItem() {
+  if (!resolveError_.empty()) {
+    ItemError(resolveError_);
+    return;
+  }
+  try {
     RunItemExport();
   } catch (const Exception& e) {
     ItemError(e.Message());
   }
-  SetInterruptedItem("", "");
   for (const std::string& warning : ItemWarnings)
     WriteLine("WARNING: " + EscapeControls(ItemLabel) + ": " + EscapeControls(warning));
-  out_.flush();
+}
+
+void TConsole::SetTableItem(const TConsoleEntry& entry) {
+  ItemLabel = entry.Value;
+  OutputFile = EntryValue(Files, entry.Key, false);
+  TemplateFile = EntryValue(Templates, entry.Key, false);
+  DefaultOutputName = SafeFileName(ItemLabel) + ".xls";
+  ItemTableName = ItemLabel;
+  ItemIsTable = true;
+}
+
+void TConsole::SetQueryItem(const TConsoleEntry& entry) {
+  ItemLabel = entry.Value;
+  OutputFile = EntryValue(Files, entry.Key, true);
+  TemplateFile = EntryValue(Templates, entry.Key, true);
+  DefaultOutputName = SafeFileName(entry.Key) + ".xls";
+  ItemTableName = ItemLabel;
+  ItemIsTable = false;
 }
 
 bool TConsole::OpenItemSource(const std::string& key, const std::string& database,
@@ -340,36 +456,27 @@ bool TConsole::OpenItemSource(const std::string& key, const std::string& databas
 
 void TConsole::ExportTables() {
   for (const auto& entry : Tables) {
-    const std::string key = entry.Key;
-    ItemLabel = entry.Value;
-    if (!OpenItemSource(key, ItemDatabase(key), [this] { PrepareTableQuery(ItemLabel); })) continue;
-    OutputFile = EntryValue(Files, key, false);
-    TemplateFile = EntryValue(Templates, key, false);
-    DefaultOutputName = SafeFileName(ItemLabel) + ".xls";
-    ItemTableName = ItemLabel;
-    ItemIsTable = true;
-    ExportItem();
+    SetTableItem(entry);
+    BeginItem();
+    if (OpenItemSource(entry.Key, ItemDatabase(entry.Key), [this] { PrepareTableQuery(ItemLabel); })) ExportItem();
+    EndItem();
   }
 }
 
 void TConsole::ExportQueries() {
   for (const auto& entry : Queries) {
     const std::string key = entry.Key;
-    ItemLabel = entry.Value;
-    std::string database = ItemDatabase(key);
+    const std::string database = ItemDatabase(key);
     std::string text;
     for (int i = 0; i < SqlSections.Count(); ++i)
       if (SameText(std::string_view(SqlSections[i]).substr(4), key)) {
         for (const auto& line : ReadEntries(parameters_, SqlSections[i])) text += line.Value + "\n";
         break;
       }
-    if (!OpenItemSource(key, database, [this, &text] { PrepareLimitedQuery(text); })) continue;
-    OutputFile = EntryValue(Files, key, true);
-    TemplateFile = EntryValue(Templates, key, true);
-    DefaultOutputName = SafeFileName(key) + ".xls";
-    ItemTableName = ItemLabel;
-    ItemIsTable = false;
-    ExportItem();
+    SetQueryItem(entry);
+    BeginItem();
+    if (OpenItemSource(key, database, [&text] { PrepareLimitedQuery(text); })) ExportItem();
+    EndItem();
   }
 }
 
@@ -399,8 +506,9 @@ int ConsoleMain(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   std::error_code ec;
   std::string cwd = std::filesystem::current_path(ec).string();
-  // Interrupted or terminated during an export: its temporary files are removed, the status is 2.
-  RemoveOutputFilesOnSignal(ceItemFailed);
+  // Interrupted, terminated or hung up at any moment: the temporary files are removed, the item under
+  // way says so, and the signal itself ends the program (a shell loop over jobs stops).
+  RemoveOutputFilesOnSignal(EndBySignal);
   GateFirstPlacedFile();
   // Every line reaches the output at once; a line that cannot be written does not end the run.
   IgnoreBrokenPipes();
@@ -411,9 +519,27 @@ int ConsoleMain(int argc, char** argv) {
   std::streambuf* const cerrBefore = std::cerr.rdbuf(&errLines);
   const std::ios::fmtflags cerrFlags = std::cerr.flags();
   std::cerr.unsetf(std::ios::unitbuf);  // whole lines there too
+  // The files standard output and standard error are, by device and inode.
+  struct stat outFile {}, errFile {};
+  const bool outKnown = ::fstat(STDOUT_FILENO, &outFile) == 0;
+  const bool errKnown = ::fstat(STDERR_FILENO, &errFile) == 0;
+  TConsoleStreams streams;
+  streams.errorIsApart =
+      outKnown && errKnown && (outFile.st_dev != errFile.st_dev || outFile.st_ino != errFile.st_ino);
+  streams.isStandardOutput = [outKnown, outFile](const std::string& name) {
+    struct stat file {};
+    return outKnown && ::stat(name.c_str(), &file) == 0 && file.st_dev == outFile.st_dev &&
+           file.st_ino == outFile.st_ino;
+  };
+  const bool apart = streams.errorIsApart;
+  streams.linesChosen = [apart](bool linesOnError) {
+    SetSignalLineDescriptors(linesOnError ? STDERR_FILENO : STDOUT_FILENO,
+                             !linesOnError && apart ? STDERR_FILENO : -1);
+  };
   int status = ceRunFailed;
   try {
     TConsole console(std::move(args), cwd, std::cout, std::cerr);
+    console.SetStreams(std::move(streams));
     status = console.ConsoleMain();
   } catch (const std::exception& e) {
     std::cout.flush();

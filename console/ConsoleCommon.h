@@ -36,6 +36,16 @@ TConsoleEntries ReadEntries(const TIniFile& ini, std::string_view section);
 // Points the shared query at an SQL text, as one entry and unchanged; does not open it.
 void PrepareLimitedQuery(const std::string& text);
 
+// What the console knows of the process's standard streams; in-process runs leave it empty.
+struct TConsoleStreams {
+  // Whether a file name names the file that standard output is (a device and an inode).
+  std::function<bool(const std::string&)> isStandardOutput;
+  // Standard error is not the file standard output is: ERROR and WARNING lines are written there too.
+  bool errorIsApart = false;
+  // Told, before the first line, whether the lines go to standard error (the data to standard output).
+  std::function<void(bool linesOnError)> linesChosen;
+};
+
 class TConsole {
 public:
   // args: argument 0 is the program's path as invoked. currentDir: the working folder.
@@ -43,11 +53,16 @@ public:
   TConsole(const TConsole&) = delete;
   TConsole& operator=(const TConsole&) = delete;
 
+  void SetStreams(TConsoleStreams streams) { streams_ = std::move(streams); }
+
   // The whole run: title, then everything else; returns the exit status.
   int ConsoleMain();
   void PrintBanner();
   void RunConsole();
   void ParseCommandLine();
+  // Whether an output of the job is standard output; the parameter file is read for it, before the
+  // title, and nothing is written.
+  bool WritesToStandardOutput();
   void CreateConsoleObjects();
   void FreeConsoleObjects();
   void ReadParameterFile();
@@ -67,6 +82,7 @@ public:
   std::string ParameterFile;
   std::string ParameterFileName;  // the parameter file as the command line names it (or the default)
   bool HelpRequested = false;
+  bool LinesOnError = false;  // standard output holds an output's data: the lines go to standard error
   bool VersionRequested = false;
   std::string Host, Port, Login, Password, DBName;
   TConsoleEntries Tables, Views, Queries, Files, Templates;
@@ -86,6 +102,16 @@ public:
 
 private:
   void WriteLine(std::string_view line);
+  // The parameter file named by the command line, as ParseCommandLine sets it; empty when the
+  // arguments ask for the usage or hold an option.
+  std::string ParameterFileOfArguments() const;
+  // The output of the current item (OutputFile, TemplateFile and DefaultOutputName set) resolved,
+  // and the item's lines set for a signal that ends the run from here on; false (the item failed)
+  // when its template cannot be read.
+  bool BeginItem();
+  // Sets the current item of a table or view line, or of a query line, before its source is opened.
+  void SetTableItem(const TConsoleEntry& entry);
+  void SetQueryItem(const TConsoleEntry& entry);
   // Command-line options ("--help", "-h", "--version", "-V"); true when the argument was one of them
   // or any other name beginning with "-" (a usage error).
   bool ParseOption(const std::string& arg);
@@ -111,8 +137,10 @@ private:
   void ItemError(const std::string& message);
   // The item's database: its "Databases" entry, else [Connection] "DBName".
   std::string ItemDatabase(const std::string& key) const;
-  // ResolveOutput and RunItemExport under one handler.
+  // RunItemExport under a handler, then the item's warnings.
   void ExportItem();
+  // The signal's line of the item is cleared; its lines are out.
+  void EndItem();
   // Records the file the current item's exporter wrote; one that an earlier item of the run wrote
   // gets a warning of the exporter naming the earlier item.
   void NoteWrittenFile(TVorta& exporter);
@@ -121,6 +149,9 @@ private:
   std::string currentDir_;
   std::ostream& out_;
   std::ostream& err_;
+  std::ostream* lines_ = &out_;
+  TConsoleStreams streams_;
+  std::string resolveError_;  // the current item's output could not be resolved
   TIniFile parameters_;
 };
 

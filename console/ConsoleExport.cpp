@@ -131,6 +131,13 @@ void TConsole::RunItemExport() {
     ItemFailed();
     failed = true;
   }
+  // A skip past every row writes the file without rows; every format says so, as the text formats do.
+  if (!failed && RecordCounter == 0 && exporter->SkipRecCount > 0) {
+    const std::string warning = "SkipRecCount " + IntToStr(exporter->SkipRecCount) + " skips every record; " +
+                                exporter->FileName + " holds no rows";
+    if (std::find(exporter->Warnings.begin(), exporter->Warnings.end(), warning) == exporter->Warnings.end())
+      exporter->AddWarning(warning);
+  }
   const std::string label = EscapeControls(ItemLabel);
   // A failed export leaves the previous file as it was, unless it kept what it wrote (a full sheet).
   const auto* file = dynamic_cast<const TVortaText*>(exporter.get());

@@ -313,7 +313,7 @@ void TVorta::DoExport() {
       if (!leave) {
         SkipRecords();
         if (sourcePastEnd_ && SkipRecCount > 0)
-          AddWarning(Format("the result is empty: SkipRecCount %d skips every record", {SkipRecCount}));
+          AddWarning(Format("SkipRecCount %d skips every record; %s holds no rows", {SkipRecCount, FileName}));
         leave = Aborted;
       }
       if (!leave) {

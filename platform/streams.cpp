@@ -71,7 +71,7 @@ void ForgetTemporary(const std::string& path) noexcept {
     }
 }
 
-// The lines a handled signal writes on standard output for the item being exported: its line, and
+// The lines a handled signal writes for the item being exported: its line, and
 // the start of its warnings. Set with the signals blocked; written by the handler as they stand.
 struct TInterruptedLines {
   char line[2048];
@@ -81,9 +81,13 @@ struct TInterruptedLines {
 };
 TInterruptedLines g_interrupted;
 
-void WriteFromHandler(const char* text, std::size_t length) {
+// Where the handler writes its lines, and a second descriptor that gets its warnings too (-1: none).
+volatile std::sig_atomic_t g_signalLinesFd = STDOUT_FILENO;
+volatile std::sig_atomic_t g_signalWarningCopyFd = -1;
+
+void WriteFromHandler(int fd, const char* text, std::size_t length) {
   while (length > 0) {
-    const ssize_t n = ::write(STDOUT_FILENO, text, length);
+    const ssize_t n = ::write(fd, text, length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     text += n;
@@ -91,24 +95,31 @@ void WriteFromHandler(const char* text, std::size_t length) {
   }
 }
 
+void WarnFromHandler(const char* text, std::size_t length) {
+  WriteFromHandler(g_signalLinesFd, text, length);
+  if (g_signalWarningCopyFd >= 0) WriteFromHandler(g_signalWarningCopyFd, text, length);
+}
+
 extern "C" void RemoveTemporariesAndExit(int sig) {
   const int savedErrno = errno;
   if (g_interrupted.lineLength > 0 && !g_interrupted.placed)
-    WriteFromHandler(g_interrupted.line, g_interrupted.lineLength);
-  if (g_outputs == 0) {
-    errno = savedErrno;
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    return;
-  }
+    WriteFromHandler(g_signalLinesFd, g_interrupted.line, g_interrupted.lineLength);
   for (const std::string& path : g_temporaries)
     if (::unlink(path.c_str()) != 0 && errno != ENOENT && g_interrupted.warningLength > 0) {
       static const char kNotRemoved[] = " could not be removed\n";
-      WriteFromHandler(g_interrupted.warning, g_interrupted.warningLength);
-      WriteFromHandler(path.data(), path.size());
-      WriteFromHandler(kNotRemoved, sizeof kNotRemoved - 1);
+      WarnFromHandler(g_interrupted.warning, g_interrupted.warningLength);
+      WarnFromHandler(path.data(), path.size());
+      WarnFromHandler(kNotRemoved, sizeof kNotRemoved - 1);
     }
-  ::_exit(g_signalExitStatus);
+  if (g_outputs > 0 && g_signalExitStatus != EndBySignal) ::_exit(g_signalExitStatus);
+  // The signal's own default action ends the process, at once: it is unblocked in the handler.
+  std::signal(sig, SIG_DFL);
+  sigset_t own;
+  sigemptyset(&own);
+  sigaddset(&own, sig);
+  pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+  std::raise(sig);
+  errno = savedErrno;
 }
 
 // One write of a file stream: the number of bytes written, or -1 with errno set.
@@ -903,6 +914,12 @@ void SetInterruptedItem(std::string_view item, std::string_view fileName) {
   };
   lines.lineLength = put(lines.line, sizeof lines.line, {item, ": interrupted; ", fileName, " not replaced"});
   lines.warningLength = put(lines.warning, sizeof lines.warning, {"WARNING: ", item, ": temporary file "}) - 1;
+}
+
+void SetSignalLineDescriptors(int lines, int warningCopy) {
+  TSignalsBlocked blocked;
+  g_signalLinesFd = lines;
+  g_signalWarningCopyFd = warningCopy;
 }
 
 void RemoveOutputFilesOnSignal(int exitStatus) {

@@ -188,10 +188,16 @@ bool WritesToStream(const std::string& fileName);
 
 // From now on SIGINT, SIGTERM and SIGHUP received while an output is being written (a TOutputFiles
 // exists) remove its temporary files and end the process with exitStatus; at other times they keep
-// their default effect.
+// their default effect. With EndBySignal the process always ends by the signal itself (its default
+// action), after the temporary files were removed and the interrupted item's line was written.
+constexpr int EndBySignal = -1;
 void RemoveOutputFilesOnSignal(int exitStatus);
 
-// The item whose output is being written, for the lines a handled signal writes on standard output:
+// The descriptor the handled signals write their lines on (standard output at first), and one more
+// that gets their warnings too (-1: none).
+void SetSignalLineDescriptors(int lines, int warningCopy);
+
+// The item whose output is being written, for the lines a handled signal writes:
 // "<item>: interrupted; <fileName> not replaced" until a file of the output is put in place, and
 // "WARNING: <item>: temporary file <path> could not be removed" for a temporary file it could not
 // remove. An empty item: no line.

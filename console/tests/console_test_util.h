@@ -26,6 +26,14 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return vantory_test::SplitLines(text, vantory_test::CrBeforeLf::Kept);
 }
 
+// The lines of a text that begin with prefix.
+inline std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(text))
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
+
 // Runs the Tabrun program with the given arguments in dir.
 inline RunResult RunTabrun(const std::string& dir, const std::vector<std::string>& args,
                            const std::string& envPrefix = "") {

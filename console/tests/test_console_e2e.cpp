@@ -383,12 +383,12 @@ TEST(ConsoleProgram, DefaultParameterFileBesideTheProgramPath) {
   TempDir dir;
   std::filesystem::create_symlink(TABRUN_PATH, dir / "Tabrun");
   RunResult r = RunShell(dir.Path(), "./Tabrun");
-  EXPECT_EQ(r.out, kBanner + "No parameter file specified\nParameter file ./Tabrun.cfg not found\n");
+  EXPECT_EQ(r.out, kBanner + "ERROR: No parameter file specified\nERROR: Parameter file ./Tabrun.cfg not found\n");
   EXPECT_EQ(r.status, 1);
   WriteFile(dir / "Tabrun.cfg", "[Connection]\nHost=127.0.0.1\nPort=1\n");
   r = RunShell(dir.Path(), "./Tabrun");
   EXPECT_EQ(r.out, kBanner +
-                       "No table or query specified\nThe parameter file ./Tabrun.cfg has the sections [Connection]; "
+                       "ERROR: No table or query specified\nThe parameter file ./Tabrun.cfg has the sections [Connection]; "
                        "items are listed in [Tables], [Views] and [Queries]\n");
   EXPECT_EQ(r.status, 1);
   r = RunShell(dir.Path(), "./Tabrun HELP");
@@ -410,10 +410,10 @@ TEST(ConsoleProgram, ParameterFileThatIsMissingOrAFolderIsNamed) {
   TempDir dir;
   std::filesystem::create_directory(dir / "jobs");
   RunResult r = RunTabrun(dir.Path(), {"missing.cfg"});
-  EXPECT_EQ(r.out, kBanner + "No parameter file specified\nParameter file missing.cfg not found\n");
+  EXPECT_EQ(r.out, kBanner + "ERROR: No parameter file specified\nERROR: Parameter file missing.cfg not found\n");
   EXPECT_EQ(r.status, 1);
   r = RunTabrun(dir.Path(), {"jobs"});
-  EXPECT_EQ(r.out, kBanner + "No parameter file specified\nParameter file jobs is a folder\n");
+  EXPECT_EQ(r.out, kBanner + "ERROR: No parameter file specified\nERROR: Parameter file jobs is a folder\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -197,8 +197,8 @@ TEST_F(TabrunFailureLines, SigtermMidwayLeavesNoTemporaryFileAndSaysSo) {
   ASSERT_EQ(::kill(child, SIGTERM), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  // The signal itself ends the run, as the shell's convention has it.
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   db_->Exec("UPDATE gate SET closed = false");
   EXPECT_EQ(Files(dir_ / "out"), (std::map<std::string, std::string>{{"big.csv", "previous"}}));
   const std::string log = ReadFile(dir_ / "log.txt");

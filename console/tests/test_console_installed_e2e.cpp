@@ -74,7 +74,7 @@ TEST(InstalledProgram, HelpAndVersionEndWithStatusZero) {
   }
   RunResult r = RunInstalled(dir.Path(), "--output=x.csv");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("Unknown option --output=x.csv\nSyntax: Tabrun"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ERROR: Unknown option --output=x.csv\nSyntax: Tabrun"), std::string::npos) << r.out;
 }
 
 TEST(InstalledProgram, TheManualPageRenders) {

@@ -32,14 +32,6 @@ BEGIN
 END $$;
 )SQL";
 
-// The lines of the output that begin with prefix.
-std::vector<std::string> LinesStarting(const std::string& out, const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const std::string& line : Lines(out))
-    if (line.rfind(prefix, 0) == 0) found.push_back(line);
-  return found;
-}
-
 class TabrunLogLines : public TabrunDatabaseTest {
 protected:
   TabrunLogLines() : TabrunDatabaseTest("log_lines", kFixture, NamedByPrefix) {}
@@ -143,7 +135,7 @@ const WarningCase kWarnings[] = {
      "job.cfg: section [Templats] is unknown; it is ignored"},
     // Skipping stops where the rows end, however many are asked for.
     {"skipping_beyond_the_rows", "c.csv", "[GENERAL]\nSkipRecCount=2147483647\n", "",
-     "public.customers: the result is empty: SkipRecCount 2147483647 skips every record"},
+     "public.customers: SkipRecCount 2147483647 skips every record; {file} holds no rows"},
 };
 
 class TabrunTemplateWarnings : public TabrunLogLines, public ::testing::WithParamInterface<WarningCase> {};
@@ -157,7 +149,9 @@ TEST_P(TabrunTemplateWarnings, EachValueNotTakenAsWrittenGivesAWarning) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   const std::vector<std::string> warnings = LinesStarting(r.out, "WARNING: ");
   ASSERT_EQ(warnings.size(), 1u) << r.out;
-  EXPECT_EQ(warnings[0], std::string("WARNING: ") + c.expected) << r.out;
+  std::string expected = c.expected;
+  if (const auto at = expected.find("{file}"); at != std::string::npos) expected.replace(at, 6, dir_ / c.file);
+  EXPECT_EQ(warnings[0], "WARNING: " + expected) << r.out;
   EXPECT_TRUE(std::filesystem::exists(dir_ / c.file)) << r.out;
   // The file holds what the warning says was used, not what the template asked for.
   if (std::string(c.name) == "huge_width") {

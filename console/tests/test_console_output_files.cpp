@@ -270,14 +270,12 @@ TEST_F(TabrunOutputFiles, DevStdoutAndDevFdNameTheOpenDescriptor) {
             std::string::npos)
       << fd.out;
   EXPECT_TRUE(ReadFile(dir_ / "got.xls") == xls);
-  // Standard output into a pipe: the lines of the run around the file's bytes.
+  // Standard output into a pipe: the file's bytes alone, the lines of the run on standard error.
   JobFile("stdout.cfg", Job("Tables", "public.items", "/dev/stdout"));
   RunResult out = RunShell(dir_.Path(), "{ " + ShellQuote(TABRUN_PATH) + " stdout.cfg | cat > piped.txt; }");
   EXPECT_EQ(out.status, 0) << out.out << out.err;
-  const std::string piped = ReadFile(dir_ / "piped.txt");
-  const auto at = piped.find(xls);
-  EXPECT_NE(at, std::string::npos);
-  EXPECT_NE(piped.find("public.items: 300 records exported to /dev/stdout\n", at + xls.size()), std::string::npos);
+  EXPECT_TRUE(ReadFile(dir_ / "piped.txt") == xls);
+  EXPECT_NE(out.err.find("public.items: 300 records exported to /dev/stdout\n"), std::string::npos) << out.err;
   EXPECT_EQ(Names(dir_.Path()), (std::vector<std::string>{"fd.cfg", "file.cfg", "got.xls", "piped.txt", "ref.xls",
                                                           "stdout.cfg"}));
 }
@@ -317,11 +315,9 @@ TEST_F(TabrunOutputFiles, ALinkToDevStdoutWithTheOutputAppendedToALogKeepsTheLog
     RunResult run = RunShell(dir_.Path(), "{ " + ShellQuote(TABRUN_PATH) + " link.cfg >>" + ShellQuote(log) +
                                               "; echo $? >status.txt; }");
     EXPECT_EQ(ReadFile(dir_ / "status.txt"), "0\n") << run.err;
-    const std::string text = ReadFile(log);
-    EXPECT_EQ(text.rfind("earlier line\n", 0), 0u) << text.substr(0, 200);
-    const auto at = text.find(ReadFile(ref));
-    EXPECT_NE(at, std::string::npos);
-    EXPECT_NE(text.find("public.items: 300 records exported to " + link + "\n", at), std::string::npos);
+    // The log gets the data after its earlier line; the run's lines go to standard error.
+    EXPECT_TRUE(ReadFile(log) == "earlier line\n" + ReadFile(ref)) << ReadFile(log).substr(0, 200);
+    EXPECT_NE(run.err.find("public.items: 300 records exported to " + link + "\n"), std::string::npos) << run.err;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/stdout");
   }
@@ -331,9 +327,8 @@ TEST_F(TabrunOutputFiles, ALinkToDevStdoutWithTheOutputAppendedToALogKeepsTheLog
   JobFile("self.cfg", Job("Tables", "public.items", log));
   RunResult run = RunShell(dir_.Path(), "{ " + ShellQuote(TABRUN_PATH) + " self.cfg >>self.csv; echo $? >status.txt; }");
   EXPECT_EQ(ReadFile(dir_ / "status.txt"), "0\n") << run.err;
-  const std::string text = ReadFile(log);
-  EXPECT_EQ(text.rfind("earlier line\n", 0), 0u) << text.substr(0, 200);
-  EXPECT_NE(text.find(ReadFile(dir_ / "ref.csv")), std::string::npos);
+  EXPECT_TRUE(ReadFile(log) == "earlier line\n" + ReadFile(dir_ / "ref.csv")) << ReadFile(log).substr(0, 200);
+  EXPECT_NE(run.err.find("public.items: 300 records exported to " + log + "\n"), std::string::npos) << run.err;
 }
 
 TEST_F(TabrunOutputFiles, APageSetToAPipeFailsAndWritesNothing) {
@@ -463,8 +458,7 @@ TEST_F(TabrunOutputFiles, SighupMidExportLeavesThePreviousFileAndNoTemporaryFile
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   db_->Exec("UPDATE gate SET closed = false");
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
   EXPECT_EQ(Files(dir_ / "out"), (std::map<std::string, std::string>{{"big.csv", "previous"}}));
 }
 

@@ -41,6 +41,7 @@ const std::string kBanner = "Norvale Vantory, version 1.5.0.1\n\n\n";
 struct CommandLineCase {
   std::vector<std::string> args;
   std::string parameterFile;
+  std::string lines{};  // what the command line itself writes
 };
 
 class ParameterFileName : public ::testing::TestWithParam<CommandLineCase> {};
@@ -51,7 +52,7 @@ TEST_P(ParameterFileName, FollowsTheArguments) {
   console.ParseCommandLine();
   EXPECT_FALSE(console.HelpRequested);
   EXPECT_EQ(console.ParameterFile, GetParam().parameterFile);
-  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(out.str(), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CommandLineCase{{"/opt/x.y/bin/Tabrun.bin"}, "/opt/x.y/bin/Tabrun.cfg"},
                       CommandLineCase{{"/opt/x.y/bin/Tabrun"}, "/opt/x.y/bin/Tabrun.cfg"},
                       CommandLineCase{{"./Tabrun", "jobs.cfg"}, "/home/me/jobs/jobs.cfg"},
-                      CommandLineCase{{"./Tabrun", "jobs.cfg", "ignored"}, "/home/me/jobs/jobs.cfg"},
+                      CommandLineCase{{"./Tabrun", "jobs.cfg", "ignored", "-h"}, "/home/me/jobs/jobs.cfg",
+                                      "WARNING: arguments after the parameter file are ignored: ignored -h\n"},
                       CommandLineCase{{"./Tabrun", "./jobs.cfg"}, "./jobs.cfg"},
                       CommandLineCase{{"./Tabrun", "/tmp/jobs.cfg"}, "/tmp/jobs.cfg"},
                       CommandLineCase{{"./Tabrun", "sub\\jobs.cfg"}, "sub\\jobs.cfg"},
@@ -91,11 +93,26 @@ TEST(ConsoleRun, VersionPrintsTheTitleLineAlone) {
 TEST(ConsoleRun, ANameBeginningWithADashIsAUsageError) {
   for (const char* arg : {"--helpp", "-x", "-", "--version=2"}) {
     InProcessRun r = RunInProcess({"Tabrun", arg});
-    EXPECT_EQ(r.out, kBanner + "Unknown option " + arg + "\n" +
+    EXPECT_EQ(r.out, kBanner + "ERROR: Unknown option " + arg + "\n" +
                          "Syntax: Tabrun [Parameter file]\n"
                          "The default parameter file is Tabrun.cfg\n"
                          "See the manual page Tabrun(1) (man Tabrun) to learn how to work with the parameter files\n");
     EXPECT_EQ(r.status, 1) << arg;
+  }
+}
+
+TEST(ConsoleRun, AnOptionFollowedByAnythingIsAUsageError) {
+  const std::vector<std::vector<std::string>> cases = {{"-h", "dbhost", "job.cfg"}, {"--help", "job.cfg"},
+                                                       {"-V", "job.cfg"}, {"--version", "x"}};
+  for (const auto& args : cases) {
+    std::vector<std::string> argv{"Tabrun"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    InProcessRun r = RunInProcess(argv);
+    EXPECT_EQ(r.out, kBanner + "ERROR: Unknown option " + args[0] + "\n" +
+                         "Syntax: Tabrun [Parameter file]\n"
+                         "The default parameter file is Tabrun.cfg\n"
+                         "See the manual page Tabrun(1) (man Tabrun) to learn how to work with the parameter files\n");
+    EXPECT_EQ(r.status, 1) << args[0];
   }
 }
 
@@ -111,7 +128,7 @@ TEST(ConsoleRun, MissingParameterFileEndsWithStatusOne) {
                {{"Tabrun", "/H"}, "/H"}, {{"Tabrun", "nope.cfg"}, "nope.cfg"}};
   for (const auto& c : cases) {
     InProcessRun r = RunInProcess(c.args);
-    EXPECT_EQ(r.out, kBanner + "No parameter file specified\nParameter file " + c.named + " not found\n");
+    EXPECT_EQ(r.out, kBanner + "ERROR: No parameter file specified\nERROR: Parameter file " + c.named + " not found\n");
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -121,7 +138,7 @@ TEST(ConsoleRun, FileWithoutItemsDoesNotConnect) {
   // Port 1 on loopback: a connection attempt would fail with an error line.
   WriteFile(dir / "job.cfg", "[Connection]\nHost=127.0.0.1\nPort=1\nDBName=x\n[Files]\nAll=/tmp/x.csv\n");
   InProcessRun r = RunInProcess({"Tabrun", dir / "job.cfg"});
-  EXPECT_EQ(r.out, kBanner + "No table or query specified\nThe parameter file " + dir / "job.cfg" +
+  EXPECT_EQ(r.out, kBanner + "ERROR: No table or query specified\nThe parameter file " + dir / "job.cfg" +
                        " has the sections [Connection], [Files]; items are listed in [Tables], [Views] and [Queries]\n");
   EXPECT_EQ(r.status, 1);
 }
@@ -132,7 +149,7 @@ TEST(ConsoleRun, MisspeltSectionsAreListed) {
   InProcessRun r = RunInProcess({"Tabrun", dir / "job.cfg"});
   EXPECT_EQ(r.out, kBanner + "WARNING: " + dir / "job.cfg" + ": section [Tabels] is unknown; it is ignored\n" +
                        "WARNING: " + dir / "job.cfg" + ": section [Querys] is unknown; it is ignored\n" +
-                       "No table or query specified\nThe parameter file " + dir / "job.cfg" +
+                       "ERROR: No table or query specified\nThe parameter file " + dir / "job.cfg" +
                        " has the sections [Connection], [Tabels], [Querys]; items are listed in [Tables], [Views] "
                        "and [Queries]\n");
   EXPECT_EQ(r.status, 1);
@@ -141,7 +158,7 @@ TEST(ConsoleRun, MisspeltSectionsAreListed) {
 TEST(ConsoleRun, DirectoryAsParameterFileIsNamed) {
   TempDir dir;
   InProcessRun r = RunInProcess({"Tabrun", dir.Path()});
-  EXPECT_EQ(r.out, kBanner + "No parameter file specified\nParameter file " + dir.Path() + " is a folder\n");
+  EXPECT_EQ(r.out, kBanner + "ERROR: No parameter file specified\nERROR: Parameter file " + dir.Path() + " is a folder\n");
   EXPECT_EQ(r.status, 1);
 }
 
