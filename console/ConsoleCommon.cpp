@@ -124,6 +124,7 @@ bool TConsole::WritesToStandardOutput() {
   };
   try {
     ReadParameterFile();
+    parametersRead_ = true;
     for (const auto& entry : Tables) {
       SetTableItem(entry);
       check();
@@ -337,7 +338,9 @@ void TConsole::FreeConsoleObjects() {
 }
 
 void TConsole::ReadParameterFile() {
-  parameters_ = TIniFile(ParameterFile);
+  // A file read before the title is not read again: a pipe (bash's <(...)) gives its text once.
+  if (!parametersRead_) parameters_ = TIniFile(ParameterFile);
+  parametersRead_ = false;
   const TIniFile& ini = parameters_;
   const TConnectionKeys keys = TConfigFile::ReadConnection(ini, {"localhost", Port, Login, Password, DBName});
   Host = keys.Host;

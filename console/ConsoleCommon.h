@@ -152,6 +152,7 @@ private:
   std::ostream* lines_ = &out_;
   TConsoleStreams streams_;
   std::string resolveError_;  // the current item's output could not be resolved
+  bool parametersRead_ = false;  // parameters_ holds the parameter file, read before the title
   TIniFile parameters_;
 };
 

@@ -34,6 +34,15 @@ inline std::vector<std::string> LinesStarting(const std::string& text, const std
   return found;
 }
 
+// The ERROR and WARNING lines of Tabrun's lines, each with its line break: what standard error gets
+// when it is not the file standard output is.
+inline std::string NoticeLines(const std::string& out) {
+  std::string notices;
+  for (const std::string& line : Lines(out))
+    if (line.rfind("ERROR: ", 0) == 0 || line.rfind("WARNING: ", 0) == 0) notices += line + "\n";
+  return notices;
+}
+
 // Runs the Tabrun program with the given arguments in dir.
 inline RunResult RunTabrun(const std::string& dir, const std::vector<std::string>& args,
                            const std::string& envPrefix = "") {

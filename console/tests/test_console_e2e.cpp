@@ -182,7 +182,7 @@ TEST_F(ConsoleEndToEnd, MixedJobPrintsItsLinesAndWritesItsFiles) {
   EXPECT_EQ(lines[19], "Relative: created folder rel");
   EXPECT_EQ(lines[20], "Relative: 4 records exported to rel/q3.slk");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, NoticeLines(r.out));
 
   // Files: exactly those of the exported items.
   std::vector<std::string> written;
@@ -336,7 +336,7 @@ TEST_F(ConsoleEndToEnd, MissingTemplateWarnsAndUsesDefaults) {
                                   "[Tables]\nt0=other.t2\n[Files]\nt0=" + d + "/t2.csv\n"
                                   "[Templates]\nt0=" + d + "/missing.exp\n");
   RunResult r = RunTabrun(d, {"job.cfg"});
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, NoticeLines(r.out));
   const std::vector<std::string> lines = Lines(r.out);
   ASSERT_GE(lines.size(), 2u) << r.out;
   EXPECT_EQ(lines[lines.size() - 2], "other.t2: 1 records exported to " + d + "/t2.csv");

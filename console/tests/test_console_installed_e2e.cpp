@@ -100,7 +100,7 @@ TEST_F(InstalledTabrun, RunsAJobOfPsqlNamesWithTemplatesBesideItsFile) {
   std::filesystem::create_directories(dir_ / "home");
   RunResult r = RunInstalled(dir_ / "home", ShellQuote(job));
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, NoticeLines(r.out));
   const std::string expected =
       ConnectedLines(env_) + "\"Sales\".\"Order Details\": created folder " + dir_ / "out" + "\n" +
       "\"Sales\".\"Order Details\": 2 records exported to " + dir_ / "out/details.csv\n" +

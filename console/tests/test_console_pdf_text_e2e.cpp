@@ -53,7 +53,7 @@ TEST_F(ConsolePdfText, EveryCharacterOfEveryScriptReachesTheTextLayer) {
                                   "/intl.pdf\n[Templates]\nt=" + d + "/pdf.exp\n");
   RunResult r = RunTabrun(d, {"job.cfg"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, NoticeLines(r.out));
   // Two characters of the cells and one of the footer have no glyph: the run still succeeds.
   const std::string result = "public.intl: 3 records exported to " + d + "/intl.pdf\n" +
                              "WARNING: public.intl: 3 characters have no glyph in the installed fonts\n";

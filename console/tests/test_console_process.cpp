@@ -221,7 +221,7 @@ TEST_F(TabrunProcess, AHugeExcelFontSizeIsClampedWithAWarningAndTheWorkbookReads
                                   "\n[Templates]\nt2=" + dir_ / "big.exp\n");
   RunResult r = RunTabrun(dir_.Path(), {"job.cfg"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, NoticeLines(r.out));
   EXPECT_NE(r.out.find("public.t2: 3 records exported to " + dir_ / "t2.xls" +
                        "\nWARNING: public.t2: FontSize 2147483647 is outside 1-409; 409 used\n"
                        "WARNING: public.t2: FontSize 2147483647 is outside 1-409; 409 used\n"),

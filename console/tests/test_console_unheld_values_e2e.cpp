@@ -86,7 +86,7 @@ TEST_F(ConsoleUnheldValues, DbfKeepsEveryRowDigitAndDateTextAndNamesTheChangedCo
   const std::string d = dir_.Path();
   RunResult r = Export("odd.dbf", kFormats);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, NoticeLines(r.out));
   EXPECT_EQ(ItemLines(r),
             (std::vector<std::string>{
                 "Odd: 5 records exported to " + d + "/out/odd.dbf",
@@ -132,7 +132,7 @@ TEST_F(ConsoleUnheldValues, ExcelCutsTheLongTextKeepsDatesOnTheirDaysAndWidensNu
   const std::string d = dir_.Path();
   RunResult r = Export("odd.xls", kFormats);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, NoticeLines(r.out));
   EXPECT_EQ(ItemLines(r),
             (std::vector<std::string>{"Odd: 5 records exported to " + d + "/out/odd.xls",
                                       "WARNING: Odd: column \"long_text\": 1 text was cut to the 32767 UTF-16 units a "
