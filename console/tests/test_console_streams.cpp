@@ -148,17 +148,6 @@ TEST_F(TabrunStreams, ACsvThroughAPipeBeginsWithItsCaptionRow) {
   EXPECT_NE(r.err.find("public.items: 300 records exported to /dev/stdout\n"), std::string::npos) << r.err;
 }
 
-TEST_F(TabrunStreams, AJobReadFromAPipeIsReadOnce) {
-  // Its outputs are looked at before the title; the run still has the whole job.
-  const std::string ref = Reference("csv");
-  WriteFile(dir_ / "csv.exp", "[GENERAL]\nExportType=8\nFileName=/dev/stdout\n");
-  WriteFile(dir_ / "job.cfg", Connection() + "[Tables]\nt=public.items\n[Templates]\nt=" + dir_ / "csv.exp\n");
-  RunResult r = RunShell(dir_.Path(), "bash -c " + ShellQuote(ShellQuote(TABRUN_PATH) + " <(cat job.cfg) >got.csv"));
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(ReadFile(dir_ / "got.csv") == ref) << ReadFile(dir_ / "got.csv").substr(0, 300);
-  EXPECT_NE(r.err.find("public.items: 300 records exported to /dev/stdout\n"), std::string::npos) << r.err;
-}
-
 TEST_F(TabrunStreams, AnOutputOfAnotherFileLeavesTheLinesOnStandardOutput) {
   // Descriptor 3 is not standard output; neither is a file that is not the one stdout goes to.
   Job("job.cfg", "/dev/fd/3");

@@ -35,6 +35,7 @@ def main():
     ap.add_argument("--signal", default="TERM", choices=["TERM", "INT", "HUP"])
     ap.add_argument("--seed", type=int, default=None)
     a = ap.parse_args()
+    a.tabrun = os.path.abspath(a.tabrun)
     sig = getattr(signal, "SIG" + a.signal)
     rnd = random.Random(a.seed)
     env = {k: os.environ["VANTORY_PG_" + k.upper()] for k in ("host", "port", "user")}
