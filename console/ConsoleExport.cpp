@@ -70,12 +70,15 @@ void TConsole::ResolveOutput() {
 }
 
 namespace {
-// Closes the data set when the item ends, however it ends.
+// Ends the data set when the item ends, however it ends: an export that put its files in place
+// committed it already; on any other way out what its statements did is rolled back.
 struct TCloseGuard {
   TDataSet* dataSet;
   ~TCloseGuard() {
+    if (!dataSet) return;
+    dataSet->AbandonReading();
     try {
-      if (dataSet) dataSet->Close();
+      dataSet->Close();
     } catch (...) {
     }
   }
@@ -104,6 +107,13 @@ void TConsole::RunItemExport() {
     return;
   }
   if (dataSet->IsEmpty()) {
+    // Nothing is written, but what the statements did stays: their transaction commits.
+    try {
+      dataSet->Close();
+    } catch (const Exception& e) {
+      ItemError(e.Message());
+      return;
+    }
     WriteLine(EscapeControls(ItemLabel) + ": Dataset is empty");
     ReportEmptyResult();
     return;
@@ -126,6 +136,7 @@ void TConsole::RunItemExport() {
   bool failed = false;
   try {
     exporter->Execute();
+    dataSet->Close();  // a file export committed and closed it before placing its files
   } catch (const Exception& e) {
     WriteLine("ERROR: ProcessedData: " + EscapeControls(ItemLabel) + ": " + OneLineMessage(e.Message()));
     ItemFailed();

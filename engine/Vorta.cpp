@@ -418,11 +418,16 @@ void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
   } unbind{*this, files};
   try {
     body();
+    // The rows' transaction is committed before any file replaces a previous one: a commit that fails
+    // fails the export, and the previous files stay.
+    files.Commit([this] {
+      if (TDataSet* data = Source().RowDataSet(); data && data->Active()) data->CommitReading();
+    });
   } catch (...) {
     files.Discard();
+    if (TDataSet* data = Source().RowDataSet(); data && data->Active()) data->AbandonReading();
     throw;
   }
-  files.Commit();
   outputPlaced_ = true;
 }
 

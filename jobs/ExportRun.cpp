@@ -401,14 +401,9 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
   } else {
     PrepareTableQuery(T.TableName);
   }
-  SelectDatabase(T.DatabaseName);
-  if (!ExportQuery) throw Exception("No query to export");
-  TDataSet& data = *ExportQuery;
-  e->DataSet = &data;
-  e->Aborted = false;
-
   // A failed item's lines: the error, named by the item, then what became of its file.
   bool executed = false;
+  bool resultLogged = false;  // the item's "records exported" line, logged once at most
   auto logFailure = [&](const std::string& message) {
     inItem_ = false;
     Progress(epItemFailed, message);
@@ -416,9 +411,10 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
     ++errorCount_;
     Log(Format("ERROR: %s: %s", {item.Caption, OneLineMessage(message)}), lkError);
     const auto* file = dynamic_cast<const TVortaText*>(e);
-    if (executed && file && file->OutputPlaced())
-      Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
-    else if (executed && file && file->OutputIncomplete())
+    if (executed && file && file->OutputPlaced()) {
+      if (!resultLogged)
+        Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
+    } else if (executed && file && file->OutputIncomplete())
       Log(Format("Export failed after %d record(s); %s was written in place and is incomplete",
                  {ItemRecordCount, T.FileName}),
           lkError);
@@ -428,6 +424,20 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
       Log(Format("Export failed after %d record(s)", {ItemRecordCount}), lkError);
     Log("", lkBlank);
   };
+
+  // A session that cannot be opened (the server down, the database missing) fails the item like any
+  // other failure: its line is logged and the run goes on to its end lines.
+  try {
+    SelectDatabase(T.DatabaseName);
+  } catch (const Exception& E) {
+    logFailure(E.Message());
+    OnEndExport();
+    return;
+  }
+  if (!ExportQuery) throw Exception("No query to export");
+  TDataSet& data = *ExportQuery;
+  e->DataSet = &data;
+  e->Aborted = false;
 
   inItem_ = true;
   try {
@@ -443,12 +453,15 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
         executed = true;
         e->Execute();
         Log(Format("%d record(s) exported in %s", {ItemRecordCount, FormatDuration(itemStarted, Now())}), lkItem);
+        resultLogged = true;
         LogWarnings(item, *e);
         Log("", lkBlank);
       }
     } catch (...) {
       Progress(epClosed);
       Pump();
+      // What the item's statements did is undone: no file shows their rows.
+      data.AbandonReading();
       try {
         data.Close();
       } catch (const Exception&) {

@@ -36,8 +36,31 @@ void KeepFarewell(void* farewell, const PGresult* res) {
   if (primary) *static_cast<std::string*>(farewell) = TrimMessage(primary);
 }
 
+// Keeps the server's message of a result that ends the session (a terminated backend, a shutdown).
+void KeepEndingMessage(const PGresult* res, std::string* farewell) {
+  if (!res || !farewell || !EndsSession(res)) return;
+  if (const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) *farewell = TrimMessage(primary);
+}
+
+// A session found broken may still hold, received but not yet read, the message with which the
+// server ended it: the client library takes the bytes in when a write fails (the server closed its
+// end) and then marks the session broken without reading them. They are read here: while no statement
+// runs the message reaches KeepFarewell, and as the answer to a running statement it ends that
+// statement's results.
+void ReadFarewell(PGconn* pg, std::string* farewell) {
+  if (!pg || !farewell || !farewell->empty() || PQstatus(pg) == CONNECTION_OK) return;
+  PQisBusy(pg);  // reads the messages received so far
+  for (int i = 0; i < 16 && farewell->empty(); ++i) {
+    PGresult* r = PQgetResult(pg);
+    if (!r) break;
+    KeepEndingMessage(r, farewell);
+    PQclear(r);
+  }
+}
+
 // Why a session was lost: the server's own last message where it sent one, else the library's text.
-std::string LostMessage(const PGconn* pg, const std::string* farewell) {
+std::string LostMessage(PGconn* pg, std::string* farewell) {
+  ReadFarewell(pg, farewell);
   if (farewell && !farewell->empty()) return *farewell;
   return pg ? TrimMessage(PQerrorMessage(pg)) : std::string();
 }
@@ -124,7 +147,7 @@ public:
   TAhead& operator=(const TAhead&) = delete;
 
   // Called while the worker is stopped.
-  void Start(pg_conn* pg, const std::string* farewell, std::string sql, std::int64_t fullRows, int depth) {
+  void Start(pg_conn* pg, std::string* farewell, std::string sql, std::int64_t fullRows, int depth) {
     {
       std::lock_guard<std::mutex> lock(mu_);
       pg_ = pg;
@@ -199,8 +222,12 @@ private:
         item.Error = LostMessage(pg, farewell_);
         if (item.Error.empty()) item.Error = "the statement could not be sent to the server";
       } else {
-        // One statement gives one result; read on to the end so the session is free again.
+        // One statement gives one result; read on to the end so the session is free again. The
+        // server's message ending the session is kept where it arrives, also after a complete result
+        // (the session ended before the server was ready for the next statement): whatever statement
+        // meets the loss first reports it.
         while (PGresult* r = PQgetResult(pg)) {
+          KeepEndingMessage(r, farewell_);
           if (!item.Res) item.Res.reset(r);
           else PQclear(r);
         }
@@ -221,7 +248,7 @@ private:
   std::deque<Item> queue_;
   std::size_t bytes_ = 0;
   pg_conn* pg_ = nullptr;
-  const std::string* farewell_ = nullptr;
+  std::string* farewell_ = nullptr;
   std::string sql_;
   std::int64_t fullRows_ = 0;
   int depth_ = 1;
@@ -399,8 +426,10 @@ void TPgConnection::CheckResult(const PgResultHandle& res) const {
   if (primary && farewell_ && EndsSession(res.get())) *farewell_ = TrimMessage(primary);
   std::string msg = primary ? TrimMessage(primary) : TrimMessage(PQresultErrorMessage(res.get()));
   // The library's own failure on a session the server ended: the server's message says why.
-  if (!primary && conn_ && PQstatus(conn_.get()) != CONNECTION_OK && farewell_ && !farewell_->empty())
-    msg = *farewell_;
+  if (!primary && conn_ && PQstatus(conn_.get()) != CONNECTION_OK && farewell_) {
+    ReadFarewell(conn_.get(), farewell_.get());
+    if (!farewell_->empty()) msg = *farewell_;
+  }
   if (msg.empty() && conn_) msg = TrimMessage(PQerrorMessage(conn_.get()));
   if (msg.empty()) msg = PQresStatus(PQresultStatus(res.get()));
   // The server's detail and hint belong to the message, as psql shows them.
@@ -426,6 +455,7 @@ PgResultHandle TPgConnection::ExecInTransaction(std::string_view sql,
     // One statement gives one result: the first is the server's (an error from the server comes
     // before the end of a session it closed); read on to the end so the session is free again.
     while (PGresult* r = PQgetResult(conn_.get())) {
+      KeepEndingMessage(r, farewell_.get());
       if (!res) res.reset(r);
       else PQclear(r);
     }
@@ -463,6 +493,34 @@ std::optional<std::string> TPgConnection::QueryValue(
   return std::string(PQgetvalue(res.get(), 0, 0), PQgetlength(res.get(), 0, 0));
 }
 
+void TPgConnection::NoteResult(const pg_result* res) noexcept { KeepEndingMessage(res, farewell_.get()); }
+
+void TPgConnection::CommitTransaction() {
+  FinishAsync();
+  // What the server sent while the transaction waited is read first: a session it ended meanwhile
+  // committed nothing, and its own message says why.
+  NoticeLoss();
+  if (!conn_)
+    throw EPgError(lostMessage_.empty() ? std::string("the session was closed before its transaction was committed")
+                                        : lostMessage_);
+  if (PQstatus(conn_.get()) != CONNECTION_OK) {
+    std::string msg = LostMessage(conn_.get(), farewell_.get());
+    throw EPgError(msg.empty() ? std::string("the connection to the server was lost") : msg);
+  }
+  switch (PQtransactionStatus(conn_.get())) {
+    case PQTRANS_IDLE:
+      return;  // the statements ended it themselves
+    case PQTRANS_INERROR:
+      throw EPgError("The transaction was rolled back after an error");
+    default:
+      break;
+  }
+  PgResultHandle res = ExecInTransaction("COMMIT");
+  // The server answers a commit it could not make with a rollback.
+  if (std::strcmp(PQcmdStatus(res.get()), "COMMIT") != 0)
+    throw EPgError("The transaction was rolled back after an error");
+}
+
 bool TPgConnection::InTransaction() const {
   FinishAsync();
   if (!conn_) return false;
@@ -494,6 +552,7 @@ void TPgConnection::RollbackQuietly() noexcept {
     return;
   }
   PgResultHandle res(PQexec(conn_.get(), "ROLLBACK"));
+  KeepEndingMessage(res.get(), farewell_.get());
   if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK ||
       PQtransactionStatus(conn_.get()) != PQTRANS_IDLE)
     drop();
@@ -522,14 +581,8 @@ void TPgTransaction::Start(bool readOnly) {
 void TPgTransaction::Commit() {
   if (!started_) return;
   started_ = false;
-  if (!connection_->Connected()) return;
-  if (connection_->TransactionFailed()) {
-    connection_->RollbackQuietly();
-    throw EPgError("The transaction was rolled back after an error");
-  }
-  if (!connection_->InTransaction()) return;  // the text ran as written ended it itself
   try {
-    connection_->ExecInTransaction("COMMIT");
+    connection_->CommitTransaction();
   } catch (...) {
     connection_->RollbackQuietly();
     throw;

@@ -110,6 +110,11 @@ public:
   std::optional<std::string> QueryValue(std::string_view sql,
                                         const std::vector<std::optional<std::string>>& params = {});
 
+  // Commits the transaction open on the session. EPgError with the server's message where the server
+  // refuses the commit (a deferred constraint) or ends it as a rollback, and where the session was
+  // lost or closed since the transaction began (nothing was committed then). A transaction that the
+  // statements run as written ended themselves leaves nothing to commit.
+  void CommitTransaction();
   // Transaction state of the open session.
   bool InTransaction() const;
   bool TransactionFailed() const;
@@ -136,6 +141,9 @@ public:
     FinishAsync();
     return conn_.get();
   }
+  // Keeps the server's message of a result that ends the session, for whatever statement meets the
+  // loss first (a caller that reads results itself passes on each one it drops).
+  void NoteResult(const pg_result* res) noexcept;
   // Raises EPgError for a failed result (or a null one), with the server's message (its DETAIL and HINT on
   // lines of their own after it) and SQLSTATE.
   void CheckResult(const PgResultHandle& res) const;

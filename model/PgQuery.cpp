@@ -178,13 +178,26 @@ void TPgQuery::Close() {
     dateColumns_.clear();
     return;
   }
-  reader_->Finish();
+  try {
+    reader_->Finish();
+  } catch (...) {
+    Fail();
+    throw;
+  }
   ClearReader();
   ClearFields();
   kinds_.clear();
   dateColumns_.clear();
   const std::unique_ptr<TPgQueryTransaction> reading = std::move(reading_);
   reading->Commit();
+}
+
+void TPgQuery::CommitReading() {
+  if (active_) Close();
+}
+
+void TPgQuery::AbandonReading() noexcept {
+  if (active_) Fail();
 }
 
 bool TPgQuery::IsEmpty() {

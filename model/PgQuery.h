@@ -87,6 +87,10 @@ public:
   // once per opening. Not asked when the rows are described: another statement in the transaction
   // slows the server's reading of the cursor (a fifth, for a million rows).
   void LearnComputedFields() override;
+  // Closes the open data set, committing its transaction (Close); EPgError where the commit fails.
+  void CommitReading() override;
+  // Ends the open data set's transaction by a rollback: a running statement is cancelled.
+  void AbandonReading() noexcept override;
   bool FieldIsNull(int index) override;
   std::string FieldText(int index) override;
   void ReadFieldText(int index, std::string& out) override;

@@ -61,8 +61,9 @@ public:
   virtual void Bookmark(std::int64_t row) { (void)row; }
   // The data set goes back to an earlier row.
   virtual void GoBack() {}
-  // Ends reading as the data set closes: whatever the statement still does runs to its end.
-  virtual void Finish() noexcept {}
+  // Ends reading as the data set closes: whatever the statement still does runs to its end. EPgError
+  // where the statement fails in the rows not read.
+  virtual void Finish() {}
   // Ends reading after a failure: a running statement is cancelled.
   virtual void Abandon() noexcept {}
 

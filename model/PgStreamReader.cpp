@@ -91,7 +91,10 @@ void TPgStreamReader::DrainRows(bool cancel) noexcept {
       PQfreeCancel(c);
     }
   }
-  while (PGresult* r = PQgetResult(pg)) PQclear(r);
+  while (PGresult* r = PQgetResult(pg)) {
+    conn->NoteResult(r);
+    PQclear(r);
+  }
 }
 
 void TPgStreamReader::StartSpool(std::int64_t first) {
@@ -139,10 +142,25 @@ void TPgStreamReader::Bookmark(std::int64_t row) {
   if (!spool_) StartSpool(row);
 }
 
-void TPgStreamReader::Finish() noexcept {
-  // A statement streamed row by row runs to its end, as it would have run as a whole.
-  if (!rowsDone_) DrainRows(false);
+void TPgStreamReader::Finish() {
+  // A statement streamed row by row runs to its end, as it would have run as a whole; a failure in
+  // the rows not read is the statement's failure.
+  if (rowsDone_) return;
   rowsDone_ = true;
+  TPgConnection& conn = *transaction_.Connection();
+  if (!conn.Connected()) return;
+  PgResultHandle failed;
+  while (PgResultHandle res{PQgetResult(conn.Handle())}) {
+    conn.NoteResult(res.get());
+    const ExecStatusType st = PQresultStatus(res.get());
+    if (!failed && st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
+      failed = std::move(res);
+  }
+  if (failed) {
+    statementFailed_ = true;
+    broken_ = true;
+    conn.CheckResult(failed);
+  }
 }
 
 void TPgStreamReader::Abandon() noexcept {

@@ -27,7 +27,7 @@ public:
   std::int64_t Count(std::int64_t at) override;
   // A unidirectional data set spools from its first bookmark on, so that it can come back.
   void Bookmark(std::int64_t row) override;
-  void Finish() noexcept override;
+  void Finish() override;
   void Abandon() noexcept override;
 
 private:

@@ -82,6 +82,15 @@ public:
   // Marks the fields the source computes (TField::Generated, TField::IdentityAlways) where it can
   // tell; asked only by an exporter that needs them, since asking may cost the source a statement.
   virtual void LearnComputedFields() {}
+  // An export read every row it needs from the open data set and is about to put its files in place:
+  // a data set that reads inside a transaction ends it here, committing what its statements did, and
+  // closes (its rows go with the transaction). A failure (the commit refused, the session lost) is
+  // the export's failure, raised while the previous files still stand. Others do nothing.
+  virtual void CommitReading() {}
+  // The export failed or was stopped before its files were put in place: a data set that reads inside
+  // a transaction rolls it back (nothing its statements did stays, as no file shows their rows) and
+  // closes. Others do nothing.
+  virtual void AbandonReading() noexcept {}
   // Value access for the current row (called through TField).
   virtual bool FieldIsNull(int index) = 0;
   virtual std::string FieldText(int index) = 0;

@@ -1001,6 +1001,7 @@ void TOutputFiles::FindStaleTemporaries(const std::string& folder) {
     // ".<file>.<host>.<pid>.<unique>"
     const std::size_t u = name.rfind('.');
     if (u == std::string::npos || u == 0) continue;
+    if (name.compare(u + 1, 10, "committed-") == 0) continue;  // a committed export kept by Commit
     const std::size_t p = name.rfind('.', u - 1);
     if (p == std::string::npos || p == 0) continue;
     const std::size_t h = name.rfind('.', p - 1);
@@ -1171,7 +1172,62 @@ void TOutputFiles::CopyOver(TEntry& entry) {
   entry.temp.clear();
 }
 
-void TOutputFiles::Commit() {
+std::string TOutputFiles::Keep(TEntry& entry) noexcept {
+  std::string kept = entry.temp;
+  try {
+    TSignalsBlocked blocked;
+    const std::string suffix = ".committed-" + std::to_string(::getpid());
+    // Beside the final name; where that folder takes no new file (or is no folder: a device), in the
+    // folder of the temporary file.
+    for (const std::string& base : {entry.target + suffix, ExtractFilePath(entry.temp) + ExtractFileName(entry.target) + suffix}) {
+      bool done = false;
+      for (int n = 1; n < 100 && !done; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        struct stat st;
+        if (::lstat(name.c_str(), &st) == 0) continue;  // never over another file
+        if (errno != ENOENT) break;
+        if (std::rename(entry.temp.c_str(), name.c_str()) == 0) {
+          kept = name;
+          done = true;
+        } else {
+          break;
+        }
+      }
+      if (done) break;
+    }
+    ForgetTemporary(entry.temp);
+    entry.temp.clear();
+    kept_.push_back(kept);
+  } catch (...) {
+  }
+  return kept;
+}
+
+void TOutputFiles::Place() {
+  for (auto& e : entries_) {
+    if (e.removed || e.temp.empty()) continue;
+    if (e.copy) {
+      CopyOver(e);
+    } else {
+      if (std::rename(e.temp.c_str(), e.target.c_str()) != 0) {
+        const int error = errno;
+        throw EWriteError(Format("Cannot rename file \"%s\" to \"%s\". %s",
+                                 {e.temp, e.target, std::string(std::strerror(error))}));
+      }
+      ForgetTemporary(e.temp);
+      e.temp.clear();
+    }
+    g_interrupted.placed = true;
+    if (OutputFilePlaced) OutputFilePlaced(e.name);
+  }
+  for (auto& e : entries_)
+    if (e.removed) {
+      struct stat st;
+      if (::lstat(e.name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(e.name.c_str());
+    }
+}
+
+void TOutputFiles::Commit(const std::function<void()>& beforePlacing) {
   // All written, then all synced, then all put in place.
   for (auto& e : entries_)
     if (e.stream) e.stream->Close();
@@ -1182,38 +1238,37 @@ void TOutputFiles::Commit() {
       if (int error = SyncFile(e.temp))
         throw EWriteError(Format("Stream write error: %s: %s", {e.name, std::string(std::strerror(error))}));
   // Devices first: what reaches them cannot be taken back, and a slow reader must not hold back the
-  // signals.
-  for (auto& e : entries_)
-    if (!e.removed && e.deviceFd >= 0 && e.copy) CopyOver(e);
+  // signals. Where the rows' source commits first, they wait for it (below).
+  if (!beforePlacing)
+    for (auto& e : entries_)
+      if (!e.removed && e.deviceFd >= 0 && e.copy) CopyOver(e);
   {
-    // Another export of the same files places its set before or after this one, never between.
+    // Another export of the same files places its set before or after this one, never between. The
+    // lock is taken before the signals are held back, so that a wait for it can be interrupted.
     std::vector<std::string> placed;
     for (const auto& e : entries_)
       if (e.removed) placed.push_back(e.name);
       else if (!e.temp.empty()) placed.push_back(e.target);
     const TFolderLocks locks(placed);
     TSignalsBlocked blocked;
-    for (auto& e : entries_) {
-      if (e.removed || e.temp.empty()) continue;
-      if (e.copy) {
-        CopyOver(e);
-      } else {
-        if (std::rename(e.temp.c_str(), e.target.c_str()) != 0) {
-          const int error = errno;
-          throw EWriteError(Format("Cannot rename file \"%s\" to \"%s\". %s",
-                                   {e.temp, e.target, std::string(std::strerror(error))}));
-        }
-        ForgetTemporary(e.temp);
-        e.temp.clear();
+    if (!beforePlacing) {
+      Place();
+    } else {
+      // From the commit on, a signal waits until the files are in place: a committed export is never
+      // left as temporaries for the handler to remove.
+      beforePlacing();
+      try {
+        for (auto& e : entries_)
+          if (!e.removed && e.deviceFd >= 0 && e.copy) CopyOver(e);
+        Place();
+      } catch (const Exception& ex) {
+        std::string kept;
+        for (auto& e : entries_)
+          if (!e.removed && !e.temp.empty()) kept += (kept.empty() ? "" : ", ") + Keep(e);
+        if (kept.empty()) throw;
+        throw EWriteError(ex.Message() + "; the committed export is kept in " + kept);
       }
-      g_interrupted.placed = true;
-      if (OutputFilePlaced) OutputFilePlaced(e.name);
     }
-    for (auto& e : entries_)
-      if (e.removed) {
-        struct stat st;
-        if (::lstat(e.name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(e.name.c_str());
-      }
   }
   for (auto& e : entries_) CloseDevice(e);
   entries_.clear();

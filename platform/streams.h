@@ -2,6 +2,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -145,11 +146,21 @@ public:
   // its final name, from the first to the last with SIGINT, SIGTERM and SIGHUP held back. A failure
   // (EWriteError) leaves the files not yet put in place to Discard; a file whose copy failed part-way
   // has been written in place and is incomplete (the message says so, and WrittenInPlace() is true).
-  void Commit();
+  //
+  // beforePlacing, when given, runs once every file is written and synced and before anything reaches
+  // a final name or a device, with the signals above held back (the source of the rows commits there).
+  // A failure there passes on and leaves every file to Discard. Once it has run, nothing written is
+  // given up: a file that cannot be put in place is kept under a visible name beside its final name
+  // ("<name>.committed-<pid>", or in the temporary folder where its own folder takes no new file),
+  // which neither the signal handlers nor a later output's removal of stale temporaries touch, and the
+  // error names it (KeptFiles() lists them).
+  void Commit(const std::function<void()>& beforePlacing = {});
   // Closes every stream and removes every temporary file.
   void Discard() noexcept;
   bool Empty() const { return entries_.empty(); }
   bool WrittenInPlace() const { return writtenInPlace_; }
+  // The files Commit kept under a visible name after its beforePlacing ran (see Commit).
+  const std::vector<std::string>& KeptFiles() const { return kept_; }
 
 private:
   struct TEntry {
@@ -173,7 +184,12 @@ private:
   };
   std::vector<TStale> stale_;
   bool writtenInPlace_ = false;
+  std::vector<std::string> kept_;
   void Drop(TEntry& entry) noexcept;
+  // Renames the temporary file of entry to a visible name and forgets it as a temporary; the name
+  // it is kept under (the temporary name where no rename succeeded).
+  std::string Keep(TEntry& entry) noexcept;
+  void Place();
   void CloseDevice(TEntry& entry) noexcept;
   void FindStaleTemporaries(const std::string& folder);  // finds them; Create removes its file's
   void CopyOver(TEntry& entry);

@@ -234,32 +234,32 @@ TEST_F(ExportRunTest, AStopRequestOutsideAnItemChangesNothing) {
   EXPECT_EQ(log[5], (LogLine{"3 record(s) exported in 250 milliseconds", lkItem}));
 }
 
-TEST_F(ExportRunTest, ADatabaseThatCannotBeSelectedEndsTheWholeRun) {
+// A session that cannot be opened for an item (its database missing, the server down) fails that item
+// like any other failure: its ERROR line, the run going on, and the finishing lines counting it.
+TEST_F(ExportRunTest, ADatabaseThatCannotBeSelectedFailsItsItemAndTheRunGoesOn) {
   Item("public.items", aeCSV, dir / "one.csv");
   TExportTable& bad = Item("public.items", aeCSV, dir / "two.csv");
   bad.DatabaseName = "no_such_database_here";
   Item("public.items", aeCSV, dir / "three.csv");
 
-  EXPECT_THROW(run.RunExport(items), Exception);
+  run.RunExport(items);
 
   EXPECT_EQ(ended, 1);
-  EXPECT_EQ(waited, 0);
+  EXPECT_EQ(waited, 1);
   EXPECT_FALSE(run.Running());
-  // The log ends with the failed item's start lines.
-  ASSERT_EQ(log.size(), 10u);
-  EXPECT_EQ(log[7].text, "10:00:00 - Export started");
-  EXPECT_EQ(log[9].text, "          to " + dir / "two.csv");
+  EXPECT_EQ(run.ErrorCount(), 1);
+  ASSERT_EQ(causes.size(), 1u);
+  EXPECT_NE(causes[0].find("database \"no_such_database_here\" does not exist"), std::string::npos) << causes[0];
+  const auto failed = std::find_if(log.begin(), log.end(), [](const LogLine& l) { return l.kind == lkError; });
+  ASSERT_NE(failed, log.end());
+  EXPECT_EQ(failed->text.rfind("ERROR: " + db->Name() + ".public.items: ", 0), 0u) << failed->text;
+  EXPECT_EQ(failed[-1].text, "          to " + dir / "two.csv");
+  EXPECT_EQ(failed[1], (LogLine{"Export failed after 0 record(s); " + dir / "two.csv" + " not written", lkError}));
   EXPECT_TRUE(FileExists(dir / "one.csv"));
-  EXPECT_FALSE(FileExists(dir / "three.csv"));
-  EXPECT_EQ(codes.back(), epExporterChosen);
-
-  // A later run starts afresh.
-  items.erase(items.begin() + 1);
-  log.clear();
-  run.RunExport(items);
-  EXPECT_EQ(log.back(), (LogLine{"", lkBlank}));
-  EXPECT_EQ(log[log.size() - 2], (LogLine{"No errors found", lkRun}));
+  EXPECT_FALSE(FileExists(dir / "two.csv"));
   EXPECT_TRUE(FileExists(dir / "three.csv"));
+  EXPECT_EQ(log[log.size() - 2], (LogLine{"1 errors found", lkRun}));
+  EXPECT_NE(log[log.size() - 3].text.find(" - Export finished in "), std::string::npos) << log[log.size() - 3].text;
 }
 
 TEST_F(ExportRunTest, AQueryRunsAsWrittenAndATableNameIsQuoted) {

@@ -229,3 +229,70 @@ TEST_F(RunTest, AConfirmedStopEndsTheRunAtTheNextRowAndKeepsThePreviousFile) {
   EXPECT_EQ(stopped, "Stopped after " + std::to_string(records) + " record(s); the file was not replaced");
   EXPECT_EQ(log[log.size() - 2], "Stopped by user");
 }
+
+// A query whose commit the server refuses (a deferred unique key) fails its item: the previous file
+// stays, the item is logged as failed once, and the statement's rows are not in the table.
+TEST_F(RunTest, AQueryWhoseCommitIsRefusedKeepsThePreviousFileAndIsLoggedAsFailed) {
+  Db->Admin.ExecScript("CREATE TABLE d (id integer, CONSTRAINT d_id_key UNIQUE (id) DEFERRABLE INITIALLY DEFERRED);");
+  AddItem("d", aeCSV);
+  TExportTable& t = *Tables.back();
+  t.IsQuery = true;
+  t.SQL.Clear();
+  t.SQL.Add("insert into d values (1), (1) returning id");
+  const std::string previous = Home() + "/out/d.csv";
+  std::filesystem::create_directories(Home() + "/out");
+  {
+    std::ofstream f(previous);
+    f << "the previous export\n";
+  }
+  Export([](TfmExportProgress& p) {
+    if (p.bButton->text() != "OK") return false;
+    p.bButton->click();
+    return true;
+  });
+  ASSERT_TRUE(Boxes.Messages.empty()) << Boxes.Messages[0].Text;
+  std::ifstream in(previous);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the previous export\n");
+  int errors = 0, exported = 0;
+  for (const std::string& line : LogTexts()) {
+    if (line.rfind("ERROR: " + Db->Name + ".d: duplicate key value violates unique constraint \"d_id_key\"", 0) == 0)
+      ++errors;
+    if (line.find("record(s) exported") != std::string::npos) ++exported;
+  }
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(exported, 0);
+  const std::vector<std::string> log = LogTexts();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "1 errors found");
+  EXPECT_EQ(Db->Admin.QueryValue("SELECT count(*)::text FROM d"), "0");
+}
+
+// A server that cannot be reached when "Export" is pressed: each item is logged as failed with the
+// library's message, and the run's finishing lines count them.
+TEST_F(RunTest, AServerDownAtExportIsLoggedWithTheErrorAndTheFinishingLines) {
+  AddItem("items", aeCSV);
+  AddItem("big", aeCSV);
+  // Nothing listens on port 1: the session the export opens is refused.
+  ServerDatabase->SetPort("1");
+  Export([](TfmExportProgress& p) {
+    if (p.bButton->text() != "OK") return false;
+    p.bButton->click();
+    return true;
+  });
+  const std::vector<std::string> log = LogTexts();
+  int errors = 0;
+  bool finished = false;
+  for (const std::string& line : log) {
+    if (line.rfind("ERROR: " + Db->Name + ".", 0) == 0) {
+      ++errors;
+      EXPECT_NE(line.find("port 1"), std::string::npos) << line;
+    }
+    if (line.find(" - Export finished in ") != std::string::npos) finished = true;
+  }
+  EXPECT_EQ(errors, 2);
+  EXPECT_TRUE(finished);
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "2 errors found");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Home() + "/out/items.csv")));
+  EXPECT_TRUE(W->isEnabled());
+}
