@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "VortaColumnFit.h"
@@ -163,35 +164,47 @@ const char* const kBorders =
 // document keeps: what is left is the text width a table must fit into.
 constexpr std::int64_t kPortraitWidth = 11906, kLandscapeWidth = 16838, kMargins = 2 * 1800;
 constexpr std::int64_t kTableLeft = 36;
+// What a cell takes beside its text: the paragraph's indents (\li30\ri30) and the rules between
+// the cells.
+constexpr std::int64_t kCellPadding = 60 + 20;
+
+// Twips of a width in thousandths of the font size, rounded up.
+std::int64_t Twips(std::int64_t thousandths, int size) { return (thousandths * size + 49) / 50; }
+
+// Whether the text holds a character written from right to left (Hebrew, Arabic, Syriac, Thaana,
+// N'Ko, Samaritan, Mandaic and their presentation forms, and the right-to-left scripts beyond the BMP).
+bool HoldsRightToLeft(std::string_view utf8) {
+  bool lead = false;
+  for (const char ch : utf8)
+    if (static_cast<unsigned char>(ch) >= 0xD6) {
+      lead = true;
+      break;
+    }
+  if (!lead) return false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const char32_t cp = Utf8DecodeNext(utf8, i);
+    if ((cp >= 0x0590 && cp <= 0x08FF) || (cp >= 0xFB1D && cp <= 0xFDFF) || (cp >= 0xFE70 && cp <= 0xFEFF) ||
+        (cp >= 0x10800 && cp <= 0x10FFF) || (cp >= 0x1E800 && cp <= 0x1EFFF))
+      return true;
+  }
+  return false;
+}
+
+// For a font selection "\f<n>\fs<size>", the opening of a run that holds right-to-left characters:
+// "\rtlch\af<n>\afs<size>\ltrch\f<n>\fs<size> ". A word processor sets the scripts written from
+// right to left in the run's associated font and size (12 pt where the run names none); the run
+// itself stays left to right in the font it had.
+std::string RightToLeftRun(const std::string& ref) {
+  const std::size_t size = ref.find("\\fs");
+  if (ref.rfind("\\f", 0) != 0 || size == std::string::npos) return std::string();
+  return "\\rtlch\\af" + ref.substr(2, size - 2) + "\\afs" + ref.substr(size + 3) + "\\ltrch" + ref + " ";
+}
 
 }  // namespace
-
-TRTFTableLayout RTFTableLayout(const std::vector<TRTFColumnNeed>& columns, int fontSize, bool landscape) {
-  TRTFTableLayout r;
-  // Five characters of 0.6 em and the 10 twips between cells: a five-character column at 10 pt.
-  r.MinWidth = static_cast<std::int64_t>(fontSize > 0 ? fontSize : 10) * 60 + 10;
-  const int least = static_cast<int>(r.MinWidth);
-  std::vector<TColumnFit> fit(columns.size());
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    fit[i].Natural = static_cast<int>(std::clamp<std::int64_t>(columns[i].Width, r.MinWidth, INT_MAX));
-    fit[i].Flexible = !columns[i].Keeps;
-    fit[i].Minimum = fit[i].Flexible ? least : fit[i].Natural;
-  }
-  const auto room = [](bool wide) { return static_cast<int>((wide ? kLandscapeWidth : kPortraitWidth) - kMargins - kTableLeft); };
-  r.Landscape = landscape || !FitsOneBand(fit, room(false));
-  TColumnFitRules rules;
-  rules.InProportion = rules.CappedBands = true;
-  rules.BandMinimum = least;
-  r.Widths.assign(columns.size(), 0);
-  for (const TColumnBand& band : FitColumns(fit, room(r.Landscape), rules)) {
-    r.Bands.emplace_back();
-    for (const TFittedColumn& c : band) {
-      r.Bands.back().push_back(c.Column);
-      r.Widths[static_cast<std::size_t>(c.Column)] = c.Width;
-    }
-  }
-  return r;
-}
 
 const TClassInfo& TVortaRTF::StaticClassInfo() {
   static const TClassInfo info = [] {
@@ -228,36 +241,172 @@ void TVortaRTF::WriteHead() {
   w.WriteColorTable();
 }
 
-// Numbers are measured at 0.6 em a character (the widest digit of the common fonts, and every
-// character of a monospaced one); the width of a number cell in characters is told by the digits
-// of a proportional font, 0.56 em.
-void TVortaRTF::MeasureColumns() {
+std::int64_t TVortaRTF::NumberNeed(std::string_view text) {
+  const std::int64_t own = Twips(dataMetrics_->Width(text), dataSize_);
+  return own + kCellPadding + own / 50 + 20;
+}
+
+// The rows the loop will write: from the same start, past the same skipped rows, to the same limits;
+// a stop asked for ends the pass with the widths found so far. Where nothing but the exporter reads
+// the rows (no row event, which may look at the data set's current record), every cell is kept as it
+// is shown and the rows are read back from there: no value is read or formatted twice.
+void TVortaRTF::MeasureRows(std::vector<TColumnWidths>& widths, const std::vector<char>& measured,
+                            std::int64_t limit) {
   TVortaColumns& columns = Columns();
-  std::vector<int> set(static_cast<std::size_t>(columns.Count()), -1);
-  bool measure = false;
-  for (int i = 0; i < columns.Count(); ++i) {
-    TVortaColumn& c = columns[i];
-    if (c.WidthSet) {
-      set[static_cast<std::size_t>(i)] = c.Width;
-    } else {
-      c.Width = 0;
-      measure = true;
+  if (columns.DataSet() && !OnBeforeExportRow) {
+    try {
+      shownRows_ = std::make_unique<TShownRows>(Row().Count(), "vantory-rtf");
+    } catch (const ESpoolError&) {
+      // no file: the rows are read from the source again
     }
   }
-  if (!measure) return;
-  columns.MeasureShown = true;
-  // The values the pass formats are kept for the rows, unless a handler may change the rows before
-  // they are written.
-  if (columns.DataSet() && !OnBeforeExportRow) {
-    preparedRows_ = std::make_unique<TPreparedRows>(columns.Count(), "vantory-rtf");
-    columns.OnMeasuredCell = [this](int, std::string_view text, const std::string* formatted) {
-      preparedRows_->Add(text, formatted);
-    };
+  TShownRows* const shown = shownRows_.get();
+  const TBookmark mark = shown ? TBookmark() : GetBookmark();
+  try {
+    if (GoToFirstRecord) First();
+    for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) {
+      Next();
+      if (shown) shown->Skipped();
+    }
+    RowCounter = 0;
+    while (!Aborted && !EndOfFile() && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
+      TVortaFormatText::FetchRow();
+      TVortaRow& row = Row();
+      int i = 0;
+      try {
+        for (; i < row.Count(); ++i) {
+          TVortaCol& cell = row[i];
+          const bool isNull = cell.PrepareExportValue(true);
+          const std::string_view text = cell.Text();
+          const int c = cell.ColIndex;
+          const bool known = c >= 0 && c < columns.Count();
+          std::int64_t need = -1;
+          if (known && columns[c].IsNumeric && !isNull) {
+            need = NumberNeed(text);
+            TColumnWidths& w = widths[static_cast<std::size_t>(c)];
+            w.Widest = std::max(w.Widest, need);
+            if (need <= limit) w.Within = std::max(w.Within, need);
+          } else if (known && measured[static_cast<std::size_t>(c)]) {
+            std::int64_t word = 0;
+            const std::int64_t own = dataMetrics_->Width(text, word);
+            TColumnWidths& w = widths[static_cast<std::size_t>(c)];
+            w.Widest = std::max(w.Widest, Twips(own, dataSize_) + kCellPadding);
+            w.Word = std::max(w.Word, Twips(word, dataSize_) + kCellPadding);
+          }
+          if (shown) shown->Add(text, static_cast<int>(std::min<std::int64_t>(need, INT_MAX)));
+        }
+      } catch (const EConvertError&) {
+        // A value no format reads fails where its row is written: the pass ends with the widths of
+        // the rows before it, and the row read back fails there with the same error.
+        if (shown) {
+          for (; i < row.Count(); ++i) shown->Add(std::string_view(), -1);
+          failure_ = std::current_exception();
+          failedRow_ = RowCounter;
+        }
+        break;
+      }
+      if (CurrentRecordOnly) break;
+      Next();
+    }
+    if (shown) ReplayRows(shown);
+    else GotoBookmark(mark);
+  } catch (...) {
+    if (!shown) CleanUpAfterFailure([&] { FreeBookmark(mark); });
+    throw;
   }
-  columns.CalcColWidths();
-  columns.OnMeasuredCell = nullptr;
-  for (int i = 0; i < columns.Count(); ++i)
-    if (set[static_cast<std::size_t>(i)] >= 0) columns[i].Width = set[static_cast<std::size_t>(i)];
+  if (!shown) FreeBookmark(mark);
+}
+
+void TVortaRTF::FetchRow() {
+  if (!ReplaysRows()) {
+    TVortaFormatText::FetchRow();
+    return;
+  }
+  if (failure_ && RowCounter == failedRow_) std::rethrow_exception(failure_);
+  TVortaRow& row = Row();
+  for (int i = 0; i < row.Count(); ++i) row[i].TakePreparedView(shownRows_->Shown(i));
+}
+
+// Every column is measured in the fonts the document names: its values in the data font, its
+// caption in the header font; a width the user set is kept (120 twips a character). The fitter
+// decides the page, the widths and the bands.
+void TVortaRTF::MeasureColumns() {
+  TVortaColumns& columns = Columns();
+  const std::size_t n = static_cast<std::size_t>(columns.Count());
+  const TFont& data = Options.DefaultFont();
+  const TFont& head = Options.HeaderFont();
+  dataMetrics_ = std::make_unique<TFontMetrics>(data.Name, data.HasStyle(fsBold), data.HasStyle(fsItalic));
+  dataSize_ = data.Size > 0 ? data.Size : 10;
+  const int headSize = head.Size > 0 ? head.Size : 10;
+  // No column is narrower than five characters of 0.6 em of the larger font, with the 10 twips
+  // between cells (610 twips at 10 pt).
+  const std::int64_t least = static_cast<std::int64_t>(std::max(dataSize_, headSize)) * 60 + 10;
+  const bool turned = Options.PageOrientation == poLandscape;
+  TColumnPage page;
+  page.Landscape = static_cast<int>(kLandscapeWidth - kMargins - kTableLeft);
+  page.Portrait = turned ? page.Landscape : static_cast<int>(kPortraitWidth - kMargins - kTableLeft);
+  page.MayTurn = !turned;
+  page.InProportion = true;
+
+  std::vector<char> measured(n, 0);
+  bool pass = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TVortaColumn& c = columns[static_cast<int>(i)];
+    measured[i] = !c.WidthSet;
+    pass = pass || !c.WidthSet || c.IsDigital;
+  }
+  std::vector<TColumnWidths> widths(n);
+  if (pass && n > 0) MeasureRows(widths, measured, page.NumberLimit());
+
+  const auto clampInt = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, INT_MAX / 4)); };
+  std::vector<TColumnMeasure> measures(n);
+  std::unique_ptr<TFontMetrics> headMetrics;
+  if (AllowCaptions) headMetrics = std::make_unique<TFontMetrics>(head.Name, head.HasStyle(fsBold), head.HasStyle(fsItalic));
+  const std::int64_t fill = NumberNeed("###");
+  for (std::size_t i = 0; i < n; ++i) {
+    const TVortaColumn& c = columns[static_cast<int>(i)];
+    TColumnMeasure& m = measures[i];
+    const TColumnWidths& w = widths[i];
+    m.Number = c.IsNumeric;
+    m.Least = clampInt(least);
+    if (c.WidthSet) {
+      const std::int64_t set = std::max<std::int64_t>(static_cast<std::int64_t>(std::max(c.Width, 0)) * 120 + 10, least);
+      if (m.Number) {
+        m.UserWidth = clampInt(set);
+        m.Natural = clampInt(w.Widest);
+      } else {
+        m.Natural = clampInt(set);
+      }
+      continue;
+    }
+    m.Natural = clampInt(std::max(w.Widest, least));
+    m.LongestWord = clampInt(w.Word);
+    m.Within = w.Within > 0 ? clampInt(std::max(w.Within, least)) : 0;
+    // Only a number shows "###"; a date or time keeps its width.
+    m.Fill = c.IsDigital ? clampInt(std::max(fill, least)) : m.Natural;
+    if (headMetrics) {
+      std::int64_t word = 0;
+      const std::int64_t own = headMetrics->Width(c.Caption, word);
+      m.Caption = clampInt(Twips(own, headSize) + kCellPadding);
+      m.CaptionWord = clampInt(Twips(word, headSize) + kCellPadding);
+    }
+  }
+  const TTableFit fit = FitTable(measures, page);
+  layout_ = TRTFTableLayout();
+  layout_.Landscape = turned || fit.Landscape;
+  layout_.NumberRoom.assign(n, INT64_MAX);
+  for (const TColumnBand& band : fit.Bands) {
+    layout_.Bands.emplace_back();
+    layout_.Widths.emplace_back();
+    for (const TFittedColumn& f : band) {
+      layout_.Bands.back().push_back(f.Column);
+      layout_.Widths.back().push_back(f.Width);
+      std::int64_t& room = layout_.NumberRoom[static_cast<std::size_t>(f.Column)];
+      room = std::min<std::int64_t>(room, f.Width);
+    }
+  }
+  layout_.Filled.assign(n, 0);
+  for (std::size_t i = 0; i < n; ++i) layout_.Filled[i] = columns[static_cast<int>(i)].IsDigital && fit.Filled[i];
 }
 
 void TVortaRTF::BeginExport() {
@@ -265,34 +414,13 @@ void TVortaRTF::BeginExport() {
   tableBegun_ = false;
   hiddenCount_ = 0;
   bands_.reset();
-  preparedRows_.reset();
-  Columns().OnMeasuredCell = nullptr;
+  shownRows_.reset();
+  failure_ = nullptr;
   TVortaFormatText::BeginExport();
   WriteHead();
   TVRTFWriter& w = RTFWriter();
-  w.FontRef(Options.DefaultFont(), true);
+  rtlFont_ = RightToLeftRun(w.FontRef(Options.DefaultFont(), true));
   MeasureColumns();
-  const int fontSize = std::max(Options.DefaultFont().Size, Options.HeaderFont().Size);
-  const std::int64_t unit = 12 * static_cast<std::int64_t>(fontSize > 0 ? fontSize : 10);  // 0.6 em
-  std::vector<TRTFColumnNeed> needs(static_cast<std::size_t>(Columns().Count()));
-  for (std::size_t i = 0; i < needs.size(); ++i) {
-    const TVortaColumn& c = Columns().Items(static_cast<int>(i));
-    const std::int64_t chars = c.Width > 0 ? c.Width : 0;
-    // A width the user set keeps its 120 twips a character; a measured one holds its text and
-    // the cell's indents (60 twips) with the 10 between cells.
-    needs[i].Width = c.WidthSet ? chars * 120 + 10 : chars * unit + 70;
-    needs[i].Keeps = c.IsNumeric;
-  }
-  layout_ = RTFTableLayout(needs, fontSize, Options.PageOrientation == poLandscape);
-  const int dataSize = Options.DefaultFont().Size > 0 ? Options.DefaultFont().Size : 10;
-  const std::string fontName = UpperCase(Options.DefaultFont().Name);
-  const bool monospaced = fontName.find("COURIER") != std::string::npos || fontName.find("MONO") != std::string::npos;
-  // 0.6 em or 0.56 em in twips, times ten
-  const std::int64_t digit = static_cast<std::int64_t>(dataSize) * (monospaced ? 120 : 112);
-  numberChars_.assign(needs.size(), -1);
-  for (std::size_t i = 0; i < needs.size(); ++i)
-    if (Columns().Items(static_cast<int>(i)).IsDigital)
-      numberChars_[i] = static_cast<int>(std::max<std::int64_t>(0, layout_.Widths[i] - 70) * 10 / digit);
   if (layout_.Landscape) {
     w.WriteLine("\\landscape");
     w.WriteLine("\\paperw16838");
@@ -304,38 +432,40 @@ void TVortaRTF::BeginExport() {
   if (layout_.Bands.size() > 1) {
     AddWarning(Format("the %d columns do not fit the width of a landscape page: they continue in %d bands of "
                       "columns, one after another on new pages, each beginning with the first column (%s)",
-                      {static_cast<std::int64_t>(layout_.Widths.size()), static_cast<std::int64_t>(layout_.Bands.size()),
+                      {static_cast<std::int64_t>(Columns().Count()), static_cast<std::int64_t>(layout_.Bands.size()),
                        Columns().Items(0).Caption}));
     bands_ = std::make_unique<TRecordSpool>("vantory-rtf", "the table's further bands",
                                             static_cast<int>(layout_.Bands.size()) - 1);
     bandTexts_.assign(layout_.Bands.size() - 1, std::string());
   }
   for (int i = 0; i < Header.Count(); ++i) {
-    w.WriteLine(RTFText(Header[i]));
+    w.WriteLine(HoldsRightToLeft(Header[i]) ? "{" + rtlFont_ + RTFText(Header[i]) + "}" : RTFText(Header[i]));
     w.WritePar();
   }
   w.WritePar();
-  WriteRowDefinition(layout_.Bands.front());
+  WriteRowDefinition(0);
   tableBegun_ = true;
 }
 
 // The row definition is written once for a band; every row ends with "\\row" and reuses it.
-void TVortaRTF::WriteRowDefinition(const std::vector<int>& band) {
+void TVortaRTF::WriteRowDefinition(std::size_t band) {
   TVRTFWriter& w = RTFWriter();
   w.WriteLine("\\trowd\\trql\\trgaph0\\trleft36");
   std::int64_t right = kTableLeft;
-  for (const int i : band) {
+  if (band >= layout_.Widths.size()) return;
+  for (const std::int64_t width : layout_.Widths[band]) {
     w.WriteLine(kBorders);
-    right += layout_.Widths[static_cast<std::size_t>(i)];
+    right += width;
     w.WriteLine("\\cellx" + std::to_string(right));
   }
 }
 
-void TVortaRTF::WriteCaptions(const std::vector<int>& band) {
+void TVortaRTF::WriteCaptions(std::size_t band) {
   TVRTFWriter& w = RTFWriter();
-  w.FontRef(Options.HeaderFont(), true);
+  headerRtlFont_ = RightToLeftRun(w.FontRef(Options.HeaderFont(), true));
   std::string line;
-  for (const int i : band) line += GetColCaption(i);
+  if (band < layout_.Bands.size())
+    for (const int i : layout_.Bands[band]) line += GetColCaption(i);
   w.WriteLine(line + "\\row");
 }
 
@@ -346,8 +476,8 @@ void TVortaRTF::WriteFurtherBands() {
     w.WriteLine("\\pard");
     w.WritePar();
     w.WriteLine("\\page");
-    WriteRowDefinition(layout_.Bands[b]);
-    if (AllowCaptions) WriteCaptions(layout_.Bands[b]);
+    WriteRowDefinition(b);
+    if (AllowCaptions) WriteCaptions(b);
     w.FontRef(Options.DefaultFont(), true);
     for (std::int64_t k = 0; k < bands_->Count(); ++k) {
       bands_->Load(k);
@@ -369,21 +499,22 @@ void TVortaRTF::EndExport() {
   if (tableBegun_ && bands_) WriteFurtherBands();
   tableBegun_ = false;
   bands_.reset();
-  preparedRows_.reset();
-  Columns().OnMeasuredCell = nullptr;
+  ReplayRows(nullptr);
+  shownRows_.reset();
+  failure_ = nullptr;
   if (hiddenCount_ > 0)
     AddWarning(Format("%d numbers do not fit their columns and show \"###\"", {hiddenCount_}));
   w.WriteLine("\\pard");
   w.WritePar();
   for (int i = 0; i < Footer.Count(); ++i) {
     w.WritePar();
-    w.WriteLine(RTFText(Footer[i]));
+    w.WriteLine(HoldsRightToLeft(Footer[i]) ? "{" + rtlFont_ + RTFText(Footer[i]) + "}" : RTFText(Footer[i]));
   }
   w.CloseGroup();
   TVortaFormatText::EndExport();
 }
 
-void TVortaRTF::WriteCaptionRow() { WriteCaptions(layout_.Bands.front()); }
+void TVortaRTF::WriteCaptionRow() { WriteCaptions(0); }
 
 TVortaRTF::~TVortaRTF() = default;
 
@@ -401,23 +532,26 @@ TVortaRTF::TVortaRTF() {
 void TVortaRTF::WriteDataRow() {
   TVortaRow& row = Row();
   hidden_.assign(static_cast<std::size_t>(row.Count()), 0);
-  const bool prepared = preparedRows_ && preparedRows_->NextRow();
+  const bool replayed = ReplaysRows();
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
+    // A replayed cell holds its text as shown already, and the width its number asks for.
+    std::int64_t need = -1;
     bool isNull = false;
-    if (!(prepared && preparedRows_->Take(cell))) isNull = cell.PrepareExportValue(true);
-    if (ShowsFill(cell, isNull)) {
+    if (replayed) need = shownRows_->Width(i);
+    else isNull = cell.PrepareExportValue(true);
+    if (ShowsFill(cell, isNull || (replayed && need < 0), need)) {
       hidden_[static_cast<std::size_t>(i)] = 1;
       ++hiddenCount_;
     }
   }
   TMarkupRow out(rowText_, &Writer());
-  ComposeBand(layout_.Bands.front(), out);
+  ComposeBand(0, out);
   out.Flush();
   if (!bands_) return;
   for (std::size_t b = 1; b < layout_.Bands.size(); ++b) {
     TMarkupRow part(bandTexts_[b - 1], nullptr);
-    ComposeBand(layout_.Bands[b], part);
+    ComposeBand(b, part);
   }
   bands_->Append([this](int i, std::string_view& value) {
     value = bandTexts_[static_cast<std::size_t>(i)];
@@ -436,7 +570,9 @@ inline const std::string& TVortaRTF::CellOpening(int column) {
   return opening.Text;
 }
 
-void TVortaRTF::ComposeBand(const std::vector<int>& band, TMarkupRow& out) {
+void TVortaRTF::ComposeBand(std::size_t bandIndex, TMarkupRow& out) {
+  static const std::vector<int> none;
+  const std::vector<int>& band = bandIndex < layout_.Bands.size() ? layout_.Bands[bandIndex] : none;
   TVortaRow& row = Row();
   std::string& text = out.Text();
   std::string style = StyleText(Options.DefaultFont());
@@ -459,9 +595,12 @@ void TVortaRTF::ComposeBand(const std::vector<int>& band, TMarkupRow& out) {
     const TVortaCol& cell = row[i];
     const std::string& opening = CellOpening(cell.ColIndex);
     const std::string_view value = hidden_[static_cast<std::size_t>(i)] ? std::string_view("###") : cell.Text();
-    if (value.size() > kMarkupPieceBytes) {
+    // Right-to-left text at the size of the rest (a word processor sets its script apart).
+    const bool rtl = HoldsRightToLeft(value);
+    if (value.size() > kMarkupPieceBytes || rtl) {
       text.resize(used);
       text += opening;
+      if (rtl) text += rtlFont_;
       out.AppendEscaped(value, AppendRTFText);
       text += kClosing;
       used = text.size();
@@ -479,23 +618,29 @@ void TVortaRTF::ComposeBand(const std::vector<int>& band, TMarkupRow& out) {
 
 std::string TVortaRTF::GetColCaption(int index) {
   const std::string caption = TVortaFormatText::GetColCaption(index);
-  return "\\pard\\intbl\\li30\\ri30{" + StyleText(Options.HeaderFont()) + " " + caption + "}\\cell";
+  const bool rtl = index >= 0 && index < Columns().Count() && HoldsRightToLeft(Columns().Items(index).Caption);
+  return "\\pard\\intbl\\li30\\ri30{" + StyleText(Options.HeaderFont()) + " " + (rtl ? headerRtlFont_ : std::string()) +
+         caption + "}\\cell";
 }
 
-bool TVortaRTF::ShowsFill(const TVortaCol& cell, bool isNull) const {
+bool TVortaRTF::ShowsFill(const TVortaCol& cell, bool isNull, std::int64_t need) {
   const int col = cell.ColIndex;
-  return !isNull && col >= 0 && static_cast<std::size_t>(col) < numberChars_.size() &&
-         numberChars_[static_cast<std::size_t>(col)] >= 0 &&
-         Utf8Length(cell.Text()) > static_cast<std::size_t>(numberChars_[static_cast<std::size_t>(col)]);
+  if (isNull || col < 0 || static_cast<std::size_t>(col) >= layout_.Filled.size() ||
+      !layout_.Filled[static_cast<std::size_t>(col)])
+    return false;
+  if (need < 0) need = NumberNeed(cell.Text());
+  return need > layout_.NumberRoom[static_cast<std::size_t>(col)];
 }
 
 std::string TVortaRTF::GetColData(TVortaCol& cell) {
   // The cell's display text as RTF: escaped, its line breaks as "\line"; a number wider than its
   // cell as the fill the document shows.
-  const std::string text = ShowsFill(cell, Columns().IsNull(cell.ColIndex)) ? "###" : RTFText(cell.Text());
+  const bool fill = ShowsFill(cell, Columns().IsNull(cell.ColIndex), -1);
+  const std::string text = fill ? "###" : RTFText(cell.Text());
   int align = ecaLeft;
   if (cell.ColIndex >= 0 && cell.ColIndex < Columns().Count()) align = Columns().Items(cell.ColIndex).Align;
   std::string style = StyleText(Options.DefaultFont());
   if (!style.empty()) style += ' ';
+  if (!fill && HoldsRightToLeft(cell.Text())) style += rtlFont_;
   return DataCellOpening(align, style) + text + "}\\cell";
 }

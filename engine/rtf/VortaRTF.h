@@ -2,6 +2,7 @@
 // above and the footer lines below, written through an RTF writer whose font and colour tables
 // can still grow after the head has been written. Lines end with CR LF; the file is plain ASCII.
 #pragma once
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,11 +11,12 @@
 #include "Vorta.h"
 #include "VortaOptions.h"
 #include "VortaPage.h"
+#include "RtfFontMetrics.h"
 #include "RtfList.h"
 #include "spool.h"
 
 class TMarkupRow;
-class TPreparedRows;
+class TShownRows;
 
 // The writer keeps the document's head (first line, font table, colour table) and inserts new
 // table entries into the already written stream. A document must begin with OpenGroup,
@@ -97,28 +99,16 @@ private:
   TFont defaultFont_, headerFont_;
 };
 
-// What a column asks of the table: its width in twips and whether it keeps it (a number column,
-// whose values must not wrap).
-struct TRTFColumnNeed {
-  std::int64_t Width = 0;
-  bool Keeps = false;
-};
-// The widths of a table's cells in twips (each "\\cellx" less the one before), from what the
-// columns ask for. No cell is narrower than MinWidth, five characters of the font size (610 twips
-// at 10 pt). When the cells do not fit the portrait page's text width with the text columns at
-// that width, the page turns to landscape; text columns are narrowed in proportion down to
-// MinWidth while the number columns keep their widths. When even that is too wide, the columns
-// are set in bands that each fit the text width, every band beginning with the first column;
-// a text column is then at most a quarter of the text width, a number column at most what the
-// first column leaves (the first column, a number, at most half).
+// A table's page and columns: the widths of its cells in twips (each "\\cellx" less the one before),
+// band by band, as the column fitter gives them from what the columns measure in the fonts the
+// document names (see VortaColumnFit.h). One band of every column where the table fits the page.
 struct TRTFTableLayout {
-  std::vector<std::int64_t> Widths;
-  std::int64_t MinWidth = 0;
   bool Landscape = false;
-  // The columns of each band, in order; one band of every column when the table fits the page.
-  std::vector<std::vector<int>> Bands;
+  std::vector<std::vector<int>> Bands;               // the columns of each band, in order
+  std::vector<std::vector<std::int64_t>> Widths;     // their widths, band by band
+  std::vector<std::int64_t> NumberRoom;              // by column: the narrowest it is in any band
+  std::vector<char> Filled;                          // by column: some of its numbers show "###"
 };
-TRTFTableLayout RTFTableLayout(const std::vector<TRTFColumnNeed>& columns, int fontSize, bool landscape);
 
 // A stop only records the request (the base Abort); EndExport writes the closing lines and the
 // final brace once however the export ends, and writes the head first when it was never written.
@@ -151,16 +141,27 @@ protected:
 private:
   TVRTFWriter& RTFWriter() const;
   void WriteHead();
-  // The width pass: every column the user gave no width to is as wide as the widest text it shows.
-  // The values it formats are kept for the rows (preparedRows_).
+  // The width pass: the columns are measured in the document's fonts, and fitted to the page. The
+  // cells it reads are kept as they are shown (shownRows_), and the rows are read back from there.
   void MeasureColumns();
-  // The cell, of the current row and prepared, is a number wider than its cell: it shows "###".
-  bool ShowsFill(const TVortaCol& cell, bool isNull) const;
+  // The rows of the pass, each cell's text measured where measured[column]: the widest text and
+  // word, and for a number column the width it asks for.
+  struct TColumnWidths {
+    std::int64_t Widest = 0, Word = 0, Within = 0;
+  };
+  void MeasureRows(std::vector<TColumnWidths>& widths, const std::vector<char>& measured, std::int64_t limit);
+  // The width a number's text asks of its cell, in twips: its own, with padding and a margin for a
+  // word processor's rounding.
+  std::int64_t NumberNeed(std::string_view text);
+  void FetchRow() override;
+  // The cell of the current row, prepared: a number wider than its cell (need: the width it asks
+  // for where known, else -1) shows "###".
+  bool ShowsFill(const TVortaCol& cell, bool isNull, std::int64_t need);
   // The row definition and, with captions, the caption row of the band's columns.
-  void WriteRowDefinition(const std::vector<int>& band);
-  void WriteCaptions(const std::vector<int>& band);
+  void WriteRowDefinition(std::size_t band);
+  void WriteCaptions(std::size_t band);
   // The cells of the current row in the band's columns, as prepared by WriteDataRow, then "\\row".
-  void ComposeBand(const std::vector<int>& band, TMarkupRow& out);
+  void ComposeBand(std::size_t band, TMarkupRow& out);
   // What a data cell of the column (-1: of none) begins with, up to its text, in cellStyle_ (which
   // ComposeBand keeps): kept from row to row while the column's alignment stays the same.
   const std::string& CellOpening(int column);
@@ -177,10 +178,17 @@ private:
   std::vector<TCellOpening> cellOpenings_;  // by column + 1 (the first for a cell of no column)
   std::string cellStyle_;                   // the style cellOpenings_ were made with
   TRTFTableLayout layout_;
-  std::vector<int> numberChars_;  // by column: the characters a number cell holds; -1: no number column
+  std::unique_ptr<TFontMetrics> dataMetrics_;  // the data font's widths
+  int dataSize_ = 10;                          // its size in points
   std::vector<char> hidden_;      // by cell of the current row: a number too wide, shown as "###"
   std::int64_t hiddenCount_ = 0;
   std::unique_ptr<TRecordSpool> bands_;  // per row the texts of the bands after the first
   std::vector<std::string> bandTexts_;
-  std::unique_ptr<TPreparedRows> preparedRows_;  // the values the width pass formatted
+  std::unique_ptr<TShownRows> shownRows_;  // the cells the width pass read, as shown
+  std::exception_ptr failure_;             // a value of the pass's last row no format reads
+  int failedRow_ = 0;                      // that row, counted as the loop counts it
+  // The opening of a run holding right-to-left text in the data font, and in the header font (see
+  // RightToLeftRun).
+  std::string rtlFont_;
+  std::string headerRtlFont_;
 };

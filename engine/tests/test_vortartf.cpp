@@ -2,15 +2,18 @@
 // documents read back by LibreOffice.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <tuple>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "own_file_export.h"
+#include "pdf/PdfDocument.h"
 #include "rtf/VortaRTF.h"
 #include "exceptions.h"
 #include "format.h"
@@ -423,6 +426,30 @@ TEST_F(RTFTest, OnGetCellParamsIsPublishedButNotFired) {
   EXPECT_EQ(calls, 0);
 }
 
+// Right-to-left text (Hebrew, Arabic) is set at the size and in the font of the Latin beside it:
+// its run names them as its associated font, which word processors use for those scripts. Other text
+// is written as it was.
+TEST_F(RTFTest, RightToLeftRunsNameTheirFontAndSize) {
+  auto ds = IdNameTable({{"1", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"}, {"2", "abc"}, {"3", "x \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"}});
+  TVortaRTF e;
+  e.Options.SetDefaultFont(Font("Courier New", 9));
+  e.Options.SetHeaderFont(Font("Arial", 12, fsBold));
+  e.Captions.Add("name=\xD7\xA9\xD7\x9D");
+  e.Header.Add("\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 report");
+  e.Footer.Add("plain");
+  const std::string doc = Export(e, *ds);
+  ExpectOneClosedGroup(doc);
+  EXPECT_NE(doc.find("{\\rtlch\\af1\\afs18\\ltrch\\f1\\fs18 \\u1605?\\u1585?\\u1581?\\u1576?\\u1575? report}\r\n"),
+            std::string::npos);
+  EXPECT_NE(doc.find("{\\b \\rtlch\\af0\\afs24\\ltrch\\f0\\fs24 \\u1513?\\u1501?}\\cell"), std::string::npos);
+  EXPECT_NE(doc.find("\\ql{\\rtlch\\af1\\afs18\\ltrch\\f1\\fs18 \\u1513?\\u1500?\\u1493?\\u1501?}\\cell"),
+            std::string::npos);
+  EXPECT_NE(doc.find("\\ql{\\rtlch\\af1\\afs18\\ltrch\\f1\\fs18 x \\u1605?"), std::string::npos);
+  EXPECT_NE(doc.find("\\ql{abc}\\cell"), std::string::npos);
+  EXPECT_NE(doc.find("{\\b id}\\cell"), std::string::npos);
+  EXPECT_EQ(CountOf(doc, "\\rtlch"), 4);
+}
+
 TEST_F(RTFTest, AnExporterRunsAgainWithFreshTables) {
   TVortaRTF e;
   SetUpIdName(e);
@@ -510,10 +537,26 @@ std::vector<std::vector<long>> BandWidths(const std::string& doc) {
   return r;
 }
 
-// Tables wider than the page: the number columns are as wide as their widest value ("-20,001":
-// seven characters, 910 twips) and keep that width; the page turns to landscape when they do not
-// fit a portrait page; beyond a landscape page the columns continue in bands that each fit it,
-// each beginning with the first column, and a warning says so.
+// The width of an ASCII text in Arial (the metrics of Helvetica) at 10 pt, in twips.
+long ArialTwips(std::string_view text, bool bold = false) {
+  const std::array<int, 256>& widths = PDFFontWidths(bold ? poHelveticaBold : poHelvetica, poWinAnsiEncoding);
+  long thousandths = 0;
+  for (unsigned char ch : text) thousandths += widths[ch];
+  return thousandths * 10 / 50;
+}
+
+// A number's cell holds its text in the data font with the cell's indents (60 twips), and the rules
+// and a little room for rounding, not much more.
+void ExpectHolds(long cell, std::string_view number) {
+  EXPECT_GE(cell, ArialTwips(number) + 60) << number;
+  EXPECT_LE(cell, ArialTwips(number) + 60 + 120) << number;
+}
+
+// Tables wider than the page: the number columns are as wide as their widest value in Arial
+// ("100,001", about 840 twips with its cell's room) and keep that width; the page turns to landscape
+// when they do not fit a portrait page (8270 twips: 9 columns); beyond a landscape page (13202: 15
+// columns) the columns continue in bands that each fit it, each beginning with the first column, and
+// a warning says so.
 TEST_F(RTFTest, WideTablesTurnToLandscapeAndContinueInBandsThatFitThePage) {
   struct Case {
     int columns;
@@ -521,10 +564,10 @@ TEST_F(RTFTest, WideTablesTurnToLandscapeAndContinueInBandsThatFitThePage) {
     std::size_t bands;
   };
   const Case cases[] = {
-      {9, false, 1},   // 8190 twips fit the 8270 of a portrait page
-      {10, true, 1},   // 9100 do not; numbers are never narrowed: landscape
-      {14, true, 1},   // 12740 fit the 13202 of a landscape page
-      {15, true, 2},   // the first column and 13 others in a band
+      {9, false, 1},
+      {10, true, 1},
+      {15, true, 1},
+      {16, true, 2},  // the first column and 14 others in a band
       {60, true, 5},
   };
   for (const Case& c : cases) {
@@ -541,12 +584,13 @@ TEST_F(RTFTest, WideTablesTurnToLandscapeAndContinueInBandsThatFitThePage) {
     for (const std::vector<long>& band : bands) {
       long total = 0;
       for (long w : band) {
-        EXPECT_EQ(w, 910);
+        EXPECT_EQ(w, bands[0][0]);
         total += w;
       }
       EXPECT_LE(total, c.landscape ? 13202 : 8270);
       cells += band.size();
     }
+    ExpectHolds(bands[0][0], "100,001");
     // Every column once, the first in every band.
     EXPECT_EQ(cells, static_cast<std::size_t>(c.columns) + c.bands - 1);
     EXPECT_EQ(CountOf(doc, "\\pard\r\n\\par\r\n\\page\r\n"), static_cast<int>(c.bands) - 1);
@@ -583,15 +627,14 @@ TEST_F(RTFTest, NumbersNeverWrapAndThoseWiderThanASetWidthShowAFill) {
   auto ds = LimitsTable();
   struct Case {
     std::string widths;  // "n=<characters>" or empty
-    std::vector<long> cells;
+    long n;              // the width of n's cells; 0: as wide as its widest value
     std::vector<std::string> shown;  // in the document, in order
     int hidden;
   };
   const Case cases[] = {
-      // "-9,999,999,999.99" (17), "-9,223,372,036,854,775,808" (26), "a somewhat longer text" (22)
-      {"", {17 * 120 + 70, 26 * 120 + 70, 22 * 120 + 70}, {"{-9,999,999,999.99}", "{-9,223,372,036,854,775,808}", "{123,456}"}, 0},
-      // 8 characters: 970 twips hold eight digits of 0.56 em, so "123,456" shows and the others do not
-      {"n=8", {17 * 120 + 70, 970, 22 * 120 + 70}, {"{-9,999,999,999.99}", "{###}", "{12}", "{123,456}"}, 1},
+      {"", 0, {"{-9,999,999,999.99}", "{-9,223,372,036,854,775,808}", "{123,456}"}, 0},
+      // 8 characters: 970 twips hold "123,456" in Arial, the others not
+      {"n=8", 970, {"{-9,999,999,999.99}", "{###}", "{12}", "{123,456}"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.widths);
@@ -599,7 +642,12 @@ TEST_F(RTFTest, NumbersNeverWrapAndThoseWiderThanASetWidthShowAFill) {
     e.Formats.SetNullString("NULL");
     if (!c.widths.empty()) e.ColumnsWidth.Add(c.widths);
     const std::string doc = Export(e, *ds);
-    EXPECT_EQ(CellWidths(doc), c.cells);
+    const std::vector<long> cells = CellWidths(doc);
+    ASSERT_EQ(cells.size(), 3u);
+    ExpectHolds(cells[0], "-9,999,999,999.99");
+    if (c.n == 0) ExpectHolds(cells[1], "-9,223,372,036,854,775,808");
+    else EXPECT_EQ(cells[1], c.n);
+    EXPECT_GE(cells[2], ArialTwips("a somewhat longer text") + 60);
     std::size_t at = 0;
     for (const std::string& piece : c.shown) {
       at = doc.find(piece, at);
@@ -878,7 +926,7 @@ TEST_F(RTFTest, LibreOfficeReadsEveryCellBack) {
   }
   {
     SCOPED_TRACE("42 columns");
-    // Bands of the first column and 13 others: the tables side by side give every row whole.
+    // Bands of the first column and 14 others: the tables side by side give every row whole.
     std::vector<std::vector<std::string>> rows(3), joined(3);
     for (int i = 1; i <= 42; ++i) {
       const std::string three = (i < 10 ? "00" : "0") + std::to_string(i);
@@ -887,7 +935,7 @@ TEST_F(RTFTest, LibreOfficeReadsEveryCellBack) {
       rows[2].push_back("-20," + three);
     }
     const ReadDoc& doc = read[files[7]];
-    EXPECT_EQ(doc.tables, 4);
+    EXPECT_EQ(doc.tables, 3);
     for (const auto& [key, value] : doc.allCells) {
       const auto [t, r, c] = key;
       const std::string text = StringReplaceAll(value, "\xE2\x80\x86", "");
