@@ -15,6 +15,7 @@
 
 #include "PdfLines.h"
 #include "VortaColumnFit.h"
+#include "VortaPagedWidths.h"
 #include "exceptions.h"
 #include "format.h"
 #include "text.h"
@@ -286,13 +287,9 @@ void TVortaPDF::PlanColumns() {
     const std::size_t k = static_cast<std::size_t>(i);
     const TVortaColumn& c = Columns()[i];
     numberColumn_[k] = c.IsDigital;
-    // A width the user gave is kept: a number that does not fit it shows "###". The field's own
-    // display width, which the wizard hands over for every field it has not changed, is none.
-    const TDataSet* source = Columns().DataSet();
-    const bool own = source && c.Index >= 0 && c.Index < source->FieldCount() &&
-                     source->Fields(c.Index).DisplayWidth == c.Width;
-    if (c.Width > 0 && !own && Columns().ColumnsWidth.IndexOfName(c.Name) >= 0) {
-      fit[k].Natural = PDFAverageWidth(data.FontSize, c.Width + options_.ColSpacing, data.BaseFont);
+    // A width the user gave is kept: a number that does not fit it shows "###".
+    if (const int user = UserColumnWidth(Columns().ColumnsWidth, Columns(), c); user > 0) {
+      fit[k].Natural = PDFAverageWidth(data.FontSize, user + options_.ColSpacing, data.BaseFont);
       continue;
     }
     measured[k] = measuring = true;
@@ -300,9 +297,21 @@ void TVortaPDF::PlanColumns() {
     if (fit[k].Flexible)
       fit[k].Minimum = PDFAverageWidth(data.FontSize, kNarrowestText + options_.ColSpacing, data.BaseFont);
   }
+  const TPDFBox margin = options_.PageOptions().MarginBox();
+  const int available = margin.Right - margin.Left;
   if (measuring) {
     std::vector<int> widest(count, 0);
-    MeasureRows(widest, measured);
+    // A number wider than the page shows "###": its column is as wide as the other numbers and
+    // "###", so that the first column still finds room beside it.
+    const int fitting = available - pad - 1;
+    std::vector<TShownWidths> numbers(count);
+    for (std::size_t k = 0; k < count; ++k)
+      if (measured[k] && numberColumn_[k]) numbers[k] = TShownWidths(fitting);
+    MeasureRows(widest, measured, numbers);
+    const int fill = doc.TextWidth(kFill);
+    for (std::size_t k = 0; k < count; ++k)
+      if (measured[k] && numberColumn_[k] && widest[k] > fitting)
+        widest[k] = std::max(numbers[k].WidestUpTo(fitting), fill);
     if (AllowCaptions) doc.SetFont(captionFont);
     for (std::size_t k = 0; k < count; ++k) {
       if (!measured[k]) continue;
@@ -325,14 +334,14 @@ void TVortaPDF::PlanColumns() {
       fit[k].Natural = static_cast<int>(std::min<long long>(w + 1, 1000000000LL));
     }
   }
-  const TPDFBox margin = options_.PageOptions().MarginBox();
-  for (const TColumnBand& band : FitColumns(fit, margin.Right - margin.Left)) {
+  for (const TColumnBand& band : FitColumns(fit, available)) {
     bands_.emplace_back();
     for (const TFittedColumn& c : band) bands_.back().emplace_back(c.Column, c.Width);
   }
 }
 
-void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured) {
+void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured,
+                            std::vector<TShownWidths>& numbers) {
   TPDFDocument& doc = Document();
   doc.SetFont(options_.DataFont());
   // The rows the loop will write: from the same start, past the same skipped rows, to the same
@@ -391,6 +400,7 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
         }
         int& w = widest[static_cast<std::size_t>(c)];
         w = std::max(w, width);
+        numbers[static_cast<std::size_t>(c)].Add(width);
       }
       if (CurrentRecordOnly) break;
       Next();
@@ -1114,15 +1124,24 @@ void TVortaPDF::WriteTextLines(const TStringList& lines, const TPDFFont& font) {
   TPDFDocument& doc = Document();
   const TPDFBox margin = options_.PageOptions().MarginBox();
   doc.SetFont(font);
+  // A line wider than the space between the margins wraps inside it.
+  const int width = margin.Right - margin.Left;
+  std::vector<TPDFLine> parts;
   for (int i = 0; i < lines.Count(); ++i) {
-    pen_.CurrentY -= Step(font);
-    if (pen_.CurrentY < margin.Bottom) {
-      doc.NewPage();
-      doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
-      doc.SetLineColor(GridColor());
-      pen_.CurrentY = margin.Top - Step(font);
+    const std::string& line = lines[i];
+    parts.clear();
+    if (doc.TextWidth(line) <= width) parts.push_back({line, 0});
+    else PDFBreakLines(doc, line, width, parts);
+    for (const TPDFLine& part : parts) {
+      pen_.CurrentY -= Step(font);
+      if (pen_.CurrentY < margin.Bottom) {
+        doc.NewPage();
+        doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
+        doc.SetLineColor(GridColor());
+        pen_.CurrentY = margin.Top - Step(font);
+      }
+      doc.TextOutText(margin.Left, pen_.CurrentY, part.Text, ColorToRGB(font.FontColor, clBlack));
     }
-    doc.TextOutText(margin.Left, pen_.CurrentY, lines[i], ColorToRGB(font.FontColor, clBlack));
   }
 }
 
