@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -722,6 +724,100 @@ TEST_F(LaTeXTest, XelatexFindsAFontForEverySymbolTheTextFontLacks) {
   const std::string fonts =
       RunCommand("/usr/bin/pdffonts " + ShellQuote(path.substr(0, path.size() - 4) + ".pdf"));
   EXPECT_NE(fonts.find("Symbola"), std::string::npos) << fonts;
+}
+
+namespace {
+
+// A table that counts how often the export sets a bookmark in it (to read its rows a second time).
+class TBookmarkCountingDataSet : public TMemDataSet {
+public:
+  TBookmark GetBookmark() override {
+    ++Bookmarks;
+    return TMemDataSet::GetBookmark();
+  }
+  int Bookmarks = 0;
+};
+
+}  // namespace
+
+// Where no row event may look at the data set or change a row, the rows are read back from what the
+// width pass kept of them: the data set is read once, and the document is the one that reading it
+// again gives, whichever rows the settings pick.
+TEST_F(LaTeXTest, RowsReadBackFromTheWidthPassGiveTheSameDocument) {
+  struct Case {
+    const char* name;
+    std::function<void(TVortaLaTeX&, TDataSet&)> setup;
+    std::size_t rows;  // written
+    // Reading the data set again, the columns are sized by every row, not only by the one written.
+    bool sizedByAll = false;
+  };
+  const std::vector<Case> cases = {
+      {"all rows", [](TVortaLaTeX&, TDataSet&) {}, 12},
+      {"skipped and counted", [](TVortaLaTeX& e, TDataSet&) {
+         e.SkipRecCount = 3;
+         e.ExportRecCount = 4;
+       },
+       4},
+      {"from the current row", [](TVortaLaTeX& e, TDataSet& ds) {
+         e.GoToFirstRecord = false;
+         e.SkipRecCount = 1;
+         ds.First();
+         for (int i = 0; i < 5; ++i) ds.Next();
+       },
+       6},
+      {"the current row only", [](TVortaLaTeX& e, TDataSet& ds) {
+         e.GoToFirstRecord = false;
+         e.CurrentRecordOnly = true;
+         ds.First();
+         for (int i = 0; i < 7; ++i) ds.Next();
+       },
+       1, true},
+      {"more skipped than there are", [](TVortaLaTeX& e, TDataSet&) { e.SkipRecCount = 50; }, 0},
+  };
+  // Numbers, dates, NULLs and texts in columns enough for three bands.
+  const auto table = [] {
+    auto ds = std::make_unique<TBookmarkCountingDataSet>();
+    ds->AddFieldDef("id", ftInteger);
+    ds->AddFieldDef("d", ftDate);
+    ds->AddFieldDef("t", ftString, 40);
+    for (int i = 1; i <= 14; ++i) ds->AddFieldDef("b" + std::to_string(i), ftLargeint);
+    for (int r = 1; r <= 12; ++r) {
+      TMemDataSet::Row row = {std::to_string(r), r % 4 == 0 ? std::nullopt : std::optional<std::string>("2024-02-1" + std::to_string(r % 10)),
+                              r % 3 == 0 ? std::nullopt : std::optional<std::string>("text & more " + std::to_string(r))};
+      for (int i = 1; i <= 14; ++i) row.push_back(std::to_string(r * 1000003LL * i));
+      ds->AppendRow(row);
+    }
+    ds->Open();
+    return ds;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto kept = table();
+    TVortaLaTeX e;
+    e.Footer.Add("end");
+    c.setup(e, *kept);
+    const std::string out = Export(e, *kept);
+    EXPECT_EQ(kept->Bookmarks, 0);
+    auto again = table();
+    TVortaLaTeX f;
+    f.Footer.Add("end");
+    c.setup(f, *again);
+    f.OnBeforeExportRow = [](TObject*, TVortaRow&, bool&) {};
+    const std::string read = Export(f, *again);
+    if (!c.sizedByAll) EXPECT_EQ(out, read);
+    // The same rows either way, in the same order.
+    const auto ids = [](const std::string& doc) {
+      std::vector<std::string> r;
+      for (const std::string& line : Lines(doc))
+        if (line.rfind("\\makebox[\\linewidth][r]{", 0) == 0) r.push_back(line.substr(0, line.find('}')));
+      return r;
+    };
+    EXPECT_EQ(ids(out), ids(read));
+    const std::vector<std::string> written = ids(out);
+    EXPECT_EQ(std::set<std::string>(written.begin(), written.end()).size(), c.rows);
+    EXPECT_GT(again->Bookmarks, 0);
+    EXPECT_EQ(e.Warnings, f.Warnings);
+  }
 }
 
 // ------------------------------------------------------------------------------------------------
