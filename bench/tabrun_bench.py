@@ -27,8 +27,13 @@ Targets (checked, "MISSED" marks a miss and makes the exit status 1):
   - the query: peak at 4,000,000 rows within 1.5 times the peak at 10,000 rows;
   - the PDF of Cyrillic and CJK text: peak at 1,000,000 rows within 1.5 times the peak at 10,000 rows.
 
+  5. the paged formats (RTF, Word, PDF, LaTeX, TXT) against CSV on a table of 8 mixed columns (integer,
+     text with a line break in one row of seven, varchar, numeric(14,4), double precision, timestamp(3),
+     date, boolean) at 1,000,000 and 10,000 rows: RTF, Word, LaTeX and TXT within 1.5 times CSV's time,
+     PDF within 2 times; peak memory within 1.2 times the 10,000-row peak and under 32 MB.
+
 Environment: TABRUN_BENCH_REPEAT (runs per measurement, default 5), TABRUN_BENCH_FORMATS (a comma list
-of format names to measure, default all), TABRUN_BENCH_PARTS (a comma list of "time", "large",
+of format names to measure, default all), TABRUN_BENCH_PARTS (a comma list of "time", "mixed", "large",
 "query", "scripts"; default all).
 """
 import os
@@ -76,6 +81,34 @@ SELECT i,
 FROM generate_series(1, {rows}) AS i;
 ANALYZE {name};
 """
+
+# The table of 8 mixed columns the paged formats are measured on besides: integer, text with a line
+# break in one row of seven, a varchar code, numeric(14,4), double precision, timestamp(3), date, boolean.
+MIXED_SQL = """
+CREATE TABLE {name} (
+  n       integer,
+  note    text,
+  code    varchar(12),
+  amount  numeric(14,4),
+  ratio   double precision,
+  stamp   timestamp(3),
+  day     date,
+  flag    boolean
+);
+INSERT INTO {name}
+SELECT i,
+       'Order ' || i || ' for Zoë' || CASE WHEN i % 7 = 0 THEN E'\\nsecond line' ELSE '' END,
+       'K' || lpad((i % 100000)::text, 6, '0'),
+       round(((i * 1234.5678) % 10000000)::numeric - 5000000, 4),
+       (i % 100003) / 7.0 - 5000,
+       TIMESTAMP '2024-01-01 00:00:00' + i * interval '1.234 seconds',
+       DATE '2000-01-01' + i % 9000,
+       i % 2 = 0
+FROM generate_series(1, {rows}) AS i;
+ANALYZE {name};
+"""
+# The goals on the mixed table, as times of Tabrun's own CSV time.
+MIXED_GOALS = {"RTF": 1.5, "Word": 1.5, "PDF": 2.0, "LaTeX": 1.5, "TXT": 1.5}
 
 # name, file extension, template, kind ("csv", "one": one pass, "two": reads the rows twice, "xls")
 FORMATS = [
@@ -249,6 +282,54 @@ def time_table(tabrun, dataset_bench, work, formats, misses):
           "(%.2f s); peak <= 1.5 x 10k and < 32 MB." % ((t_csv or 0) + t_pass), flush=True)
 
 
+def mixed_table(tabrun, work, formats, misses):
+    """The paged formats against CSV on the 8 mixed columns: median of REPEAT interleaved runs, peak memory
+    at 1,000,000 and 10,000 rows (goal: within 1.2 times and under 32 MB)."""
+    names = ["CSV"] + [f[0] for f in formats if f[0] in MIXED_GOALS]
+    by_name = {f[0]: f for f in FORMATS}
+    jobs = {}
+    for name in names:
+        _, ext, templ, _ = by_name[name]
+        jobs[name] = (write_job(work, name + "-mixed", os.path.join(work, "mixed." + ext), templ, table="bench_mixed"),
+                      write_job(work, name + "-mixed-small", os.path.join(work, "mixed-small." + ext), templ,
+                                table="bench_mixed_small"))
+    times = {n: [] for n in names}
+    mem_big = {n: [] for n in names}
+    failed = set()
+    print("Measuring the paged formats on the 8 mixed columns (median of %d interleaved runs)..." % REPEAT, flush=True)
+    for rep in range(REPEAT):
+        order = names if rep % 2 == 0 else list(reversed(names))
+        for name in order:
+            t, mem, rc = measure([tabrun, jobs[name][0]], cwd=work)
+            if rc != 0:
+                failed.add(name)
+            times[name].append(t)
+            mem_big[name].append(mem)
+    print()
+    print("1,000,000 rows x 8 mixed columns")
+    print("%-6s %8s %7s %6s  %9s %9s %6s" % ("format", "Tabrun", "/CSV", "goal", "peak MB", "10k MB", "ratio"))
+    t_csv = statistics.median(times["CSV"])
+    for name in names:
+        t = statistics.median(times[name])
+        _, mem_small, rc = measure([tabrun, jobs[name][1]], cwd=work)
+        if rc != 0:
+            failed.add(name)
+        big = max(mem_big[name]) / MB
+        small = mem_small / MB
+        note = ""
+        if name in failed:
+            note += check(False, misses, name + " export failed (mixed)") + " (export failed)"
+        goal = MIXED_GOALS.get(name)
+        if goal:
+            note += check(t <= goal * t_csv, misses, name + " time (mixed)")
+        note += check(big <= 1.2 * small and big < 32, misses, name + " memory (mixed)")
+        print("%-6s %7.2fs %7s %6s  %9.1f %9.1f %6.2f%s" %
+              (name, t, "-" if name == "CSV" else fmt_ratio(t / t_csv), "%.1f" % goal if goal else "-",
+               big, small, big / small, note))
+    print("Goals: RTF and Word, LaTeX, TXT within 1.5 x CSV, PDF within 2 x CSV; peak <= 1.2 x 10k and < 32 MB.",
+          flush=True)
+
+
 def large_table(tabrun, work, formats, misses):
     limit = (3 * LARGE_BYTES) / (1024 * 1024) + 32
     print()
@@ -317,7 +398,7 @@ def main():
     dataset_bench = os.path.abspath(sys.argv[2])
     wanted = os.environ.get("TABRUN_BENCH_FORMATS")
     formats = [f for f in FORMATS if not wanted or f[0].lower() in wanted.lower().split(",")]
-    parts = os.environ.get("TABRUN_BENCH_PARTS", "time,large,query,scripts").split(",")
+    parts = os.environ.get("TABRUN_BENCH_PARTS", "time,mixed,large,query,scripts").split(",")
     work = tempfile.mkdtemp(prefix="tabrun-bench.")
     misses = []
     try:
@@ -329,12 +410,17 @@ def main():
         psql("-c", TABLE_SQL.format(name="bench_big", rows=ROWS_BIG))
         psql("-c", TABLE_SQL.format(name="bench_small", rows=ROWS_SMALL))
         psql("-c", TABLE_SQL.format(name="bench_xls", rows=ROWS_XLS))
+        if "mixed" in parts:
+            psql("-c", MIXED_SQL.format(name="bench_mixed", rows=ROWS_BIG))
+            psql("-c", MIXED_SQL.format(name="bench_mixed_small", rows=ROWS_SMALL))
         psql("-c", "CREATE SEQUENCE bench_seq")
         psql("-c", "CREATE TABLE bench_large (id int, value text); ALTER TABLE bench_large ALTER value SET "
                    "STORAGE EXTERNAL; INSERT INTO bench_large VALUES (1, repeat('Large value ', %d))"
                    % (LARGE_BYTES // 12))
         if "time" in parts:
             time_table(tabrun, dataset_bench, work, formats, misses)
+        if "mixed" in parts:
+            mixed_table(tabrun, work, formats, misses)
         if "large" in parts:
             large_table(tabrun, work, formats, misses)
         if "query" in parts:

@@ -140,3 +140,98 @@ bool FitsOneBand(const std::vector<TColumnFit>& columns, long long available) {
   for (const TColumnFit& c : columns) total += std::max(0, std::min(c.Natural, c.Minimum));
   return total <= available;
 }
+
+int TColumnPage::NumberLimit() const { return std::max(Portrait, MayTurn ? Landscape : 0) / 2; }
+
+namespace {
+
+// The columns' natural and narrowest widths on a page `available` wide, and which number columns
+// show "###" there.
+struct TPrepared {
+  std::vector<TColumnFit> Fit;
+  std::vector<char> Filled;
+  std::vector<int> Values;   // a number column: the width its shown values take
+  std::vector<int> OneLine;  // the width its values and caption take on one line
+};
+
+TPrepared Prepare(const std::vector<TColumnMeasure>& columns, int available) {
+  TPrepared r;
+  const std::size_t n = columns.size();
+  r.Fit.resize(n);
+  r.Filled.assign(n, 0);
+  r.Values.assign(n, 0);
+  r.OneLine.assign(n, 0);
+  const int third = std::max(available / 3, 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TColumnMeasure& c = columns[i];
+    TColumnFit& f = r.Fit[i];
+    const int captionWord = std::min(std::max(c.CaptionWord, 0), third);
+    if (c.UserWidth >= 0) {
+      f.Natural = f.Minimum = c.UserWidth;
+      r.Filled[i] = c.Number && c.Natural > c.UserWidth;
+      r.Values[i] = c.Number ? std::min(c.Natural, c.UserWidth) : 0;
+      r.OneLine[i] = std::max({c.Number ? r.Values[i] : c.Natural, c.Caption, 0});
+      continue;
+    }
+    if (!c.Number) {
+      f.Flexible = true;
+      f.Natural = std::max({c.Natural, c.Caption, 0});
+      const int word = std::max(std::min(std::max(c.LongestWord, 0), third), captionWord);
+      f.Minimum = std::max(word, c.Least);
+      r.OneLine[i] = f.Natural;
+      continue;
+    }
+    // The widest a number can be: beside the first column (at its narrowest) where there are others.
+    int limit = available;
+    if (i > 0) limit -= std::min(r.Fit[0].Natural, r.Fit[0].Minimum);
+    else if (n > 1) limit /= 2;
+    int values = std::max(c.Natural, 0);
+    if (values > limit) {
+      values = std::max(c.Within <= limit ? c.Within : 0, c.Fill);
+      r.Filled[i] = c.Natural > values;
+    }
+    r.Values[i] = values;
+    f.Minimum = std::max(values, captionWord);
+    f.Natural = std::max({values, c.Caption, f.Minimum});
+    r.OneLine[i] = f.Natural;
+  }
+  return r;
+}
+
+}  // namespace
+
+TTableFit FitTable(const std::vector<TColumnMeasure>& columns, const TColumnPage& page) {
+  TTableFit r;
+  const int portrait = std::max(page.Portrait, 1);
+  const int landscape = std::max(page.Landscape, 1);
+  TPrepared use = Prepare(columns, portrait);
+  if (page.MayTurn) {
+    // The page turns where the columns do not fit it upright at their narrowest, or where a number
+    // would show "###" upright but not turned.
+    TPrepared turned = Prepare(columns, landscape);
+    if (!FitsOneBand(use.Fit, portrait) || use.Filled != turned.Filled) {
+      use = std::move(turned);
+      r.Landscape = true;
+    }
+  }
+  const int available = r.Landscape ? landscape : portrait;
+  TColumnFitRules rules;
+  rules.InProportion = page.InProportion;
+  r.Bands = FitColumns(use.Fit, available, rules);
+  const std::size_t n = columns.size();
+  r.Widths.assign(n, 0);
+  r.Wraps.assign(n, 0);
+  std::vector<char> placed(n, 0);
+  for (const TColumnBand& band : r.Bands)
+    for (const TFittedColumn& c : band) {
+      const std::size_t k = static_cast<std::size_t>(c.Column);
+      if (c.Width < use.OneLine[k]) r.Wraps[k] = 1;
+      // A number column narrower than its values (alone wider than the page).
+      if (c.Width < use.Values[k]) use.Filled[k] = 1;
+      if (placed[k]) continue;
+      placed[k] = 1;
+      r.Widths[k] = c.Width;
+    }
+  r.Filled = std::move(use.Filled);
+  return r;
+}

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "TextPieces.h"
 #include "TxtWriter.h"
 #include "VortaCommon.h"
+#include "VortaColumnFit.h"
 #include "VortaPreparedRows.h"
 #include "files.h"
 #include "format.h"
@@ -100,6 +102,7 @@ void TVortaASCII::FireFetched(int recNo) {
 
 void TVortaASCII::BeginExport() {
   begun_ = false;
+  columnsFitted_ = false;
   difCountWritten_ = false;
   TVortaFormatText::BeginExport();
   AutoCalcColWidth = AutoCalcColWidth && exportType_ == etTXT;
@@ -222,12 +225,31 @@ std::string TVortaASCII::GetCaptionRow() {
   return r;
 }
 
+void TVortaASCII::FitTextColumns() {
+  if (exportType_ != etTXT || columnsFitted_) return;
+  columnsFitted_ = true;
+  TVortaColumns& columns = Columns();
+  std::vector<TColumnMeasure> measures(static_cast<std::size_t>(columns.Count()));
+  for (int i = 0; i < columns.Count(); ++i) measures[static_cast<std::size_t>(i)].Natural = columns[i].Width;
+  const TColumnPage page{INT_MAX, INT_MAX, false, false};
+  const TTableFit fit = FitTable(measures, page);
+  // A width below zero (a setting) pads as zero does.
+  for (int i = 0; i < columns.Count(); ++i)
+    if (columns[i].Width >= 0) columns[i].Width = fit.Widths[static_cast<std::size_t>(i)];
+}
+
+void TVortaASCII::BeforeExport() {
+  FitTextColumns();
+  TVortaFormatText::BeforeExport();
+}
+
 void TVortaASCII::WriteCaptionRow() {
   if (exportType_ != etTXT) {
     const std::string r = GetCaptionRow();
     if (!r.empty()) Writer().Write(r);
     return;
   }
+  FitTextColumns();
   // The captions as GetCaptionRow gives them, written as they are built: a column as wide as a long
   // value pads its caption as far.
   TTextPieces& out = FilePieces();

@@ -69,6 +69,7 @@ public:
   void EndExport() override;
   std::string GetCaptionRow() override;
   void WriteCaptionRow() override;
+  void BeforeExport() override;
   // GetDataRow and WriteDataRow give a row through the format's one writer; the cell and text hooks
   // are final so that a row reads the same whichever way it is asked for.
   std::string GetDataRow(bool formatted) final;
@@ -101,11 +102,15 @@ private:
   void CountDIFRows();
   void WriteDIFTupleCount(int count);
   void FireFetched(int recNo);
+  // TXT: the columns' widths in characters, once the width pass has measured them (a text table has
+  // no page: every column keeps the width of its widest text).
+  void FitTextColumns();
 
   std::unique_ptr<TPreparedRows> preparedRows_;  // TXT: the values the width pass formatted
   TVortaASCIIType exportType_ = etTXT;
   int difRowCount_ = 0;
   bool begun_ = false;          // the format's opening lines are written
+  bool columnsFitted_ = false;  // TXT: FitTextColumns ran for this export
   bool difCountWritten_ = false;
   std::vector<int> difBreaks_;  // DIF: per column, the values written whose line breaks became blanks
   std::unique_ptr<TTextPieces> filePieces_;
