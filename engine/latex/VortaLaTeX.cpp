@@ -604,27 +604,41 @@ constexpr int kNarrowestText = 10;
 // keeps no other width.
 constexpr int kUnformatted = 1;
 
-// The characters of a text's widest line as TeX shows them: Han, Kana, Hangul and full-width forms
-// counting two, a control character's picture four.
-int LaTeXTextWidth(std::string_view text) {
+// The characters of a text's widest line as TeX shows them (Han, Kana, Hangul and full-width forms
+// counting two, a control character's picture four) and of its widest word (a run without a blank,
+// where TeX breaks a line), each kept in line and word where it is wider.
+void LaTeXTextWidths(std::string_view text, int& line, int& word) {
   // A line's width only grows until the next line begins: the widest is taken at each line's end.
-  int widest = 0, width = 0;
+  int width = 0, run = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b >= 0x20 && b < 0x7F) {
       ++width;
       ++i;
+      if (b != ' ') {
+        ++run;
+        continue;
+      }
+      word = std::max(word, run);
+      run = 0;
       continue;
     }
     const char32_t c = NextChar(text, i);
     if (c == '\r' || c == '\n') {
-      widest = std::max(widest, width);
+      line = std::max(line, width);
       width = 0;
     } else {
       width += static_cast<int>(RunWidth(c));
+      if (c != '\t') {
+        run += static_cast<int>(RunWidth(c));
+        continue;
+      }
     }
+    word = std::max(word, run);
+    run = 0;
   }
-  return std::max(widest, width);
+  line = std::max(line, width);
+  word = std::max(word, run);
 }
 
 // thousandths of an em as hundredths of a point, rounded up
@@ -763,24 +777,25 @@ void TVortaLaTeX::PlanColumns() {
     columns[i].Width = 0;
   }
   const TLaTeXPage page = LaTeXPage(Options.DocumentParams);
+  // A table whose columns do not fit a portrait line even at their narrowest is turned onto a
+  // landscape page where pdflscape can be loaded and the document's page is not landscape already
+  // (its line is then the portrait one).
   const bool landscapePage = UpperCase(Options.DocumentParams).find("LANDSCAPE") != std::string::npos;
-  const bool mayTurn = Options.LaTeXVersion == LaTeX2e && !landscapePage;
   const int margin = page.Indent + kRule;
-  // A number wider than the widest line the table may have shows "###": its column is sized by the
-  // other numbers and "###", so that the first column still finds room beside it.
-  const int widestLine = (mayTurn ? page.Landscape : page.Portrait) - margin - kColumnGaps;
-  const int fitting = static_cast<int>(std::max(widestLine, 0) * 1000LL / page.Em);
+  TColumnPage fitPage;
+  fitPage.Portrait = page.Portrait - margin;
+  fitPage.Landscape = page.Landscape - margin;
+  fitPage.MayTurn = Options.LaTeXVersion == LaTeX2e && !landscapePage;
+  // A number column's values no wider than the widest a number column can be (in thousandths of an
+  // em), for the column whose widest numbers cannot fit.
+  const int limit = static_cast<int>(std::max(fitPage.NumberLimit() - kColumnGaps, 0) * 1000LL / page.Em);
   std::vector<TShownWidths> numbers(count);
   for (std::size_t i = 0; i < count; ++i)
-    if (columns[static_cast<int>(i)].IsDigital) numbers[i] = TShownWidths(fitting);
-  // by column: the widest value, a number's in thousandths of an em, any other's in characters
-  std::vector<int> widest(count, 0);
+    if (columns[static_cast<int>(i)].IsDigital) numbers[i] = TShownWidths(limit);
+  // by column: the widest value, a number's in thousandths of an em, any other's in characters; a
+  // text's widest word in characters
+  std::vector<int> widest(count, 0), words(count, 0);
   columns.MeasureShown = true;
-  if (columns.DataSet()) {
-    const std::string null = Formats.NullString();
-    for (std::size_t i = 0; i < count; ++i)
-      widest[i] = columns[static_cast<int>(i)].IsDigital ? NumberTextWidth(null) : LaTeXTextWidth(null);
-  }
   // Where nothing but the exporter reads the rows (no row event, which may look at the data set's
   // current record or change the row), the pass keeps every cell as it is shown and the rows are read
   // back from there: nothing is formatted twice, and the data set need not keep its rows for a second
@@ -793,16 +808,19 @@ void TVortaLaTeX::PlanColumns() {
     }
   }
   if (shownRows_) {
-    MeasureRows(widest, numbers);
+    MeasureRows(widest, numbers, words);
   } else if (columns.DataSet()) {
     if (!columns.Normalize() && !OnBeforeExportRow) preparedRows_ = std::make_unique<TPreparedRows>(n, "vantory-tex");
-    columns.OnMeasuredCell = [this, &widest, &columns, &numbers](int i, std::string_view text, const std::string* formatted) {
+    columns.OnMeasuredCell = [this, &widest, &words, &columns, &numbers](int i, std::string_view text,
+                                                                         const std::string* formatted) {
       if (preparedRows_) preparedRows_->Add(text, formatted);
-      if (!formatted && columns.IsNull(i)) return;
-      const std::string_view shown = formatted ? std::string_view(*formatted) : text;
+      // A NULL shows the NULL text.
+      const std::string_view shown = formatted                         ? std::string_view(*formatted)
+                                     : columns.IsNull(i) ? std::string_view(Formats.NullString())
+                                                         : text;
       int& w = widest[static_cast<std::size_t>(i)];
       if (!columns[i].IsDigital) {
-        w = std::max(w, LaTeXTextWidth(shown));
+        LaTeXTextWidths(shown, w, words[static_cast<std::size_t>(i)]);
         return;
       }
       const int width = NumberTextWidth(shown);
@@ -819,49 +837,43 @@ void TVortaLaTeX::PlanColumns() {
     }
     columns.OnMeasuredCell = nullptr;
   }
-  std::vector<bool> filled(count, false);  // by column: some of its numbers show "###"
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!columns[static_cast<int>(i)].IsDigital || widest[i] <= fitting || !columns.DataSet()) continue;
-    widest[i] = std::max(numbers[i].WidestUpTo(fitting), NumberTextWidth("###"));
-    filled[i] = true;
-  }
-  std::vector<TColumnFit> fit(count);
-  long long narrowest = 0;
+  std::vector<TColumnMeasure> measures(count);
+  const bool measured = columns.DataSet() != nullptr;
+  const auto em = [&](long long thousandths) {
+    return EmPoints(std::clamp<long long>(thousandths, 0, 100000000LL), page.Em) + kColumnGaps;
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const TVortaColumn& c = columns[static_cast<int>(i)];
-    TColumnFit& f = fit[i];
-    const bool measured = columns.DataSet() != nullptr;
+    TColumnMeasure& m = measures[i];
+    m.Number = c.IsDigital;
     // A character more than the text's own: a short word of wide letters ("name") outgrows 0.6 em
     // a character.
-    const long long caption = AllowCaptions ? LaTeXTextWidth(c.Caption) + 1 : 0;
-    // A number column holds its widest value on one line (without a data set, every character of
-    // its widest text taken at 0.8 em); its caption and any other column wrap, a text column down to
-    // ten characters.
-    f.Flexible = !c.IsDigital && user[i] == 0;
-    if (user[i] > 0) {
-      f.Natural = f.Minimum = EmPoints(std::min(user[i], 100000) * static_cast<long long>(kTextChar), page.Em) +
-                              kColumnGaps;
-      filled[i] = c.IsDigital;
-    } else if (f.Flexible) {
-      const long long chars = std::max<long long>({(measured ? widest[i] : c.Width) + 1, caption, 1});
-      f.Natural = EmPoints(std::min<long long>(chars, 100000) * kTextChar, page.Em) + kColumnGaps;
-      f.Minimum = EmPoints(kNarrowestText * kTextChar, page.Em) + kColumnGaps;
-    } else {
-      const long long values = measured ? widest[i] : std::clamp(c.Width, 1, 100000) * 800LL;
-      f.Minimum = EmPoints(values, page.Em) + kColumnGaps;
-      f.Natural = EmPoints(std::max(values, caption * kTextChar), page.Em) + kColumnGaps;
+    if (AllowCaptions) {
+      int line = 0, word = 0;
+      LaTeXTextWidths(c.Caption, line, word);
+      m.Caption = em((line + 1LL) * kTextChar);
+      m.CaptionWord = em((word + 1LL) * kTextChar);
     }
-    narrowest += std::min(f.Natural, f.Minimum);
+    // A number column holds its widest value on one line (without a data set, every character of its
+    // widest text taken at 0.8 em); any other column wraps, down to its longest word (ten characters
+    // at least) where it may.
+    if (m.Number) {
+      m.Natural = em(measured ? widest[i] : std::clamp(c.Width, 1, 100000) * 800LL);
+      m.Fill = em(NumberTextWidth("###"));
+      const int within = numbers[i].WidestUpTo(limit);
+      m.Within = measured && within >= 0 ? em(within) : 0;
+    } else {
+      m.Natural = em((std::max(measured ? widest[i] : c.Width, 0) + 1LL) * kTextChar);
+      m.LongestWord = measured ? em((words[i] + 1LL) * kTextChar) : 0;
+      m.Least = em(static_cast<long long>(kNarrowestText) * kTextChar);
+    }
+    if (user[i] > 0) m.UserWidth = em(static_cast<long long>(user[i]) * kTextChar);
   }
-  // A table whose columns do not fit a portrait line even at their narrowest is turned onto a
-  // landscape page where pdflscape can be loaded and the document's page is not landscape already
-  // (its line is then the portrait one).
-  landscape_ = mayTurn && narrowest > page.Portrait - margin;
-  const int available = (landscape_ ? page.Landscape : page.Portrait) - margin;
-  for (const TColumnBand& band : FitColumns(fit, available)) {
+  const TTableFit fitted = FitTable(measures, fitPage);
+  landscape_ = fitted.Landscape;
+  for (const TColumnBand& band : fitted.Bands) {
     TBand& out = bands_.emplace_back();
     for (const TFittedColumn& fc : band) {
-      const TColumnFit& f = fit[static_cast<std::size_t>(fc.Column)];
       TBandColumn& bc = out.emplace_back();
       const int room = std::max(fc.Width - kColumnGaps, 0);
       bc.Column = fc.Column;
@@ -869,14 +881,14 @@ void TVortaLaTeX::PlanColumns() {
       bc.Spec = (Options.LaTeXVersion == LaTeX2e ? ">{\\raggedright\\arraybackslash}p{" : "p{") + Points(room) + "}";
       bc.Number = columns[bc.Column].IsDigital;
       bc.Chars = std::max(static_cast<int>(room * 1000LL / (static_cast<long long>(kTextChar) * page.Em)), 1);
-      if (bc.Number && (fc.Width < f.Minimum || filled[static_cast<std::size_t>(fc.Column)])) bc.Room = room;
+      if (bc.Number && fitted.Filled[static_cast<std::size_t>(fc.Column)]) bc.Room = room;
       // A paragraph column's width is then its width in characters.
       if (!bc.Number && (bands_.size() == 1 || bc.Column != 0)) columns[bc.Column].Width = bc.Chars;
     }
   }
 }
 
-void TVortaLaTeX::MeasureRows(std::vector<int>& widest, std::vector<TShownWidths>& numbers) {
+void TVortaLaTeX::MeasureRows(std::vector<int>& widest, std::vector<TShownWidths>& numbers, std::vector<int>& words) {
   // The rows the loop will write: from the same start, past the same skipped rows, to the same
   // limits; a stop asked for ends the pass with the widths found so far.
   TShownRows& shown = *shownRows_;
@@ -906,7 +918,7 @@ void TVortaLaTeX::MeasureRows(std::vector<int>& widest, std::vector<TShownWidths
       if (c < 0 || c >= columns.Count()) continue;
       const std::size_t k = static_cast<std::size_t>(c);
       if (!columns[c].IsDigital) {
-        widest[k] = std::max(widest[k], LaTeXTextWidth(cell.Text()));
+        LaTeXTextWidths(cell.Text(), widest[k], words[k]);
         continue;
       }
       const int width = NumberTextWidth(cell.Text());

@@ -153,8 +153,8 @@ private:
   void PlanColumns();
   // The pass over the rows the loop will write, keeping every cell as shown (shownRows_): widest by
   // column (a number's in thousandths of an em, any other's in characters), numbers: the widths of a
-  // number column's values.
-  void MeasureRows(std::vector<int>& widest, std::vector<TShownWidths>& numbers);
+  // number column's values, words: a text column's widest word in characters.
+  void MeasureRows(std::vector<int>& widest, std::vector<TShownWidths>& numbers, std::vector<int>& words);
   // The columns of all bands, each once.
   TBand AllColumns();
   // "\begin{longtable}" with the band's columns and the rule above the first row.

@@ -210,8 +210,10 @@ private:
   // The widest text of every column in points (its values as printed, its caption), the width the
   // user gave where there is one; then the bands of columns that fit the page.
   void PlanColumns();
-  // numbers: per column, the widths of its numbers (where it holds numbers).
-  void MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured, std::vector<TShownWidths>& numbers);
+  // numbers: per column, the widths of its numbers (where it holds numbers); words: per text column,
+  // its widest word, measured until one reaches wordCap.
+  void MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured, std::vector<TShownWidths>& numbers,
+                   std::vector<int>& words, int wordCap);
   // The cells of the row get their texts from the row the width pass kept.
   void TakeShownRow();
   // The text of the cell at position in the row as the rows show it: the value the width pass

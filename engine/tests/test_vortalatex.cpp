@@ -804,7 +804,9 @@ TEST_F(LaTeXTest, RowsReadBackFromTheWidthPassGiveTheSameDocument) {
     c.setup(f, *again);
     f.OnBeforeExportRow = [](TObject*, TVortaRow&, bool&) {};
     const std::string read = Export(f, *again);
-    if (!c.sizedByAll) EXPECT_EQ(out, read);
+    if (!c.sizedByAll) {
+      EXPECT_EQ(out, read);
+    }
     // The same rows either way, in the same order.
     const auto ids = [](const std::string& doc) {
       std::vector<std::string> r;
