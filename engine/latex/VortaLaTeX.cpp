@@ -9,6 +9,7 @@
 #include "VortaColumnFit.h"
 #include "VortaCommon.h"
 #include "VortaMarkup.h"
+#include "VortaPagedWidths.h"
 #include "VortaPreparedRows.h"
 #include "exceptions.h"
 #include "format.h"
@@ -599,28 +600,45 @@ constexpr int kColumnGaps = 1240, kRule = 40;
 // The narrowest a text column is made, in characters, before the columns after it move on to
 // another band.
 constexpr int kNarrowestText = 10;
+// The width the width pass keeps with a cell it could not format (its text kept as it came); it
+// keeps no other width.
+constexpr int kUnformatted = 1;
 
-// The characters of a text's widest line as TeX shows them: Han, Kana, Hangul and full-width forms
-// counting two, a control character's picture four.
-int LaTeXTextWidth(std::string_view text) {
+// The characters of a text's widest line as TeX shows them (Han, Kana, Hangul and full-width forms
+// counting two, a control character's picture four) and of its widest word (a run without a blank,
+// where TeX breaks a line), each kept in line and word where it is wider.
+void LaTeXTextWidths(std::string_view text, int& line, int& word) {
   // A line's width only grows until the next line begins: the widest is taken at each line's end.
-  int widest = 0, width = 0;
+  int width = 0, run = 0;
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b >= 0x20 && b < 0x7F) {
       ++width;
       ++i;
+      if (b != ' ') {
+        ++run;
+        continue;
+      }
+      word = std::max(word, run);
+      run = 0;
       continue;
     }
     const char32_t c = NextChar(text, i);
     if (c == '\r' || c == '\n') {
-      widest = std::max(widest, width);
+      line = std::max(line, width);
       width = 0;
     } else {
       width += static_cast<int>(RunWidth(c));
+      if (c != '\t') {
+        run += static_cast<int>(RunWidth(c));
+        continue;
+      }
     }
+    word = std::max(word, run);
+    run = 0;
   }
-  return std::max(widest, width);
+  line = std::max(line, width);
+  word = std::max(word, run);
 }
 
 // thousandths of an em as hundredths of a point, rounded up
@@ -687,6 +705,7 @@ void TVortaLaTeX::BeginExport() {
   filledCells_ = 0;
   bands_.clear();
   preparedRows_.reset();
+  shownRows_.reset();
   bandRows_.reset();
   TVortaFormatText::BeginExport();
   em_ = LaTeXPage(Options.DocumentParams).Em;
@@ -712,6 +731,7 @@ void TVortaLaTeX::BeginExport() {
     WriteScriptFonts(w);
     w.UsePackage("babel", Options.Languages);
     // The table breaks across pages; it starts where a paragraph would, as a plain table does.
+    w.UsePackage("array");
     w.UsePackage("longtable");
     w.WriteLine("\\setlength{\\LTleft}{\\parindent}");
     w.WriteLine("\\setlength{\\LTright}{\\fill}");
@@ -749,77 +769,185 @@ void TVortaLaTeX::PlanColumns() {
   const auto count = static_cast<std::size_t>(n);
   // Every column is measured: its caption and the texts its rows show, a number column's values by
   // their characters' widths. The pass over a data set keeps the values it formats for the written
-  // rows, unless a handler may change the rows.
-  for (int i = 0; i < n; ++i) columns[i].Width = 0;
-  // by column: the widest value, a number's in thousandths of an em, any other's in characters
-  std::vector<int> widest(count, 0);
-  columns.MeasureShown = true;
-  if (columns.DataSet()) {
-    const std::string null = Formats.NullString();
-    for (std::size_t i = 0; i < count; ++i)
-      widest[i] = columns[static_cast<int>(i)].IsDigital ? NumberTextWidth(null) : LaTeXTextWidth(null);
-    if (!columns.Normalize() && !OnBeforeExportRow) preparedRows_ = std::make_unique<TPreparedRows>(n, "vantory-tex");
-    columns.OnMeasuredCell = [this, &widest, &columns](int i, std::string_view text, const std::string* formatted) {
-      if (preparedRows_) preparedRows_->Add(text, formatted);
-      if (!formatted && columns.IsNull(i)) return;
-      const std::string_view shown = formatted ? std::string_view(*formatted) : text;
-      int& w = widest[static_cast<std::size_t>(i)];
-      w = std::max(w, columns[i].IsDigital ? NumberTextWidth(shown) : LaTeXTextWidth(shown));
-    };
+  // rows, unless a handler may change the rows. A width the user set in ColumnsWidth is kept (in
+  // characters of 0.6 em): a number wider than it shows "###".
+  std::vector<int> user(count, 0);
+  for (int i = 0; i < n; ++i) {
+    user[static_cast<std::size_t>(i)] = UserColumnWidth(ColumnsWidth, columns, columns[i]);
+    columns[i].Width = 0;
   }
-  try {
-    columns.CalcColWidths();
-  } catch (...) {
-    columns.OnMeasuredCell = nullptr;
-    throw;
-  }
-  columns.OnMeasuredCell = nullptr;
   const TLaTeXPage page = LaTeXPage(Options.DocumentParams);
-  std::vector<TColumnFit> fit(count);
-  long long narrowest = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const TVortaColumn& c = columns[static_cast<int>(i)];
-    TColumnFit& f = fit[i];
-    const bool measured = columns.DataSet() != nullptr;
-    // A character more than the text's own: a short word of wide letters ("name") outgrows 0.6 em
-    // a character.
-    const long long caption = AllowCaptions ? LaTeXTextWidth(c.Caption) + 1 : 0;
-    // A number column holds its widest value on one line (without a data set, every character of
-    // its widest text taken at 0.8 em); its caption and any other column wrap, a text column down to
-    // ten characters.
-    f.Flexible = !c.IsDigital;
-    if (f.Flexible) {
-      const long long chars = std::max<long long>({(measured ? widest[i] : c.Width) + 1, caption, 1});
-      f.Natural = EmPoints(std::min<long long>(chars, 100000) * kTextChar, page.Em) + kColumnGaps;
-      f.Minimum = EmPoints(kNarrowestText * kTextChar, page.Em) + kColumnGaps;
-    } else {
-      const long long values = measured ? widest[i] : std::clamp(c.Width, 1, 100000) * 800LL;
-      f.Minimum = EmPoints(values, page.Em) + kColumnGaps;
-      f.Natural = EmPoints(std::max(values, caption * kTextChar), page.Em) + kColumnGaps;
-    }
-    narrowest += std::min(f.Natural, f.Minimum);
-  }
   // A table whose columns do not fit a portrait line even at their narrowest is turned onto a
   // landscape page where pdflscape can be loaded and the document's page is not landscape already
   // (its line is then the portrait one).
   const bool landscapePage = UpperCase(Options.DocumentParams).find("LANDSCAPE") != std::string::npos;
   const int margin = page.Indent + kRule;
-  landscape_ = Options.LaTeXVersion == LaTeX2e && !landscapePage && narrowest > page.Portrait - margin;
-  const int available = (landscape_ ? page.Landscape : page.Portrait) - margin;
-  for (const TColumnBand& band : FitColumns(fit, available)) {
+  TColumnPage fitPage;
+  fitPage.Portrait = page.Portrait - margin;
+  fitPage.Landscape = page.Landscape - margin;
+  fitPage.MayTurn = Options.LaTeXVersion == LaTeX2e && !landscapePage;
+  // A number column's values no wider than the widest a number column can be (in thousandths of an
+  // em), for the column whose widest numbers cannot fit.
+  const int limit = static_cast<int>(std::max(fitPage.NumberLimit() - kColumnGaps, 0) * 1000LL / page.Em);
+  std::vector<TShownWidths> numbers(count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (columns[static_cast<int>(i)].IsDigital) numbers[i] = TShownWidths(limit);
+  // by column: the widest value, a number's in thousandths of an em, any other's in characters; a
+  // text's widest word in characters
+  std::vector<int> widest(count, 0), words(count, 0);
+  columns.MeasureShown = true;
+  // Where nothing but the exporter reads the rows (no row event, which may look at the data set's
+  // current record or change the row), the pass keeps every cell as it is shown and the rows are read
+  // back from there: nothing is formatted twice, and the data set need not keep its rows for a second
+  // pass.
+  if (columns.DataSet() && !columns.Normalize() && !OnBeforeExportRow) {
+    try {
+      shownRows_ = std::make_unique<TShownRows>(Row().Count(), "vantory-tex");
+    } catch (const ESpoolError&) {
+      // no file: the rows are read from the data set again
+    }
+  }
+  if (shownRows_) {
+    MeasureRows(widest, numbers, words);
+  } else if (columns.DataSet()) {
+    if (!columns.Normalize() && !OnBeforeExportRow) preparedRows_ = std::make_unique<TPreparedRows>(n, "vantory-tex");
+    columns.OnMeasuredCell = [this, &widest, &words, &columns, &numbers](int i, std::string_view text,
+                                                                         const std::string* formatted) {
+      if (preparedRows_) preparedRows_->Add(text, formatted);
+      // A NULL shows the NULL text.
+      const std::string_view shown = formatted                         ? std::string_view(*formatted)
+                                     : columns.IsNull(i) ? std::string_view(Formats.NullString())
+                                                         : text;
+      int& w = widest[static_cast<std::size_t>(i)];
+      if (!columns[i].IsDigital) {
+        LaTeXTextWidths(shown, w, words[static_cast<std::size_t>(i)]);
+        return;
+      }
+      const int width = NumberTextWidth(shown);
+      w = std::max(w, width);
+      numbers[static_cast<std::size_t>(i)].Add(width);
+    };
+  }
+  if (!shownRows_) {
+    try {
+      columns.CalcColWidths();
+    } catch (...) {
+      columns.OnMeasuredCell = nullptr;
+      throw;
+    }
+    columns.OnMeasuredCell = nullptr;
+  }
+  std::vector<TColumnMeasure> measures(count);
+  const bool measured = columns.DataSet() != nullptr;
+  const auto em = [&](long long thousandths) {
+    return EmPoints(std::clamp<long long>(thousandths, 0, 100000000LL), page.Em) + kColumnGaps;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const TVortaColumn& c = columns[static_cast<int>(i)];
+    TColumnMeasure& m = measures[i];
+    m.Number = c.IsDigital;
+    // A character more than the text's own: a short word of wide letters ("name") outgrows 0.6 em
+    // a character.
+    if (AllowCaptions) {
+      int line = 0, word = 0;
+      LaTeXTextWidths(c.Caption, line, word);
+      m.Caption = em((line + 1LL) * kTextChar);
+      m.CaptionWord = em((word + 1LL) * kTextChar);
+    }
+    // A number column holds its widest value on one line (without a data set, every character of its
+    // widest text taken at 0.8 em); any other column wraps, down to its longest word (ten characters
+    // at least) where it may.
+    if (m.Number) {
+      m.Natural = em(measured ? widest[i] : std::clamp(c.Width, 1, 100000) * 800LL);
+      m.Fill = em(NumberTextWidth("###"));
+      const int within = numbers[i].WidestUpTo(limit);
+      m.Within = measured && within >= 0 ? em(within) : 0;
+    } else {
+      m.Natural = em((std::max(measured ? widest[i] : c.Width, 0) + 1LL) * kTextChar);
+      m.LongestWord = measured ? em((words[i] + 1LL) * kTextChar) : 0;
+      m.Least = em(static_cast<long long>(kNarrowestText) * kTextChar);
+    }
+    if (user[i] > 0) m.UserWidth = em(static_cast<long long>(user[i]) * kTextChar);
+  }
+  const TTableFit fitted = FitTable(measures, fitPage);
+  landscape_ = fitted.Landscape;
+  for (const TColumnBand& band : fitted.Bands) {
     TBand& out = bands_.emplace_back();
     for (const TFittedColumn& fc : band) {
-      const TColumnFit& f = fit[static_cast<std::size_t>(fc.Column)];
       TBandColumn& bc = out.emplace_back();
       const int room = std::max(fc.Width - kColumnGaps, 0);
       bc.Column = fc.Column;
-      bc.Spec = "p{" + Points(room) + "}";
-      bc.Number = !f.Flexible;
+      // Set ragged right (LaTeX2e): a justified narrow cell shows wide gaps between its words.
+      bc.Spec = (Options.LaTeXVersion == LaTeX2e ? ">{\\raggedright\\arraybackslash}p{" : "p{") + Points(room) + "}";
+      bc.Number = columns[bc.Column].IsDigital;
       bc.Chars = std::max(static_cast<int>(room * 1000LL / (static_cast<long long>(kTextChar) * page.Em)), 1);
-      if (bc.Number && fc.Width < f.Minimum) bc.Room = room;
+      if (bc.Number && fitted.Filled[static_cast<std::size_t>(fc.Column)]) bc.Room = room;
       // A paragraph column's width is then its width in characters.
       if (!bc.Number && (bands_.size() == 1 || bc.Column != 0)) columns[bc.Column].Width = bc.Chars;
     }
+  }
+}
+
+void TVortaLaTeX::MeasureRows(std::vector<int>& widest, std::vector<TShownWidths>& numbers, std::vector<int>& words) {
+  // The rows the loop will write: from the same start, past the same skipped rows, to the same
+  // limits; a stop asked for ends the pass with the widths found so far.
+  TShownRows& shown = *shownRows_;
+  TVortaColumns& columns = Columns();
+  if (GoToFirstRecord) First();
+  for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) {
+    Next();
+    shown.Skipped();
+  }
+  RowCounter = 0;
+  while (!Aborted && !EndOfFile() && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
+    TVortaFormatText::FetchRow();
+    TVortaRow& row = Row();
+    for (int i = 0; i < row.Count(); ++i) {
+      TVortaCol& cell = row[i];
+      const int c = cell.ColIndex;
+      std::string_view text;
+      cell.FetchedValue(text);
+      try {
+        cell.PrepareExportValue(true, false);
+      } catch (const Exception&) {
+        // A value its format cannot read fails where its row is written: kept as it came.
+        shown.Add(text, kUnformatted);
+        continue;
+      }
+      shown.Add(cell.Text(), -1);
+      if (c < 0 || c >= columns.Count()) continue;
+      const std::size_t k = static_cast<std::size_t>(c);
+      if (!columns[c].IsDigital) {
+        LaTeXTextWidths(cell.Text(), widest[k], words[k]);
+        continue;
+      }
+      const int width = NumberTextWidth(cell.Text());
+      widest[k] = std::max(widest[k], width);
+      numbers[k].Add(width);
+    }
+    if (CurrentRecordOnly) break;
+    Next();
+  }
+  ReplayRows(shownRows_.get());
+}
+
+void TVortaLaTeX::FetchRow() {
+  if (!ReplaysRows()) {
+    TVortaFormatText::FetchRow();
+    return;
+  }
+  TVortaRow& row = Row();
+  for (int i = 0; i < row.Count(); ++i) {
+    TVortaCol& cell = row[i];
+    cell.TakePreparedView(shownRows_->Shown(i));
+    if (shownRows_->Width(i) != kUnformatted) continue;
+    // The value the width pass could not format fails here, as it would have.
+    const int c = cell.ColIndex;
+    if (c < 0 || c >= Columns().Count()) continue;
+    const TVortaColumn& column = Columns()[c];
+    std::string scratch;
+    AppendFormattedValue(cell.Text(), column.Format, column.ColType, scratch, column.DateTexts);
+    cell.TakePrepared(scratch);
   }
 }
 
@@ -886,12 +1014,22 @@ const std::vector<std::string>& LaTeXScriptFontLines() {
       "\\VortaClass{F900}{FAFF}\\VortaCJKClass",
       "\\VortaClass{FE30}{FE4F}\\VortaCJKClass",
       "\\VortaClass{FF00}{FFEF}\\VortaCJKClass",
-      // Emoji and the other pictographs that the text fonts lack.
-      "\\VortaClass{1F000}{1FAFF}\\VortaSymbolClass",
-      // Combining marks and joiners stay with the character before them (class 4096 is ignored).
-      "\\VortaClass{0300}{036F}{4096}",
+      // Joiners and variation selectors stay with the character before them (class 4096 is ignored).
       "\\VortaClass{200C}{200D}{4096}",
       "\\VortaClass{FE00}{FE0F}{4096}",
+      // In the document's own font: the symbols, arrows, pictographs and emoji it lacks are set in the
+      // symbol font; the combining marks it has stay with the character before them, those it lacks
+      // are set in the symbol font too.
+      "\\newcommand{\\VortaFallback}[3]{\\count@=\"#1 \\loop\\iffontchar\\font\\count@"
+      "\\ifnum#3=4096 \\global\\XeTeXcharclass\\count@=4096 \\fi"
+      "\\else\\global\\XeTeXcharclass\\count@=\\VortaSymbolClass\\fi"
+      "\\ifnum\\count@<\"#2 \\advance\\count@\\@ne\\repeat}",
+      "\\AtBeginDocument{{\\normalfont",
+      "\\VortaFallback{0300}{036F}{4096}\\VortaFallback{1AB0}{1AFF}{4096}\\VortaFallback{1DC0}{1DFF}{4096}",
+      "\\VortaFallback{20D0}{20FF}{4096}\\VortaFallback{FE20}{FE2F}{4096}",
+      "\\VortaFallback{2010}{2027}{0}\\VortaFallback{2030}{205E}{0}\\VortaFallback{2070}{20CF}{0}",
+      "\\VortaFallback{2100}{2BFF}{0}\\VortaFallback{2E00}{2E7F}{0}",
+      "\\VortaFallback{1D000}{1D7FF}{0}\\VortaFallback{1F000}{1FAFF}{0}}}",
       "\\XeTeXinterchartoks 0 \\VortaRTLClass={\\VortaToScript\\VortaRTLFont}",
       "\\XeTeXinterchartoks 4095 \\VortaRTLClass={\\VortaToScript\\VortaRTLFont}",
       "\\XeTeXinterchartoks \\VortaCJKClass \\VortaRTLClass={\\VortaToScript\\VortaRTLFont}",
@@ -936,6 +1074,8 @@ void TVortaLaTeX::EndExport() {
   }
   bandRows_.reset();
   preparedRows_.reset();
+  ReplayRows(nullptr);
+  shownRows_.reset();
   if (documentBegun_) {
     documentBegun_ = false;
     for (int i = 0; i < Footer.Count(); ++i) w.WriteLine(LaTeXSourceLine(Footer[i], RightToLeftRuns()));
@@ -1009,9 +1149,11 @@ void TVortaLaTeX::PrepareRow(bool formatted, bool written) {
   TVortaRow& row = Row();
   const bool prepared = written && formatted && preparedRows_ && preparedRows_->NextRow();
   cellOfColumn_.assign(static_cast<std::size_t>(Columns().Count()), -1);
+  // Rows read back from the width pass hold their cells as shown.
+  const bool shown = written && formatted && ReplaysRows();
   for (int i = 0; i < row.Count(); ++i) {
     TVortaCol& cell = row[i];
-    if (!(prepared && preparedRows_->Take(cell))) cell.PrepareExportValue(formatted);
+    if (!shown && !(prepared && preparedRows_->Take(cell))) cell.PrepareExportValue(formatted);
     if (cell.ColIndex >= 0 && static_cast<std::size_t>(cell.ColIndex) < cellOfColumn_.size())
       cellOfColumn_[static_cast<std::size_t>(cell.ColIndex)] = i;
   }

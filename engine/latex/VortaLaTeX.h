@@ -15,6 +15,8 @@
 
 class TMarkupRow;
 class TPreparedRows;
+class TShownRows;
+class TShownWidths;
 class TRecordSpool;
 
 enum TLaTeXVersion : std::uint8_t { LaTeX209, LaTeX2e };
@@ -115,6 +117,8 @@ public:
   std::string GetCaptionRow() override;
   void WriteCaptionRow() override;
   std::string GetDataRow(bool formatted) override;
+  // Where the width pass kept every cell as it is shown, the rows are read back from there.
+  void FetchRow() override;
   void WriteDataRow() override;
   std::string GetColCaption(int index) override;
   std::string GetColData(TVortaCol& cell) override;
@@ -147,6 +151,10 @@ private:
   void WriteScriptFonts(TVLaTeXWriter& w);
   // The width pass over the rows and the bands of columns that fit the page.
   void PlanColumns();
+  // The pass over the rows the loop will write, keeping every cell as shown (shownRows_): widest by
+  // column (a number's in thousandths of an em, any other's in characters), numbers: the widths of a
+  // number column's values, words: a text column's widest word in characters.
+  void MeasureRows(std::vector<int>& widest, std::vector<TShownWidths>& numbers, std::vector<int>& words);
   // The columns of all bands, each once.
   TBand AllColumns();
   // "\begin{longtable}" with the band's columns and the rule above the first row.
@@ -169,6 +177,7 @@ private:
   std::int64_t filledCells_ = 0;  // numbers shown as "###"
   int em_ = 1000;                 // the document's em, in hundredths of a point
   std::unique_ptr<TPreparedRows> preparedRows_;
+  std::unique_ptr<TShownRows> shownRows_;   // or every cell as the width pass showed it: the rows then
   std::unique_ptr<TRecordSpool> bandRows_;  // per row, its text in each band after the first
   std::vector<std::string> bandTexts_;
   std::vector<int> cellOfColumn_;     // by column: its cell in the row being written, -1 for none

@@ -49,20 +49,28 @@ int PDFTextWidth(std::string_view text, int size, TPDFFontName font, TPDFFontEnc
 }
 
 int PDFAverageWidth(int size, double chars, TPDFFontName font) {
-  // The sum of the printable ASCII characters' widths, per font (asked for every row).
-  static const std::array<double, PDFFontNameCount> sums = [] {
+  // The average width of the printable ASCII characters each font has, per font (asked for every
+  // row): all 95 in the text fonts; the symbol fonts have glyphs for some of them only.
+  static const std::array<double, PDFFontNameCount> averages = [] {
     std::array<double, PDFFontNameCount> t{};
     for (int f = 0; f < PDFFontNameCount; ++f) {
       const std::array<int, 256>& widths = PDFFontWidths(static_cast<TPDFFontName>(f), poWinAnsiEncoding);
-      for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(f)] += widths[static_cast<std::size_t>(c)];
+      double sum = 0;
+      int count = 0;
+      for (int c = 0x20; c < 0x7F; ++c) {
+        const int w = widths[static_cast<std::size_t>(c)];
+        sum += w;
+        if (w > 0) ++count;
+      }
+      t[static_cast<std::size_t>(f)] = count > 0 ? sum / count : 0;
     }
     return t;
   }();
   const int i = static_cast<int>(font);
-  const double sum = i >= 0 && i < PDFFontNameCount ? sums[static_cast<std::size_t>(i)]
-                                                    : sums[static_cast<std::size_t>(poHelvetica)];
+  const double average = i >= 0 && i < PDFFontNameCount ? averages[static_cast<std::size_t>(i)]
+                                                        : averages[static_cast<std::size_t>(poHelvetica)];
   // Kept within a range no page coordinate sum can overflow, whatever width a setting asks for.
-  const double w = std::trunc(static_cast<double>(size) * chars * (sum / 95.0) / 1000.0);
+  const double w = std::trunc(static_cast<double>(size) * chars * average / 1000.0);
   return static_cast<int>(std::clamp(w, -1e8, 1e8));
 }
 

@@ -15,6 +15,7 @@
 
 #include "PdfLines.h"
 #include "VortaColumnFit.h"
+#include "VortaPagedWidths.h"
 #include "exceptions.h"
 #include "format.h"
 #include "text.h"
@@ -276,63 +277,75 @@ void TVortaPDF::PlanColumns() {
   const TPDFFont& captionFont = options_.CaptionFont();
   const int n = Columns().Count();
   const std::size_t count = static_cast<std::size_t>(n);
-  const int pad = 2 * PDFAverageWidth(data.FontSize, options_.ColSpacing / 2, data.BaseFont);
-  const int captionPad = 2 * PDFAverageWidth(captionFont.FontSize, options_.ColSpacing / 2, captionFont.BaseFont);
-  std::vector<TColumnFit> fit(count);
+  // Every width with the cell's padding, and a point more for the glyphs' fractions (the widths are
+  // truncated).
+  const int pad = 2 * PDFAverageWidth(data.FontSize, options_.ColSpacing / 2, data.BaseFont) + 1;
+  const int captionPad = 2 * PDFAverageWidth(captionFont.FontSize, options_.ColSpacing / 2, captionFont.BaseFont) + 1;
+  const auto padded = [](long long width, int padding) {
+    return static_cast<int>(std::clamp<long long>(width + padding, 0, 1000000000LL));
+  };
+  const TPDFBox margin = options_.PageOptions().MarginBox();
+  TColumnPage page;
+  page.Portrait = page.Landscape = margin.Right - margin.Left;  // the page turns by its orientation alone
+  std::vector<TColumnMeasure> measures(count);
   std::vector<bool> measured(count, false);
   numberColumn_.assign(count, false);
   bool measuring = false;
   for (int i = 0; i < n; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
     const TVortaColumn& c = Columns()[i];
-    numberColumn_[k] = c.IsDigital;
-    // A width the user gave is kept: a number that does not fit it shows "###". The field's own
-    // display width, which the wizard hands over for every field it has not changed, is none.
-    const TDataSet* source = Columns().DataSet();
-    const bool own = source && c.Index >= 0 && c.Index < source->FieldCount() &&
-                     source->Fields(c.Index).DisplayWidth == c.Width;
-    if (c.Width > 0 && !own && Columns().ColumnsWidth.IndexOfName(c.Name) >= 0) {
-      fit[k].Natural = PDFAverageWidth(data.FontSize, c.Width + options_.ColSpacing, data.BaseFont);
+    numberColumn_[k] = measures[k].Number = c.IsDigital;
+    // A width the user gave is kept: a number that does not fit it shows "###".
+    if (const int user = UserColumnWidth(Columns().ColumnsWidth, Columns(), c); user > 0) {
+      measures[k].UserWidth = std::max(0, PDFAverageWidth(data.FontSize, user + options_.ColSpacing, data.BaseFont));
       continue;
     }
     measured[k] = measuring = true;
-    fit[k].Flexible = !c.IsDigital;
-    if (fit[k].Flexible)
-      fit[k].Minimum = PDFAverageWidth(data.FontSize, kNarrowestText + options_.ColSpacing, data.BaseFont);
+    if (!c.IsDigital)
+      measures[k].Least = PDFAverageWidth(data.FontSize, kNarrowestText + options_.ColSpacing, data.BaseFont);
   }
   if (measuring) {
-    std::vector<int> widest(count, 0);
-    MeasureRows(widest, measured);
+    std::vector<int> widest(count, 0), words(count, 0);
+    // A number column's values no wider than the widest a number column can be, for the column whose
+    // widest numbers cannot fit.
+    const int limit = page.NumberLimit() - pad;
+    std::vector<TShownWidths> numbers(count);
+    for (std::size_t k = 0; k < count; ++k)
+      if (measured[k] && numberColumn_[k]) numbers[k] = TShownWidths(limit);
+    MeasureRows(widest, measured, numbers, words, std::max(page.Portrait / 3 - pad, 0));
+    const int fill = doc.TextWidth(kFill);
     if (AllowCaptions) doc.SetFont(captionFont);
     for (std::size_t k = 0; k < count; ++k) {
       if (!measured[k]) continue;
-      long long w = static_cast<long long>(widest[k]) + pad;
-      // A number column is no narrower than its widest value; its caption may wrap between its words
-      // (parts of it ended by a blank, "_", "-" or "/").
-      long long narrowest = w;
-      if (AllowCaptions) {
-        const std::string caption = PDFUnescapeString(GetColCaption(static_cast<int>(k)));
-        w = std::max<long long>(w, doc.TextWidth(caption) + captionPad);
-        for (std::size_t at = 0; at < caption.size();) {
-          std::size_t end = caption.find_first_of(" _-/", at);
-          end = end == std::string::npos ? caption.size() : end + 1;
-          narrowest = std::max<long long>(narrowest, doc.TextWidth(std::string_view(caption).substr(at, end - at)) + captionPad);
-          at = end;
-        }
+      TColumnMeasure& m = measures[k];
+      m.Natural = padded(widest[k], pad);
+      m.LongestWord = padded(words[k], pad);
+      if (m.Number) {
+        m.Fill = padded(fill, pad);
+        const int within = numbers[k].WidestUpTo(limit);
+        m.Within = within >= 0 ? padded(within, pad) : 0;
       }
-      if (!fit[k].Flexible) fit[k].Minimum = static_cast<int>(std::min<long long>(narrowest + 1, 1000000000LL));
-      // The widths are truncated: a point more holds the glyphs' fractions.
-      fit[k].Natural = static_cast<int>(std::min<long long>(w + 1, 1000000000LL));
+      // The caption on one line, and its widest word (parts of it ended by a blank, "_", "-" or "/").
+      if (!AllowCaptions) continue;
+      const std::string caption = PDFUnescapeString(GetColCaption(static_cast<int>(k)));
+      m.Caption = padded(doc.TextWidth(caption), captionPad);
+      for (std::size_t at = 0; at < caption.size();) {
+        std::size_t end = caption.find_first_of(" _-/", at);
+        end = end == std::string::npos ? caption.size() : end + 1;
+        m.CaptionWord =
+            std::max(m.CaptionWord, padded(doc.TextWidth(std::string_view(caption).substr(at, end - at)), captionPad));
+        at = end;
+      }
     }
   }
-  const TPDFBox margin = options_.PageOptions().MarginBox();
-  for (const TColumnBand& band : FitColumns(fit, margin.Right - margin.Left)) {
+  for (const TColumnBand& band : FitTable(measures, page).Bands) {
     bands_.emplace_back();
     for (const TFittedColumn& c : band) bands_.back().emplace_back(c.Column, c.Width);
   }
 }
 
-void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured) {
+void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured,
+                            std::vector<TShownWidths>& numbers, std::vector<int>& words, int wordCap) {
   TPDFDocument& doc = Document();
   doc.SetFont(options_.DataFont());
   // The rows the loop will write: from the same start, past the same skipped rows, to the same
@@ -389,8 +402,24 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
           const bool formatted = fetched && type >= ectInteger && type <= ectDateTime;
           preparedRows_->Add(source, formatted ? &cell.Value : nullptr, fetched ? kept : -1);
         }
-        int& w = widest[static_cast<std::size_t>(c)];
-        w = std::max(w, width);
+        const std::size_t k = static_cast<std::size_t>(c);
+        widest[k] = std::max(widest[k], width);
+        if (numberColumn_[k]) {
+          numbers[k].Add(width);
+        } else if (width > words[k] && words[k] < wordCap) {
+          // The widest word (a line breaks at its blanks), where it may be wider than the one found.
+          const std::string_view text = cell.Text();
+          if (text.find(' ') == std::string_view::npos) {
+            words[k] = width;
+          } else {
+            for (std::size_t at = 0; at < text.size();) {
+              std::size_t end = text.find(' ', at);
+              if (end == std::string_view::npos) end = text.size();
+              if (end > at) words[k] = std::max(words[k], doc.TextWidth(text.substr(at, end - at)));
+              at = end + 1;
+            }
+          }
+        }
       }
       if (CurrentRecordOnly) break;
       Next();
@@ -1114,15 +1143,24 @@ void TVortaPDF::WriteTextLines(const TStringList& lines, const TPDFFont& font) {
   TPDFDocument& doc = Document();
   const TPDFBox margin = options_.PageOptions().MarginBox();
   doc.SetFont(font);
+  // A line wider than the space between the margins wraps inside it.
+  const int width = margin.Right - margin.Left;
+  std::vector<TPDFLine> parts;
   for (int i = 0; i < lines.Count(); ++i) {
-    pen_.CurrentY -= Step(font);
-    if (pen_.CurrentY < margin.Bottom) {
-      doc.NewPage();
-      doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
-      doc.SetLineColor(GridColor());
-      pen_.CurrentY = margin.Top - Step(font);
+    const std::string& line = lines[i];
+    parts.clear();
+    if (doc.TextWidth(line) <= width) parts.push_back({line, 0});
+    else PDFBreakLines(doc, line, width, parts);
+    for (const TPDFLine& part : parts) {
+      pen_.CurrentY -= Step(font);
+      if (pen_.CurrentY < margin.Bottom) {
+        doc.NewPage();
+        doc.SetFillColor(ColorToRGB(font.FontColor, clBlack));
+        doc.SetLineColor(GridColor());
+        pen_.CurrentY = margin.Top - Step(font);
+      }
+      doc.TextOutText(margin.Left, pen_.CurrentY, part.Text, ColorToRGB(font.FontColor, clBlack));
     }
-    doc.TextOutText(margin.Left, pen_.CurrentY, lines[i], ColorToRGB(font.FontColor, clBlack));
   }
 }
 

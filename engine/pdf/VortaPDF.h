@@ -16,6 +16,7 @@
 #include "VortaOptions.h"
 #include "VortaPage.h"
 #include "VortaPreparedRows.h"
+#include "VortaPagedWidths.h"
 
 // Page size, units, orientation and margins. Sizes and margins are held as whole points and
 // read and written through the published properties in Units.
@@ -209,7 +210,10 @@ private:
   // The widest text of every column in points (its values as printed, its caption), the width the
   // user gave where there is one; then the bands of columns that fit the page.
   void PlanColumns();
-  void MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured);
+  // numbers: per column, the widths of its numbers (where it holds numbers); words: per text column,
+  // its widest word, measured until one reaches wordCap.
+  void MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured, std::vector<TShownWidths>& numbers,
+                   std::vector<int>& words, int wordCap);
   // The cells of the row get their texts from the row the width pass kept.
   void TakeShownRow();
   // The text of the cell at position in the row as the rows show it: the value the width pass

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,7 +104,7 @@ std::vector<std::string> Preamble(const std::string& inputenc, const std::string
                                 "\\IfFontExistsTF{DejaVu Serif}{\\setmainfont{DejaVu Serif}}{}",
                                 "\\fi"};
   r.insert(r.end(), kScriptFonts.begin(), kScriptFonts.end());
-  for (std::string line : {"\\usepackage[" + babel + "]{babel}", std::string("\\usepackage{longtable}"),
+  for (std::string line : {"\\usepackage[" + babel + "]{babel}", std::string("\\usepackage{array}"), std::string("\\usepackage{longtable}"),
                            std::string("\\setlength{\\LTleft}{\\parindent}"), std::string("\\setlength{\\LTright}{\\fill}")})
     r.push_back(line);
   return r;
@@ -143,13 +145,14 @@ TEST_F(LaTeXTest, TheOneRowDocumentLineByLine) {
             "\\fi\r\n" +
                 Joined(kScriptFonts) +
                 "\\usepackage[english]{babel}\r\n"
+            "\\usepackage{array}\r\n"
             "\\usepackage{longtable}\r\n"
             "\\setlength{\\LTleft}{\\parindent}\r\n"
             "\\setlength{\\LTright}{\\fill}\r\n"
             "\\begin{document}\r\n"
             "\r\n"
             "\\par\\bigskip\r\n"
-            "\\begin{longtable}{|p{18.00pt}|p{30.00pt}|}\r\n"
+            "\\begin{longtable}{|>{\\raggedright\\arraybackslash}p{18.00pt}|>{\\raggedright\\arraybackslash}p{30.00pt}|}\r\n"
             "\\hline\r\n"
             "id & name\r\n"
             "\\\\\r\n"
@@ -230,7 +233,8 @@ TEST_F(LaTeXTest, OneColumnTablesHaveNoSeparators) {
     const std::string out = Export(e, *ds);
     // Each column as wide as its caption and value: 0.6 em a character of text and one more, a
     // number's digits 0.65 em and its point 0.35 em, right-aligned in its cell.
-    const std::string spec = type == ftString ? "|p{12.00pt}|" : "|p{23.00pt}|";
+    // Ragged right, each.
+    const std::string spec = type == ftString ? "|>{\\raggedright\\arraybackslash}p{12.00pt}|" : "|>{\\raggedright\\arraybackslash}p{23.00pt}|";
     EXPECT_NE(out.find("\\begin{longtable}{" + spec + "}\r\n\\hline\r\nv\r\n\\\\\r\n\\hline\r\n\\endhead\r\n" +
                        (type == ftString ? "2" : "\\makebox[\\linewidth][r]{2.00}") + "\r\n\\\\\r\n"),
               std::string::npos)
@@ -254,7 +258,7 @@ TEST_F(LaTeXTest, WithoutCaptionsTheFirstDataRowFollowsTheOpeningRule) {
   e.AllowCaptions = false;
   e.Footer.Add("\\end{center}");
   const std::string out = Export(e, *ds);
-  EXPECT_NE(out.find("\\begin{longtable}{|p{29.50pt}|p{24.00pt}|}\r\n\\hline\r\n\\endhead\r\n\\makebox[\\linewidth]["
+  EXPECT_NE(out.find("\\begin{longtable}{|>{\\raggedright\\arraybackslash}p{29.50pt}|>{\\raggedright\\arraybackslash}p{24.00pt}|}\r\n\\hline\r\n\\endhead\r\n\\makebox[\\linewidth]["
                      "r]{1,234} & pen\r\n\\\\\r\n\\hline\r\n\\makebox[\\linewidth][r]{7} & ink\r\n"),
             std::string::npos)
       << out;
@@ -447,7 +451,7 @@ TEST_F(LaTeXTest, AMemoColumnIsAParagraphColumnAndALongTextRunsOnInRowsOfItsOwn)
   // the 329.6 pt of a portrait line after the indent: 244.4 pt, 40 characters.
   std::string expected =
       "\\par\\bigskip\r\n"
-      "\\begin{longtable}{|p{18.00pt}|p{30.00pt}|p{244.40pt}|}\r\n"
+      "\\begin{longtable}{|>{\\raggedright\\arraybackslash}p{18.00pt}|>{\\raggedright\\arraybackslash}p{30.00pt}|>{\\raggedright\\arraybackslash}p{244.40pt}|}\r\n"
       "\\hline\r\n"
       "id & name & note\r\n"
       "\\\\\r\n"
@@ -609,7 +613,7 @@ TEST_F(LaTeXTest, ATableWiderThanTheLineIsSetOnALandscapePageAndGoesOnInBandsBey
     else
       EXPECT_TRUE(e.Warnings.empty());
     // Each further band is a table of its own on a new page, beginning with the first column.
-    EXPECT_EQ(CountOf(out, "\\clearpage\r\n\\begin{longtable}{|p{"), c.bands - 1);
+    EXPECT_EQ(CountOf(out, "\\clearpage\r\n\\begin{longtable}{|>{\\raggedright\\arraybackslash}p{"), c.bands - 1);
     EXPECT_EQ(CountOf(out, "\r\nc1 & "), c.bands);
     // pdflatex sets it, the landscape page turned (its width greater than its height).
     const std::string path = Save("wide" + std::to_string(c.columns) + ".tex", out);
@@ -622,6 +626,199 @@ TEST_F(LaTeXTest, ATableWiderThanTheLineIsSetOnALandscapePageAndGoesOnInBandsBey
     const std::size_t rot = info.find("Page rot:");
     ASSERT_NE(rot, std::string::npos) << info;
     EXPECT_EQ(std::stoi(info.substr(rot + 9)) % 180 != 0, c.landscape) << info;
+  }
+}
+
+// The pages of a PDF's text as pdftotext reads them (split at form feeds).
+std::vector<std::string> Pages(const std::string& text) {
+  std::vector<std::string> pages = SplitString(text, '\f');
+  while (!pages.empty() && Trim(pages.back()).empty()) pages.pop_back();
+  return pages;
+}
+
+// Numbers at their types' limits: a value wider than any page shows "###" and counts as "###" in its
+// column's width, so every band keeps the first column beside it; the numbers that fit stay whole.
+TEST_F(LaTeXTest, NumbersWiderThanAnyPageShowFillAndEveryBandKeepsTheFirstColumn) {
+  const std::string huge = "9" + std::string(400, '0');  // a numeric of 401 digits
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("id", ftInteger, 0, 11);
+  ds->AddFieldDef("f", ftBCD, 500);
+  for (int i = 1; i <= 8; ++i) ds->AddFieldDef("b" + std::to_string(i), ftLargeint);
+  for (int r = 1; r <= 3; ++r) {
+    TMemDataSet::Row row = {std::to_string(700 + r), r == 2 ? huge : std::to_string(r) + ".5"};
+    for (int i = 1; i <= 8; ++i) row.push_back("-922337203685477580" + std::to_string(r));
+    ds->AppendRow(row);
+  }
+  ds->Open();
+  TVortaLaTeX e;
+  const std::string out = Export(e, *ds);
+  ASSERT_FALSE(e.Warnings.empty());
+  EXPECT_EQ(e.Warnings.front(), "1 numbers wider than their column are shown as ###");
+  EXPECT_EQ(out.find(huge.substr(0, 50)), std::string::npos);
+  for (const char* engine : {"pdflatex", "xelatex"}) {
+    SCOPED_TRACE(engine);
+    const std::string path = Save(std::string("limits-") + engine + ".tex", out);
+    const std::vector<std::string> pages = Pages(CompileAndRead(path, engine));
+    ASSERT_GE(pages.size(), 2u);
+    for (std::size_t p = 0; p < pages.size(); ++p)
+      for (const char* id : {"701", "702", "703"}) EXPECT_NE(pages[p].find(id), std::string::npos) << "page " << p << id;
+    const std::string all = StringReplaceAll(Joined(pages), ",", "");
+    EXPECT_EQ(CountOf(all, "###"), 1);
+    EXPECT_EQ(CountOf(all, "-9223372036854775801"), 8);
+  }
+}
+
+// A number wider than the width the user set shows "###", counted in the warning; the column keeps
+// that width and a text column wraps in it.
+TEST_F(LaTeXTest, AWidthTheUserSetHoldsAndANumberWiderThanItShowsFill) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("n", ftInteger, 0, 11);
+  ds->AddFieldDef("t", ftString, 40);
+  ds->AppendRow({"12", "short"});
+  ds->AppendRow({"123456789", "a few words that need more than one line"});
+  ds->Open();
+  TVortaLaTeX e;
+  e.ColumnsWidth.Add("n=4");
+  e.ColumnsWidth.Add("t=10");
+  const std::string out = Export(e, *ds);
+  EXPECT_EQ(e.Warnings, std::vector<std::string>{"1 numbers wider than their column are shown as ###"});
+  // 4 and 10 characters of 0.6 em, at 10 pt.
+  EXPECT_NE(out.find("\\begin{longtable}{|>{\\raggedright\\arraybackslash}p{24.00pt}|"
+                     ">{\\raggedright\\arraybackslash}p{60.00pt}|}"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\\makebox[\\linewidth][r]{12}"), std::string::npos);
+  EXPECT_NE(out.find("\\makebox[\\linewidth][r]{\\#\\#\\#}"), std::string::npos);
+  EXPECT_EQ(out.find("123456789"), std::string::npos);
+  const std::string path = Save("userwidth.tex", out);
+  const std::string text = CompileAndRead(path);
+  EXPECT_NE(text.find("###"), std::string::npos) << text;
+  EXPECT_LE(WidestOverfullBox(LogOf(path)), 1.0);
+}
+
+// Under xelatex every symbol the text font lacks comes from the fallback font, a combining mark it
+// lacks too; the log names no missing character.
+TEST_F(LaTeXTest, XelatexFindsAFontForEverySymbolTheTextFontLacks) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"heart, star, check mark, sun", "\xe2\x9d\xa4 \xe2\x98\x85 \xe2\x9c\x93 \xe2\x98\x80"},
+      {"emoji", "\xf0\x9f\x98\x80 \xf0\x9f\x8e\x89"},
+      {"arrows, technical, geometric", "\xe2\x87\xb6 \xe2\x8c\x9a \xe2\x97\x8d \xe2\xac\x9f"},
+      {"a combining mark after a letter", "e\xe1\xb7\x8a and a\xcc\x81"},
+      {"a heart with its variation selector", "\xe2\x9d\xa4\xef\xb8\x8f"},
+  };
+  std::vector<std::string> notes;
+  for (const Case& c : cases) notes.push_back(std::string(c.name) + ": " + c.text);
+  auto ds = MemoTable(notes);
+  TVortaLaTeX e;
+  const std::string path = Save("symbols.tex", Export(e, *ds));
+  const std::string text = CompileAndRead(path, "xelatex");
+  const std::string log = LogOf(path);
+  const std::size_t missing = log.find("Missing character");
+  EXPECT_EQ(missing, std::string::npos) << log.substr(missing == std::string::npos ? 0 : missing, 300);
+  for (const Case& c : cases) EXPECT_NE(text.find(c.name), std::string::npos) << c.name;
+  // The symbols are drawn from Symbola.
+  const std::string fonts =
+      RunCommand("/usr/bin/pdffonts " + ShellQuote(path.substr(0, path.size() - 4) + ".pdf"));
+  EXPECT_NE(fonts.find("Symbola"), std::string::npos) << fonts;
+}
+
+namespace {
+
+// A table that counts how often the export sets a bookmark in it (to read its rows a second time).
+class TBookmarkCountingDataSet : public TMemDataSet {
+public:
+  TBookmark GetBookmark() override {
+    ++Bookmarks;
+    return TMemDataSet::GetBookmark();
+  }
+  int Bookmarks = 0;
+};
+
+}  // namespace
+
+// Where no row event may look at the data set or change a row, the rows are read back from what the
+// width pass kept of them: the data set is read once, and the document is the one that reading it
+// again gives, whichever rows the settings pick.
+TEST_F(LaTeXTest, RowsReadBackFromTheWidthPassGiveTheSameDocument) {
+  struct Case {
+    const char* name;
+    std::function<void(TVortaLaTeX&, TDataSet&)> setup;
+    std::size_t rows;  // written
+    // Reading the data set again, the columns are sized by every row, not only by the one written.
+    bool sizedByAll = false;
+  };
+  const std::vector<Case> cases = {
+      {"all rows", [](TVortaLaTeX&, TDataSet&) {}, 12},
+      {"skipped and counted", [](TVortaLaTeX& e, TDataSet&) {
+         e.SkipRecCount = 3;
+         e.ExportRecCount = 4;
+       },
+       4},
+      {"from the current row", [](TVortaLaTeX& e, TDataSet& ds) {
+         e.GoToFirstRecord = false;
+         e.SkipRecCount = 1;
+         ds.First();
+         for (int i = 0; i < 5; ++i) ds.Next();
+       },
+       6},
+      {"the current row only", [](TVortaLaTeX& e, TDataSet& ds) {
+         e.GoToFirstRecord = false;
+         e.CurrentRecordOnly = true;
+         ds.First();
+         for (int i = 0; i < 7; ++i) ds.Next();
+       },
+       1, true},
+      {"more skipped than there are", [](TVortaLaTeX& e, TDataSet&) { e.SkipRecCount = 50; }, 0},
+  };
+  // Numbers, dates, NULLs and texts in columns enough for three bands.
+  const auto table = [] {
+    auto ds = std::make_unique<TBookmarkCountingDataSet>();
+    ds->AddFieldDef("id", ftInteger);
+    ds->AddFieldDef("d", ftDate);
+    ds->AddFieldDef("t", ftString, 40);
+    for (int i = 1; i <= 14; ++i) ds->AddFieldDef("b" + std::to_string(i), ftLargeint);
+    for (int r = 1; r <= 12; ++r) {
+      TMemDataSet::Row row = {std::to_string(r), r % 4 == 0 ? std::nullopt : std::optional<std::string>("2024-02-1" + std::to_string(r % 10)),
+                              r % 3 == 0 ? std::nullopt : std::optional<std::string>("text & more " + std::to_string(r))};
+      for (int i = 1; i <= 14; ++i) row.push_back(std::to_string(r * 1000003LL * i));
+      ds->AppendRow(row);
+    }
+    ds->Open();
+    return ds;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto kept = table();
+    TVortaLaTeX e;
+    e.Footer.Add("end");
+    c.setup(e, *kept);
+    const std::string out = Export(e, *kept);
+    EXPECT_EQ(kept->Bookmarks, 0);
+    auto again = table();
+    TVortaLaTeX f;
+    f.Footer.Add("end");
+    c.setup(f, *again);
+    f.OnBeforeExportRow = [](TObject*, TVortaRow&, bool&) {};
+    const std::string read = Export(f, *again);
+    if (!c.sizedByAll) {
+      EXPECT_EQ(out, read);
+    }
+    // The same rows either way, in the same order.
+    const auto ids = [](const std::string& doc) {
+      std::vector<std::string> r;
+      for (const std::string& line : Lines(doc))
+        if (line.rfind("\\makebox[\\linewidth][r]{", 0) == 0) r.push_back(line.substr(0, line.find('}')));
+      return r;
+    };
+    EXPECT_EQ(ids(out), ids(read));
+    const std::vector<std::string> written = ids(out);
+    EXPECT_EQ(std::set<std::string>(written.begin(), written.end()).size(), c.rows);
+    EXPECT_GT(again->Bookmarks, 0);
+    EXPECT_EQ(e.Warnings, f.Warnings);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "pdf_test_util.h"
 #include "streams.h"
 #include "text_export_fixtures.h"
+#include "text.h"
 #include "text_export_util.h"
 
 using namespace pdftest;
@@ -1133,5 +1135,125 @@ TEST_F(VortaPDFTest, RowsDrawnOnOtherThreadsEndAsTheExportEnds) {
     EXPECT_NE(text.find("row 1234"), std::string::npos);
     EXPECT_EQ(text.find("row 1236"), std::string::npos);
     EXPECT_NE(text.find("the end"), std::string::npos);
+  }
+}
+
+namespace {
+
+// The words of a PDF as pdftotext -bbox places them: the text and its left and right edges, by page.
+struct TPlacedWord {
+  int Page = 0;
+  double Left = 0, Right = 0;
+  std::string Text;
+};
+
+std::vector<TPlacedWord> PlacedWords(const std::string& path) {
+  int status = 0;
+  const std::string html = Run("/usr/bin/pdftotext -bbox -enc UTF-8 " + ShellQuote(path) + " -", status);
+  EXPECT_EQ(status, 0) << html;
+  std::vector<TPlacedWord> words;
+  int page = 0;
+  for (std::size_t p = 0; (p = html.find('<', p)) != std::string::npos; ++p) {
+    if (html.compare(p, 5, "<page") == 0) ++page;
+    if (html.compare(p, 6, "<word ") != 0) continue;
+    const auto attribute = [&](const char* name) {
+      const std::size_t at = html.find(std::string(name) + "=\"", p);
+      return std::stod(html.substr(at + std::strlen(name) + 2));
+    };
+    const std::size_t open = html.find('>', p) + 1;
+    words.push_back({page, attribute("xMin"), attribute("xMax"), html.substr(open, html.find("</word>", open) - open)});
+  }
+  return words;
+}
+
+}  // namespace
+
+// A header or footer line wider than the space between the margins wraps inside it: every word on
+// the paper, none lost, none cut.
+TEST_F(VortaPDFTest, HeaderAndFooterLinesWiderThanThePageWrapBetweenTheMargins) {
+  std::string line;
+  for (int i = 1; i <= 60; ++i) line += (i > 1 ? " word" : "word") + std::to_string(i);
+  const std::string unbroken = "Reference:" + std::string(150, 'x');  // no blank to break at
+  TVortaPDF e;
+  e.Header.Add(line);
+  e.Header.Add("short");
+  e.Footer.Add(unbroken);
+  auto ds = SampleTable();
+  const std::string path = Save(Export(e, *ds), "longheader.pdf");
+  ExpectQpdfClean(path);
+  TVortaPDFPageOptions& page = e.Options().PageOptions();
+  const std::vector<TPlacedWord> words = PlacedWords(path);
+  std::string all;
+  for (const TPlacedWord& w : words) {
+    EXPECT_GE(w.Left, page.MarginLeftDots() - 0.5) << w.Text;
+    EXPECT_LE(w.Right, page.WidthDots() - page.MarginRightDots() + 0.5) << w.Text;
+    all += w.Text;
+  }
+  for (int i = 1; i <= 60; ++i) EXPECT_EQ(CountOf(all, "word" + std::to_string(i) + "word"), i < 60 ? 1 : 0) << i;
+  EXPECT_NE(all.find(StringReplaceAll(unbroken, " ", "")), std::string::npos);
+  // The header's words in order, each whole, then the line after it.
+  const std::string text = PdfToText(path, false);
+  EXPECT_NE(text.find("word59 word60\nshort"), std::string::npos) << text;
+}
+
+// Numbers at their types' limits: a value wider than the page shows "###" and counts as "###" in its
+// column's width, so that every band keeps the first column; the numbers that fit stay whole.
+TEST_F(VortaPDFTest, NumbersWiderThanThePageShowFillAndEveryBandKeepsTheFirstColumn) {
+  const std::string huge = "9" + std::string(400, '0');
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("id", ftInteger);
+  ds->AddFieldDef("f", ftFloat);
+  ds->AddFieldDef("n", ftBCD, 500);
+  for (int i = 1; i <= 8; ++i) ds->AddFieldDef("b" + std::to_string(i), ftLargeint);
+  for (int r = 1; r <= 3; ++r) {
+    std::vector<std::optional<std::string>> row = {std::to_string(700 + r), r == 2 ? "1.7976931348623157e308" : "1.5",
+                                                   r == 3 ? huge : "2.5"};
+    for (int i = 1; i <= 8; ++i) row.push_back("-922337203685477580" + std::to_string(r));
+    ds->AppendRow(row);
+  }
+  ds->Open();
+  TVortaPDF e;
+  const std::string path = Save(Export(e, *ds), "limits.pdf");
+  ExpectQpdfClean(path);
+  ASSERT_GE(e.BandCount(), 2);
+  ASSERT_FALSE(e.Warnings.empty());
+  EXPECT_EQ(e.Warnings.front(), "2 numbers wider than their column are shown as ###");
+  const std::vector<std::string> pages = SplitString(PdfToText(path, false), '\f');
+  ASSERT_GE(pages.size(), static_cast<std::size_t>(e.BandCount()));
+  std::string all;
+  for (int p = 0; p < e.BandCount(); ++p) {
+    for (const char* id : {"701", "702", "703"}) EXPECT_NE(pages[p].find(id), std::string::npos) << "page " << p << id;
+    all += pages[p];
+  }
+  all = StringReplaceAll(all, ",", "");
+  EXPECT_EQ(CountOf(all, "###"), 2);
+  EXPECT_EQ(CountOf(all, "-9223372036854775801"), 8);
+}
+
+// In the symbol fonts too, a cell's text keeps its distance from the column's rules.
+TEST_F(VortaPDFTest, CellsKeepTheirPaddingInTheSymbolFonts) {
+  for (TPDFFontName font : {poHelvetica, poSymbol, poZapfDingbats}) {
+    SCOPED_TRACE(static_cast<int>(font));
+    EXPECT_GE(PDFAverageWidth(10, 1.5, font), 4);
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef("T", ftString, 20);
+    ds->AddFieldDef("N", ftInteger);
+    ds->AppendRow({"abc", "123"});
+    ds->Open();
+    TVortaPDF e;
+    e.Options().DataFont().BaseFont = font;
+    const std::string pdf = Export(e, *ds);
+    ASSERT_EQ(e.ColumnX().size(), 3u);
+    // Every text (captions, then the row) is inside its column by the padding; the last, the number
+    // at the right of its column, ends the padding before its right rule.
+    std::vector<int> xs;
+    for (std::size_t p = pdf.find(" Td "); p != std::string::npos; p = pdf.find(" Td ", p + 1))
+      xs.push_back(std::stoi(pdf.substr(pdf.rfind('\r', p) + 1)));
+    ASSERT_EQ(xs.size(), 4u);
+    for (int x : xs) EXPECT_GE(x, e.ColumnX()[0] + 4);
+    TMemoryStream m;
+    TPDFDocument doc(m);
+    doc.SetFont(e.Options().DataFont());
+    EXPECT_LE(xs.back() + doc.TextWidth("123"), e.ColumnX()[2] - 4);
   }
 }
