@@ -408,6 +408,9 @@ void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
   outputFiles_ = &files;
   outputPlaced_ = false;
   outputIncomplete_ = false;
+  files.OnLockWait = [this](const std::string& line) {
+    if (OnWaiting) OnWaiting(this, line);
+  };
   struct TUnbind {
     TVortaText& e;
     TOutputFiles& files;
@@ -422,7 +425,13 @@ void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
     files.Discard();
     throw;
   }
-  files.Commit();
+  try {
+    files.Commit();
+  } catch (...) {
+    for (std::string& w : files.Warnings) AddWarning(std::move(w));
+    throw;
+  }
+  for (std::string& w : files.Warnings) AddWarning(std::move(w));
   outputPlaced_ = true;
 }
 
