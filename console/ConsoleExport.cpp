@@ -133,6 +133,9 @@ void TConsole::RunItemExport() {
 
   RecordCounter = 0;
   exporter->OnExportedRecord = [this](TObject*, int) { ++RecordCounter; };
+  exporter->OnWaiting = [this](TObject*, const std::string& line) {
+    WriteLine(EscapeControls(ItemLabel) + ": " + EscapeControls(line));
+  };
   bool failed = false;
   try {
     exporter->Execute();

@@ -408,6 +408,9 @@ void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
   outputFiles_ = &files;
   outputPlaced_ = false;
   outputIncomplete_ = false;
+  files.OnLockWait = [this](const std::string& line) {
+    if (OnWaiting) OnWaiting(this, line);
+  };
   struct TUnbind {
     TVortaText& e;
     TOutputFiles& files;
@@ -424,10 +427,12 @@ void TVortaText::RunWithOutputFiles(const std::function<void()>& body) {
       if (TDataSet* data = Source().RowDataSet(); data && data->Active()) data->CommitReading();
     });
   } catch (...) {
+    for (std::string& w : files.Warnings) AddWarning(std::move(w));
     files.Discard();
     if (TDataSet* data = Source().RowDataSet(); data && data->Active()) data->AbandonReading();
     throw;
   }
+  for (std::string& w : files.Warnings) AddWarning(std::move(w));
   outputPlaced_ = true;
 }
 

@@ -115,6 +115,8 @@ void AppendFormattedValue(std::string_view text, const std::string& format, TVor
 using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TExportedRecordEvent = std::function<void(TObject* Sender, int RecNo)>;
 using TVortaStopEvent = std::function<void(TObject* Sender, bool& CanContinue)>;
+// A line telling what the export waits for, given once as the wait begins.
+using TVortaWaitEvent = std::function<void(TObject* Sender, const std::string& Line)>;
 using TGetExportTextEvent = std::function<void(TObject* Sender, int ColNo, std::string& Text)>;
 using TBeforeExportRowEvent = std::function<void(TObject* Sender, TVortaRow& Row, bool& Accept)>;
 using TGetCellParamsEvent = std::function<void(TObject* Sender, int RecNo, int ColNo, const std::string& Value,
@@ -459,6 +461,8 @@ public:
   TNotifyEvent OnBeginExport, OnEndExport;
   TExportedRecordEvent OnSkippedRecord, OnExportedRecord, OnFetchedRecord;
   TVortaStopEvent OnStopExport;
+  // The files wait for another export's lock on their folder before they are put in place.
+  TVortaWaitEvent OnWaiting;
   TGetExportTextEvent OnGetExportText;
   TBeforeExportRowEvent OnBeforeExportRow;
   TGetCellParamsEvent OnGetCellParams;

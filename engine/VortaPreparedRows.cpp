@@ -63,12 +63,44 @@ bool TPreparedRows::Take(TVortaCol& cell) const {
   return true;
 }
 
-TShownRows::TShownRows(int columns, const std::string& prefix)
-    : columns_(columns), spool_(prefix, "the rows' shown values", 2 * columns) {}
+TShownRows::TShownRows(int columns, const std::string& prefix) : columns_(columns) {
+  try {
+    spool_ = std::make_unique<TRecordSpool>(prefix, "the rows' shown values", 2 * columns);
+  } catch (const ESpoolError& e) {
+    Fail(e);
+  }
+}
+
+TShownRows::~TShownRows() = default;
+
+void TShownRows::Fail(const ESpoolError& e) noexcept {
+  failure_ = e.Message();
+  spool_.reset();  // what it held is of no use now: its room is given back at once
+}
 
 void TShownRows::Add(std::string_view shown, int width) {
-  spool_.Add(shown);
-  spool_.Add(std::string_view(reinterpret_cast<const char*>(&width), sizeof width), width < 0);
+  rowBytes_ += shown.size() + (width < 0 ? 0 : sizeof width);
+  if (++added_ == columns_) {
+    room_ += TRecordSpool::RecordBytes(2 * columns_, rowBytes_);
+    rowBytes_ = 0;
+    added_ = 0;
+  }
+  if (!spool_) return;
+  try {
+    spool_->Add(shown);
+    spool_->Add(std::string_view(reinterpret_cast<const char*>(&width), sizeof width), width < 0);
+  } catch (const ESpoolError& e) {
+    Fail(e);
+  }
+}
+
+void TShownRows::EndPass() {
+  if (!spool_) return;
+  try {
+    spool_->Flush();
+  } catch (const ESpoolError& e) {
+    Fail(e);
+  }
 }
 
 bool TShownRows::First() {
@@ -83,21 +115,22 @@ bool TShownRows::Next() {
 
 bool TShownRows::Load() {
   if (at_ < skipped_) return true;
-  if (at_ - skipped_ >= spool_.Count()) return false;
-  spool_.Load(at_ - skipped_);
+  if (!spool_ || at_ - skipped_ >= spool_->Count()) return false;
+  spool_->Load(at_ - skipped_);
   return true;
 }
 
 std::string_view TShownRows::Shown(int column) const {
   std::string_view text;
-  if (column >= 0 && column < columns_) spool_.Field(2 * column, text);
+  if (spool_ && column >= 0 && column < columns_) spool_->Field(2 * column, text);
   return text;
 }
 
 int TShownRows::Width(int column) const {
   std::string_view kept;
   int width = -1;
-  if (column >= 0 && column < columns_ && spool_.Field(2 * column + 1, kept) && kept.size() == sizeof width)
+  if (spool_ && column >= 0 && column < columns_ && spool_->Field(2 * column + 1, kept) &&
+      kept.size() == sizeof width)
     std::memcpy(&width, kept.data(), sizeof width);
   return width;
 }

@@ -53,15 +53,25 @@ private:
 // as it came) with the width a width pass measured of it, kept in a spool in the order the pass read
 // the rows, so that the rows are read back from it rather than from the source. It counts the rows
 // the pass skipped before its first, so that moving through it is moving through the source.
+// Where the spool's file cannot be made or written (a full, missing or unwritable temporary folder),
+// the rows are no longer kept (the file is closed at once): Failed() says so and Failure() why, and
+// the rows must be read from the source again.
 class TShownRows final : public TVortaRowReplay {
 public:
-  // prefix names the spool's temporary file ("vantory-pdf"); ESpoolError when it cannot be made.
+  // prefix names the spool's temporary file ("vantory-pdf").
   TShownRows(int columns, const std::string& prefix);
+  ~TShownRows() override;
 
   // While the pass reads: a row it skipped, then each row's cells in column order (a width below 0
-  // where it measured none). ESpoolError when the file fails.
+  // where it measured none); and at its end, EndPass, which writes the rest of the spool to its file.
   void Skipped() { ++skipped_; }
   void Add(std::string_view shown, int width);
+  void EndPass();
+
+  bool Failed() const { return !spool_; }
+  const std::string& Failure() const { return failure_; }
+  // The bytes the spool's file takes, or would have taken, for the rows given so far.
+  std::uint64_t Room() const { return room_; }
 
   // Reading back (TVortaRowReplay): where the pass began, and on.
   bool First() override;
@@ -73,8 +83,13 @@ public:
 
 private:
   bool Load();
+  void Fail(const ESpoolError& e) noexcept;
   int columns_;
-  TRecordSpool spool_;
+  std::unique_ptr<TRecordSpool> spool_;  // none once it failed
+  std::string failure_;
+  std::uint64_t room_ = 0;
+  std::uint64_t rowBytes_ = 0;  // the strings' bytes of the row being given
+  int added_ = 0;               // ... and its cells so far
   std::int64_t skipped_ = 0;  // the rows the pass skipped
   std::int64_t at_ = 0;       // the current row, counted from where the pass began
 };

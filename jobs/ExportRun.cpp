@@ -225,6 +225,10 @@ TExportRun::TExportRun(TExportComponents& exporters) : exporters_(exporters) {
     e->OnSkippedRecord = [this](TObject* s, int n) { OnSkippedRecord(s, n); };
     e->OnExportedRecord = [this](TObject* s, int n) { OnExportedRecord(s, n); };
     e->OnStopExport = [this](TObject* s, bool& c) { OnStopExport(s, c); };
+    e->OnWaiting = [this](TObject*, const std::string& line) {
+      Log("          " + line, lkItem);
+      Pump();
+    };
   }
   for (TVorta* e : std::initializer_list<TVorta*>{&exporters_.ASCIIExp, &exporters_.ClipboardExp})
     e->OnFetchedRecord = [this](TObject* s, int n) { OnFetchedRecord(s, n); };
@@ -235,6 +239,7 @@ TExportRun::~TExportRun() {
     e->OnSkippedRecord = nullptr;
     e->OnExportedRecord = nullptr;
     e->OnStopExport = nullptr;
+    e->OnWaiting = nullptr;
     e->OnFetchedRecord = nullptr;
   }
 }

@@ -59,6 +59,13 @@ public:
     if (++added_ == fields_) CloseRecord();
   }
 
+  // Writes the records appended so far to the file (reading does so first too).
+  void Flush();
+  // The bytes a record of `fields` strings of stringBytes bytes in all takes on file.
+  static std::uint64_t RecordBytes(int fields, std::uint64_t stringBytes) {
+    return sizeof(std::uint64_t) + 4 * static_cast<std::uint64_t>(fields) + stringBytes;
+  }
+
   // Makes record k (0-based, below Count) the current one.
   void Load(std::int64_t k);
   // The i-th string of the current record: false for a null.
@@ -88,7 +95,6 @@ private:
   void MakeRoom(std::size_t n);
   void WriteAt(std::uint64_t off, const void* p, std::size_t n);
   void WriteAll(const void* p, std::size_t n);
-  void Flush();
   void ReadAt(std::uint64_t off, void* dst, std::size_t n);
   std::size_t PreadSome(std::uint64_t off, char* d, std::size_t n);
   // Sets the current record from its body at bodyAt.

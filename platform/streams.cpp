@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -9,10 +10,12 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <fcntl.h>
 #include <dirent.h>
 #include <signal.h>
@@ -30,6 +33,7 @@
 int (*FileWriteFault)(std::size_t count) = nullptr;
 int (*FileSyncFault)(int fd) = nullptr;
 std::int64_t FileSyncBytes = std::int64_t{32} << 20;
+double OutputLockPatience = 60;
 std::string (*TemporaryNamePart)() = nullptr;
 
 namespace {
@@ -306,43 +310,161 @@ TOutputTarget ResolveOutput(const std::string& fileName) {
   return t;
 }
 
-// An advisory lock (flock) on each folder of a set of files, taken in one order so that two holders
-// never wait for each other; released when it ends. A folder that cannot be opened is not locked.
+// The lock of a folder whose files are placed: the folder itself where it can be opened for reading;
+// where it cannot (a drop folder that its writers may not list), a file that stands for it in a
+// folder every user shares, named by the folder's device and inode. Where some users may write into
+// the folder but not read it, those who can read it lock both, so that every writer meets every other.
+std::string FolderLockFile(dev_t device, ino_t inode) {
+  return "/tmp/vantory-export." + std::to_string(static_cast<unsigned long long>(device)) + "." +
+         std::to_string(static_cast<unsigned long long>(inode)) + ".lock";
+}
+
+// Some class of users (owner, group, others) may add files to the folder but not list it.
+bool WritableUnread(mode_t mode) {
+  return ((mode & S_IWUSR) && (mode & S_IXUSR) && !(mode & S_IRUSR)) ||
+         ((mode & S_IWGRP) && (mode & S_IXGRP) && !(mode & S_IRGRP)) ||
+         ((mode & S_IWOTH) && (mode & S_IXOTH) && !(mode & S_IROTH));
+}
+
+// Opens the lock file of a folder: an existing one without O_CREAT (a sticky folder refuses O_CREAT on
+// another user's file), else a new one of mode 0644, so that the other users may open it too. Never
+// through a link, and never anything but a regular file (a FIFO would block the open). -1 with the
+// reason in error.
+int OpenFolderLockFile(const std::string& path, std::string& error) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      if (fd < 0 && errno == EEXIST) continue;  // made meanwhile by another run: open that one
+      if (fd >= 0) ::fchmod(fd, 0644);            // whatever the umask
+    }
+    if (fd < 0) {
+      error = std::strerror(errno);
+      return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      error = "not a regular file";
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  error = "it keeps being replaced";
+  return -1;
+}
+
+// An advisory lock (flock) on each folder of a set of files, taken in one order (by the folder's
+// device and inode, the folder before its lock file) so that two holders never wait for each other;
+// released when it ends, or when the process does. A run that finds a lock held says so once per
+// folder (onWait) and waits; for a lock file, which any user may hold, it waits at most
+// OutputLockPatience seconds. A folder it cannot lock is placed without the lock, with a warning.
 class TFolderLocks {
 public:
-  explicit TFolderLocks(const std::vector<std::string>& files) {
-    std::vector<std::pair<std::pair<dev_t, ino_t>, int>> folders;
+  TFolderLocks(const std::vector<std::string>& files, const std::function<void(const std::string&)>& onWait,
+               std::vector<std::string>& warnings) {
+    struct TLock {
+      std::pair<dev_t, ino_t> id;
+      int rank;  // 0: the folder itself, 1: its lock file
+      int fd;
+      std::string folder;
+    };
+    std::vector<TLock> locks;
     for (const std::string& file : files) {
       std::string folder = ExtractFileDir(file);
       if (folder.empty()) folder = ".";
-      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       struct stat st;
-      if (fd < 0) continue;
-      if (::fstat(fd, &st) != 0) {
-        ::close(fd);
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd >= 0 ? ::fstat(fd, &st) != 0 : ::stat(folder.c_str(), &st) != 0) {
+        // Then its files cannot be placed either; that failure is the one reported.
+        if (fd >= 0) ::close(fd);
         continue;
       }
       const auto id = std::make_pair(st.st_dev, st.st_ino);
-      if (std::any_of(folders.begin(), folders.end(), [&](const auto& f) { return f.first == id; })) {
-        ::close(fd);
+      if (std::any_of(locks.begin(), locks.end(), [&](const TLock& l) { return l.id == id; })) {
+        if (fd >= 0) ::close(fd);
         continue;
       }
-      folders.emplace_back(id, fd);
+      if (fd >= 0) locks.push_back({id, 0, fd, folder});
+      if (fd < 0 || WritableUnread(st.st_mode)) locks.push_back({id, 1, -1, folder});
     }
-    std::sort(folders.begin(), folders.end());
-    for (const auto& f : folders) {
-      while (::flock(f.second, LOCK_EX) != 0 && errno == EINTR) {
+    std::sort(locks.begin(), locks.end(),
+              [](const TLock& a, const TLock& b) { return std::tie(a.id, a.rank) < std::tie(b.id, b.rank); });
+    std::vector<std::pair<dev_t, ino_t>> announced;
+    auto announce = [&](const TLock& l) {
+      if (std::find(announced.begin(), announced.end(), l.id) != announced.end()) return;
+      announced.push_back(l.id);
+      if (onWait) onWait("waiting for another export into " + l.folder);
+    };
+    for (TLock& l : locks) {
+      if (l.rank == 0) {
+        if (::flock(l.fd, LOCK_EX | LOCK_NB) != 0) {
+          announce(l);
+          while (::flock(l.fd, LOCK_EX) != 0 && errno == EINTR) {
+          }
+        }
+        fds_.push_back(l.fd);
+        continue;
       }
-      fds_.push_back(f.second);
+      const std::string path = FolderLockFile(l.id.first, l.id.second);
+      std::string error;
+      const int fd = LockFile(path, [&] { announce(l); }, error);
+      if (fd >= 0) fds_.push_back(fd);
+      else
+        warnings.push_back(l.folder + " cannot be read, and its lock file " + path + " " + error +
+                           "; its files were put in place without the lock");
     }
   }
   ~TFolderLocks() {
-    for (int fd : fds_) ::close(fd);  // closing the folder releases its lock
+    for (int fd : fds_) ::close(fd);  // closing releases the lock
   }
   TFolderLocks(const TFolderLocks&) = delete;
   TFolderLocks& operator=(const TFolderLocks&) = delete;
 
 private:
+  // The descriptor of the lock file at path, locked, and still the file of that name; -1 with what
+  // went wrong in error.
+  static int LockFile(const std::string& path, const std::function<void()>& waiting, std::string& error) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(OutputLockPatience);
+    auto pause = std::chrono::milliseconds(5);
+    for (int replaced = 0; replaced < 8; ++replaced) {
+      std::string reason;
+      const int fd = OpenFolderLockFile(path, reason);
+      if (fd < 0) {
+        error = "cannot be opened: " + reason;
+        return -1;
+      }
+      for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+          error = "cannot be locked: " + std::string(std::strerror(errno));
+          ::close(fd);
+          return -1;
+        }
+        if (Clock::now() >= deadline) {
+          error = "was held by another process for more than " + Format("%g", {OutputLockPatience}) +
+                  " seconds";
+          ::close(fd);
+          return -1;
+        }
+        waiting();
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
+      }
+      // Removed or replaced while this run waited (a cleaner of the shared folder): a lock on a file
+      // of no name excludes no one, so the file of that name is locked anew.
+      struct stat held, named;
+      if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+          held.st_ino == named.st_ino)
+        return fd;
+      ::close(fd);
+    }
+    error = "keeps being replaced";
+    return -1;
+  }
+
   std::vector<int> fds_;
 };
 }  // namespace
@@ -1249,7 +1371,7 @@ void TOutputFiles::Commit(const std::function<void()>& beforePlacing) {
     for (const auto& e : entries_)
       if (e.removed) placed.push_back(e.name);
       else if (!e.temp.empty()) placed.push_back(e.target);
-    const TFolderLocks locks(placed);
+    const TFolderLocks locks(placed, OnLockWait, Warnings);
     TSignalsBlocked blocked;
     if (!beforePlacing) {
       Place();

@@ -124,7 +124,8 @@ private:
 // a link to a name of an open descriptor writes to that descriptor, and a file that is this program's
 // standard output or error is written through its descriptor, never replaced. The files are put in
 // place under an advisory lock (flock) on their folders, so that two outputs of the same names place
-// their sets one after the other. Temporary files left by a process of this host that no longer runs
+// their sets one after the other; a folder that cannot be opened for reading is locked through a file
+// that stands for it in /tmp ("vantory-export.<device>.<inode>.lock", left there). Temporary files left by a process of this host that no longer runs
 // are removed when the same output is written again.
 class TOutputFiles {
 public:
@@ -161,6 +162,12 @@ public:
   bool WrittenInPlace() const { return writtenInPlace_; }
   // The files Commit kept under a visible name after its beforePlacing ran (see Commit).
   const std::vector<std::string>& KeptFiles() const { return kept_; }
+
+  // Called once per folder where Commit must wait for another export's lock on it, with the line that
+  // says so ("waiting for another export into <folder>").
+  std::function<void(const std::string& line)> OnLockWait;
+  // What Commit did without: a folder whose files were put in place without the lock, and why.
+  std::vector<std::string> Warnings;
 
 private:
   struct TEntry {
@@ -238,6 +245,10 @@ extern int (*FileWriteFault)(std::size_t count);
 // nonzero result fails that sync with that error number.
 extern std::int64_t FileSyncBytes;
 extern int (*FileSyncFault)(int fd);
+
+// The longest a Commit waits for a folder's lock file (which any user may hold) before it puts the
+// files in place without it, in seconds (60; tests make it shorter).
+extern double OutputLockPatience;
 
 // Reads a whole file into a string (EFOpenError when it cannot be read).
 std::string ReadFileText(const std::string& fileName);

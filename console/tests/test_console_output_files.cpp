@@ -387,19 +387,46 @@ TEST_F(TabrunOutputFiles, AShorterPageSetLeavesNoStalePage) {
   EXPECT_NE(ReadFile(dir_ / "out/items02.html").find("row 300"), std::string::npos);
 }
 
-TEST_F(TabrunOutputFiles, TwoRunsWritingOneDbfPlaceTheirSetsOneAfterTheOther) {
-  std::filesystem::create_directories(dir_ / "out");
+// Who runs the two exports of one DBF, and into what folder.
+struct TwoRunsCase {
+  const char* name;
+  bool asNobody;  // run as the unprivileged user nobody, else as the test's user
+  mode_t folderMode;
+};
+
+class TabrunTwoRuns : public TabrunOutputFiles, public ::testing::WithParamInterface<TwoRunsCase> {};
+
+// Two runs writing one DBF, the first held between its two renames: the second says once that it
+// waits, and places its set after the first, whole (its table with its own memo file). Also in a drop
+// folder that its writers may not read, locked through a file in /tmp that stands for it.
+TEST_P(TabrunTwoRuns, TwoRunsWritingOneDbfPlaceTheirSetsOneAfterTheOther) {
+  const TwoRunsCase& c = GetParam();
+  const std::string folder = dir_ / "out";
+  std::filesystem::create_directories(folder);
+  ::chmod(folder.c_str(), c.folderMode);
   const std::string gate = dir_ / "gate";
   ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
-  const std::string jobA = JobFile("a.cfg", Job("Tables", "public.run_a", dir_ / "out/t.dbf"));
-  const std::string jobB = JobFile("b.cfg", Job("Tables", "public.run_b", dir_ / "out/t.dbf"));
-  auto start = [&](const std::string& job, bool gated) {
+  ::chmod(gate.c_str(), 0666);
+  const std::string jobA = JobFile("a.cfg", Job("Tables", "public.run_a", folder + "/t.dbf"));
+  const std::string jobB = JobFile("b.cfg", Job("Tables", "public.run_b", folder + "/t.dbf"));
+  std::string tabrun = TABRUN_PATH;
+  if (c.asNobody) {
+    std::filesystem::create_directories(dir_ / "bin");
+    tabrun = dir_ / "bin/Tabrun";
+    std::filesystem::copy_file(TABRUN_PATH, tabrun);
+    ::chmod(tabrun.c_str(), 0755);
+  }
+  auto start = [&](const std::string& job, bool gated, const std::string& output) {
     const pid_t child = ::fork();
     if (child == 0) {
       if (::chdir(dir_.Path().c_str()) != 0) ::_exit(100);
-      if (!std::freopen("/dev/null", "w", stdout)) ::_exit(102);
-      if (gated) ::setenv("VANTORY_TEST_PLACED_GATE", gate.c_str(), 1);
-      ::execl(TABRUN_PATH, TABRUN_PATH, job.c_str(), static_cast<char*>(nullptr));
+      if (!std::freopen(output.c_str(), "w", stdout)) ::_exit(102);
+      const std::string gateVar = "VANTORY_TEST_PLACED_GATE=" + (gated ? gate : std::string());
+      if (c.asNobody)
+        ::execl("/usr/sbin/runuser", "runuser", "-u", "nobody", "--", "/usr/bin/env", gateVar.c_str(),
+                tabrun.c_str(), job.c_str(), static_cast<char*>(nullptr));
+      else
+        ::execl("/usr/bin/env", "env", gateVar.c_str(), tabrun.c_str(), job.c_str(), static_cast<char*>(nullptr));
       ::_exit(101);
     }
     return child;
@@ -409,8 +436,9 @@ TEST_F(TabrunOutputFiles, TwoRunsWritingOneDbfPlaceTheirSetsOneAfterTheOther) {
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
   };
+  const std::string waiting = "public.run_b: waiting for another export into " + folder + "\n";
   // Run A stops after putting its first file (the table) in place: it has opened the gate to read.
-  const pid_t a = start(jobA, true);
+  const pid_t a = start(jobA, true, dir_ / "a.out");
   ASSERT_GT(a, 0);
   int held = -1;
   for (int i = 0; i < 1200 && held < 0; ++i) {
@@ -418,8 +446,9 @@ TEST_F(TabrunOutputFiles, TwoRunsWritingOneDbfPlaceTheirSetsOneAfterTheOther) {
     if (held < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_GE(held, 0) << "run A never reached its renames";
-  // Run B runs meanwhile, until it ends or waits for the output's lock.
-  const pid_t b = start(jobB, false);
+  // Run B runs meanwhile, until it ends or says that it waits for the output's lock, and then a little
+  // longer (it waits on, and says so no more).
+  const pid_t b = start(jobB, false, dir_ / "b.out");
   ASSERT_GT(b, 0);
   int statusB = -1;
   for (int i = 0; i < 1200; ++i) {
@@ -428,25 +457,48 @@ TEST_F(TabrunOutputFiles, TwoRunsWritingOneDbfPlaceTheirSetsOneAfterTheOther) {
       statusB = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       break;
     }
-    const std::string locks = ReadFile("/proc/locks");
-    if (locks.find("-> FLOCK") != std::string::npos &&
-        locks.find(" " + std::to_string(b) + " ") != std::string::npos)
-      break;
+    if (ReadFile(dir_ / "b.out").find(waiting) != std::string::npos) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ::close(held);
   EXPECT_EQ(finish(a), 0);
   if (statusB < 0) statusB = finish(b);
   EXPECT_EQ(statusB, 0);
+  const std::string outB = ReadFile(dir_ / "b.out");
+  std::size_t said = 0;
+  for (std::size_t at = outB.find(waiting); at != std::string::npos; at = outB.find(waiting, at + 1)) ++said;
+  EXPECT_EQ(said, 1u) << outB;
+  EXPECT_LT(outB.find(waiting), outB.find("public.run_b: 5 records exported")) << outB;
+  EXPECT_EQ(outB.find("WARNING"), std::string::npos) << outB;
+  EXPECT_EQ(ReadFile(dir_ / "a.out").find("waiting"), std::string::npos) << ReadFile(dir_ / "a.out");
   // B put its set in place after A's: B's table with B's memo file.
-  RunResult rows = ReadBack("dbf", dir_ / "out/t.dbf");
+  RunResult rows = ReadBack("dbf", folder + "/t.dbf");
   EXPECT_EQ(rows.status, 0) << rows.err;
   std::vector<std::string> expected{R"(["ID", "NOTE"])"};
   for (int i = 1; i <= 5; ++i)
     expected.push_back("[\"" + std::to_string(i) + "\", \"" + std::string(100 + 900 * (i % 2), 'b') + "\"]");
   EXPECT_TRUE(Lines(rows.out) == expected) << rows.out.substr(0, 300) << rows.err;
-  EXPECT_EQ(Names(dir_ / "out"), (std::vector<std::string>{"t.cpg", "t.dbf", "t.dbt"}));
+  EXPECT_EQ(Names(folder), (std::vector<std::string>{"t.cpg", "t.dbf", "t.dbt"}));
+  // A folder its writers may not read stands in /tmp as a file that stays, for every user to open.
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  const std::string lockFile = "/tmp/vantory-export." + std::to_string(static_cast<unsigned long long>(st.st_dev)) +
+                               "." + std::to_string(static_cast<unsigned long long>(st.st_ino)) + ".lock";
+  struct stat lock {};
+  const bool standIn = ::lstat(lockFile.c_str(), &lock) == 0;
+  EXPECT_EQ(standIn, (c.folderMode & S_IROTH) == 0);
+  if (standIn) {
+    EXPECT_TRUE(S_ISREG(lock.st_mode));
+    EXPECT_EQ(lock.st_mode & 07777, 0644u);
+    ::unlink(lockFile.c_str());
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tabrun, TabrunTwoRuns,
+                         ::testing::Values(TwoRunsCase{"aFolderItsUserReads", false, 0755},
+                                           TwoRunsCase{"aDropFolderAsAnUnprivilegedUser", true, 0333}),
+                         [](const ::testing::TestParamInfo<TwoRunsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TabrunOutputFiles, SighupMidExportLeavesThePreviousFileAndNoTemporaryFile) {
   std::filesystem::create_directories(dir_ / "out");

@@ -17,6 +17,7 @@
 #include "VortaColumnFit.h"
 #include "VortaPagedWidths.h"
 #include "exceptions.h"
+#include "files.h"
 #include "format.h"
 #include "text.h"
 #include "threads.h"
@@ -344,6 +345,16 @@ void TVortaPDF::PlanColumns() {
   }
 }
 
+namespace {
+// A number of bytes as a person reads free room: "140 kB", "139.2 MB", "2.1 GB" (rounded up).
+std::string FormatRoom(std::uint64_t bytes) {
+  if (bytes < 1000000) return Format("%d kB", {static_cast<long long>((bytes + 999) / 1000)});
+  const bool giga = bytes >= 1000000000;
+  const double unit = giga ? 1e9 : 1e6;
+  return Format(giga ? "%.1f GB" : "%.1f MB", {std::ceil(static_cast<double>(bytes) / unit * 10) / 10});
+}
+}  // namespace
+
 void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured,
                             std::vector<TShownWidths>& numbers, std::vector<int>& words, int wordCap) {
   TPDFDocument& doc = Document();
@@ -355,17 +366,15 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
   // Where nothing but the exporter reads the rows (no row or cell event, which may look at the data
   // set's current record), the pass keeps every cell as it is shown and the rows are read back from
   // there, so that the data set need not keep them for a second pass.
-  if (Columns().DataSet() && !OnBeforeExportRow && !OnGetCellParams) {
-    try {
-      shownRows_ = std::make_unique<TShownRows>(Row().Count(), "vantory-pdf");
-    } catch (const ESpoolError&) {
-      // no file: the rows are read from the data set again
-    }
-  }
+  // Where the kept rows fail (no room in the temporary folder), the rows are read from the data set
+  // again, from its first row; a pass from the current row that knows it at once keeps its place.
+  if (Columns().DataSet() && !OnBeforeExportRow && !OnGetCellParams)
+    shownRows_ = std::make_unique<TShownRows>(Row().Count(), "vantory-pdf");
   if (!shownRows_ && Columns().DataSet() && !OnBeforeExportRow)
     preparedRows_ = std::make_unique<TPreparedRows>(Row().Count(), "vantory-pdf", true);
   TShownRows* const shown = shownRows_.get();
-  const TBookmark mark = shown ? TBookmark() : GetBookmark();
+  const bool marked = !shown || (shown->Failed() && !GoToFirstRecord);
+  const TBookmark mark = marked ? GetBookmark() : TBookmark();
   try {
     if (GoToFirstRecord) First();
     for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) {
@@ -424,13 +433,40 @@ void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& m
       if (CurrentRecordOnly) break;
       Next();
     }
-    if (shown) ReplayRows(shown);
+    if (shown) shown->EndPass();
+    if (shown && !shown->Failed()) ReplayRows(shown);
+    else if (shown) ReadRowsAgain(mark, marked);
     else GotoBookmark(mark);
   } catch (...) {
-    if (!shown) CleanUpAfterFailure([&] { FreeBookmark(mark); });
+    if (marked) CleanUpAfterFailure([&] { FreeBookmark(mark); });
     throw;
   }
-  if (!shown) FreeBookmark(mark);
+  if (marked) FreeBookmark(mark);
+}
+
+void TVortaPDF::ReadRowsAgain(TBookmark mark, bool marked) {
+  const std::string failure = shownRows_->Failure();
+  const std::uint64_t room = shownRows_->Room();
+  shownRows_.reset();
+  // A statement read as it runs cannot give its rows twice, and a pass from the current row cannot
+  // find its place again: without room for the rows the PDF cannot be made.
+  std::string cannot = "the export began at the current row";
+  if (marked || GoToFirstRecord) {
+    try {
+      if (marked) GotoBookmark(mark);
+      else First();
+      cannot.clear();
+    } catch (const Exception& e) {
+      cannot = e.Message();
+    }
+  }
+  if (!cannot.empty())
+    throw ESpoolError(Format("%s; the PDF needs %s in the temporary folder %s for its rows, which cannot be read "
+                             "again (%s)",
+                             {failure, FormatRoom(room), TemporaryDirectory(), cannot}));
+  AddWarning(Format("the temporary folder %s could not keep the rows' shown values (%s); the rows were read "
+                    "again from the data source",
+                    {TemporaryDirectory(), failure}));
 }
 
 void TVortaPDF::FetchRow() {

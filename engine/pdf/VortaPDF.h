@@ -214,6 +214,9 @@ private:
   // its widest word, measured until one reaches wordCap.
   void MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured, std::vector<TShownWidths>& numbers,
                    std::vector<int>& words, int wordCap);
+  // The rows' shown values could not be kept: the rows are read from the data set again, from mark
+  // (where marked) or its first row, with a warning; where it cannot go back, the export fails.
+  void ReadRowsAgain(TBookmark mark, bool marked);
   // The cells of the row get their texts from the row the width pass kept.
   void TakeShownRow();
   // The text of the cell at position in the row as the rows show it: the value the width pass

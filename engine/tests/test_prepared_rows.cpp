@@ -1,6 +1,9 @@
 // The formatted values (and measured widths) a width pass keeps for the written rows.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -108,5 +111,45 @@ TEST(ShownRows, MoveThroughTheSkippedRowsAndThenTheRowsKept) {
       }
       EXPECT_FALSE(at) << c.skipped << " skipped, " << c.rows << " rows";
     }
+  }
+}
+
+namespace {
+
+// The size of this process's open temporary file whose name begins with prefix (unlinked, as the
+// spool's is); -1 when there is none.
+long long OpenTemporarySize(const std::string& prefix) {
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (ec || target.find("/" + prefix + ".") == std::string::npos) continue;
+    struct stat st;
+    if (::stat(fd.path().c_str(), &st) == 0) return st.st_size;
+  }
+  return -1;
+}
+
+}  // namespace
+
+// The room the kept rows say they need is the size their file has, whatever the cells hold, so that
+// the room named where they find none is the room to make.
+TEST(ShownRows, TheRoomCountedIsTheSizeOfTheFile) {
+  struct Case {
+    const char* name;
+    int rows;
+    std::size_t textSize;
+    bool widths;
+  };
+  for (const Case c : {Case{"no rows", 0, 5, true}, Case{"short texts with widths", 3000, 7, true},
+                       Case{"no widths", 500, 30, false}, Case{"texts longer than a chunk", 3, 300000, true}}) {
+    TShownRows shown(3, "vantory-room");
+    for (int r = 0; r < c.rows; ++r) {
+      shown.Add(std::string(c.textSize, 'x'), c.widths ? 100 + r : -1);
+      shown.Add(std::string(), -1);
+      shown.Add("row " + std::to_string(r), c.widths ? 7 : -1);
+    }
+    shown.EndPass();
+    ASSERT_FALSE(shown.Failed()) << c.name << ": " << shown.Failure();
+    EXPECT_EQ(static_cast<long long>(shown.Room()), OpenTemporarySize("vantory-room")) << c.name;
   }
 }

@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "own_file_export.h"
 #include "VortaCommon.h"
 #include "pdf/VortaPDF.h"
 #include "exceptions.h"
+#include "files.h"
 #include "locale.h"
 #include "pdf_test_util.h"
 #include "streams.h"
@@ -1098,6 +1104,143 @@ TEST_F(VortaPDFTest, RowsReadBackFromTheWidthPassGiveTheSameFile) {
       EXPECT_EQ(kept.Bookmarks, 0) << c.name;
       EXPECT_LE(kept.Firsts, 1) << c.name;
       EXPECT_LE(kept.Moves, 2100) << c.name;
+    }
+  }
+}
+
+namespace {
+
+// A temporary folder that takes no spool: one that is missing, or writes that stop at a few kB (the
+// file size limit fails them as a full disk does). Undone when it ends.
+class TNoTemporaryRoom {
+public:
+  enum Kind { kMissingFolder, kFullFolder };
+  explicit TNoTemporaryRoom(Kind kind) {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp) tmpdir_ = tmp;
+    if (kind == kMissingFolder) {
+      ::setenv("TMPDIR", "/nonexistent/vantory-tmp", 1);
+    } else {
+      xfsz_ = std::signal(SIGXFSZ, SIG_IGN);
+      ::getrlimit(RLIMIT_FSIZE, &limit_);
+      rlimit small = limit_;
+      small.rlim_cur = 16 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      limited_ = true;
+    }
+  }
+  ~TNoTemporaryRoom() {
+    if (limited_) {
+      ::setrlimit(RLIMIT_FSIZE, &limit_);
+      std::signal(SIGXFSZ, xfsz_);
+    }
+    if (tmpdir_) ::setenv("TMPDIR", tmpdir_->c_str(), 1);
+    else ::unsetenv("TMPDIR");
+  }
+  TNoTemporaryRoom(const TNoTemporaryRoom&) = delete;
+  TNoTemporaryRoom& operator=(const TNoTemporaryRoom&) = delete;
+
+private:
+  std::optional<std::string> tmpdir_;
+  rlimit limit_{};
+  bool limited_ = false;
+  void (*xfsz_)(int) = SIG_DFL;
+};
+
+// A statement's rows as they come: the data set cannot go back to its first row once it has left it.
+class TOnceThroughDataSet : public TMemDataSet {
+public:
+  void First() override {
+    if (RecNo() > 0) throw EDatabaseError("Operation not allowed on a unidirectional dataset");
+    TMemDataSet::First();
+  }
+};
+
+}  // namespace
+
+// Without room in the temporary folder for the rows' shown values, the rows are read from the data
+// set again: the file is the one the kept rows give, and a warning names the folder and the cause.
+// Where the data set cannot go back, the export fails and says how much room its rows need there.
+TEST_F(VortaPDFTest, WithoutTemporaryRoomTheRowsAreReadAgainOrTheErrorSaysWhatRoomTheyNeed) {
+  using Kind = TNoTemporaryRoom::Kind;
+  const std::pair<Kind, const char*> kinds[] = {{Kind::kMissingFolder, "Cannot create a temporary file"},
+                                                {Kind::kFullFolder, "Cannot write the temporary file"}};
+  for (const TDrawingCase& c : DrawingCases()) {
+    const TDrawnFile kept = DrawWith(2, c.setup, 2100, c.longRow);
+    TVortaPDF probe;
+    c.setup(probe, *DrawingTable(1));
+    for (const auto& [kind, cause] : kinds) {
+      // A pass from the current row whose spool fails on the way cannot find that row again (below).
+      if (!probe.GoToFirstRecord && kind == Kind::kFullFolder) continue;
+      std::string tmpdir;
+      TDrawnFile drawn;
+      {
+        TNoTemporaryRoom noRoom(kind);
+        tmpdir = TemporaryDirectory();
+        drawn = DrawWith(2, c.setup, 2100, c.longRow);
+      }
+      const std::string label = std::string(c.name) + ", " + cause;
+      if (drawn.Bytes != kept.Bytes) ADD_FAILURE() << label << ": " << FirstDifference(drawn.Bytes, kept.Bytes);
+      // The export's other warnings, and this one.
+      std::vector<std::string> others = drawn.Warnings;
+      const auto it = std::find_if(others.begin(), others.end(),
+                                   [](const std::string& w) { return w.rfind("the temporary folder ", 0) == 0; });
+      ASSERT_NE(it, others.end()) << label;
+      const std::string warning = *it;
+      others.erase(it);
+      EXPECT_EQ(others, kept.Warnings) << label;
+      EXPECT_EQ(warning.rfind("the temporary folder " + tmpdir + " could not keep the rows' shown values (" + cause, 0),
+                0u)
+          << warning;
+      EXPECT_NE(warning.find("the rows were read again from the data source"), std::string::npos) << warning;
+    }
+  }
+  // A data set that cannot go back, and a pass from the current row that cannot find it again (a
+  // spool that could not be made at all leaves it its place before the pass, as above).
+  // (2100 rows fill less than the spool's buffer, which then fails at the end of the pass; 20000 rows
+  // fail it on the way.)
+  struct Case {
+    const char* name;
+    bool fromCurrentRow;
+    std::size_t kind;
+    int rows;
+  };
+  for (const Case c : {Case{"a statement read as it runs", false, 0, 2100},
+                       Case{"a statement read as it runs", false, 1, 2100},
+                       Case{"a statement read as it runs, failing on the way", false, 1, 20000},
+                       Case{"from the current row", true, 1, 2100}}) {
+    {
+      const auto& [kind, cause] = kinds[c.kind];
+      std::unique_ptr<TMemDataSet> ds =
+          c.fromCurrentRow ? DrawingTable(c.rows) : DrawingTable<TOnceThroughDataSet>(c.rows);
+      TVortaPDF e;
+      if (c.fromCurrentRow) {
+        e.GoToFirstRecord = false;
+        ds->SetRecNo(99);
+      }
+      e.DataSet = ds.get();
+      TMemoryStream m;
+      std::string message, tmpdir;
+      {
+        TNoTemporaryRoom noRoom(kind);
+        tmpdir = TemporaryDirectory();
+        try {
+          e.ExportToStream(m);
+        } catch (const Exception& error) {
+          message = error.Message();
+        }
+      }
+      const std::string label = std::string(c.name) + ", " + cause;
+      ASSERT_FALSE(message.empty()) << label << ": the export succeeded";
+      EXPECT_EQ(message.rfind(cause, 0), 0u) << message;
+      EXPECT_TRUE(std::regex_search(message, std::regex("; the PDF needs [0-9.]+ (kB|MB) in the temporary folder " +
+                                                        tmpdir + " for its rows, which cannot be read again")))
+          << label << ": " << message;
+      // Room for the rows from where the pass began: fewer of them from the current row.
+      EXPECT_NE(message.find(c.fromCurrentRow ? "(the export began at the current row)"
+                                              : "(Operation not allowed on a unidirectional dataset)"),
+                std::string::npos)
+          << message;
     }
   }
 }

@@ -2,10 +2,17 @@
 // failed and empty items, confirmed and declined stops, run-ending failures, and the files written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -373,4 +380,57 @@ TEST_F(ExportRunTest, AnItemsWarningsFollowItsResultLineAsWarningEntriesAndCount
   ASSERT_GE(log.size(), expected.size());
   EXPECT_EQ(std::vector<LogLine>(log.begin(), log.begin() + static_cast<long>(expected.size())), expected);
   EXPECT_EQ(log[log.size() - 2], (LogLine{"No errors found", lkRun}));
+}
+
+// The lock on an item's output folder, in the log: a wait for another export's lock is said once among
+// the item's lines; a folder placed without its lock has its WARNING entry after the result line.
+TEST_F(ExportRunTest, AWaitForTheFoldersLockAndAFolderPlacedWithoutItAreLogged) {
+  struct Case {
+    const char* name;
+    mode_t mode;  // of the output folder
+    bool heldAWhile;      // the folder's lock is held by another export for a moment
+    bool lockFileIsFifo;  // what stands in /tmp for a folder its writers may not read is no file
+  };
+  for (const Case c : {Case{"held a while", 0755, true, false}, Case{"a drop folder", 0333, false, true}}) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    tables.clear();
+    items.clear();
+    const std::string folder = dir / (std::string("out ") + (c.heldAWhile ? "held" : "drop"));
+    ASSERT_EQ(::mkdir(folder.c_str(), c.mode), 0);
+    ::chmod(folder.c_str(), c.mode);
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    const std::string lockFile = "/tmp/vantory-export." + std::to_string(static_cast<unsigned long long>(st.st_dev)) +
+                                 "." + std::to_string(static_cast<unsigned long long>(st.st_ino)) + ".lock";
+    if (c.lockFileIsFifo) ASSERT_EQ(::mkfifo(lockFile.c_str(), 0644), 0);
+    std::thread letGo;
+    if (c.heldAWhile) {
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+      letGo = std::thread([fd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::close(fd);
+      });
+    }
+    Item("public.items", aeCSV, folder + "/w.csv");
+    run.RunExport(items);
+    if (letGo.joinable()) letGo.join();
+    if (c.lockFileIsFifo) ::unlink(lockFile.c_str());
+    EXPECT_EQ(run.ErrorCount(), 0);
+    EXPECT_NE(ReadFile(folder + "/w.csv").find("two, with comma"), std::string::npos);
+    std::vector<LogLine> expected = {{"10:00:00 - Export process started.", lkRun}, {"", lkBlank}};
+    Append(expected, ItemStart("10:00:00", "public.items", folder + "/w.csv"));
+    if (c.heldAWhile) expected.push_back({"          waiting for another export into " + folder, lkItem});
+    expected.push_back({"3 record(s) exported in 250 milliseconds", lkItem});
+    if (c.lockFileIsFifo)
+      expected.push_back({"WARNING: " + db->Name() + ".public.items: " + folder + " cannot be read, and its lock file " +
+                              lockFile + " cannot be opened: not a regular file; its files were put in place "
+                                         "without the lock",
+                          lkWarning});
+    expected.push_back({"", lkBlank});
+    ASSERT_GE(log.size(), expected.size());
+    EXPECT_EQ(std::vector<LogLine>(log.begin(), log.begin() + static_cast<long>(expected.size())), expected);
+    clock = EncodeDate(2024, 1, 2) + EncodeTime(10, 0, 0, 0);
+  }
 }

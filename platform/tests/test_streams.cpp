@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -916,3 +917,143 @@ TEST_F(BackgroundSyncTest, APipeIsNeverSynced) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lock file that stands for a folder in /tmp.
+std::string FolderLockFileOf(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return std::string();
+  return "/tmp/vantory-export." + std::to_string(static_cast<unsigned long long>(st.st_dev)) + "." +
+         std::to_string(static_cast<unsigned long long>(st.st_ino)) + ".lock";
+}
+
+// The file of that name is locked by someone (a lock of this process's Commit included).
+bool LockedByAnother(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return locked;
+}
+
+// What stands at the lock file's name before the files of a folder that its writers may not read are
+// put in place, and what another holder does meanwhile.
+enum class LockFileBefore {
+  kNone,              // no file: it is made, readable by all whatever the umask
+  kFree,              // a file no one holds
+  kHeldAWhile,        // held by another descriptor for a moment: the run says it waits, once
+  kHeldThenReplaced,  // held, and replaced by a new file of that name as it is let go
+  kHeldForEver,       // held past the patience: the files are placed without the lock
+  kFifo,              // a FIFO: never opened, never waited on
+  kLink,              // a link planted there: never followed
+};
+
+struct LockCase {
+  const char* name;
+  LockFileBefore before;
+  bool waits;             // the waiting line comes (once)
+  const char* warning;    // the start of the warning's text after the lock file's name; none: ""
+};
+
+class FolderLockFileTest : public OutputFilesTest, public ::testing::WithParamInterface<LockCase> {
+protected:
+  ~FolderLockFileTest() override {
+    OutputLockPatience = 60;
+    OutputFilePlaced = nullptr;
+    if (!lockFile_.empty()) ::unlink(lockFile_.c_str());
+  }
+  std::string lockFile_;
+};
+
+std::string g_lockFileAtPlacing;
+bool g_lockedAtPlacing = false;
+
+}  // namespace
+
+TEST_P(FolderLockFileTest, AFolderItsWritersMayNotReadIsLockedThroughItsFileInTmp) {
+  const LockCase& c = GetParam();
+  const std::string drop = Path("drop");
+  ASSERT_EQ(::mkdir(drop.c_str(), 0333), 0);
+  ::chmod(drop.c_str(), 0333);
+  lockFile_ = FolderLockFileOf(drop);
+  ::unlink(lockFile_.c_str());
+  int held = -1;
+  std::thread letGo;
+  if (c.before == LockFileBefore::kFifo) {
+    ASSERT_EQ(::mkfifo(lockFile_.c_str(), 0666), 0);
+  } else if (c.before == LockFileBefore::kLink) {
+    Write(Path("target"), "kept");
+    ASSERT_EQ(::symlink(Path("target").c_str(), lockFile_.c_str()), 0);
+  } else if (c.before != LockFileBefore::kNone) {
+    const int fd = ::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    if (c.before == LockFileBefore::kHeldAWhile || c.before == LockFileBefore::kHeldThenReplaced ||
+        c.before == LockFileBefore::kHeldForEver) {
+      ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+      held = fd;
+    } else {
+      ::close(fd);
+    }
+  }
+  if (c.before == LockFileBefore::kHeldAWhile || c.before == LockFileBefore::kHeldThenReplaced) {
+    const bool replace = c.before == LockFileBefore::kHeldThenReplaced;
+    letGo = std::thread([this, held, replace] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      if (replace) {
+        ::unlink(lockFile_.c_str());
+        ::close(::open(lockFile_.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644));
+      }
+      ::close(held);
+    });
+  }
+  OutputLockPatience = 0.5;
+  g_lockFileAtPlacing = lockFile_;
+  g_lockedAtPlacing = false;
+  OutputFilePlaced = [](const std::string&) { g_lockedAtPlacing = LockedByAnother(g_lockFileAtPlacing); };
+  const mode_t mask = ::umask(077);
+  std::vector<std::string> waits;
+  std::vector<std::string> warnings;
+  {
+    TOutputFiles files;
+    files.OnLockWait = [&](const std::string& line) { waits.push_back(line); };
+    files.Create(drop + "/t.dbf").WriteString("table");
+    files.Create(drop + "/t.dbt").WriteString("memos");
+    files.Commit();
+    warnings = files.Warnings;
+  }
+  ::umask(mask);
+  if (letGo.joinable()) letGo.join();
+  if (c.before == LockFileBefore::kHeldForEver) ::close(held);
+
+  EXPECT_EQ(ReadFileText(drop + "/t.dbf"), "table");
+  EXPECT_EQ(ReadFileText(drop + "/t.dbt"), "memos");
+  if (c.before == LockFileBefore::kLink) EXPECT_EQ(ReadFileText(Path("target")), "kept");
+  EXPECT_EQ(waits, c.waits ? std::vector<std::string>{"waiting for another export into " + drop}
+                           : std::vector<std::string>{});
+  if (*c.warning) {
+    ASSERT_EQ(warnings.size(), 1u) << c.name;
+    EXPECT_EQ(warnings[0].rfind(drop + " cannot be read, and its lock file " + lockFile_ + " " + c.warning, 0), 0u)
+        << warnings[0];
+    EXPECT_NE(warnings[0].find("; its files were put in place without the lock"), std::string::npos) << warnings[0];
+  } else {
+    EXPECT_TRUE(warnings.empty()) << c.name << ": " << (warnings.empty() ? "" : warnings[0]);
+    // The files were put in place under a lock on the file that has the name then.
+    EXPECT_TRUE(g_lockedAtPlacing) << c.name;
+    // The file stays; one the run made is for every user to open, whatever the umask (077 here).
+    if (c.before == LockFileBefore::kNone) EXPECT_EQ(ModeOf(lockFile_), 0644u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(lockFile_)) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, FolderLockFileTest,
+    ::testing::Values(LockCase{"none", LockFileBefore::kNone, false, ""},
+                      LockCase{"free", LockFileBefore::kFree, false, ""},
+                      LockCase{"heldAWhile", LockFileBefore::kHeldAWhile, true, ""},
+                      LockCase{"heldThenReplaced", LockFileBefore::kHeldThenReplaced, true, ""},
+                      LockCase{"heldForEver", LockFileBefore::kHeldForEver, true,
+                               "was held by another process for more than 0.5 seconds"},
+                      LockCase{"fifo", LockFileBefore::kFifo, false, "cannot be opened: not a regular file"},
+                      LockCase{"link", LockFileBefore::kLink, false, "cannot be opened: "}),
+    [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
