@@ -15,11 +15,10 @@
 
 namespace {
 
-// The fontconfig configuration measuring loads the first time it needs one, kept until the process ends.
-FcConfig* MetricsConfig() {
-  static FcConfig* const config = FcInitLoadConfigAndFonts();
-  return config;
-}
+// The process's current fontconfig configuration (loaded the first time it is asked for): fontconfig
+// releases it itself when it is finalized, as the PDF fonts finalize it when the process ends, so
+// measuring holds no configuration of its own that would outlive that.
+FcConfig* MetricsConfig() { return FcConfigGetCurrent(); }
 
 // Fonts whose advance widths are those of a standard font (the family's number: 0 Helvetica,
 // 1 Courier, 2 Times), compared without regard to case.
