@@ -745,7 +745,8 @@ bool TryAppendFormatNumberText(std::string& out, std::string_view pattern, std::
   // a value that rounds to zero shows none.
   if (pattern.empty()) {
     if (!ReadPlainNumber(text, fs.DecimalSeparator, wholeOnly, -1, buf, negative, d)) return false;
-    AppendPlain(out, negative && (d.N > 0 || !wholeOnly), d, fs.DecimalSeparator);
+    if (negative && d.N == 0 && !wholeOnly) out += '-';
+    AppendPlain(out, negative, d, fs.DecimalSeparator);
     return true;
   }
   const ParsedPattern& parsed = ParsePattern(pattern);
