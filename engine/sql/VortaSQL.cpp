@@ -360,9 +360,15 @@ void TVortaSQL::WriteDataRow() {
 }
 
 std::string SQLSequenceStatement(const std::string& table, const std::string& column) {
-  return "SELECT pg_catalog.setval(q.seq, q.top) FROM (SELECT pg_catalog.pg_get_serial_sequence(" + SQLString(table) +
-         ", " + SQLString(column) + ")::regclass AS seq, (SELECT pg_catalog.max(" + SQLIdentifier(column) + ") FROM " +
-         table +
-         ") AS top) AS q JOIN pg_catalog.pg_sequence AS p ON p.seqrelid = q.seq "
-         "WHERE p.seqincrement > 0 AND q.top >= coalesce(pg_catalog.pg_sequence_last_value(q.seq), p.seqstart)";
+  // The sequence is read where the script runs: the one the target's column owns, its last value
+  // whether or not it was used yet (a sequence restarted at 50 gives 50 next).
+  std::string tag = "$seq$";
+  for (int n = 1; table.find(tag) != std::string::npos || column.find(tag) != std::string::npos; ++n)
+    tag = "$seq" + std::to_string(n) + "$";
+  return "DO " + tag + "DECLARE seq regclass := pg_catalog.pg_get_serial_sequence(" + SQLString(table) + ", " +
+         SQLString(column) + "); top bigint; last bigint; BEGIN IF seq IS NULL THEN RETURN; END IF; SELECT pg_catalog.max(" +
+         SQLIdentifier(column) + ") INTO top FROM " + table +
+         "; EXECUTE pg_catalog.format('SELECT last_value FROM %s', seq) INTO last; "
+         "IF top >= last AND (SELECT seqincrement > 0 FROM pg_catalog.pg_sequence WHERE seqrelid = seq) THEN "
+         "PERFORM pg_catalog.setval(seq, top); END IF; END " + tag;
 }
