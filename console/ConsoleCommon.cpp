@@ -86,7 +86,8 @@ void TConsole::ItemFailed() {
 }
 
 void TConsole::ItemError(const std::string& message) {
-  WriteLine("ERROR: " + EscapeControls(ItemLabel) + ": " + OneLineMessage(message));
+  // A name the database stores in bytes that are no UTF-8 is named by them.
+  WriteLine("ERROR: " + EscapeControls(EscapeInvalidUtf8(ItemLabel)) + ": " + OneLineMessage(message));
   ItemFailed();
 }
 

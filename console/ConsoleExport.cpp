@@ -8,6 +8,7 @@
 #include "ConfigFile.h"
 #include "ExportFormats.h"
 #include "ExportRun.h"
+#include "OptionTemplate.h"
 #include "PgQuery.h"
 #include "TemplateKeys.h"
 #include "Vorta.h"
@@ -124,6 +125,7 @@ void TConsole::RunItemExport() {
 
   // Values of the template clamped to what their use allows, named after the result line.
   TTemplateNotes notes = K::UnknownEntries(ini);
+  if (std::string lost = LostOptionsNote(ini, templatePath, ItemExportType); !lost.empty()) notes.push_back(lost);
   try {
     ReadTemplate(*exporter, *ExporterClass, TTemplateContext{ini, *dataSet, ItemExportType, ItemTableName, &notes});
   } catch (const Exception& e) {

@@ -181,6 +181,7 @@ public:
   // The source table computes it (TField::Generated, TField::IdentityAlways).
   bool IsGenerated = false;
   bool IsIdentityAlways = false;
+  bool OwnsSequence = false;  // TField::OwnsSequence
 };
 
 class TVortaColumns {

@@ -252,6 +252,7 @@ void TVortaColumns::Fill(bool includeBlobs) {
     c.IsVisible = field->Visible;
     c.IsGenerated = field->Generated;
     c.IsIdentityAlways = field->IdentityAlways;
+    c.OwnsSequence = field->OwnsSequence;
   }
 }
 

@@ -127,7 +127,7 @@ void ReadGeneralOptions(TVorta& e, const TTemplateContext& c) {
   const TIniFile& ini = c.Ini;
   PutRecordsSection(e, ReadRecordsSection(ini, RecordsSectionOf(e), c.Notes));
   e.Formats.ResetFormats();
-  PutFormatsSection(e.Formats, ReadFormatsSection(ini, FormatsSectionOf(e.Formats)));
+  PutFormatsSection(e.Formats, ReadFormatsSection(ini, FormatsSectionOf(e.Formats), c.Notes));
 
   ReadFieldLines(ini, K::UserFormatsSection, c.DataSet, e.UserFormats);
 

@@ -250,13 +250,13 @@ void ReadGeneral(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes)
   // (the shared item of a multi-selection too); the clipboard keeps the name, an empty name stays.
   if (ExportFormatOf(type).ToFile && !item.FileName.empty())
     item.FileName = ChangeFileExt(item.FileName, "." + ExportExtension(type));
-  item.SetShowFile(K::ShowFile.ReadBool(ini, item.ShowFile()));
-  item.SetPrintFile(K::PrintFile.ReadBool(ini, item.PrintFile()));
+  item.SetShowFile(K::ShowFile.ReadBool(ini, item.ShowFile(), notes));
+  item.SetPrintFile(K::PrintFile.ReadBool(ini, item.PrintFile(), notes));
   PutRecordsSection(item, ReadRecordsSection(ini, RecordsSectionOf(item), notes));
 }
 
-void ReadFormats(TExportTable& item, const TIniFile& ini) {
-  PutFormatsSection(item, ReadFormatsSection(ini, FormatsSectionOf(item)));
+void ReadFormats(TExportTable& item, const TIniFile& ini, TTemplateNotes* notes) {
+  PutFormatsSection(item, ReadFormatsSection(ini, FormatsSectionOf(item), notes));
 }
 
 void ReadUserFormats(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini) {
@@ -444,7 +444,7 @@ void ReadPDFPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, 
 void ReadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const TIniFile& ini, TTemplateNotes* notes) {
   ReadGeneral(item, ini, notes);
   const TAllowedExport type = item.ExportType();
-  ReadFormats(item, ini);
+  ReadFormats(item, ini, notes);
   ReadUserFormats(item, view, ini);
   if (!view.SeveralItems) ReadFields(item, view, ini);
   if (HeaderFooterPageShown(type)) ReadHeaderFooter(item, ini);
@@ -462,4 +462,42 @@ void LoadOptionTemplate(TExportTable& item, TOptionTemplateView& view, const std
 void LoadOptionTemplate(TExportTable& item, const std::string& fileName, bool severalItems) {
   TOptionTemplateView view = TemplateViewOf(item, severalItems);
   LoadOptionTemplate(item, view, fileName);
+}
+
+namespace {
+// The template section of a format's own options; its further sections carry the name and "_"
+// ("XLS_FIELD_...", "RTF_DefaultFont", "PDF_OPTION_DATA").
+const char* OptionsSectionName(TFormatOptions options) {
+  switch (options) {
+    case TFormatOptions::XLS: return "XLS";
+    case TFormatOptions::RTF: return "RTF";
+    case TFormatOptions::HTML: return "HTML";
+    case TFormatOptions::TXT: return "TXT";
+    case TFormatOptions::CSV: return "CSV";
+    case TFormatOptions::XML: return "XML";
+    case TFormatOptions::PDF: return "PDF";
+    case TFormatOptions::SQL: return "SQL";
+    case TFormatOptions::None: break;
+  }
+  return nullptr;
+}
+}  // namespace
+
+std::string LostOptionsNote(const TIniFile& ini, const std::string& templateName, int itemExportType) {
+  if (!K::ExportType.Exists(ini)) return std::string();
+  int type = 0;
+  if (!TryStrToInt(Trim(K::ExportType.ReadString(ini, "")), type) || ExportFormatIndex(type) < 0) return std::string();
+  const TExportFormat& own = ExportFormatOf(type);
+  const TExportFormat& used = ExportFormatOf(itemExportType);
+  const char* name = OptionsSectionName(own.Options);
+  if (!name || own.Options == used.Options) return std::string();
+  TStringList sections;
+  ini.ReadSections(sections);
+  const std::string prefix = std::string(name) + "_";
+  for (int i = 0; i < sections.Count(); ++i) {
+    if (!SameText(sections[i], name) && !StartsText(prefix, sections[i])) continue;
+    return "template " + templateName + " holds the options of " + own.Name + " ([" + EscapeControls(sections[i]) +
+           "]), which " + (used.Name[0] ? used.Name : "the format used") + " does not read; they are not applied";
+  }
+  return std::string();
 }

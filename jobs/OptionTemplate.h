@@ -106,3 +106,9 @@ template <class O>
 void ReadOptionsPart(TExportTable& item, TOptionTemplateView&, const TIniFile& ini, TTemplateNotes* notes) {
   item.SetOptions(ReadOptions(ini, item.Options<O>(), notes));
 }
+
+// The warning for a template whose own format's options are lost on the item: the template names
+// its format (ExportType), holds a section of that format's options, and the item is written in a
+// format that does not read them. Empty otherwise (no format named, none of its sections held, or
+// the item's format reads them; a template of headers and captions alone is shared freely).
+std::string LostOptionsNote(const TIniFile& ini, const std::string& templateName, int itemExportType);

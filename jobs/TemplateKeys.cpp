@@ -14,7 +14,6 @@
 #include "numfmt.h"
 #include "text.h"
 
-bool TTemplateKey::ReadBool(const TIniFile& ini, bool current) const { return ini.ReadBool(Section, Key, current); }
 const TKeyRange* TTemplateKey::Range() const {
   const TTemplateKey* declared = Declared ? Declared : this;
   if (declared->Bounds.Lo <= declared->Bounds.Hi) return &declared->Bounds;
@@ -61,6 +60,14 @@ std::optional<long long> WideInteger(const std::string& text) {
 }
 }  // namespace
 
+bool TTemplateKey::ReadBool(const TIniFile& ini, bool current, TTemplateNotes* notes) const {
+  if (!ini.ValueExists(Section, Key)) return current;
+  const std::string text = Trim(ini.ReadString(Section, Key, ""));
+  int v = 0;
+  if (TryStrToInt(text, v)) return v != 0;
+  if (!text.empty()) NotANumber(Key, text, "0 or 1", current ? "1" : "0", notes);
+  return current;
+}
 int TTemplateKey::ReadInteger(const TIniFile& ini, int current, TTemplateNotes* notes) const {
   if (!ini.ValueExists(Section, Key)) return current;
   return IntegerValue(Key, ini.ReadString(Section, Key, ""), current, notes);
@@ -124,7 +131,11 @@ std::vector<std::string> TemplateKeys::UnknownEntries(const TIniFile& ini) {
   for (int i = 0; i < sections.Count(); ++i) {
     const std::string& section = sections[i];
     auto named = [&](const char* name) { return SameText(section, name); };
-    if (std::any_of(std::begin(kFree), std::end(kFree), named) || StartsText("XLS_", section)) continue;
+    // Excel's format sections: a field's, a strip style's, and those of the sheet's four parts.
+    const bool xlsFormat = StartsText(XLSFieldSectionPrefix, section) || StartsText(XLSStyleSectionPrefix, section) ||
+                           named(XLSHeaderFormatSection) || named(XLSCaptionFormatSection) ||
+                           named(XLSAggregateFormatSection) || named(XLSFooterFormatSection);
+    if (std::any_of(std::begin(kFree), std::end(kFree), named) || xlsFormat) continue;
     const bool font = std::any_of(std::begin(kFonts), std::end(kFonts), named);
     bool known = font;
     for (const TTemplateKey* k : All) known = known || (k->Section && SameText(section, k->Section));

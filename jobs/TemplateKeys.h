@@ -53,7 +53,8 @@ struct TTemplateKey {
   // The range the key's use allows (its bounds, or TemplateKeys::Ranges), nullptr when the key has
   // none.
   const TKeyRange* Range() const;
-  bool ReadBool(const TIniFile& ini, bool current) const;
+  // A Boolean: a whole number, 0 for false; any other text keeps current, with a warning in notes.
+  bool ReadBool(const TIniFile& ini, bool current, TTemplateNotes* notes = nullptr) const;
   // Numbers: a value outside the key's range is clamped to it, and a value that is no number keeps
   // current, each with a warning in notes.
   int ReadInteger(const TIniFile& ini, int current, TTemplateNotes* notes = nullptr) const;

@@ -62,7 +62,7 @@ std::vector<std::string> SectionValues(const TIniFile& ini, std::string_view sec
 TOptionValue ReadOption(const TTemplateKey& key, const TOptionValue& current, int count, const TIniFile& ini,
                         TTemplateNotes* notes) {
   switch (key.Type) {
-    case V::Bool: return key.ReadBool(ini, std::get<bool>(current));
+    case V::Bool: return key.ReadBool(ini, std::get<bool>(current), notes);
     case V::Integer: return key.ReadInteger(ini, std::get<int>(current), notes);
     case V::Float: return key.ReadFloat(ini, std::get<double>(current), notes);
     case V::Char: return TextToChar(key.ReadString(ini, CharToText(std::get<char>(current))));
@@ -87,10 +87,10 @@ void WriteOption(const TTemplateKey& key, const TOptionValue& value, TIniFile& i
 
 TRecordsSection ReadRecordsSection(const TIniFile& ini, const TRecordsSection& current, TTemplateNotes* notes) {
   TRecordsSection s;
-  s.GoToFirstRecord = K::GoToFirstRecord.ReadBool(ini, current.GoToFirstRecord);
+  s.GoToFirstRecord = K::GoToFirstRecord.ReadBool(ini, current.GoToFirstRecord, notes);
   s.ExportRecCount = K::ExportRecCount.ReadInteger(ini, current.ExportRecCount, notes);
   s.SkipRecCount = K::SkipRecCount.ReadInteger(ini, current.SkipRecCount, notes);
-  s.AllowCaptions = K::AllowCaptions.ReadBool(ini, current.AllowCaptions);
+  s.AllowCaptions = K::AllowCaptions.ReadBool(ini, current.AllowCaptions, notes);
   return s;
 }
 
@@ -101,18 +101,42 @@ void WriteRecordsSection(TIniFile& ini, const TRecordsSection& s) {
   K::AllowCaptions.WriteBool(ini, s.AllowCaptions);
 }
 
-TFormatsSection ReadFormatsSection(const TIniFile& ini, const TFormatsSection& current) {
+namespace {
+// A number format shows digits: a "0" or "#" outside its quoted texts.
+bool ShowsDigits(std::string_view pattern) {
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '0' || c == '#') return true;
+    if (c == '"' || c == '\'') {
+      const std::size_t end = pattern.find(c, i + 1);
+      if (end == std::string_view::npos) return false;
+      i = end;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+TFormatsSection ReadFormatsSection(const TIniFile& ini, const TFormatsSection& current, TTemplateNotes* notes) {
   auto read = [&](const TTemplateKey& key, const std::string& value, std::string (*defaultFormat)()) {
     std::string v = key.ReadString(ini, value);
     return v.empty() && defaultFormat ? defaultFormat() : v;
   };
+  // A number format that shows no digit is taken for none: the current one stays.
+  auto number = [&](const TTemplateKey& key, const std::string& value, std::string (*defaultFormat)()) {
+    std::string v = read(key, value, defaultFormat);
+    if (ShowsDigits(v)) return v;
+    if (notes) notes->push_back(std::string(key.Key) + " \"" + EscapeControls(v) + "\" is not a number format; \"" +
+                                EscapeControls(value) + "\" used");
+    return value;
+  };
   TFormatsSection s;
-  s.Integer = read(K::IntegerFormat, current.Integer, &TVortaFormats::DefaultIntegerFormat);
-  s.Float = read(K::FloatFormat, current.Float, &TVortaFormats::DefaultFloatFormat);
+  s.Integer = number(K::IntegerFormat, current.Integer, &TVortaFormats::DefaultIntegerFormat);
+  s.Float = number(K::FloatFormat, current.Float, &TVortaFormats::DefaultFloatFormat);
   s.Date = read(K::DateFormat, current.Date, &TVortaFormats::DefaultDateFormat);
   s.Time = read(K::TimeFormat, current.Time, &TVortaFormats::DefaultTimeFormat);
   s.DateTime = read(K::DateTimeFormat, current.DateTime, &TVortaFormats::DefaultDateTimeFormat);
-  s.Currency = read(K::CurrencyFormat, current.Currency, &TVortaFormats::DefaultCurrencyFormat);
+  s.Currency = number(K::CurrencyFormat, current.Currency, &TVortaFormats::DefaultCurrencyFormat);
   s.BooleanTrue = read(K::BooleanTrue, current.BooleanTrue, &TVortaFormats::DefaultBooleanTrue);
   s.BooleanFalse = read(K::BooleanFalse, current.BooleanFalse, &TVortaFormats::DefaultBooleanFalse);
   s.NullString = read(K::NullString, current.NullString, nullptr);

@@ -100,7 +100,10 @@ void WriteRecordsSection(TIniFile& ini, const TRecordsSection& s);
 struct TFormatsSection {
   std::string Integer, Float, Date, Time, DateTime, Currency, BooleanTrue, BooleanFalse, NullString;
 };
-TFormatsSection ReadFormatsSection(const TIniFile& ini, const TFormatsSection& current);
+// A number format (integer, float, currency) that shows no digit keeps the current one, with a
+// warning in notes.
+TFormatsSection ReadFormatsSection(const TIniFile& ini, const TFormatsSection& current,
+                                   TTemplateNotes* notes = nullptr);
 TFormatsSection FormatsSectionOf(const TExportTable& item);
 TFormatsSection FormatsSectionOf(const TVortaFormats& formats);
 void PutFormatsSection(TExportTable& item, const TFormatsSection& s);

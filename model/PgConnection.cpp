@@ -378,7 +378,7 @@ void TPgConnection::Open() {
   conn_ = std::move(conn);
   farewell_ = std::move(farewell);
   try {
-    ApplySessionSettings();
+    ApplySessionSettings(true);
   } catch (...) {
     conn_.reset();
     throw;
@@ -389,22 +389,32 @@ void TPgConnection::RestoreSessionSettings() {
   if (!settingsUnsure_ || !conn_) return;
   FinishAsync();
   if (TransactionFailed()) RollbackQuietly();
-  ApplySessionSettings();
+  ApplySessionSettings(false);
 }
 
-void TPgConnection::ApplySessionSettings() {
+void TPgConnection::ApplySessionSettings(bool connected) {
   settingsUnsure_ = false;
   // Exact float digits: the shortest exact text from version 12 on, 17 significant digits before.
   // A table is read from its first block on, whatever another session's scan of it left behind.
   const char* floatDigits = PQserverVersion(conn_.get()) >= 120000 ? "1" : "3";
-  ExecInTransaction(
+  const char* const fixed =
       "SELECT set_config('DateStyle', 'ISO, YMD', false), "
       "set_config('IntervalStyle', 'postgres', false), "
       "set_config('lc_monetary', 'C', false), "
       "set_config('bytea_output', 'hex', false), "
       "set_config('synchronize_seqscans', 'off', false), "
-      "set_config('extra_float_digits', $1, false)",
-      {std::string(floatDigits)});
+      "set_config('extra_float_digits', $1, false)";
+  if (connected) {
+    // The time zone and search path the session starts with (from the connection's options and the
+    // role's and database's settings), which every later item starts with again.
+    PgResultHandle res = ExecInTransaction(
+        std::string(fixed) + ", current_setting('TimeZone'), current_setting('search_path')", {std::string(floatDigits)});
+    startTimeZone_ = PQgetvalue(res.get(), 0, 6);
+    startSearchPath_ = PQgetvalue(res.get(), 0, 7);
+    return;
+  }
+  ExecInTransaction(std::string(fixed) + ", set_config('TimeZone', $2, false), set_config('search_path', $3, false)",
+                    {std::string(floatDigits), startTimeZone_, startSearchPath_});
 }
 
 int TPgConnection::ServerVersionNumber() const { return conn_ ? PQserverVersion(conn_.get()) : 0; }

@@ -82,8 +82,9 @@ public:
   void Open();
   void Close() noexcept;
   // Statements run as written may change the session's settings: MarkSettingsUnsure notes that they
-  // ran, and RestoreSessionSettings then sets the settings Open sets again, so that the next export
-  // item starts with them in force. EPgError on failure.
+  // ran, and RestoreSessionSettings then sets the settings Open sets again, and the time zone and
+  // search path the session had after connecting, so that the next export item starts with them in
+  // force. EPgError on failure.
   void MarkSettingsUnsure() { settingsUnsure_ = true; }
   void RestoreSessionSettings();
 
@@ -153,7 +154,9 @@ private:
   // Reads, without waiting, what the server sent since the last statement, so that a session the
   // server ended in the meantime shows as broken. Not while a statement runs.
   void NoticeLoss() noexcept;
-  void ApplySessionSettings();
+  // The settings Open sets; connected: the session has just started, and its time zone and search
+  // path are read; else they are set back to what they were then.
+  void ApplySessionSettings(bool connected);
   // The session for a statement inside a transaction: opened when none was ever opened; a lost one
   // raises EPgError with the text of the loss.
   void RequireSession();
@@ -170,6 +173,7 @@ private:
   std::unique_ptr<std::string> farewell_;
   PgConnHandle conn_;
   bool settingsUnsure_ = false;
+  std::string startTimeZone_, startSearchPath_;  // as the session had them after connecting
   std::string lostMessage_;  // why the session of a running transaction was lost (until the next Open or Exec)
 };
 

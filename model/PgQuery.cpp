@@ -80,7 +80,8 @@ void TPgQuery::BuildFields(const pg_result* res) {
 }
 
 // A table's columns that the server computes, by number: generated columns (from version 12 on)
-// and identity columns GENERATED ALWAYS (from version 10 on).
+// and identity columns GENERATED ALWAYS (from version 10 on); and the columns that take their values
+// from a sequence they own (identity columns of either kind, serial columns).
 void TPgQuery::LearnComputedFields() {
   if (!active_ || computedLearnt_ || fieldSources_.empty()) return;
   computedLearnt_ = true;
@@ -89,21 +90,28 @@ void TPgQuery::LearnComputedFields() {
   TPgConnection& conn = Conn();
   const int version = conn.ServerVersionNumber();
   if (table == InvalidOid || version < 100000) return;
-  const char* const sql =
-      version >= 120000
-          ? "SELECT attnum, attgenerated <> '', attidentity = 'a' FROM pg_catalog.pg_attribute "
-            "WHERE attrelid = $1::oid AND attnum > 0 AND (attgenerated <> '' OR attidentity = 'a')"
-          : "SELECT attnum, false, attidentity = 'a' FROM pg_catalog.pg_attribute "
-            "WHERE attrelid = $1::oid AND attnum > 0 AND attidentity = 'a'";
+  // A serial column: a default of nextval and a sequence that the column owns.
+  const std::string owns =
+      " FROM pg_catalog.pg_attribute, LATERAL (SELECT attidentity <> '' OR ("
+      "pg_catalog.pg_get_serial_sequence(attrelid::regclass::text, attname) IS NOT NULL AND EXISTS ("
+      "SELECT 1 FROM pg_catalog.pg_attrdef WHERE adrelid = attrelid AND adnum = attnum "
+      "AND pg_catalog.pg_get_expr(adbin, adrelid) LIKE 'nextval(%')) AS owns) AS o "
+      "WHERE attrelid = $1::oid AND attnum > 0 AND NOT attisdropped AND ";
+  const std::string sql = version >= 120000
+                              ? "SELECT attnum, attgenerated <> '', attidentity = 'a', owns" + owns +
+                                    "(attgenerated <> '' OR attidentity = 'a' OR owns)"
+                              : "SELECT attnum, false, attidentity = 'a', owns" + owns + "(attidentity = 'a' OR owns)";
   PgResultHandle kinds = conn.ExecInTransaction(sql, {std::to_string(table)});
   for (int r = 0; r < PQntuples(kinds.get()); ++r) {
     const int column = std::atoi(PQgetvalue(kinds.get(), r, 0));
     const bool generated = *PQgetvalue(kinds.get(), r, 1) == 't';
     const bool identity = *PQgetvalue(kinds.get(), r, 2) == 't';
+    const bool ownsSequence = *PQgetvalue(kinds.get(), r, 3) == 't';
     for (std::size_t i = 0; i < fieldSources_.size(); ++i) {
       if (fieldSources_[i] != std::pair<unsigned, int>(table, column)) continue;
       Fields(static_cast<int>(i)).Generated = generated;
       Fields(static_cast<int>(i)).IdentityAlways = identity;
+      Fields(static_cast<int>(i)).OwnsSequence = ownsSequence;
     }
   }
 }

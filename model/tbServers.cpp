@@ -35,7 +35,51 @@ std::string Value(pg_result* res, int row, int col) {
   return std::string(PQgetvalue(res, row, col), static_cast<std::size_t>(PQgetlength(res, row, col)));
 }
 
+// The text of the server's hex form of bytes ("\\x6869").
+std::string FromHexText(const std::string& hex) {
+  std::string bytes;
+  auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  for (std::size_t i = 2; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+  return bytes;
+}
+
+// The length of the well-formed UTF-8 character at s[i]; 0 where none starts there.
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // the second byte's range
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+  else return 0;
+  if (i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    const unsigned char b = static_cast<unsigned char>(s[i + k]);
+    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return 0;
+  }
+  return n;
+}
+
 }  // namespace
+
+std::string EscapeInvalidUtf8(std::string_view s) {
+  std::string out;
+  static const char* const digits = "0123456789ABCDEF";
+  for (std::size_t i = 0; i < s.size();) {
+    if (const std::size_t n = Utf8SequenceLength(s, i)) {
+      out.append(s.substr(i, n));
+      i += n;
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(s[i++]);
+    out += "\\x";
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
 
 void ReadDefaultLogin() {
   const char* user = std::getenv("USER");
@@ -102,17 +146,28 @@ void GetTables(TStringList& List, bool ShowSystem, bool WithViews, bool SkipPart
   ServerDatabase->Open();
   // Partitions exist from version 10 on.
   const bool skip = SkipPartitions && ServerDatabase->ServerVersionNumber() >= 100000;
-  PgResultHandle res = ServerDatabase->Exec(TablesSql(UseSchemas, ShowSystem, WithViews, skip));
+  // A database of encoding SQL_ASCII checks no name it stores, and the server refuses to send one
+  // that is not valid in the client's encoding: such a database's names come as their bytes, so
+  // that one name cannot hide the others (it fails when it is sent back).
+  const char* encoding = PQparameterStatus(ServerDatabase->Handle(), "server_encoding");
+  const bool rawNames = encoding && std::string_view(encoding) == "SQL_ASCII";
+  PgResultHandle res = ServerDatabase->Exec(TablesSql(UseSchemas, ShowSystem, WithViews, skip, rawNames));
+  auto text = [&](int i, int col) {
+    std::string v = Value(res.get(), i, col);
+    return rawNames ? FromHexText(v) : v;
+  };
   int n = PQntuples(res.get());
   for (int i = 0; i < n; ++i) {
     std::string kind = Value(res.get(), i, UseSchemas ? 2 : 1);
-    std::string name =
-        UseSchemas ? TableNameFor(Value(res.get(), i, 1), Value(res.get(), i, 0)) : Value(res.get(), i, 0);
+    std::string name = UseSchemas ? TableNameFor(text(i, 1), text(i, 0)) : text(i, 0);
     List.AddObject(std::move(name), kind == "v" || kind == "m" ? 1 : 0);
   }
 }
 
 void PrepareTableQuery(const std::string& TableName) {
+  // The client encoding is UTF-8: a name that is not cannot be sent.
+  if (EscapeInvalidUtf8(TableName) != TableName)
+    throw Exception("the table's name is not valid UTF-8, the client encoding; it cannot be sent to the server");
   ResetQuery();
   ServerQuery->SQL().Add("select * from " + QuoteTableName(TableName) + " ");
   ServerQuery->SetTableQuery(true);
@@ -313,7 +368,9 @@ int ServerVersionFromNumber(int n) {
 
 int ServerVersionCode(int version) { return version % 10 + (version / 100) * 10; }
 
-std::string TablesSql(bool useSchemas, bool showSystem, bool withViews, bool skipPartitions) {
+std::string TablesSql(bool useSchemas, bool showSystem, bool withViews, bool skipPartitions, bool rawNames) {
+  const std::string relname = rawNames ? "c.relname::text::bytea" : "c.relname";
+  const std::string nspname = rawNames ? "n.nspname::text::bytea" : "n.nspname";
   // Tables: ordinary, partitioned and foreign; views: plain and materialized. Tables come first.
   std::string kind = withViews ? "c.relkind IN ('r', 'p', 'f', 'v', 'm')" : "c.relkind IN ('r', 'p', 'f')";
   if (skipPartitions) kind += " AND NOT c.relispartition";
@@ -324,11 +381,11 @@ std::string TablesSql(bool useSchemas, bool showSystem, bool withViews, bool ski
         showSystem ? ""
                    : " AND n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast') AND n.nspname !~ "
                      "'^pg_temp_'";
-    return "SELECT c.relname, n.nspname, c.relkind FROM pg_class c, pg_namespace n WHERE " + kind +
+    return "SELECT " + relname + ", " + nspname + ", c.relkind FROM pg_class c, pg_namespace n WHERE " + kind +
            " AND c.relnamespace = n.oid" + filter + order + ", n.nspname, c.relname";
   }
   std::string filter = showSystem ? "" : " AND relname !~'^pg_'";
-  return "SELECT c.relname, c.relkind FROM pg_class c WHERE " + kind + filter + order + ", c.relname";
+  return "SELECT " + relname + ", c.relkind FROM pg_class c WHERE " + kind + filter + order + ", c.relname";
 }
 
 std::string FieldListSql(const TStringList& lines) {

@@ -86,8 +86,12 @@ int ServerVersionFromText(const std::string& versionText);
 int ServerVersionFromNumber(int serverVersionNumber);
 // The code handed to the connection: v mod 10 + (v div 100) * 10.
 int ServerVersionCode(int version);
-// The statement GetTables runs.
-std::string TablesSql(bool useSchemas, bool showSystem, bool withViews, bool skipPartitions = false);
+// The statement GetTables runs; rawNames: the names as the bytes they are stored as (hex text).
+std::string TablesSql(bool useSchemas, bool showSystem, bool withViews, bool skipPartitions = false,
+                      bool rawNames = false);
+// The text with every byte that starts no well-formed UTF-8 character written as "\x" and two
+// upper-case hexadecimal digits.
+std::string EscapeInvalidUtf8(std::string_view s);
 // The empty-result statement of a text that cannot be prepared: the lines joined with line feeds, cut
 // before "where" or else at "limit", "union" and ";" (first occurrences, exact case, also inside longer
 // words; the last character stays), followed by " where 1 = 0".

@@ -36,6 +36,9 @@ public:
   // identity column GENERATED ALWAYS (an INSERT gives it a value only with OVERRIDING SYSTEM VALUE).
   bool Generated = false;
   bool IdentityAlways = false;
+  // The column takes its values from a sequence it owns: an identity column, or a serial one (a
+  // default of nextval on a sequence owned by the column).
+  bool OwnsSequence = false;
   std::string DisplayLabel;   // empty means FieldName
   int DisplayWidth = 0;
   bool Visible = true;

@@ -727,21 +727,34 @@ void AppendFormatFloat(std::string& out, std::string_view pattern, std::int64_t 
   AppendDigits(out, pattern, negative, d, false, fs);
 }
 
+namespace {
+// A section of optional decimals only after one whole digit ("0.###"), the form of exact values.
+bool IsOptionalDecimalsSection(std::string_view t) {
+  return t.size() > 2 && t.substr(0, 2) == "0." && t.find_first_not_of('#', 2) == std::string_view::npos;
+}
+// A plain number text of zeros only.
+bool IsZeroNumberText(std::string_view t) { return t.find_first_of("123456789") == std::string_view::npos; }
+}  // namespace
+
 bool TryAppendFormatNumberText(std::string& out, std::string_view pattern, std::string_view text, bool wholeOnly,
                                const TFormatSettings& fs) {
   char buf[kSpanDigits + 2];
   bool negative = false;
   DigitSpan d;
+  // A float's negative zero keeps its sign as the server's text and in the form of exact values;
+  // a value that rounds to zero shows none.
   if (pattern.empty()) {
     if (!ReadPlainNumber(text, fs.DecimalSeparator, wholeOnly, -1, buf, negative, d)) return false;
-    AppendPlain(out, negative && d.N > 0, d, fs.DecimalSeparator);
+    if (negative && d.N == 0 && !wholeOnly) out += '-';
+    AppendPlain(out, negative, d, fs.DecimalSeparator);
     return true;
   }
   const ParsedPattern& parsed = ParsePattern(pattern);
   if (!parsed.OnePlainSection) return false;
   const Section& s = parsed.Sections[0];
   if (!ReadPlainNumber(text, fs.DecimalSeparator, wholeOnly, s.FracPlaces, buf, negative, d)) return false;
-  if (negative && d.N > 0) out += '-';  // a value that rounds to zero shows no sign
+  if (negative && (d.N > 0 || (!wholeOnly && IsOptionalDecimalsSection(s.Text) && IsZeroNumberText(text))))
+    out += '-';
   AppendPlainSection(out, s, d, fs);
   return true;
 }

@@ -461,6 +461,7 @@ struct TFieldSizing {
   int NoForm = 0;         // values the field's type cannot hold (NaN, Infinity; dates that do not convert)
   int TimeOfDay = 0;      // time stamps other than midnight, whose time a date field drops
   int Cut = 0;            // texts longer than a character field holds
+  int TrailingBlank = 0;  // texts of an unbounded text column that end in a blank
 };
 
 std::string Hold(int n) { return n == 1 ? "1 value holds" : std::to_string(n) + " values hold"; }
@@ -528,6 +529,7 @@ void TVortaDBF::SizeFields() {
           const std::size_t bytes = text.size();
           z.Bytes = std::max(z.Bytes, bytes);
           if (bytes > static_cast<std::size_t>(TVDBFWriter::kMaxCharLength)) ++z.Cut;
+          if (bytes > 0 && text.back() == ' ' && Columns().Items(f.Column).IsMemo) ++z.TrailingBlank;
           continue;
         }
         if (text.empty() || IsNullText(text)) continue;
@@ -614,6 +616,13 @@ void TVortaDBF::SizeFields() {
         }
         if (bytes > d.Length) d.Length = bytes;
         cutWarning();
+        // An unbounded text column without a memo file: a character field pads its values with
+        // blanks, and a reader cannot tell a value's own trailing blanks from them.
+        if (z.TrailingBlank > 0)
+          AddWarning(Format("column %s: %s in a character field (no memo file beside a stream)",
+                            {column, z.TrailingBlank == 1 ? std::string("1 value loses its trailing blanks")
+                                                           : std::to_string(z.TrailingBlank) +
+                                                                 " values lose their trailing blanks"}));
         break;
       case dkDate:
         if (z.NoForm > 0)
@@ -622,8 +631,9 @@ void TVortaDBF::SizeFields() {
           asText(Format("%s a time of day, which a date field does not hold", {Hold(z.TimeOfDay)}));
         break;
       case dkMemo:
-        // Texts that all fit a character field go into one as wide as the longest.
-        if (z.Cut == 0) {
+        // Texts that all fit a character field go into one as wide as the longest, unless one of
+        // them ends in a blank, which the field's padding would swallow.
+        if (z.Cut == 0 && z.TrailingBlank == 0) {
           f.Kind = dkText;
           d.Type = 'C';
           d.Length = bytes;

@@ -84,7 +84,24 @@ void AppendSQLNumber(std::string_view text, std::string& out) {
     AppendSQLString(text, out);
 }
 
+// True for a text that is one SQL string literal: quotes around, every inner quote doubled.
+bool IsOneSQLStringLiteral(std::string_view text) {
+  if (text.size() < 2 || text.front() != '\'' || text.back() != '\'') return false;
+  const std::string_view inner = text.substr(1, text.size() - 2);
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (inner[i] != '\'') continue;
+    if (i + 1 >= inner.size() || inner[i + 1] != '\'') return false;
+    ++i;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string SQLBooleanLiteral(std::string_view text) {
+  if (SameText(text, "true") || SameText(text, "false") || IsOneSQLStringLiteral(text)) return std::string(text);
+  return SQLString(text);
+}
 
 bool IsSQLReservedWord(std::string_view word) {
   const std::string w = LowerCase(word);
@@ -219,6 +236,13 @@ void TVortaSQL::BeginExport() {
     fieldList_ += SQLIdentifier(cols[i].Name);
   }
   insertHeadValid_ = false;
+  booleanTrue_ = SQLBooleanLiteral(Formats.BooleanTrue());
+  booleanFalse_ = SQLBooleanLiteral(Formats.BooleanFalse());
+  // A table's own sequences are moved past the rows the script adds to it.
+  sequenceColumns_.clear();
+  if (ownTable)
+    for (int i = 0; i < cols.Count(); ++i)
+      if (cols[i].OwnsSequence && !cols[i].IsGenerated) sequenceColumns_.push_back(cols[i].Name);
 }
 
 std::string TVortaSQL::StatementTableName() const {
@@ -229,6 +253,10 @@ std::string TVortaSQL::StatementTableName() const {
 void TVortaSQL::EndExport() {
   if (CommitAfterScript && !CommitStatement.empty()) Writer().WriteLine(CommitStatement);
   for (int i = 0; i < Footer.Count(); ++i) Writer().WriteLine(Footer[i]);
+  // After every commit: a loader without rights on a sequence keeps the rows.
+  const std::string term = StatementTerm != '\0' ? std::string(1, StatementTerm) : std::string();
+  for (const std::string& column : sequenceColumns_)
+    Writer().WriteLine(SQLSequenceStatement(StatementTableName(), column) + term);
   TVortaAdvancedText::EndExport();
 }
 
@@ -261,7 +289,7 @@ void TVortaSQL::AppendColData(const TVortaCol& cell, bool isNull, TMarkupRow& ro
           AppendSQLString(ISODateTimeText(std::string(text), type), out);
         break;
       case ectBoolean:
-        out += SameText(Trim(text), "true") ? Formats.BooleanTrue() : Formats.BooleanFalse();
+        out += SameText(Trim(text), "true") ? booleanTrue_ : booleanFalse_;
         break;
       case ectString:
       case ectUnknown:
@@ -329,4 +357,18 @@ void TVortaSQL::WriteDataRow() {
     out += "\r\n\r\n";
   }
   row.Flush();
+}
+
+std::string SQLSequenceStatement(const std::string& table, const std::string& column) {
+  // The sequence is read where the script runs: the one the target's column owns, its last value
+  // whether or not it was used yet (a sequence restarted at 50 gives 50 next).
+  std::string tag = "$seq$";
+  for (int n = 1; table.find(tag) != std::string::npos || column.find(tag) != std::string::npos; ++n)
+    tag = "$seq" + std::to_string(n) + "$";
+  return "DO " + tag + "DECLARE seq regclass := pg_catalog.pg_get_serial_sequence(" + SQLString(table) + ", " +
+         SQLString(column) + "); top bigint; last bigint; BEGIN IF seq IS NULL THEN RETURN; END IF; SELECT pg_catalog.max(" +
+         SQLIdentifier(column) + ") INTO top FROM " + table +
+         "; EXECUTE pg_catalog.format('SELECT last_value FROM %s', seq) INTO last; "
+         "IF top >= last AND (SELECT seqincrement > 0 FROM pg_catalog.pg_sequence WHERE seqrelid = seq) THEN "
+         "PERFORM pg_catalog.setval(seq, top); END IF; END " + tag;
 }

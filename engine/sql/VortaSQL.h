@@ -84,6 +84,8 @@ private:
   bool insertHeadValid_ = false;
   std::string rowText_;      // the statement being written, reused from row to row
   std::vector<char> nulls_;  // per cell of the row being written: the source value is NULL
+  std::string booleanTrue_, booleanFalse_;  // the Boolean texts as SQL literals
+  std::vector<std::string> sequenceColumns_;  // columns whose own sequence the script moves on
 };
 
 // A name as it reloads: bare when it matches [a-z_][a-z0-9_$]* and is no reserved word of
@@ -96,5 +98,12 @@ std::string SQLTableName(std::string_view name);
 std::string SQLString(std::string_view text);
 // The same, appended to out.
 void AppendSQLString(std::string_view text, std::string& out);
+// A Boolean text of the formats as it goes into a statement: true or false (any letter case) and
+// a text that is one string literal already stay as they are; any other text is quoted.
+std::string SQLBooleanLiteral(std::string_view text);
+// The statement that moves the sequence a column of table (as written into the statements) owns
+// past the largest value the table holds when the statement runs: never back, and nothing where the
+// table has no such sequence or no rows. No terminator.
+std::string SQLSequenceStatement(const std::string& table, const std::string& column);
 // True for the reserved key words of PostgreSQL that cannot stand bare as a column name.
 bool IsSQLReservedWord(std::string_view word);

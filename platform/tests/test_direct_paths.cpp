@@ -112,6 +112,15 @@ TEST(DirectPaths, NumberTextsFormatAsTheirValuesDo) {
       {"#,###,##0.00", "", false, nullptr},
       {"", "-0012.3400", false, "-12.34"},
       {"", "0.000", false, "0"},
+      // A float's negative zero: its sign as the server's text and under optional decimals only.
+      {"", "-0", false, "-0"},
+      {"0.###", "-0", false, "-0"},
+      {"0.##############################", "-0.000", false, "-0"},
+      {"0.###", "-0.0001", false, "0"},
+      {"0.###", "-0", true, "0"},
+      {"0.00", "-0", false, "0.00"},
+      {"#,###,##0.00", "-0", false, "0.00"},
+      {"#.##", "-0", false, ""},
       {"#.##", "0.001", false, ""},
       {"0.00;(0.00)", "-1.5", false, nullptr},
       {"0.00 'EUR'", "1.5", false, nullptr},
@@ -161,6 +170,8 @@ TEST(DirectPaths, NumberTextsFormatAsTheirValuesDo) {
               TDecimal d;
               ASSERT_TRUE(TryParseDecimal(text, fs.DecimalSeparator, d)) << text;
               AppendFormatFloat(general, p, d, fs);
+              // A decimal holds no sign of zero; the server's text of a float's negative zero keeps it.
+              if (!*p && text[0] == '-' && text.find_first_of("123456789") == std::string::npos) general.insert(1, "-");
               if (*p) {
                 EXPECT_EQ(fast, "<" + FormatFloat(WithEmptyQuotes(p), d, fs)) << p << " " << text;
               }
