@@ -266,8 +266,10 @@ public:
   void RestorePageFocus();
 
   // Writes the job (connection and the items of the export list with their option templates) to a
-  // configuration file.
+  // configuration file; the window's title then names that file.
   void SaveConfiguration(const std::string& FileName);
+  // The window's title with the name of the job's configuration file (without its folder).
+  void ShowConfigurationName(const std::string& FileName);
   // Reads a configuration file into the wizard: the connection page, the chosen tables, views and
   // queries and the export list; the file joins the recent configurations.
   void LoadConfiguration(const std::string& FileName);
