@@ -961,6 +961,32 @@ void TfmWizard::actPreferencesExecute() {
 
 // --- The export run ---
 
+namespace {
+
+// While an export runs, Escape pressed in any window of the program but a dialog (the stop question,
+// which takes its own keys) acts as the progress window's button: the keyboard reaches the stop
+// even where the window manager left the focus in the disabled main window.
+class TRunEscapeFilter : public QObject {
+public:
+  explicit TRunEscapeFilter(TfmWizard& Wizard) : wizard_(Wizard) {}
+
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(Event);
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* widget = qobject_cast<QWidget*>(Watched);
+    TfmExportProgress* progress = wizard_.ExportProgress;
+    if (!widget || !progress || widget->window() == progress || QApplication::activeModalWidget()) return false;
+    HandleEvent(progress, [progress] { progress->bButtonClick(); });
+    return true;
+  }
+
+private:
+  TfmWizard& wizard_;
+};
+
+}  // namespace
+
 void TfmWizard::RunExport() {
   std::vector<TExportRunItem> items;
   for (const TWizardExportItem& item : optionsPage_->ExportItems()) {
@@ -984,8 +1010,13 @@ void TfmWizard::RunExport() {
     return MessageDlg(TExportRun::AbortQuestion, mtConfirmation, mbYes | mbNo,
                       ExportProgress ? static_cast<QWidget*>(ExportProgress) : this) == mrYes;
   };
-  run.OnRunBegin = [this] {
+  TRunEscapeFilter escape(*this);
+  run.OnRunBegin = [this, &run, &escape] {
     ExportProgress = new TfmExportProgress(nullptr);
+    // The button, Escape and closing the window ask the run itself: a stop asked at any moment
+    // ends the item under way (or the next one, between items).
+    ExportProgress->StopRequest = [&run] { run.RequestStop(); };
+    qApp->installEventFilter(&escape);
     setEnabled(false);
   };
   run.OnShowProgress = [this] {
@@ -996,7 +1027,8 @@ void TfmWizard::RunExport() {
     while (ExportProgress && ExportProgress->ModalResult == mrNone)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   };
-  run.OnRunEnd = [this] {
+  run.OnRunEnd = [this, &escape] {
+    qApp->removeEventFilter(&escape);
     setEnabled(true);
     delete ExportProgress;
     ExportProgress = nullptr;
