@@ -593,10 +593,27 @@ QRect PlaceWindow(QSize Wanted, const QRect& Available, const QMargins& Frame) {
 }
 
 QSize TfmWizard::MeasuredSize() const {
-  // Every page lies in the page control, whose smallest size is that of its largest page; the
-  // options frame answers for its largest page of any export type. The button row lies below.
-  const QSize pages = pgWizard->minimumSizeHint();
+  // The window is made for the largest of the pages (the page control itself asks only for the page
+  // shown, see SizePagesByCurrent); the options frame answers for its largest page of any export
+  // type. The button row lies below.
+  QSize pages = pgWizard->minimumSizeHint();
+  const QWidget* shown = pgWizard->currentWidget();
+  const QSize chrome = (pages - (shown ? shown->minimumSizeHint() : QSize(0, 0))).expandedTo(QSize(0, 0));
+  for (int i = 0; i < pgWizard->count(); ++i) pages = pages.expandedTo(pgWizard->widget(i)->minimumSizeHint() + chrome);
   return QSize(pages.width(), pages.height() + Panel2->height()).expandedTo(MinimumWindowSize);
+}
+
+void TfmWizard::SizePagesByCurrent() {
+  // A page hidden behind the shown one does not widen it: where the window is smaller than the
+  // largest page (a small screen, a large scale), the shown page's texts wrap at the window's
+  // width instead of running past its right edge.
+  const QWidget* shown = pgWizard->currentWidget();
+  for (int i = 0; i < pgWizard->count(); ++i) {
+    QWidget* page = pgWizard->widget(i);
+    const QSizePolicy::Policy policy = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    if (page->sizePolicy().horizontalPolicy() != policy) page->setSizePolicy(policy, policy);
+  }
+  pgWizard->updateGeometry();
 }
 
 namespace {
@@ -767,6 +784,7 @@ void TfmWizard::GoToStep(int Step) {
       break;
     default: break;
   }
+  SizePagesByCurrent();
   KeepFrameOnScreen();
 }
 
@@ -790,6 +808,7 @@ void TfmWizard::UpdateHelpKeyword() {
 }
 
 void TfmWizard::pgWizardChange() {
+  SizePagesByCurrent();
   if (pgWizard->currentWidget() == tsServer) {
     QWidget* active = QApplication::focusWidget();
     bool onPage = false;

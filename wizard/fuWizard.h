@@ -126,6 +126,8 @@ public:
   static constexpr QSize MinimumWindowSize{655, 480};
   // The smallest size in which every page shows its controls whole (at least MinimumWindowSize).
   QSize MeasuredSize() const;
+  // The page control asks for the room of its shown page only (the others are laid out when shown).
+  void SizePagesByCurrent();
   // The size the window opens at: the measured size, but never larger than the screen's available
   // area less the window's frame; pages whose content is larger then scroll.
   QSize StartSize() const;
