@@ -328,12 +328,23 @@ TVorta* TExportRun::PrepareExporter(TExportTable& T, const std::vector<std::stri
 }
 
 void TExportRun::RequestStop() {
-  if (inItem_ && current_) current_->Abort();
+  // Only a flag: the exporter's own stop flag is cleared when its export begins, and an exporter
+  // leaves some passes (a width pass, the skipped rows) without asking, keeping what it wrote. The
+  // run asks at its next row event or step instead, whatever the exporter is doing.
+  if (running_) stopRequested_ = true;
+}
+
+void TExportRun::StopIfRequested() {
+  if (!stopRequested_ || !inItem_) return;
+  bool canContinue = false;
+  OnStopExport(current_, canContinue);  // throws EAbortExport when the stop is confirmed
+  stopRequested_ = false;
 }
 
 void TExportRun::RunExport(const std::vector<TExportRunItem>& items) {
   if (running_) throw Exception("An export is already running");
   running_ = true;
+  stopRequested_ = false;
   errorCount_ = 0;
   try {
     if (OnRunBegin) OnRunBegin();
@@ -449,8 +460,10 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
     try {
       Progress(epOpening);
       Pump();
+      StopIfRequested();
       NameExportedRelation(*e, !T.IsQuery, T.TableName);
       data.Open();
+      StopIfRequested();
       if (data.IsEmpty()) {
         Log("Dataset is empty", lkError);
         Log("", lkBlank);
@@ -505,17 +518,20 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
 void TExportRun::OnSkippedRecord(TObject*, int) {
   Progress(epSkipped);
   Pump();
+  StopIfRequested();
 }
 
 void TExportRun::OnExportedRecord(TObject*, int) {
   ++ItemRecordCount;
   Progress(epExported);
   Pump();
+  StopIfRequested();
 }
 
 void TExportRun::OnFetchedRecord(TObject*, int) {
   Progress(epFetched);
   Pump();
+  StopIfRequested();
 }
 
 void TExportRun::OnStopExport(TObject*, bool& CanContinue) {

@@ -117,7 +117,7 @@ public:
   // A progress event (TExportProgressCode) with its value.
   std::function<void(unsigned Code, const TExportProgressValue& Value)> OnProgress;
   // Lets the program process its pending window events once; a stop request made from here (by
-  // RequestStop) reaches the exporter at its next row.
+  // RequestStop) is asked about at once and, confirmed, ends the current item.
   std::function<void()> OnPump;
   // Asks "Do you want to abort export?" (Yes and No); true for Yes. Without a handler a stop request
   // goes ahead.
@@ -147,8 +147,10 @@ public:
   // an item without a format (aeNone).
   TVorta* PrepareExporter(TExportTable& T, const std::vector<std::string>& FieldOrder = {});
 
-  // Asks the exporter of the current item to stop (as the progress window's button does); the
-  // exporter asks OnConfirmStop at its next row. Nothing happens outside an item.
+  // Asks the run to stop (as the progress window's button does): at the next row, or before the
+  // next item begins its output when none is under way, the run asks OnConfirmStop; confirmed, the
+  // item keeps its previous file and the run ends. A request after the last item's rows, or
+  // outside a run, changes nothing.
   void RequestStop();
 
   // The question a stop request asks.
@@ -187,11 +189,15 @@ private:
   void OnFetchedRecord(TObject* Sender, int RecNo);
   void OnStopExport(TObject* Sender, bool& CanContinue);
   void OnEndExport();
+  // Within an item: asks about a stop requested since the last look (throws EAbortExport when it
+  // is confirmed).
+  void StopIfRequested();
 
   TExportComponents& exporters_;
   TVorta* current_ = nullptr;
   bool running_ = false;
   bool inItem_ = false;
+  bool stopRequested_ = false;
   int errorCount_ = 0;
 };
 

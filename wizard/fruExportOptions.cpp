@@ -189,34 +189,40 @@ void TfrmExportOptions::BindNumber(QLineEdit* edit, const TTemplateKey& key, voi
              [this, set](int v) { (this->*set)(v); }, [this, get] { return (this->*get)(); });
 }
 
+std::optional<int> TfrmExportOptions::TypedNumber(QLineEdit* edit, const QString& text, double lo, double hi) {
+  if (text.isEmpty()) return std::nullopt;
+  // Digits alone are a number, however many (beyond any type's range: above the key's); any other
+  // text (set by the program: the edit takes digits only) is no number and gives 0.
+  const std::string typed = text.toStdString();
+  double value = 0;
+  if (std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    unsigned long long n = 0;
+    const auto result = std::from_chars(typed.data(), typed.data() + typed.size(), n);
+    value = result.ec == std::errc() ? static_cast<double>(n) : std::numeric_limits<double>::infinity();
+  }
+  const int used = static_cast<int>(std::clamp(value, lo, hi));
+  if (value < lo || value > hi) {
+    const std::string shown = IntToStr(used);
+    {
+      QSignalBlocker block(edit);
+      edit->setText(Q(shown));
+    }
+    QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
+                       Q(Format("%s is outside %s-%s; %s used",
+                                {typed, IntToStr(static_cast<int>(lo)), IntToStr(static_cast<int>(hi)), shown})),
+                       edit);
+  }
+  return used;
+}
+
 void TfrmExportOptions::BindNumber(QLineEdit* edit, const TKeyRange& range, std::function<void(int)> set,
                                    std::function<int()> get) {
   BindTyped(
       edit,
       [edit, lo = range.Lo, hi = range.Hi, set = std::move(set)](const QString& text) {
-        if (text.isEmpty()) return false;
-        // Digits alone are a number, however many (beyond any type's range: above the key's); any
-        // other text (set by the program: the edit takes digits only) is no number and gives 0.
-        const std::string typed = text.toStdString();
-        double value = 0;
-        if (std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-          unsigned long long n = 0;
-          const auto result = std::from_chars(typed.data(), typed.data() + typed.size(), n);
-          value = result.ec == std::errc() ? static_cast<double>(n) : std::numeric_limits<double>::infinity();
-        }
-        const int used = static_cast<int>(std::clamp(value, lo, hi));
-        if (value < lo || value > hi) {
-          const std::string shown = IntToStr(used);
-          {
-            QSignalBlocker block(edit);
-            edit->setText(Q(shown));
-          }
-          QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())),
-                             Q(Format("%s is outside %s-%s; %s used",
-                                      {typed, IntToStr(static_cast<int>(lo)), IntToStr(static_cast<int>(hi)), shown})),
-                             edit);
-        }
-        set(used);
+        const std::optional<int> used = TypedNumber(edit, text, lo, hi);
+        if (!used) return false;
+        set(*used);
         return true;
       },
       [get = std::move(get)] { return IntToStr(get()); });

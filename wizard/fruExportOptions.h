@@ -11,6 +11,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -492,6 +493,12 @@ private:
   void BindNumber(QLineEdit* edit, const TTemplateKey& key, void (TfrmExportOptions::*set)(int),
                   int (TfrmExportOptions::*get)() const);
   void BindNumber(QLineEdit* edit, const TKeyRange& range, std::function<void(int)> set, std::function<int()> get);
+  // The whole number typed into a number edit, clamped to lo-hi: a number outside is replaced in the
+  // edit by the number used, and a tooltip at the edit says so ("5000 is outside 0-1000; 1000
+  // used"). No value for an empty text.
+  static std::optional<int> TypedNumber(QLineEdit* edit, const QString& text, double lo, double hi);
+  // The widths a column of the captions grid takes: those of the option template's width key.
+  static TKeyRange ColumnWidthRange();
 
   // The options of a format declared by descriptors (VortaOptions.h): each one's edit is named "ed"
   // and its item property. An option that changes is shown in its edit (a colour in its sample

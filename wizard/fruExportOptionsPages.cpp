@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 #include "VortaCommon.h"
 #include "xls/XlsPreview.h"
@@ -646,8 +648,15 @@ QWidget* TCaptionsDelegate::createEditor(QWidget* parent, const QStyleOptionView
       return combo;
     }
     case 'W': {
+      // A column width as an option template holds it: digits only, clamped to the width key's
+      // range as it is typed, as the number edits are.
       auto* edit = new QLineEdit(parent);
       edit->setObjectName("edColumnWidth");
+      frame_->NumberKeys(edit);
+      const TKeyRange range = TfrmExportOptions::ColumnWidthRange();
+      QObject::connect(edit, &QLineEdit::textChanged, edit, [edit, range](const QString& text) {
+        TfrmExportOptions::TypedNumber(edit, text, range.Lo, range.Hi);
+      });
       return edit;
     }
     default: return QStyledItemDelegate::createEditor(parent, option, index);
@@ -700,6 +709,11 @@ void TfrmExportOptions::BuildHeaderFooter() {
   layout->addWidget(memFooter);
   connect(memHeader, &QPlainTextEdit::textChanged, this, [this] { SetHeader(memHeader->toPlainText().toStdString()); });
   connect(memFooter, &QPlainTextEdit::textChanged, this, [this] { SetFooter(memFooter->toPlainText().toStdString()); });
+}
+
+TKeyRange TfrmExportOptions::ColumnWidthRange() {
+  const TKeyRange* range = TemplateKeys::ColumnWidth.Range();
+  return range ? *range : TKeyRange{&TemplateKeys::ColumnWidth, 0, static_cast<double>(std::numeric_limits<int>::max())};
 }
 
 int TfrmExportOptions::CaptionsAlignColumn(TAllowedExport type) { return ExportFormatOf(type).Align ? 2 : -1; }
@@ -782,8 +796,16 @@ void TfrmExportOptions::sgrCaptionsCellChanged(int row, int column) {
         if (text == AlignNames[a]) f->Align = static_cast<TVortaColAlign>(a);
       break;
     case 'W': {
+      // A width that is no whole number leaves the field's width; one outside the key's range is
+      // clamped to it, and the cell shows the width used.
       int w = 0;
-      if (TryStrToInt(text.toStdString(), w)) f->Width = w;
+      if (!TryStrToInt(text.toStdString(), w)) break;
+      const TKeyRange range = ColumnWidthRange();
+      f->Width = static_cast<int>(std::clamp<double>(w, range.Lo, range.Hi));
+      if (f->Width != w) {
+        QSignalBlocker block(sgrCaptions);
+        cell->setText(QString::number(f->Width));
+      }
       break;
     }
     default: break;  // shown, not stored

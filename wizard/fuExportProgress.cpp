@@ -6,17 +6,75 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 #include "kivControls.h"
 
 #include "Vorta.h"
 #include "format.h"
+#include "text.h"
 
 namespace {
+
+// Lays a text out at a width: wrapped at word boundaries (a word longer than the width is broken
+// where it must), each "\n" starting a new line. Returns the height of its lines.
+qreal LayOutWrapped(QTextLayout& Layout, qreal Width) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  Layout.setTextOption(option);
+  Layout.beginLayout();
+  qreal y = 0;
+  for (QTextLine line = Layout.createLine(); line.isValid(); line = Layout.createLine()) {
+    line.setLineWidth(std::max<qreal>(1, Width));
+    line.setPosition(QPointF(0, y));
+    y += line.height();
+  }
+  Layout.endLayout();
+  return y;
+}
+
+QString WithLineSeparators(QString Text) { return Text.replace(QChar('\n'), QChar::LineSeparator); }
+
+// Draws each entry of a list whole: its lines wrapped at the list's width, the entry as high as they
+// are.
+class TWrappedLinesDelegate : public QStyledItemDelegate {
+public:
+  static constexpr int Margin = 3;
+  explicit TWrappedLinesDelegate(QListWidget* List) : QStyledItemDelegate(List), list_(List) {}
+
+  // The height of an entry's text at a width of the list's viewport.
+  static int EntryHeight(const QFont& Font, const QString& Text, int ViewportWidth) {
+    QTextLayout layout(WithLineSeparators(Text), Font);
+    return static_cast<int>(std::ceil(LayOutWrapped(layout, ViewportWidth - 2 * Margin))) + 2;
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& Index) const override {
+    const int width = list_->viewport()->width();
+    return {width, EntryHeight(list_->font(), Index.data().toString(), width)};
+  }
+
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override {
+    Painter->save();
+    QTextLayout layout(WithLineSeparators(Index.data().toString()), list_->font());
+    LayOutWrapped(layout, Option.rect.width() - 2 * Margin);
+    Painter->setPen(Option.palette.color(QPalette::Text));
+    layout.draw(Painter, QPointF(Option.rect.left() + Margin, Option.rect.top() + 1));
+    Painter->restore();
+  }
+
+private:
+  QListWidget* list_;
+};
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = QString()) {
   auto* l = new QLabel(text, parent);
@@ -72,7 +130,10 @@ TfmExportProgress::TfmExportProgress(QWidget* Parent)
   }
   layout->addLayout(grid);
 
+  // Its messages (a stop, the failed items' count) are shown whole, on as many lines as they need.
   laTablesExported = NewLabel(this, "laTablesExported");
+  laTablesExported->setWordWrap(true);
+  laTablesExported->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
   layout->addWidget(laTablesExported);
   pbProgress = new QProgressBar(this);
   pbProgress->setObjectName("pbProgress");
@@ -87,6 +148,13 @@ TfmExportProgress::TfmExportProgress(QWidget* Parent)
   lstFailed->setObjectName("lstFailed");
   lstFailed->setSelectionMode(QAbstractItemView::NoSelection);
   lstFailed->setFocusPolicy(Qt::NoFocus);
+  // Each cause is shown whole: its lines wrap at the list's width; the list grows with its entries
+  // (FitToContents) and scrolls only when the screen has no more room.
+  lstFailed->setItemDelegate(new TWrappedLinesDelegate(lstFailed));
+  lstFailed->setWordWrap(true);
+  lstFailed->setResizeMode(QListView::Adjust);
+  lstFailed->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  lstFailed->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   lstFailed->setMinimumHeight(4 * lstFailed->fontMetrics().height() + 2 * lstFailed->frameWidth());
   layout->addWidget(lstFailed, 1);
   laFailed->hide();
@@ -185,6 +253,7 @@ void TfmExportProgress::HandleExportEvent(unsigned Code, const TProgressEventVal
       const int* n = std::get_if<int>(&Value);
       laTablesExported->setText(
           Q(Format("Stopped after %d record(s); the file was not replaced", {n ? *n : ExportedCount})));
+      FitToContents();
       break;
     }
     case 13: {
@@ -224,17 +293,92 @@ void TfmExportProgress::HandleRowEvents(unsigned Code, int Count) {
   RowCount += Count;
 }
 
+QString TfmExportProgress::FailedItemText(const std::string& Item, const std::string& Cause) {
+  std::string text = Item;
+  bool first = true;
+  std::size_t start = 0;
+  while (start <= Cause.size()) {
+    std::size_t end = Cause.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = Cause.size();
+    // Leading blanks, tabs and other control characters as the log shows them; blank lines left out.
+    std::string_view part = std::string_view(Cause).substr(start, end - start);
+    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
+    const std::string line = OneLineMessage(part);
+    if (!line.empty()) {
+      text += first ? (text.empty() ? "" : ": ") : "\n";
+      text += line;
+      first = false;
+    }
+    start = end + 1;
+  }
+  return Q(text);
+}
+
 void TfmExportProgress::AddFailedItem(const std::string& Cause) {
-  const QString line = Q(Cause.empty() ? TableName : TableName + ": " + Cause);
-  auto* item = new QListWidgetItem(line, lstFailed);
-  item->setToolTip(line);
+  const QString text = FailedItemText(TableName, Cause);
+  auto* item = new QListWidgetItem(text, lstFailed);
+  item->setToolTip(text);
   if (lstFailed->isHidden()) {
     laFailed->show();
     lstFailed->show();
-    // The window grows by the list.
-    SetStartSize(this, size());
   }
+  // The window grows by the list, within the screen.
+  FitToContents();
   lstFailed->scrollToItem(item);
+}
+
+int TfmExportProgress::FailedListContentHeight(int ListWidth) const {
+  const int viewport = ListWidth - 2 * lstFailed->frameWidth();
+  int height = 2 * lstFailed->frameWidth();
+  for (int i = 0; i < lstFailed->count(); ++i)
+    height += TWrappedLinesDelegate::EntryHeight(lstFailed->font(), lstFailed->item(i)->text(), viewport);
+  return height;
+}
+
+void TfmExportProgress::FitToContents() {
+  QLayout* l = layout();
+  if (!l || fitting_) return;
+  fitting_ = true;
+  const QMargins margins = l->contentsMargins();
+  const int inner = std::max(1, width() - margins.left() - margins.right());
+  // The wrapped message is as high as its lines at the window's width.
+  laTablesExported->setMinimumHeight(std::max(0, laTablesExported->heightForWidth(inner)));
+
+  // What the screen leaves: its available area less the window manager's frame.
+  QMargins frame;
+  if (const QWindow* handle = windowHandle()) frame = handle->frameMargins();
+  const QScreen* screen = this->screen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1 << 16, 1 << 16);
+  const int roomHeight = std::max(1, area.height() - frame.top() - frame.bottom());
+
+  const int fewLines = 4 * lstFailed->fontMetrics().height() + 2 * lstFailed->frameWidth();
+  if (!lstFailed->isHidden()) {
+    // The list takes the height of all its entries, or what is left of the screen's height.
+    lstFailed->setMinimumHeight(fewLines);
+    l->invalidate();
+    l->activate();
+    const int others = l->totalMinimumSize().height() - fewLines;
+    const int want = FailedListContentHeight(inner);
+    lstFailed->setMinimumHeight(std::max(fewLines, std::min(want, roomHeight - others)));
+  }
+  l->invalidate();
+  l->activate();
+  const QSize need = l->totalMinimumSize().expandedTo(QSize(324, 234)).boundedTo(QSize(area.width(), roomHeight));
+  if (height() < need.height() || width() < need.width()) {
+    // Grown where it stands, and kept on the screen: moved up where it would pass the bottom.
+    QRect place(geometry().topLeft(), size().expandedTo(need));
+    if (isVisible()) place.moveBottom(std::min(place.bottom(), area.bottom() - frame.bottom()));
+    place.moveTop(std::max(place.top(), area.top() + frame.top()));
+    setGeometry(place);
+  }
+  setMinimumSize(need);
+  fitting_ = false;
+}
+
+void TfmExportProgress::resizeEvent(QResizeEvent* Event) {
+  QDialog::resizeEvent(Event);
+  // At another width the messages take another number of lines.
+  if (Event->oldSize().width() != Event->size().width()) FitToContents();
 }
 
 void TfmExportProgress::SetTableName(const std::string& Value) {
@@ -312,6 +456,7 @@ void TfmExportProgress::SetStatus(std::uint8_t Value) {
       if (ErrorCount > 0) {
         laStatusValue->setText("Finished with errors");
         laTablesExported->setText(Q(Format("Tables failed %d of %d", {ErrorCount, TablesTotal})));
+        FitToContents();
         setWindowTitle("Export finished with errors");
       } else {
         laStatusValue->setText("Finished");
@@ -338,11 +483,15 @@ void TfmExportProgress::tmTimerTimer() {
 }
 
 void TfmExportProgress::bButtonClick() {
-  if (Status == 0 || Status == 4 || Status == 5 || Status == 7) {
-    if (CurrentExporter) CurrentExporter->Abort();
-  } else {
+  // Once the run is over the button closes it; until then it asks for a stop, at any moment of
+  // the run (also while a data set opens or closes and while rows are skipped).
+  if (Status == 8 || Status == 9) {
     ModalResult = 1;  // mrOk: ends the run's last wait
+    return;
   }
+  if (Status == 6) return;  // a stop is being confirmed
+  if (StopRequest) StopRequest();
+  else if (CurrentExporter) CurrentExporter->Abort();
 }
 
 void TfmExportProgress::FormShow() {
@@ -354,7 +503,13 @@ void TfmExportProgress::FormShow() {
 
 void TfmExportProgress::showEvent(QShowEvent* Event) {
   QDialog::showEvent(Event);
-  if (!Event->spontaneous()) FormShow();
+  if (Event->spontaneous()) return;
+  FormShow();
+  // The keyboard comes here, not to the disabled main window: Escape, Space and Return reach the
+  // button from the first moment of the run.
+  raise();
+  activateWindow();
+  bButton->setFocus(Qt::OtherFocusReason);
 }
 
 void TfmExportProgress::closeEvent(QCloseEvent* Event) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -41,7 +42,8 @@ public:
   QLabel* laErrorsValue;
   QLabel* laTablesExported;
   QProgressBar* pbProgress;
-  // The failed items of the run, one line "<item>: <cause>" each; shown from the first failure on.
+  // The failed items of the run, one entry "<item>: <cause>" each, the cause's lines on lines of
+  // their own and every line wrapped whole at the list's width; shown from the first failure on.
   QLabel* laFailed;
   QListWidget* lstFailed;
   QPushButton* bButton;
@@ -62,6 +64,9 @@ public:
   int ErrorCount = 0;
   // Set by the button once the run is over (mrOk); the run waits for it.
   int ModalResult = 0;
+  // How the button (and Escape, and closing the window) asks the run to stop while it works; when
+  // empty, the current exporter is asked directly.
+  std::function<void()> StopRequest;
 
   // The progress protocol; unknown codes change nothing.
   void HandleExportEvent(unsigned Code, const TProgressEventValue& Value = {});
@@ -78,6 +83,12 @@ public:
   void SetErrorCount(int Value);
   // Adds a failed item (the current one) with its cause to the list, which shows from then on.
   void AddFailedItem(const std::string& Cause);
+  // The list's text of a failed item: "<item>: " and the cause, each line of the cause (the server's
+  // message, its detail, ...) on a line of its own, its tabs and other control characters as the
+  // log shows them; the item's name alone when the cause is empty.
+  static QString FailedItemText(const std::string& Item, const std::string& Cause);
+  // Grows the window (within its screen) so that its messages and the failed items show whole.
+  void FitToContents();
   void SetStatus(std::uint8_t Value);
   void ShowElapsedTime();
 
@@ -92,10 +103,14 @@ protected:
   // Closing the window does what its button does; the window closes only once its result is set.
   void closeEvent(QCloseEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
 private:
   void StartClock();
   void StopClock();
+  // The height the failed items need at the list's width (frame included).
+  int FailedListContentHeight(int ListWidth) const;
+  bool fitting_ = false;
 };
 
 // Passes a run's progress events and event pumps on to its progress window so that the export, not

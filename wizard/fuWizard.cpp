@@ -593,10 +593,27 @@ QRect PlaceWindow(QSize Wanted, const QRect& Available, const QMargins& Frame) {
 }
 
 QSize TfmWizard::MeasuredSize() const {
-  // Every page lies in the page control, whose smallest size is that of its largest page; the
-  // options frame answers for its largest page of any export type. The button row lies below.
-  const QSize pages = pgWizard->minimumSizeHint();
+  // The window is made for the largest of the pages (the page control itself asks only for the page
+  // shown, see SizePagesByCurrent); the options frame answers for its largest page of any export
+  // type. The button row lies below.
+  QSize pages = pgWizard->minimumSizeHint();
+  const QWidget* shown = pgWizard->currentWidget();
+  const QSize chrome = (pages - (shown ? shown->minimumSizeHint() : QSize(0, 0))).expandedTo(QSize(0, 0));
+  for (int i = 0; i < pgWizard->count(); ++i) pages = pages.expandedTo(pgWizard->widget(i)->minimumSizeHint() + chrome);
   return QSize(pages.width(), pages.height() + Panel2->height()).expandedTo(MinimumWindowSize);
+}
+
+void TfmWizard::SizePagesByCurrent() {
+  // A page hidden behind the shown one does not widen it: where the window is smaller than the
+  // largest page (a small screen, a large scale), the shown page's texts wrap at the window's
+  // width instead of running past its right edge.
+  const QWidget* shown = pgWizard->currentWidget();
+  for (int i = 0; i < pgWizard->count(); ++i) {
+    QWidget* page = pgWizard->widget(i);
+    const QSizePolicy::Policy policy = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    if (page->sizePolicy().horizontalPolicy() != policy) page->setSizePolicy(policy, policy);
+  }
+  pgWizard->updateGeometry();
 }
 
 namespace {
@@ -767,6 +784,7 @@ void TfmWizard::GoToStep(int Step) {
       break;
     default: break;
   }
+  SizePagesByCurrent();
   KeepFrameOnScreen();
 }
 
@@ -790,6 +808,7 @@ void TfmWizard::UpdateHelpKeyword() {
 }
 
 void TfmWizard::pgWizardChange() {
+  SizePagesByCurrent();
   if (pgWizard->currentWidget() == tsServer) {
     QWidget* active = QApplication::focusWidget();
     bool onPage = false;
@@ -961,6 +980,32 @@ void TfmWizard::actPreferencesExecute() {
 
 // --- The export run ---
 
+namespace {
+
+// While an export runs, Escape pressed in any window of the program but a dialog (the stop question,
+// which takes its own keys) acts as the progress window's button: the keyboard reaches the stop
+// even where the window manager left the focus in the disabled main window.
+class TRunEscapeFilter : public QObject {
+public:
+  explicit TRunEscapeFilter(TfmWizard& Wizard) : wizard_(Wizard) {}
+
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<const QKeyEvent*>(Event);
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* widget = qobject_cast<QWidget*>(Watched);
+    TfmExportProgress* progress = wizard_.ExportProgress;
+    if (!widget || !progress || widget->window() == progress || QApplication::activeModalWidget()) return false;
+    HandleEvent(progress, [progress] { progress->bButtonClick(); });
+    return true;
+  }
+
+private:
+  TfmWizard& wizard_;
+};
+
+}  // namespace
+
 void TfmWizard::RunExport() {
   std::vector<TExportRunItem> items;
   for (const TWizardExportItem& item : optionsPage_->ExportItems()) {
@@ -984,8 +1029,13 @@ void TfmWizard::RunExport() {
     return MessageDlg(TExportRun::AbortQuestion, mtConfirmation, mbYes | mbNo,
                       ExportProgress ? static_cast<QWidget*>(ExportProgress) : this) == mrYes;
   };
-  run.OnRunBegin = [this] {
+  TRunEscapeFilter escape(*this);
+  run.OnRunBegin = [this, &run, &escape] {
     ExportProgress = new TfmExportProgress(nullptr);
+    // The button, Escape and closing the window ask the run itself: a stop asked at any moment
+    // ends the item under way (or the next one, between items).
+    ExportProgress->StopRequest = [&run] { run.RequestStop(); };
+    qApp->installEventFilter(&escape);
     setEnabled(false);
   };
   run.OnShowProgress = [this] {
@@ -996,7 +1046,8 @@ void TfmWizard::RunExport() {
     while (ExportProgress && ExportProgress->ModalResult == mrNone)
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   };
-  run.OnRunEnd = [this] {
+  run.OnRunEnd = [this, &escape] {
+    qApp->removeEventFilter(&escape);
     setEnabled(true);
     delete ExportProgress;
     ExportProgress = nullptr;

@@ -126,6 +126,8 @@ public:
   static constexpr QSize MinimumWindowSize{655, 480};
   // The smallest size in which every page shows its controls whole (at least MinimumWindowSize).
   QSize MeasuredSize() const;
+  // The page control asks for the room of its shown page only (the others are laid out when shown).
+  void SizePagesByCurrent();
   // The size the window opens at: the measured size, but never larger than the screen's available
   // area less the window's frame; pages whose content is larger then scroll.
   QSize StartSize() const;
@@ -266,8 +268,10 @@ public:
   void RestorePageFocus();
 
   // Writes the job (connection and the items of the export list with their option templates) to a
-  // configuration file.
+  // configuration file; the window's title then names that file.
   void SaveConfiguration(const std::string& FileName);
+  // The window's title with the name of the job's configuration file (without its folder).
+  void ShowConfigurationName(const std::string& FileName);
   // Reads a configuration file into the wizard: the connection page, the chosen tables, views and
   // queries and the export list; the file joins the recent configurations.
   void LoadConfiguration(const std::string& FileName);

@@ -135,8 +135,17 @@ void TfmWizard::SaveConfiguration(const std::string& FileName) {
       view.ExportedFields = ExportedFieldsInOrder(table, state->second->ExportOrder);
     SaveOptionTemplate(table, view, path);
   };
-  TFlagScope updating(UpdatingLists);
-  TConfigFile::SaveConfiguration(FileName, connection, items, saveTemplate);
+  {
+    TFlagScope updating(UpdatingLists);
+    TConfigFile::SaveConfiguration(FileName, connection, items, saveTemplate);
+  }
+  // The window names the file the job now stands in.
+  ShowConfigurationName(FileName);
+}
+
+void TfmWizard::ShowConfigurationName(const std::string& FileName) {
+  const std::string name = QFileInfo(QString::fromStdString(FileName)).fileName().toStdString();
+  setWindowTitle(QString::fromStdString(Format("%s %s %s - %s", {"Norvale Vantory", "Wizard", GetVersion(), name})));
 }
 
 void TfmWizard::LoadConfiguration(const std::string& FileName) {
@@ -176,7 +185,6 @@ void TfmWizard::LoadConfiguration(const std::string& FileName) {
   CurrentDatabase = config.CurrentDatabase;
 
   ConfigurationLoaded = true;
-  const std::string name = QFileInfo(QString::fromStdString(FileName)).fileName().toStdString();
-  setWindowTitle(QString::fromStdString(Format("%s %s %s - %s", {"Norvale Vantory", "Wizard", GetVersion(), name})));
+  ShowConfigurationName(FileName);
   UpdateButtons();
 }

@@ -21,6 +21,7 @@
 #include "format.h"
 #include "fruExportOptions.h"
 #include "fuWizardSource.h"
+#include "kivControls.h"
 #include "kivDialogs.h"
 #include "ExportFormats.h"
 #include "OptionTemplate.h"
@@ -186,7 +187,7 @@ TExportListItem::TExportListItem(TWizardOptions& Page, const std::string& Text, 
                                  std::unique_ptr<TExportTable> Table)
     : page_(&Page), imageIndex_(ImageIndex), table_(std::move(Table)) {
   setText(0, Q(Text));
-  // A long name is shown with its middle left out (the list's elide mode): the tooltip has it whole.
+  // A long name is shown shortened (the list's delegate): the tooltip has it whole.
   setToolTip(0, Q(Text));
   if (dmWizard) setIcon(0, TdmWizard::Image(dmWizard->ListImages, ImageIndex));
 }
@@ -237,7 +238,8 @@ TWizardOptions::TWizardOptions(TfmWizard& Wizard) : wizard_(Wizard) {
   lstTables->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lstTables->setMinimumWidth(150);
   lstTables->setMaximumWidth(150);
-  lstTables->setTextElideMode(Qt::ElideMiddle);
+  // A long name gives up the database (the part the items share) before the table's name.
+  lstTables->setItemDelegate(new TNameElideDelegate(lstTables));
   left->addWidget(lstTables, 1);
   btnSelectAllTables = new QPushButton("Select all", host);
   btnSelectAllTables->setObjectName("btnSelectAllTables");

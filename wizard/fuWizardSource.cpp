@@ -27,6 +27,7 @@
 
 #include "duWizard.h"
 #include "format.h"
+#include "kivControls.h"
 #include "kivDialogs.h"
 #include "kivEdits.h"
 #include "kivSynEdit.h"
@@ -70,8 +71,8 @@ TSourceTree::TSourceTree(QWidget* Parent) : QTreeWidget(Parent) {
   setHeaderHidden(true);
   setRootIsDecorated(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
-  // Long names are shown with their middle left out; the tooltip has them whole.
-  setTextElideMode(Qt::ElideMiddle);
+  // A long name gives up the part the list's names share first; the tooltip has it whole.
+  setItemDelegate(new TNameElideDelegate(this));
   setDragEnabled(true);
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DragDrop);

@@ -1,6 +1,9 @@
 #include "kivControls.h"
 
 #include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QStyle>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QButtonGroup>
@@ -101,6 +104,75 @@ void TElidedLabel::paintEvent(QPaintEvent*) {
 bool TElidedLabel::event(QEvent* Event) {
   if (Event->type() == QEvent::ToolTip) setToolTip(ShownText() == text() ? QString() : text());
   return QLabel::event(Event);
+}
+
+// --- Names in lists ---
+
+int CommonNamePrefix(const QStringList& Names) {
+  if (Names.isEmpty()) return 0;
+  const QString& first = Names.front();
+  qsizetype shared = first.size();
+  for (const QString& name : Names) {
+    qsizetype i = 0;
+    while (i < shared && i < name.size() && name[i] == first[i]) ++i;
+    shared = i;
+  }
+  // A single name (or names that are all the same) keeps its last part.
+  if (Names.size() == 1 || std::all_of(Names.begin(), Names.end(), [&](const QString& n) { return n == first; }))
+    shared = std::max<qsizetype>(0, first.size() - 1);
+  return static_cast<int>(first.left(shared).lastIndexOf('.') + 1);
+}
+
+QString ElideName(const QString& Text, int PrefixLength, const QFontMetrics& Metrics, int Width) {
+  if (Metrics.horizontalAdvance(Text) <= Width) return Text;
+  const QString prefix = Text.left(PrefixLength);
+  const QString rest = Text.mid(PrefixLength);
+  const int restWidth = Metrics.horizontalAdvance(rest);
+  if (!prefix.isEmpty() && restWidth + Metrics.horizontalAdvance(QChar(0x2026)) <= Width)
+    return Metrics.elidedText(prefix, Qt::ElideMiddle, Width - restWidth) + rest;
+  return Metrics.elidedText(rest, Qt::ElideMiddle, Width);
+}
+
+TNameElideDelegate::TNameElideDelegate(QAbstractItemView* View) : QStyledItemDelegate(View), view_(View) {
+  QAbstractItemModel* model = View->model();
+  auto again = [this] { prefix_ = -1; };
+  connect(model, &QAbstractItemModel::rowsInserted, this, again);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, again);
+  connect(model, &QAbstractItemModel::dataChanged, this, again);
+  connect(model, &QAbstractItemModel::modelReset, this, again);
+  connect(model, &QAbstractItemModel::layoutChanged, this, again);
+}
+
+int TNameElideDelegate::SharedPrefix() const {
+  if (prefix_ < 0) {
+    const QAbstractItemModel* model = view_->model();
+    QStringList names;
+    for (int r = 0; r < model->rowCount(); ++r) names << model->index(r, 0).data().toString();
+    prefix_ = CommonNamePrefix(names);
+  }
+  return prefix_;
+}
+
+QString TNameElideDelegate::ShownText(const QModelIndex& Index, int Width) const {
+  const QString text = Index.data().toString();
+  if (Index.parent().isValid() || Index.column() != 0) return text;
+  QFont font = view_->font();
+  if (const QVariant f = Index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+  return ElideName(text, SharedPrefix(), QFontMetrics(font), Width);
+}
+
+void TNameElideDelegate::paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const {
+  QStyleOptionViewItem option = Option;
+  initStyleOption(&option, Index);
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  if ((option.features & QStyleOptionViewItem::HasDisplay) && !Index.parent().isValid() && Index.column() == 0) {
+    // The text's room as the style draws it: its rectangle less the text margins.
+    const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &option, widget);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    option.text = ElideName(option.text, SharedPrefix(), QFontMetrics(option.font), room.width() - 2 * margin);
+  }
+  style->drawControl(QStyle::CE_ItemViewItem, &option, Painter, widget);
 }
 
 // --- TLogListBox ---

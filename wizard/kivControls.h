@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <string>
 #include <vector>
 
+class QAbstractItemView;
 class QButtonGroup;
 
 // Gives a window the smallest size in which its layout shows every control whole, and at least
@@ -62,6 +64,34 @@ public:
 protected:
   void paintEvent(QPaintEvent* Event) override;
   bool event(QEvent* Event) override;
+};
+
+// Names in lists (tables, views and queries, "database.schema.name") are shortened so that the part
+// that tells two of them apart stays readable: the part all names of a list share gives way first.
+//
+// The length of the beginning that all Names share, up to and including its last "." (0 when they
+// share no such part). For a single name it is its part before the last ".".
+int CommonNamePrefix(const QStringList& Names);
+// Text shortened to Width in Metrics: whole when it fits; else its first PrefixLength characters
+// (the shared part) are shortened in their middle ("…") and the rest is kept whole, as long as the
+// rest and an ellipsis fit; else the shared part is left out and the rest shortened in its middle.
+QString ElideName(const QString& Text, int PrefixLength, const QFontMetrics& Metrics, int Width);
+
+// Draws the names of a list's top-level items shortened by ElideName with the prefix the list's
+// names share (the item's tooltip should hold the whole name).
+class TNameElideDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  explicit TNameElideDelegate(QAbstractItemView* View);
+  void paint(QPainter* Painter, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
+  // The text drawn for an item in a text area Width wide.
+  QString ShownText(const QModelIndex& Index, int Width) const;
+  // The length of the prefix the list's names share now.
+  int SharedPrefix() const;
+
+private:
+  QAbstractItemView* view_;
+  mutable int prefix_ = -1;  // -1: to be measured again
 };
 
 // The export log: a list of text lines, each with a kind that sets how it is drawn on white:

@@ -231,6 +231,64 @@ TEST_F(ExportRunTest, ADeclinedStopGoesOnAndAConfirmedOneEndsTheRunAfterTheItem)
   EXPECT_EQ(ended, 1);
 }
 
+// A stop asked at any step of an item, not only between its exported rows, is asked about at once
+// and, confirmed, ends the run there: before the data set opens, while rows are skipped, during a
+// width pass, or after an item's rows (then the next item stops before its first row). The stopped
+// item keeps its previous file and the item after it is not exported.
+TEST_F(ExportRunTest, AStopAskedAtAnyStepOfAnItemEndsTheRunThere) {
+  struct Case {
+    const char* name;
+    unsigned code;  // the progress event at which the stop is asked (the first one of the run)
+    int nth;        // which one of them
+    TAllowedExport type;
+    int skip;
+    bool firstPlaced;  // the first item was exported whole before the stop
+    int records;       // records of the stopped item
+  };
+  const Case cases[] = {
+      {"before the data set opens", epOpening, 1, aeCSV, 0, false, 0},
+      {"while rows are skipped", epSkipped, 3, aeCSV, 10, false, 0},
+      {"during the width pass", epFetched, 5, aeTXT, 0, false, 0},
+      {"after the first item's rows", epClosed, 1, aeCSV, 0, true, 0},
+      {"while the second item opens", epOpening, 2, aeCSV, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir out;
+    tables.clear();
+    items.clear();
+    log.clear();
+    codes.clear();
+    TExportTable& first = Item("public.big", c.type, out / "first.out");
+    first.SetSkipRecCount(c.skip);
+    first.SetTXTAutoCalcColWidth(true);
+    Item("public.items", aeCSV, out / "second.out");
+    WriteFile(out / "first.out", "the previous first\n");
+    WriteFile(out / "second.out", "the previous second\n");
+    int seen = 0, asked = 0;
+    run.OnPump = [&] {
+      if (!codes.empty() && codes.back() == c.code && ++seen == c.nth) run.RequestStop();
+    };
+    run.OnConfirmStop = [&] {
+      ++asked;
+      return true;
+    };
+    run.RunExport(items);
+
+    EXPECT_EQ(asked, 1);
+    const std::string stopped = c.firstPlaced ? out / "second.out" : out / "first.out";
+    std::vector<std::string> texts;
+    for (const LogLine& l : log) texts.push_back(l.text);
+    const std::string line =
+        "Export stopped after " + std::to_string(c.records) + " record(s); " + stopped + " was not replaced";
+    EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
+    EXPECT_EQ(texts[texts.size() - 2], "Stopped by user");
+    EXPECT_EQ(ReadFile(out / "second.out"), "the previous second\n");
+    EXPECT_EQ(ReadFile(out / "first.out") != "the previous first\n", c.firstPlaced);
+    EXPECT_EQ(out.Names(), (std::vector<std::string>{"first.out", "second.out"}));
+  }
+}
+
 TEST_F(ExportRunTest, AStopRequestOutsideAnItemChangesNothing) {
   run.RequestStop();
   Item("public.items", aeCSV, dir / "one.csv");

@@ -258,6 +258,9 @@ TEST_F(WizardLayout, EveryPageOfTheMainWindowAtItsStartSize) {
   TWizardOptions& options = InstallWizardOptionsPage(w);
   TExportListItem* item = options.AddItem("a_database_with_a_rather_long_name.public.a_table_whose_name_is_longer",
                                           liTable, LongItem(options));
+  // Items that differ only at the end of their long names.
+  for (const char* table : {"public.orders_2023", "public.orders_2024"})
+    options.AddItem(std::string("a_database_with_a_rather_long_name.") + table, liTable, LongItem(options));
   // Two fields exported in an order of the user's.
   item->Table()->Fields[0].NotExported = false;
   item->Table()->Fields[2].NotExported = false;
@@ -297,8 +300,15 @@ TEST_F(WizardLayout, EveryPageOfTheMainWindowAtItsStartSize) {
   EXPECT_EQ(w.size(), start) << "no page made the window grow";
   EXPECT_GT(Looked, 60);
 
-  // The whole names are there to be seen: the list elides in the middle and has the name as tooltip.
-  EXPECT_EQ(options.lstTables->textElideMode(), Qt::ElideMiddle);
+  // The whole names are there to be seen: the list shortens a long name by the part the names share
+  // first, and has the name as tooltip.
+  auto* names = qobject_cast<TNameElideDelegate*>(options.lstTables->itemDelegate());
+  ASSERT_NE(names, nullptr);
+  const int room = options.lstTables->viewport()->width() - 40;  // less the picture and the margins
+  for (int i = 1; i < 3; ++i) {
+    const QString shown = names->ShownText(options.lstTables->model()->index(i, 0), room);
+    EXPECT_TRUE(shown.endsWith(i == 1 ? "orders_2023" : "orders_2024")) << shown.toStdString();
+  }
   EXPECT_EQ(item->toolTip(0), item->text(0));
 }
 
@@ -348,14 +358,27 @@ TEST_F(WizardLayout, TheProgressWindowAtItsStartSize) {
   EXPECT_TRUE(name->ShownText().contains(QString::fromUtf8("…")) || name->ShownText().contains("..."));
 
   // Failed items: the list below the progress bar.
-  p.HandleExportEvent(13, std::string("relation \"public.a_table_whose_name_is_longer_than_the_window_is_wide\" does "
-                                      "not exist"));
+  p.HandleExportEvent(13, std::string("ERROR:  relation \"public.a_table_whose_name_is_longer_than_the_window_is_wide\" "
+                                      "does not exist\nLINE 1: select * from public.a_table_whose_name_is_longer_than_"
+                                      "the_window_is_wide\n                      ^\n"));
   p.HandleExportEvent(4);
   p.HandleExportEvent(2, std::string("shop.Query_0"));
   p.HandleExportEvent(13, std::string("division by zero"));
   p.HandleExportEvent(4);
   p.HandleExportEvent(14);
   Look(&p, "Progress - failed items");
+
+  // A stopped run: the message says how far it went and that the file stayed.
+  TfmExportProgress stopped;
+  stopped.HandleExportEvent(1, 2);
+  stopped.HandleExportEvent(2, std::string("a_database_with_a_rather_long_name.public.orders_2024"));
+  stopped.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&stopped));
+  stopped.HandleRowEvents(9, 1234567);
+  stopped.HandleExportEvent(12, 1234567);
+  stopped.HandleExportEvent(4);
+  stopped.HandleExportEvent(14);
+  Look(&stopped, "Progress - stopped");
 }
 
 }  // namespace

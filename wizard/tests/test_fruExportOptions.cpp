@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolTip>
+#include <tuple>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
@@ -953,6 +954,67 @@ TEST_F(ExportOptionsFrame, CaptionGridEditsReachTheFields) {
   EXPECT_EQ(item->Fields[1].Align, ecaCenter);
   EXPECT_EQ(frame->CaptionCellEditor(3), 'W');
   EXPECT_EQ(frame->CaptionCellEditor(2), 'A');
+}
+
+// A width typed into the grid takes the widths an option template holds (0-1000): beyond them the
+// editor shows 1000 with the same tooltip as the number edits, and the cell and the field get 1000,
+// for every type with a width column.
+TEST_F(ExportOptionsFrame, AWidthTypedInTheGridIsClampedToTheTemplatesRangeWithATooltip) {
+  Attach(item.get());
+  frame->show();
+  // The grid commits an edit and closes its editor after the key, from the event loop.
+  auto CloseEditor = [] {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  };
+  struct Case {
+    TAllowedExport type;
+    int column;
+  };
+  for (const Case& c : {Case{aeXLS, 2}, Case{aeRTF, 3}, Case{aeTXT, 3}, Case{aePDF, 3}}) {
+    SCOPED_TRACE(c.type);
+    frame->SetExportType(c.type);
+    auto* pages = W<QTabWidget>("Pages");
+    pages->setCurrentWidget(W<QWidget>("tshCaptions"));
+    auto* grid = W<QTableWidget>("sgrCaptions");
+    // Typed a key at a time: past 1000 the editor holds 1000, and the next digit makes it 1000 and
+    // that digit (the tooltip names the text of the last key).
+    for (const auto& [typed, shown, width, tooltip] :
+         {std::tuple{"5000", "1000", 1000, "5000"}, std::tuple{"999999999999999999999", "1000", 1000, "10009"},
+          std::tuple{"1000", "1000", 1000, ""}, std::tuple{"0", "0", 0, ""}, std::tuple{"37", "37", 37, ""}}) {
+      SCOPED_TRACE(typed);
+      QToolTip::hideText();
+      ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+      grid->setCurrentCell(0, c.column);
+      grid->editItem(grid->item(0, c.column));
+      auto* editor = grid->findChild<QLineEdit*>("edColumnWidth");
+      ASSERT_NE(editor, nullptr);
+      editor->selectAll();
+      QTest::keyClicks(editor, typed);
+      EXPECT_EQ(editor->text(), shown);
+      EXPECT_EQ(QToolTip::isVisible(), *tooltip != '\0');
+      if (*tooltip) EXPECT_EQ(QToolTip::text().toStdString(), std::string(tooltip) + " is outside 0-1000; 1000 used");
+      QTest::keyClick(editor, Qt::Key_Return);
+      CloseEditor();
+      EXPECT_EQ(grid->item(0, c.column)->text(), shown);
+      EXPECT_EQ(item->Fields[0].Width, width);
+    }
+    // Letters do not get in.
+    grid->editItem(grid->item(0, c.column));
+    auto* editor = grid->findChild<QLineEdit*>("edColumnWidth");
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "x5");
+    EXPECT_EQ(editor->text(), "5");
+    QTest::keyClick(editor, Qt::Key_Return);
+    CloseEditor();
+    EXPECT_EQ(item->Fields[0].Width, 5);
+  }
+  // A width set in the cell by other means than the editor is held to the same range.
+  auto* grid = W<QTableWidget>("sgrCaptions");
+  grid->item(1, 3)->setText("5000");
+  EXPECT_EQ(item->Fields[1].Width, 1000);
+  EXPECT_EQ(grid->item(1, 3)->text(), "1000");
 }
 
 TEST_F(ExportOptionsFrame, AllowCaptionsReachesTheItem) {

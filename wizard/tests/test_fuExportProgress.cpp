@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QScreen>
+#include <QScrollBar>
 
 #include "text/VortaASCII.h"
 #include "WizardTestSupport.h"
@@ -154,39 +156,70 @@ TEST_F(ProgressTest, TheClockCountsTicksAndTheSpeedFollowsTheRows) {
   EXPECT_EQ(Text(w->laSpeedValue), "125 rows/sec");
 }
 
-TEST_F(ProgressTest, TheButtonStopsTheExporterOnlyWhileWorking) {
+// Until the run is over, the button asks for a stop at any moment of it (while a data set opens or
+// closes and while rows are skipped, too), and so do Escape and closing the window; while a stop is
+// being asked about it does nothing; after the end it closes the run. The stop goes to the run when
+// it gave the window a way to ask it, else to the current exporter.
+TEST_F(ProgressTest, TheButtonEscapeAndClosingAskForAStopAtAnyMomentUntilTheRunIsOver) {
+  enum Effect { Stop, Nothing, Close };
   struct Case {
     std::vector<unsigned> codes;
-    bool stops;
+    Effect effect;
   };
   const Case cases[] = {
-      {{}, true},        // 0 Preparing
-      {{7}, true},       // 4 Fetching
-      {{9}, true},       // 5 Exporting
-      {{10, 11}, true},  // 7 Exporting after a declined stop
-      {{5}, false},      // 1 Opening
-      {{8}, false},      // 3 Skipping: sets the result instead
-      {{10}, false},     // 6 Pause
-      {{14}, false},     // 9 Finished
+      {{}, Stop},         // 0 Preparing
+      {{5}, Stop},        // 1 Opening
+      {{6}, Stop},        // 2 Closing
+      {{6, 4}, Stop},     // between two items
+      {{8}, Stop},        // 3 Skipping
+      {{7}, Stop},        // 4 Fetching
+      {{9}, Stop},        // 5 Exporting
+      {{10, 11}, Stop},   // 7 Exporting after a declined stop
+      {{13}, Stop},       // after a failed item
+      {{10}, Nothing},    // 6 Pause: the stop is being asked about
+      {{12}, Close},      // 8 Aborted
+      {{14}, Close},      // 9 Finished
   };
+  enum Way { Click, Escape, CloseWindow };
   for (const Case& c : cases) {
-    TfmExportProgress p;
-    TVortaASCII exporter;
-    p.HandleExportEvent(1, 2);
-    p.HandleExportEvent(2, std::string("db.t"));
-    p.HandleExportEvent(3, static_cast<TVorta*>(&exporter));
-    EXPECT_EQ(p.CurrentExporter, &exporter);
-    for (unsigned code : c.codes) p.HandleExportEvent(code);
-    int status = p.Status;
-    p.bButton->click();
-    SCOPED_TRACE(testing::Message() << "status " << status);
-    EXPECT_EQ(exporter.Aborted, c.stops);
-    EXPECT_EQ(p.ModalResult, c.stops ? 0 : 1);
+    for (Way way : {Click, Escape, CloseWindow}) {
+      for (bool toRun : {true, false}) {
+        TfmExportProgress p;
+        TVortaASCII exporter;
+        int requests = 0;
+        if (toRun) p.StopRequest = [&] { ++requests; };
+        p.HandleExportEvent(1, 2);
+        p.HandleExportEvent(2, std::string("db.t"));
+        p.HandleExportEvent(3, static_cast<TVorta*>(&exporter));
+        for (unsigned code : c.codes) p.HandleExportEvent(code);
+        const int status = p.Status;
+        SCOPED_TRACE(testing::Message() << "status " << status << ", way " << way << (toRun ? ", to the run" : ""));
+        p.show();
+        if (way == Click) p.bButton->click();
+        else if (way == Escape) QTest::keyClick(&p, Qt::Key_Escape);
+        else p.close();
+        const bool stopped = toRun ? requests == 1 : exporter.Aborted;
+        EXPECT_EQ(stopped, c.effect == Stop);
+        if (toRun) EXPECT_FALSE(exporter.Aborted);
+        EXPECT_EQ(p.ModalResult, c.effect == Close ? 1 : 0);
+        // The window stays for the run until its result is set.
+        EXPECT_EQ(p.isVisible(), c.effect != Close || way != CloseWindow);
+      }
+    }
   }
-  // Before an exporter was reported the button does nothing.
+  // Before an exporter was reported, with no run to ask, the button does nothing.
   TfmExportProgress p;
   p.bButton->click();
   EXPECT_EQ(p.ModalResult, 0);
+}
+
+// The window takes the keyboard when it shows: its button has the focus, so that Escape, Space and
+// Return reach it from the first moment of the run.
+TEST_F(ProgressTest, TheButtonHasTheFocusFromTheStart) {
+  w->HandleExportEvent(1, 1);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+  EXPECT_EQ(QApplication::focusWidget(), w->bButton);
 }
 
 TEST_F(ProgressTest, ClosingTheWindowActsAsTheButton) {
@@ -227,6 +260,94 @@ TEST_F(ProgressTest, TheFailedItemsAreListedWithTheirCauses) {
   EXPECT_EQ(w->lstFailed->item(0)->toolTip(), w->lstFailed->item(0)->text());
   EXPECT_EQ(w->lstFailed->item(1)->text(), "db.Query_0");
   EXPECT_EQ(w->ErrorCount, 2);
+}
+
+// The list's text of a failed item: the cause's lines each on a line of their own, as the log shows
+// them (leading blanks, blank lines and a final line break left out, tabs and other control
+// characters as in the log).
+TEST_F(ProgressTest, AFailureCauseKeepsItsLinesAsTheLogShowsThem) {
+  struct Case {
+    const char* cause;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", "db.t"},
+      {"division by zero", "db.t: division by zero"},
+      {"ERROR:  relation \"x\" does not exist\nLINE 1: select * from x\n                      ^\n",
+       "db.t: ERROR:  relation \"x\" does not exist\nLINE 1: select * from x\n^"},
+      {"server closed the connection unexpectedly\r\n\tThis probably means the server terminated abnormally\r\n",
+       "db.t: server closed the connection unexpectedly\nThis probably means the server terminated abnormally"},
+      {"first\n\n\nsecond", "db.t: first\nsecond"},
+      {"a\tb", "db.t: a / b"},
+      {"\n\n", "db.t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cause);
+    EXPECT_EQ(TfmExportProgress::FailedItemText("db.t", c.cause).toStdString(), c.text);
+  }
+}
+
+// The stop message and the failure causes are shown whole: the message wraps and the window grows to
+// show its lines; each cause stands whole in the list, a line of its own for each line of the server's
+// message, wrapped at the list's width (a long path too), with no horizontal scrolling; the window
+// stays on the screen and, with more failures than the screen has room for, the list scrolls.
+TEST_F(ProgressTest, TheStopMessageAndTheFailureCausesShowWhole) {
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const QRect screen = w->screen()->availableGeometry();
+  w->HandleExportEvent(1, 3);
+  w->HandleExportEvent(2, std::string("a_database.public.first_table"));
+  w->HandleExportEvent(13, std::string("ERROR:  relation \"public.first_table\" does not exist\n"
+                                       "LINE 1: select * from public.first_table\n                      ^\n"));
+  w->HandleExportEvent(4);
+  w->HandleExportEvent(2, std::string("a_database.Query_0"));
+  w->HandleExportEvent(13, std::string("could not open file \"/home/someone/exports/a_database_with_a_rather_long_"
+                                       "name/a_folder_whose_name_is_longer_than_the_window_is_wide/Query_0.csv\" "
+                                       "for writing: Permission denied"));
+  w->HandleExportEvent(4);
+  w->HandleExportEvent(2, std::string("a_database.public.second_table"));
+  w->HandleRowEvents(9, 1234567);
+  w->HandleExportEvent(12, 1234567);
+  QCoreApplication::processEvents();
+
+  QLabel* message = w->laTablesExported;
+  EXPECT_EQ(message->text(), "Stopped after 1234567 record(s); the file was not replaced");
+  const QFontMetrics fm(message->font());
+  EXPECT_GT(fm.horizontalAdvance(message->text()), message->contentsRect().width()) << "the message takes lines";
+  EXPECT_TRUE(message->wordWrap());
+  EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+  EXPECT_TRUE(w->rect().contains(message->geometry()));
+
+  QListWidget* list = w->lstFailed;
+  ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(0)->text().toStdString(),
+            "a_database.public.first_table: ERROR:  relation \"public.first_table\" does not exist\n"
+            "LINE 1: select * from public.first_table\n^");
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+  EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+  const int line = QFontMetrics(list->font()).lineSpacing();
+  for (int i = 0; i < list->count(); ++i) {
+    const QRect r = list->visualItemRect(list->item(i));
+    EXPECT_TRUE(list->viewport()->rect().contains(r)) << i;
+    EXPECT_GE(r.height(), 3 * line) << "three lines or more: " << list->item(i)->text().toStdString();
+  }
+  EXPECT_TRUE(screen.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y() << " " << w->width()
+                                              << "x" << w->height() << " in " << screen.x() << "," << screen.y()
+                                              << " " << screen.width() << "x" << screen.height();
+
+  // More failures than the screen has room for: the window stops at the screen's height and the list
+  // scrolls.
+  for (int i = 0; i < 80; ++i) {
+    w->HandleExportEvent(2, "a_database.public.t" + std::to_string(i));
+    w->HandleExportEvent(13, std::string("ERROR:  permission denied for table t\nDETAIL:  none"));
+  }
+  QCoreApplication::processEvents();
+  EXPECT_LE(w->frameGeometry().height(), screen.height());
+  EXPECT_TRUE(screen.contains(w->geometry())) << w->geometry().x() << "," << w->geometry().y() << " "
+                                              << w->width() << "x" << w->height() << " in " << screen.width() << "x"
+                                              << screen.height();
+  EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }
 
 // The pump hands the rows to the window in one go, before any other event (so the statuses keep their

@@ -3,6 +3,7 @@
 // log.
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -829,6 +830,46 @@ TEST_F(MainWindowTest, TheWindowAndItsButtonsAreInsideTheScreen) {
   EXPECT_EQ(w.size(), PlaceWindow(measured, area, margins).size());
   EXPECT_GE(w.pgWizard->width(), w.pgWizard->minimumSizeHint().width());
   EXPECT_GE(w.pgWizard->height(), w.pgWizard->minimumSizeHint().height());
+  // A page taller than the window scrolls (the options page: the largest one).
+  w.pgWizard->setCurrentWidget(w.tsOptions);
+  QCoreApplication::processEvents();
   if (measured.height() > area.height())
     EXPECT_TRUE(w.sbPages->verticalScrollBar()->isVisible()) << "the pages scroll";
+}
+
+// The welcome and connection pages show their texts and fields whole within the window's width on
+// every screen, also where the window is narrower than the options page (a large scale on a laptop's
+// screen): their texts wrap at the window's width and nothing runs past its right edge.
+TEST_F(MainWindowTest, TheFirstPagesFitTheirTextsInTheWindow) {
+  TfmWizard w;
+  InstallWizardOptionsPage(w);
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  for (int step : {0, 1}) {
+    w.GoToStep(step);
+    QCoreApplication::processEvents();
+    SCOPED_TRACE(testing::Message() << "step " << step << ", window " << w.width() << "x" << w.height());
+    EXPECT_FALSE(w.sbPages->horizontalScrollBar()->isVisible());
+    const QRect view = w.sbPages->viewport()->rect();
+    QWidget* page = w.pgWizard->currentWidget();
+    int looked = 0;
+    for (QWidget* c : page->findChildren<QWidget*>()) {
+      if (!c->isVisible() || !(qobject_cast<QLabel*>(c) || qobject_cast<QLineEdit*>(c) || qobject_cast<QComboBox*>(c) ||
+                               qobject_cast<QGroupBox*>(c)))
+        continue;
+      ++looked;
+      const QRect r(c->mapTo(w.sbPages->viewport(), QPoint(0, 0)), c->size());
+      EXPECT_GE(r.left(), view.left()) << c->objectName().toStdString();
+      EXPECT_LE(r.right(), view.right()) << c->objectName().toStdString();
+      if (auto* l = qobject_cast<QLabel*>(c); l && !l->text().isEmpty() && l->pixmap().isNull()) {
+        const QFontMetrics fm(l->font());
+        const QRect need = l->wordWrap() ? fm.boundingRect(QRect(0, 0, l->contentsRect().width(), 100000),
+                                                          Qt::TextWordWrap, l->text())
+                                         : fm.boundingRect(l->text());
+        EXPECT_LE(need.width(), l->contentsRect().width()) << l->text().toStdString();
+        EXPECT_LE(need.height(), l->contentsRect().height()) << l->text().toStdString();
+      }
+    }
+    EXPECT_GE(looked, 5);
+  }
 }

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QTest>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -205,6 +206,24 @@ TEST_F(WizardConfigTest, RecentConfigurationsKeepTheirOrderAndBoundAndReopen) {
   W->miReLoadConfiguration->actions().at(1)->trigger();
   EXPECT_EQ(W->windowTitle().toStdString(), "Norvale Vantory Wizard 1.5.0.1 - job2.cfg");
   EXPECT_TRUE(W->ConfigurationLoaded);
+}
+
+// The title names the file the job stands in: the one loaded, then the one it was saved under last;
+// a save that fails leaves the title alone.
+TEST_F(WizardConfigTest, TheTitleNamesTheFileAfterSaveAs) {
+  const std::string start = W->windowTitle().toStdString();
+  EXPECT_EQ(start, "Norvale Vantory Wizard 1.5.0.1");
+  Save(*W, Home() + "/first.cfg");
+  EXPECT_EQ(W->windowTitle().toStdString(), "Norvale Vantory Wizard 1.5.0.1 - first.cfg");
+  Load(*W, Home() + "/first.cfg");
+  EXPECT_EQ(W->windowTitle().toStdString(), "Norvale Vantory Wizard 1.5.0.1 - first.cfg");
+  std::filesystem::create_directories(Home() + "/other folder");
+  Save(*W, Home() + "/other folder/second.cfg");
+  EXPECT_EQ(W->windowTitle().toStdString(), "Norvale Vantory Wizard 1.5.0.1 - second.cfg");
+  ASSERT_TRUE(Boxes.Messages.empty());
+  Save(*W, Home() + "/no such folder/third.cfg");
+  EXPECT_EQ(Boxes.Messages.size(), 1u);
+  EXPECT_EQ(W->windowTitle().toStdString(), "Norvale Vantory Wizard 1.5.0.1 - second.cfg");
 }
 
 TEST_F(WizardConfigTest, CancelledDialogsChangeNothing) {

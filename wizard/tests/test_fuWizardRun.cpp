@@ -3,6 +3,10 @@
 // until the progress window's button closes the run, and a confirmed stop from that button ends the
 // run.
 #include <QFileInfo>
+#include <QApplication>
+#include <chrono>
+#include <set>
+#include <QTest>
 #include <algorithm>
 #include <QLabel>
 #include <QListWidget>
@@ -295,4 +299,103 @@ TEST_F(RunTest, AServerDownAtExportIsLoggedWithTheErrorAndTheFinishingLines) {
   EXPECT_EQ(log[log.size() - 2], "2 errors found");
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Home() + "/out/items.csv")));
   EXPECT_TRUE(W->isEnabled());
+}
+
+// Escape stops a run of two items at any moment, as reliably as the button: pressed at 20 moments
+// spread over a run (as the first item opens and exports, near its end, during the second), in
+// whatever has the keyboard, or in the main window where a window manager may have left the focus,
+// it asks the stop question; confirmed, the item under way keeps its previous file, the item after it
+// is not exported, and no temporary file is left. A key reaches the program when it processes its
+// window events, a few times a second during an export: the moments are taken at those points, spread
+// by the rows exported so far.
+TEST_F(RunTest, EscapeStopsATwoItemExportAtAnyMomentAndKeepsThePreviousFiles) {
+  const int rows = 1000000;
+  Db->Admin.ExecScript("CREATE TABLE first_t AS SELECT generate_series(1, " + std::to_string(rows) + ") AS n;" +
+                       "CREATE TABLE second_t AS SELECT generate_series(1, " + std::to_string(rows) + ") AS n;");
+  AddItem("first_t", aeCSV);
+  AddItem("second_t", aeCSV);
+  const std::string files[] = {Home() + "/out/first_t.csv", Home() + "/out/second_t.csv"};
+  auto writePrevious = [&] {
+    std::filesystem::create_directories(Home() + "/out");
+    for (const std::string& f : files) std::ofstream(f) << "the previous export\n";
+  };
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // Rows of the run exported so far, as the progress window shows them.
+  auto done = [&](const TfmExportProgress& p) {
+    return (p.TableName.find("second_t") != std::string::npos ? rows : 0) + p.ExportedCount;
+  };
+
+  std::set<std::string> stops;
+  int stoppedItems[2] = {0, 0};
+  for (int moment = 0; moment < 20; ++moment) {
+    SCOPED_TRACE(testing::Message() << "moment " << moment);
+    writePrevious();
+    W->lbExportLog->ClearLines();
+    Boxes.Messages.clear();
+    Boxes.Answers = {mrYes};
+    // From the first look at the window to nine tenths of the rows; every other time the key goes to
+    // the main window.
+    const long long at = static_cast<long long>(2LL * rows * 9 / 10) * moment / 19;
+    const bool toMainWindow = moment % 2 == 1;
+    bool pressed = false, sent = false;
+    std::string status;
+    Export([&](TfmExportProgress& p) {
+      if (p.bButton->text() == "OK") {
+        status = p.laStatusValue->text().toStdString();
+        p.bButton->click();
+        return true;
+      }
+      if (!pressed && done(p) >= at) {
+        pressed = true;
+        // The key goes where the keyboard is: the focused widget, else the active window, else (the
+        // window system has not told yet which window is active) the window that asked for the
+        // keyboard last, the progress window.
+        QWidget* target = toMainWindow ? W.get() : QApplication::focusWidget();
+        if (!target) target = QApplication::activeWindow();
+        if (!target) target = &p;
+        if (target) {
+          QTest::keyClick(target, Qt::Key_Escape);
+          sent = true;
+        }
+      }
+      return false;
+    });
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(sent) << "no widget had the keyboard";
+    ASSERT_EQ(Boxes.Messages.size(), 1u) << "the stop was not asked about";
+    EXPECT_EQ(Boxes.Messages[0].Text, "Do you want to abort export?");
+    EXPECT_EQ(status, "Aborted");
+    EXPECT_TRUE(W->isEnabled());
+
+    const std::vector<std::string> log = LogTexts();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "Stopped by user");
+    EXPECT_NE(std::find(log.begin(), log.end(), "Process aborted by user."), log.end());
+    int item = -1, records = -1;
+    for (const std::string& line : log) {
+      if (line.rfind("Export stopped after ", 0) != 0) continue;
+      ASSERT_EQ(std::sscanf(line.c_str(), "Export stopped after %d record(s);", &records), 1) << line;
+      for (int i = 0; i < 2; ++i)
+        if (line.find("; " + files[i] + " was not replaced") != std::string::npos) item = i;
+    }
+    ASSERT_GE(item, 0) << "no item was stopped";
+    ++stoppedItems[item];
+    stops.insert(std::to_string(item) + ":" + std::to_string(records));
+    // The stopped item and the one after it keep their previous files; an item before it was
+    // exported whole.
+    EXPECT_EQ(read(files[item]), "the previous export\n");
+    EXPECT_EQ(read(files[1]), "the previous export\n");
+    if (item == 1) {
+      const std::string first = read(files[0]);
+      EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), rows + 1);  // the captions and every row
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home() + "/out"), {}), 2);
+  }
+  // Both items were stopped, at many different points.
+  EXPECT_GT(stoppedItems[0], 0);
+  EXPECT_GT(stoppedItems[1], 0);
+  EXPECT_GE(stops.size(), 15u);
 }
