@@ -181,10 +181,10 @@ TPrepared Prepare(const std::vector<TColumnMeasure>& columns, int available) {
       r.OneLine[i] = f.Natural;
       continue;
     }
-    // The widest a number can be: beside the first column (at its narrowest) where there are others.
+    // The widest a number can be: the page (a band of its own where it leaves no room for the first
+    // column); the first column itself half of it where there are others.
     int limit = available;
-    if (i > 0) limit -= std::min(r.Fit[0].Natural, r.Fit[0].Minimum);
-    else if (n > 1) limit /= 2;
+    if (i == 0 && n > 1) limit /= 2;
     int values = std::max(c.Natural, 0);
     if (values > limit) {
       values = std::max(c.Within <= limit ? c.Within : 0, c.Fill);

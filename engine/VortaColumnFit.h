@@ -15,8 +15,9 @@
 //     (less the padding) shows "###" and is counted in the format's warning; nothing else is cut.
 // The format keeps only how it measures a text and how it writes a width.
 //
-// The rules: numbers never break; a number too wide for any band beside the first column counts as
-// "###" in its column's width, so that every band keeps the first column. A text column is not
+// The rules: numbers never break; a number too wide for the page counts as "###" in its column's
+// width, so that every band keeps the first column where the page leaves room for it (a number that
+// fits the page only alone is shown, in a band of its own). A text column is not
 // narrower than its longest word, nor a caption than its longest word, each up to a third of the
 // width between the margins (a longer word may break). Where the columns fit, they have their
 // natural widths; else the text columns give way first, then the numbers' captions wrap; where even

@@ -123,7 +123,12 @@ TEST_P(TrackUnderEngine, EveryColumnAndEveryValueOfAWideTableIsInTheTypesetText)
   RunResult r = ExportTable("track", "track");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("5 records exported"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+  // Its texts keep their words whole (up to a third of the page each): the table goes on in two bands,
+  // and that is its only warning.
+  EXPECT_NE(r.out.find("WARNING: public.track: the table is wider than the page: its columns continue in 2 bands"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("WARNING"), r.out.rfind("WARNING")) << r.out;
   const Typeset t = Compile("track", GetParam());
   ASSERT_FALSE(t.text.empty());
   EXPECT_LE(WidestOverfullBox(t.log), 10.0) << t.log;

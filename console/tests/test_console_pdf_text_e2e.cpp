@@ -170,12 +170,15 @@ TEST_F(ConsolePdfLayout, ControlCharactersAreDrawnAsTheirControlPictures) {
   EXPECT_NE(fonts.out.find("Symbola"), std::string::npos) << fonts.out;
 }
 
-TEST_F(ConsolePdfLayout, ATableWiderThanThePageWrapsItsTextsAndCutsNothing) {
-  // Seven columns, five of 40-character words: on A4 portrait they share the page's width and wrap
-  // onto more lines; nothing is clipped and nothing needs a warning.
+TEST_F(ConsolePdfLayout, ATableWiderThanThePageGoesOnInBandsAndCutsNothing) {
+  // Seven columns, five of 40-character words: each text column keeps a third of the page for its
+  // word, so on A4 portrait they go on in bands (the only warning); nothing is clipped.
   RunResult r = ExportTable("wide", "wide");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("WARNING: public.wide: the table is wider than the page: its columns continue in 3 bands"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(CountOf(r.out, "WARNING"), 1) << r.out;
   const std::string pdf = ReadFile(PdfPath("wide"));
   EXPECT_EQ(CountOf(pdf, " re W n\r"), 0);
   RunResult text = RunShell("/", "pdftotext " + ShellQuote(PdfPath("wide")) + " -");
@@ -183,8 +186,9 @@ TEST_F(ConsolePdfLayout, ATableWiderThanThePageWrapsItsTextsAndCutsNothing) {
   for (char c : text.out)
     if (c == 'v' || c == 'w') letters += c;
   EXPECT_EQ(CountOf(letters, std::string(40, 'w')), 3) << text.out;
-  // A landscape page of the template's size holds every column.
+  // A landscape page of the template's size needs fewer bands.
   RunResult landscape = ExportTable("wide", "wide_landscape", "[PDF]\nPageWidth=1191\nPageHeight=842\n");
   ASSERT_EQ(landscape.status, 0) << landscape.out << landscape.err;
-  EXPECT_EQ(landscape.out.find("WARNING"), std::string::npos) << landscape.out;
+  EXPECT_NE(landscape.out.find("its columns continue in 2 bands"), std::string::npos) << landscape.out;
+  EXPECT_EQ(CountOf(landscape.out, "WARNING"), 1) << landscape.out;
 }

@@ -70,7 +70,9 @@ protected:
     const std::string d = dir_.Path();
     const std::string pdf = d + "/lo/" + name + ".pdf";
     if (!std::filesystem::exists(pdf)) {
-      RunResult r = RunShell("/", "HOME=" + ShellQuote(d + "/lo") + " soffice --headless --norestore " +
+      // The reader sets the document in the machine's fonts (Arial in a face of its metrics), not in the
+      // tests' own set of fonts.
+      RunResult r = RunShell("/", "env -u FONTCONFIG_FILE HOME=" + ShellQuote(d + "/lo") + " soffice --headless --norestore " +
                                       "-env:UserInstallation=file://" + d + "/lo/profile --convert-to pdf --outdir " +
                                       ShellQuote(d + "/lo") + " " + ShellQuote(d + "/" + name + ".rtf"));
       EXPECT_EQ(r.status, 0) << r.err;

@@ -54,7 +54,9 @@ protected:
   // LibreOffice's PDF of the document, and pdftotext's text of it in its layout.
   std::string Layout(const std::string& table) {
     const std::string d = dir_.Path();
-    RunResult pdf = RunShell("/", "HOME=" + ShellQuote(d + "/lo") + " soffice --headless --norestore " +
+    // The reader sets the document in the machine's fonts (Arial in a face of its metrics), not in the
+    // tests' own set of fonts.
+    RunResult pdf = RunShell("/", "env -u FONTCONFIG_FILE HOME=" + ShellQuote(d + "/lo") + " soffice --headless --norestore " +
                                       "-env:UserInstallation=file://" + d + "/lo/profile --convert-to pdf --outdir " +
                                       ShellQuote(d + "/lo") + " " + ShellQuote(d + "/" + table + ".rtf"));
     EXPECT_EQ(pdf.status, 0) << pdf.err;

@@ -185,8 +185,9 @@ TEST_F(ConsoleServerValues, DbfIntoAStreamCountsTheTrailingBlanksLost) {
   WriteFile(dir_ / "s.cfg", Connection() + "[Tables]\nt=public.padded\n[Templates]\nt=" + d + "/s.exp\n");
   RunResult r = RunTabrun(d, {"s.cfg"});
   ASSERT_EQ(r.status, 0) << r.err;
+  // The file is standard output: the program's lines, its warnings among them, go to standard error.
   std::vector<std::string> warnings;
-  for (const std::string& line : Lines(r.out))
+  for (const std::string& line : Lines(r.err))
     if (line.rfind("WARNING", 0) == 0) warnings.push_back(line);
   EXPECT_EQ(warnings, std::vector<std::string>{"WARNING: public.padded: column \"t\": 1 value loses its trailing "
                                                "blanks in a character field (no memo file beside a stream)"});

@@ -162,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
                    TextOf(400, 30)},
                   Page(240, 450, false), false, {{{0, 70}, {1, 34}, {2, 34}, {3, 34}, {4, 34}, {5, 34}}},
                   {0, 0, 0, 0, 0, 0}},
-        // A number too wide for any page beside the first column counts as "###": the band keeps id.
+        // A number that fits the page only alone is shown, in a band of its own.
+        TableCase{"NumberThatFitsOnlyAloneIsShown", {NumberOf(100), NumberOf(280)}, Page(300, 450, false), false,
+                  {{{0, 100}}, {{1, 280}}}, {0, 0}},
+        // A number too wide for any page counts as "###": the band keeps id.
         TableCase{"NumberTooWideCountsAsFill", {NumberOf(40), NumberOf(2000), NumberOf(60)}, Page(300, 450, true),
                   false, {{{0, 40}, {1, 30}, {2, 60}}}, {0, 1, 0}},
         // ... or as the widest of its values that fits.
