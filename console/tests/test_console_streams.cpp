@@ -336,13 +336,17 @@ TEST_P(TabrunSignals, EndTheRunByTheSignalWithTheItemsLineAndThePreviousFile) {
       otherDb = db_->Name() + "_c";
       admin.ExecScript("DROP DATABASE IF EXISTS " + otherDb + " WITH (FORCE)");
       admin.ExecScript("CREATE DATABASE " + otherDb + " TEMPLATE template0");
+      // Other tests wait on databases of their own at the same time: watch this database's lock alone.
+      const std::string oid =
+          admin.QueryValue("SELECT oid::text FROM pg_database WHERE datname = $1", {otherDb}).value_or("0");
       Admin(locker);
       locker.ExecScript("BEGIN; ALTER DATABASE " + otherDb + " RENAME TO " + otherDb + "_r");
       job = Job("job.cfg", file, "[Databases]\nt=" + otherDb + "\n");
-      reached = [&] {
+      reached = [&admin, oid] {
         return admin
             .QueryValue("SELECT 1::text FROM pg_locks WHERE NOT granted AND locktype = 'object' AND "
-                        "classid = 'pg_database'::regclass")
+                        "classid = 'pg_database'::regclass AND objid = $1::oid",
+                        {oid})
             .has_value();
       };
       break;
