@@ -278,7 +278,21 @@ public:
 private:
   void ReadOwnerSettings();
   void ReadOtherSourceValue(int i, std::string& out) const;
+  // Fill for a list view, data grid or string grid, a column at a time.
   void FillOther();
+  void AddGridColumn(const TDBGrid& grid, int p);
+  void AddListViewColumn(const TListView& lv, int p);
+  void AddStringGridColumn(const TStringGrid& sg, int p);
+  // The column's width from its ColumnsWidth entry; false (Width unchanged) without one.
+  bool WidthFromSettings(TVortaColumn& c) const;
+  // The column's Captions entry, else fallback.
+  std::string CaptionOr(const std::string& name, const std::string& fallback) const;
+  // The type a typed text suggests, with the display formats' boolean texts.
+  TVortaColType GuessedColType(std::string_view text) const;
+  // The rest of a column whose name, type, caption and width are set: of a field's traits, or of a
+  // list view's or string grid's texts.
+  void FinishFieldColumn(TVortaColumn& c, const TField& field) const;
+  void FinishTextColumn(TVortaColumn& c) const;
   void SetFormatAndAlign(TVortaColumn& c) const;
   [[noreturn]] static void IndexError(int i);
   TObject* owner_;
@@ -480,31 +494,101 @@ public:
   std::vector<std::string> Warnings;
   void AddWarning(std::string text) { Warnings.push_back(std::move(text)); }
 
-  // Virtual operations.
+  // ---- Overridable operations, in the order an export calls them ----
+  //
+  // Execute -> ExportToStream -> GetWriterClass, then the loop (DoExport): BeginExport, the width
+  // pass (AutoCalcColWidth), WriteCaptionRow (AllowCaptions), First (GoToFirstRecord), BeforeExport,
+  // the skipped rows, then for each row EndOfFile, FetchRow, OnBeforeExportRow and, for a row it
+  // accepts, WriteDataRow; then AfterExport and EndExport.
+  //
+  // A new format overrides GetWriterClass when it has a writer of its own, BeginExport and EndExport
+  // for the head and the end of its file, WriteCaptionRow and WriteDataRow for the rows, and the
+  // text operations (GetColCaption, GetColData, NormalizeText) for how a text is written. An override
+  // of a loop operation calls the base's where the base does something (BeginExport, EndExport,
+  // FetchRow). Any of them may raise: the export then fails; from BeginExport on, EndExport still
+  // runs once, and a file exporter leaves the previous file as it was. A stop (Abort) seen after
+  // BeginExport, the width pass, WriteCaptionRow, BeforeExport or the skipped rows leads straight to
+  // EndExport.
+
+  // Called by the program: the whole export into the exporter's target. A file exporter
+  // (TVortaText) checks the source, exports into a temporary file through ExportToStream and puts it
+  // in place; the clipboard exporter exports into memory. Override to check settings before any
+  // file is touched, or to write more than one file. The base does nothing.
+  virtual void Execute() {}
+  // The export into stream: clears Warnings, makes the writer (GetWriterClass), runs the loop and
+  // drops the writer however the loop ends. Override to wrap the stream (then call the base's), or,
+  // as the spreadsheet exporter does, to run a loop of one's own that calls these operations itself.
+  virtual void ExportToStream(TStream& stream);
+  // Once, before BeginExport: the writer of this format over stream, which Writer() returns until
+  // ExportToStream ends. Override to give a TVortaWriter descendant of the format's own.
   virtual std::unique_ptr<TVortaWriter> GetWriterClass(TStream& stream);
+  // First in the loop, after the source was checked and its controls disabled; no row has been read.
+  // The base builds Columns() from the settings and the source and Row() with a cell for each
+  // column, clears Aborted and fires OnBeginExport. An override calls it first, then plans its
+  // output from Columns() and writes the head of the file. A pass of its own over the rows (to size
+  // fields, say) puts the source and RowCounter back as it found them.
   virtual void BeginExport();
-  virtual void BeforeExport() {}
-  virtual void AfterExport() {}
-  virtual void EndExport();
-  virtual bool EndOfFile();
-  virtual std::string GetCaptionRow();
+  // With AllowCaptions, after BeginExport and the width pass (Columns() widened to their texts),
+  // before the source moves to its first row: writes the caption row, usually from GetCaptionRow or
+  // GetColCaption. The base writes nothing.
   virtual void WriteCaptionRow() {}
-  // Reads the current row into the cells (as views when FetchesViews allows).
+  // After the source moved to its first row (GoToFirstRecord), before the skipped rows: the last
+  // step before the rows, to open the body of the file or mark where the rows begin. The base does
+  // nothing.
+  virtual void BeforeExport() {}
+  // Before each row, and in an exporter's own passes over the rows: true ends the rows. The base
+  // asks the source (or the rows being replayed, ReplayRows); the loop also ends at ExportRecCount.
+  virtual bool EndOfFile();
+  // Once for each row the loop reaches, before OnBeforeExportRow: reads the source's current row
+  // into Row()'s cells (as views when FetchesViews allows). An exporter that replays the rows of a
+  // pass of its own (ReplaysRows) gives the texts it kept instead.
   virtual void FetchRow();
-  virtual std::string GetDataRow(bool formatted);
+  // For each row that OnBeforeExportRow accepted, after FetchRow; OnExportedRecord follows and the
+  // loop then moves the source itself. Writes Row(), through GetDataRow or cell by cell through
+  // TVortaCol::PrepareExportValue and TVortaCol::Text. The base writes nothing.
   virtual void WriteDataRow() {}
+  // After the rows, when they ran to their end or a stop confirmed in the loop ended them; not after
+  // an error, nor after a stop before the rows. Writes what closes the rows (a table's end, totals).
+  // The base does nothing.
+  virtual void AfterExport() {}
+  // Last, exactly once when BeginExport was entered, however the export ends: after AfterExport,
+  // after a stop, and after an error (then its own errors are dropped: the first one is reported).
+  // Finishes the file so that it stays whole (elements still open closed, counts written back). An
+  // override does its work, then calls the base's, which fires OnEndExport.
+  virtual void EndExport();
+
+  // Texts, called from the writing operations above rather than by the loop itself.
+  // The caption row as one text: the base joins GetColCaption of every column.
+  virtual std::string GetCaptionRow();
+  // The caption of column index as the format writes it: the base gives Caption through
+  // NormalizeText.
   virtual std::string GetColCaption(int index);
+  // The current row as one text: the base joins each cell's TVortaCol::GetExportValue(formatted),
+  // which replaces its Value with its display text through NormalizeText, then GetColData.
+  virtual std::string GetDataRow(bool formatted);
+  // One cell as the format writes it (quoted, escaped, followed by a separator...), from its display
+  // text cell.Text(); called by TVortaCol::GetExportValue for every cell of GetDataRow. The base
+  // gives the text as it is.
   virtual std::string GetColData(TVortaCol& cell);
+  // A text made safe for the format (its GetSpecialCharacters escaped). Captions pass through it in
+  // GetColCaption; every cell's display text, the NULL text included, in
+  // TVortaCol::PrepareExportValue, unless the exporter cleared the column model's normalize function
+  // (Columns().SetNormalize(nullptr)) because it escapes while it writes. Runs for every cell: keep
+  // it cheap. The base gives text unchanged.
+  virtual std::string NormalizeText(const std::string& text) { return text; }
+  // The characters the format escapes (for XML: " & < >), read by its own escaping. The base has none.
   virtual std::string GetSpecialCharacters() { return std::string(); }
+
+  // At any moment of an export, from an event handler (the wizard's Stop): records a stop request
+  // in Aborted. The loop ends at its next check, where OnStopExport may take the request back
+  // (CanContinue), and the normal end path runs.
+  virtual void Abort() { Aborted = true; }
+
+  // No part of an export: the settings written into an INI file and read back. An override calls
+  // the base's, then writes or reads its own keys.
   virtual void SaveProperties(TIniFile& ini);
   virtual void LoadProperties(TIniFile& ini);
-  virtual void Execute() {}
-  // Records a stop request; the loop ends at its next check and the normal end path runs.
-  virtual void Abort() { Aborted = true; }
-  virtual std::string NormalizeText(const std::string& text) { return text; }
 
-  // The export into stream (the spreadsheet exporter runs its own sheet loop here).
-  virtual void ExportToStream(TStream& stream);
   bool CanContinue();
   void DoGetCellParams(int recNo, int colNo, const std::string& value, TVortaColAlign& align, TFont& font,
                        TColor& background);

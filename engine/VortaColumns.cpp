@@ -233,23 +233,9 @@ void TVortaColumns::Fill(bool includeBlobs) {
     c.Index = field->Index();
     c.Name = field->FieldName;
     c.ColType = FieldTypeToColType(field);
-    std::string entry;
-    c.Caption = FindEntry(Captions, c.Name, entry) ? entry : field->GetDisplayLabel();
-    if (FindEntry(ColumnsWidth, c.Name, entry)) {
-      c.Width = StrToIntDef(Trim(entry), 0);
-      c.WidthSet = true;
-    } else {
-      c.Width = field->DisplayWidth;
-    }
-    SetFormatAndAlign(c);
-    c.SQLType = FieldSQLType(field);
-    c.IsString = c.ColType == ectString;
-    c.Length = c.IsString ? (field->Size > 254 ? 254 : field->Size) : 0;
-    c.IsNumeric = c.ColType <= ectDateTime;
-    c.IsDigital = c.ColType <= ectCurrency;
-    c.IsBlob = field->IsBlob();
-    c.IsMemo = field->IsMemo();
-    c.IsVisible = field->Visible;
+    c.Caption = CaptionOr(c.Name, field->GetDisplayLabel());
+    if (!WidthFromSettings(c)) c.Width = field->DisplayWidth;
+    FinishFieldColumn(c, *field);
     c.IsGenerated = field->Generated;
     c.IsIdentityAlways = field->IdentityAlways;
     c.OwnsSequence = field->OwnsSequence;
@@ -280,105 +266,150 @@ void TVortaColumns::SetFormatAndAlign(TVortaColumn& c) const {
   }
 }
 
+namespace {
+
+// A grid column is exported when it shows a field (not a binary large object where blobsOut), and
+// with onlyVisible when both the column and its field are visible.
+bool GridColumnPasses(const TDBGrid& grid, int k, bool blobsOut, bool onlyVisible) {
+  const TField* f = grid.ColumnField(k);
+  if (!f) return false;
+  if (blobsOut && f->IsBlob() && !f->IsMemo()) return false;
+  return !onlyVisible || (f->Visible && grid.Columns[static_cast<std::size_t>(k)].Visible);
+}
+
+// The source column an exported field names, or -1: the last list view column of that caption,
+// the last passing grid column of that field, or the string grid column of that number.
+int ListViewColumnNamed(const TListView& lv, std::string_view name) {
+  int p = -1;
+  for (std::size_t k = 0; k < lv.Columns.size(); ++k)
+    if (SameText(lv.Columns[k].Caption, name)) p = static_cast<int>(k);
+  return p;
+}
+
+int GridColumnNamed(const TDBGrid& grid, std::string_view name, bool onlyVisible) {
+  int p = -1;
+  for (std::size_t k = 0; k < grid.Columns.size(); ++k)
+    if (GridColumnPasses(grid, static_cast<int>(k), false, onlyVisible) && SameText(grid.Columns[k].FieldName, name))
+      p = static_cast<int>(k);
+  return p;
+}
+
+int StringGridColumnNumbered(const TStringGrid& sg, std::string_view name) {
+  int k;
+  return TryStrToInt(Trim(name), k) && k >= 0 && k < sg.ColCount() ? k : -1;
+}
+
+}  // namespace
+
+// A list view, data grid or string grid: a column for each of the source's columns (a data grid's
+// that pass), or for each exported field that names one.
 void TVortaColumns::FillOther() {
   const TVortaSourceRef& src = source_;
-  const bool named = ExportedFields.Count() > 0;
   TListView* lv = ExportSource == esListView ? src.ListView : nullptr;
   TDBGrid* grid = ExportSource == esDBGrid ? src.DBGrid : nullptr;
   TStringGrid* sg = ExportSource == esStringGrid ? src.StringGrid : nullptr;
   if (!lv && !grid && !sg) return;
+  const bool named = ExportedFields.Count() > 0;
   const int sourceColumns = lv ? static_cast<int>(lv->Columns.size())
                             : grid ? static_cast<int>(grid->Columns.size())
                                    : sg->ColCount();
-  // A grid column is exported when it shows a field, and with OnlyVisibleFields when both the
-  // column and its field are visible.
-  const auto gridColumnPasses = [&](int k, bool blobsOut) {
-    TField* f = grid->ColumnField(k);
-    if (!f) return false;
-    if (blobsOut && f->IsBlob() && !f->IsMemo()) return false;
-    return !OnlyVisibleFields || (f->Visible && grid->Columns[static_cast<std::size_t>(k)].Visible);
-  };
-  const std::string trueText = Formats ? Formats->BooleanTrue() : TVortaFormats::DefaultBooleanTrue();
-  const std::string falseText = Formats ? Formats->BooleanFalse() : TVortaFormats::DefaultBooleanFalse();
   const int n = named ? ExportedFields.Count() : sourceColumns;
   for (int i = 0; i < n; ++i) {
-    int p = -1;
-    if (!named) {
-      if (!grid || gridColumnPasses(i, true)) p = i;
-    } else {
+    int p = i;
+    if (named) {
       const std::string& name = ExportedFields[i];
-      if (lv) {
-        for (int k = 0; k < sourceColumns; ++k)
-          if (SameText(lv->Columns[static_cast<std::size_t>(k)].Caption, name)) p = k;
-      } else if (grid) {
-        for (int k = 0; k < sourceColumns; ++k)
-          if (gridColumnPasses(k, false) && SameText(grid->Columns[static_cast<std::size_t>(k)].FieldName, name)) p = k;
-      } else {
-        int k;
-        if (TryStrToInt(Trim(name), k) && k >= 0 && k < sourceColumns) p = k;
-      }
+      p = lv ? ListViewColumnNamed(*lv, name)
+             : grid ? GridColumnNamed(*grid, name, OnlyVisibleFields) : StringGridColumnNumbered(*sg, name);
+    } else if (grid && !GridColumnPasses(*grid, i, true, OnlyVisibleFields)) {
+      p = -1;
     }
     if (p < 0) continue;
-
-    TVortaColumn& c = Add();
-    TField* field = grid ? grid->ColumnField(p) : nullptr;
-    c.Index = p;
-    std::string entry;
-    if (grid) {
-      const TGridColumn& gc = grid->Columns[static_cast<std::size_t>(p)];
-      c.Name = field->FieldName;
-      c.ColType = FieldTypeToColType(field);
-      c.Caption = FindEntry(Captions, c.Name, entry) ? entry : gc.Title;
-      if (FindEntry(ColumnsWidth, c.Name, entry)) {
-        c.Width = StrToIntDef(Trim(entry), 0);
-        c.WidthSet = true;
-      } else {
-        c.Width = gc.Width / LetterWidth(grid->Canvas);
-      }
-    } else if (lv) {
-      const TListColumn& lc = lv->Columns[static_cast<std::size_t>(p)];
-      c.Name = lc.Caption;
-      c.DateTexts = TDateTexts::Typed;
-      c.ColType = ectString;
-      if (AutoCalcStrType)
-        c.ColType = lv->Items.empty() ? ectInteger : GuessColType(lv->ItemText(0, p), trueText, falseText);
-      c.Caption = FindEntry(Captions, c.Name, entry) ? entry : lc.Caption;
-      if (FindEntry(ColumnsWidth, c.Name, entry)) {
-        c.Width = StrToIntDef(Trim(entry), 0);
-        c.WidthSet = true;
-      } else {
-        c.Width = lc.Width / LetterWidth(lv->Canvas);  // 8 pixels a letter without a canvas
-      }
-    } else {
-      c.Name = std::to_string(p);
-      c.DateTexts = TDateTexts::Typed;
-      c.ColType = AutoCalcStrType ? GuessColType(sg->Cell(p, sg->Row), trueText, falseText) : ectString;
-      if (FindEntry(Captions, c.Name, entry)) c.Caption = entry;
-      else c.Caption = CaptionRow >= 0 ? sg->Cell(p, CaptionRow) : "ColNo_" + std::to_string(p);
-      if (FindEntry(ColumnsWidth, c.Name, entry)) {
-        c.Width = StrToIntDef(Trim(entry), 0);
-        c.WidthSet = true;
-      } else {
-        c.Width = sg->ColWidth(p) / LetterWidth(sg->Canvas);
-      }
-    }
-    SetFormatAndAlign(c);
-    c.SQLType = grid ? FieldSQLType(field) : ColTypeSQLType(c);
-    c.IsString = c.ColType == ectString;
-    if (c.IsString) {
-      if (grid) c.Length = field->Size > 254 ? 254 : field->Size;
-      else c.Length = FindEntry(ColumnsLength, c.Name, entry) ? StrToIntDef(Trim(entry), 254) : 254;
-    }
-    c.IsNumeric = c.ColType <= ectDateTime;
-    c.IsDigital = c.ColType <= ectCurrency;
-    c.IsBlob = field && field->IsBlob();
-    c.IsMemo = field && field->IsMemo();
-    c.IsVisible = field ? field->Visible : true;
-    if (grid) {
-      gridFields_.resize(static_cast<std::size_t>(Count()), nullptr);
-      gridFields_.back() = field;
-    }
+    if (grid) AddGridColumn(*grid, p);
+    else if (lv) AddListViewColumn(*lv, p);
+    else AddStringGridColumn(*sg, p);
   }
+}
+
+bool TVortaColumns::WidthFromSettings(TVortaColumn& c) const {
+  std::string entry;
+  if (!FindEntry(ColumnsWidth, c.Name, entry)) return false;
+  c.Width = StrToIntDef(Trim(entry), 0);
+  c.WidthSet = true;
+  return true;
+}
+
+std::string TVortaColumns::CaptionOr(const std::string& name, const std::string& fallback) const {
+  std::string entry;
+  return FindEntry(Captions, name, entry) ? entry : fallback;
+}
+
+TVortaColType TVortaColumns::GuessedColType(std::string_view text) const {
+  return Formats ? GuessColType(text, Formats->BooleanTrue(), Formats->BooleanFalse())
+                 : GuessColType(text, TVortaFormats::DefaultBooleanTrue(), TVortaFormats::DefaultBooleanFalse());
+}
+
+void TVortaColumns::FinishFieldColumn(TVortaColumn& c, const TField& field) const {
+  SetFormatAndAlign(c);
+  c.SQLType = FieldSQLType(&field);
+  c.IsString = c.ColType == ectString;
+  c.Length = c.IsString ? (field.Size > 254 ? 254 : field.Size) : 0;
+  c.IsNumeric = c.ColType <= ectDateTime;
+  c.IsDigital = c.ColType <= ectCurrency;
+  c.IsBlob = field.IsBlob();
+  c.IsMemo = field.IsMemo();
+  c.IsVisible = field.Visible;
+}
+
+void TVortaColumns::FinishTextColumn(TVortaColumn& c) const {
+  SetFormatAndAlign(c);
+  c.SQLType = ColTypeSQLType(c);
+  c.IsString = c.ColType == ectString;
+  if (c.IsString) {
+    std::string entry;
+    c.Length = FindEntry(ColumnsLength, c.Name, entry) ? StrToIntDef(Trim(entry), 254) : 254;
+  }
+  c.IsNumeric = c.ColType <= ectDateTime;
+  c.IsDigital = c.ColType <= ectCurrency;
+}
+
+void TVortaColumns::AddGridColumn(const TDBGrid& grid, int p) {
+  TVortaColumn& c = Add();
+  TField* field = grid.ColumnField(p);
+  const TGridColumn& gc = grid.Columns[static_cast<std::size_t>(p)];
+  c.Index = p;
+  c.Name = field->FieldName;
+  c.ColType = FieldTypeToColType(field);
+  c.Caption = CaptionOr(c.Name, gc.Title);
+  if (!WidthFromSettings(c)) c.Width = gc.Width / LetterWidth(grid.Canvas);
+  FinishFieldColumn(c, *field);
+  gridFields_.resize(static_cast<std::size_t>(Count()), nullptr);
+  gridFields_.back() = field;
+}
+
+void TVortaColumns::AddListViewColumn(const TListView& lv, int p) {
+  TVortaColumn& c = Add();
+  const TListColumn& lc = lv.Columns[static_cast<std::size_t>(p)];
+  c.Index = p;
+  c.Name = lc.Caption;
+  c.DateTexts = TDateTexts::Typed;
+  c.ColType = ectString;
+  if (AutoCalcStrType) c.ColType = lv.Items.empty() ? ectInteger : GuessedColType(lv.ItemText(0, p));
+  c.Caption = CaptionOr(c.Name, lc.Caption);
+  if (!WidthFromSettings(c)) c.Width = lc.Width / LetterWidth(lv.Canvas);  // 8 pixels a letter without a canvas
+  FinishTextColumn(c);
+}
+
+void TVortaColumns::AddStringGridColumn(const TStringGrid& sg, int p) {
+  TVortaColumn& c = Add();
+  c.Index = p;
+  c.Name = std::to_string(p);
+  c.DateTexts = TDateTexts::Typed;
+  c.ColType = AutoCalcStrType ? GuessedColType(sg.Cell(p, sg.Row)) : ectString;
+  std::string entry;
+  if (FindEntry(Captions, c.Name, entry)) c.Caption = entry;
+  else c.Caption = CaptionRow >= 0 ? sg.Cell(p, CaptionRow) : "ColNo_" + std::to_string(p);
+  if (!WidthFromSettings(c)) c.Width = sg.ColWidth(p) / LetterWidth(sg.Canvas);
+  FinishTextColumn(c);
 }
 
 void TVortaColumns::ReadOtherSourceValue(int i, std::string& out) const {

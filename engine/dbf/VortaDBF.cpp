@@ -453,17 +453,6 @@ void TVortaDBF::PlanFields() {
 
 namespace {
 
-// What the sizing pass learns about one field from the values the export will write.
-struct TFieldSizing {
-  std::size_t Bytes = 0;  // the longest text
-  int Whole = 0;          // sign and whole digits of the widest number
-  int Decimals = 0;       // the most decimals of a number
-  int NoForm = 0;         // values the field's type cannot hold (NaN, Infinity; dates that do not convert)
-  int TimeOfDay = 0;      // time stamps other than midnight, whose time a date field drops
-  int Cut = 0;            // texts longer than a character field holds
-  int TrailingBlank = 0;  // texts of an unbounded text column that end in a blank
-};
-
 std::string Hold(int n) { return n == 1 ? "1 value holds" : std::to_string(n) + " values hold"; }
 
 // A time stamp in the server's form whose time is not midnight.
@@ -488,6 +477,69 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
+// What the sizing pass learns about one field from the values the export will write.
+struct TVortaDBF::TFieldSizing {
+  std::size_t Bytes = 0;  // the longest text
+  int Whole = 0;          // sign and whole digits of the widest number
+  int Decimals = 0;       // the most decimals of a number
+  int NoForm = 0;         // values the field's type cannot hold (NaN, Infinity; dates that do not convert)
+  int TimeOfDay = 0;      // time stamps other than midnight, whose time a date field drops
+  int Cut = 0;            // texts longer than a character field holds
+  int TrailingBlank = 0;  // texts of an unbounded text column that end in a blank
+  bool MemoColumn = false;  // the field's column is an unbounded text column
+
+  // One value, not NULL, of a field of that kind; number texts have separator as their decimal
+  // separator (number is scratch space).
+  void Measure(TDBFColumnKind kind, std::string_view text, char separator, TDecimal& number) {
+    const bool isText = kind == dkText || kind == dkMemo;
+    if (!isText && (text.empty() || IsNullText(text))) return;
+    Bytes = std::max(Bytes, text.size());
+    if (text.size() > static_cast<std::size_t>(TVDBFWriter::kMaxCharLength)) ++Cut;
+    if (isText) {
+      if (!text.empty() && text.back() == ' ' && MemoColumn) ++TrailingBlank;
+    } else if (kind == dkDate) {
+      MeasureDate(text);
+    } else {
+      MeasureNumber(text, separator, number);
+    }
+  }
+
+  void MeasureDate(std::string_view text) {
+    int y = 0, m = 0, d = 0;
+    TDateTime value = 0;
+    if (TryReadServerDate(text, y, m, d)) {
+      if (HasTimeOfDay(text)) ++TimeOfDay;
+    } else if (TryStrToDateTime(text, value)) {
+      if (value != std::floor(value)) ++TimeOfDay;
+    } else {
+      ++NoForm;
+    }
+  }
+
+  void MeasureNumber(std::string_view text, char separator, TDecimal& number) {
+    int whole = 0, decimals = 0;
+    if (!DBFPlainNumberSize(text, separator, whole, decimals)) {
+      // A text that is no number at all is left to the row, which reports it.
+      if (!TryParseDecimal(text, separator, number)) return;
+      if (number.Kind != TDecimal::dkFinite) {
+        ++NoForm;
+        return;
+      }
+      const int digits = static_cast<int>(number.Digits.size());
+      whole = (number.Negative && !number.IsZero() ? 1 : 0) + std::max(number.Exponent, 1);
+      decimals = std::max(0, digits - number.Exponent);
+    }
+    Whole = std::max(Whole, whole);
+    Decimals = std::max(Decimals, decimals);
+  }
+
+  // The length of a character field that holds the longest text: at least 1, at most the most a
+  // character field holds.
+  int TextBytes() const {
+    return static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(Bytes, 1), TVDBFWriter::kMaxCharLength));
+  }
+};
+
 // The sizing pass visits the rows the export will visit and sees every value before the first
 // record: character fields widen to the longest value (in bytes) so that the column's characters
 // fit; numeric fields widen their length and decimals as far as the values need; a number or
@@ -498,9 +550,16 @@ void TVortaDBF::SizeFields() {
   for (std::size_t k = 0; k < plan_.size(); ++k)
     if (plan_[k].Kind == dkText || plan_[k].Kind == dkMemo || plan_[k].Kind == dkFloat || plan_[k].Kind == dkDate)
       sized.push_back(k);
-  TVortaSourceRef src = Source();
-  if (sized.empty() || !src.Assigned()) return;
+  if (sized.empty() || !Source().Assigned()) return;
   std::vector<TFieldSizing> sizes(plan_.size());
+  for (std::size_t k : sized) sizes[k].MemoColumn = Columns().Items(plan_[k].Column).IsMemo;
+  MeasureFields(sized, sizes);
+  for (std::size_t k : sized) ResizeField(plan_[k], sizes[k]);
+  memoToFile_ = std::any_of(plan_.begin(), plan_.end(), InMemo);
+}
+
+void TVortaDBF::MeasureFields(const std::vector<std::size_t>& sized, std::vector<TFieldSizing>& sizes) {
+  TVortaSourceRef src = Source();
   // Number texts follow the decimal separator in force while they are read.
   const char separator = FormatSettings().DecimalSeparator;
   std::string scratch;  // a text the data set cannot give as a view
@@ -509,11 +568,6 @@ void TVortaDBF::SizeFields() {
   const TBookmark mark = src.GetBookmark();
   // A list view's item is picked by the row counter: the pass counts with it and puts it back.
   const int loopCounter = RowCounter;
-  const auto restore = [&] {
-    RowCounter = loopCounter;
-    src.GotoBookmark(mark);
-    src.FreeBookmark(mark);
-  };
   try {
     if (GoToFirstRecord) src.First();
     bool more = !(ds && ds->Eof());  // a row to read
@@ -523,44 +577,7 @@ void TVortaDBF::SizeFields() {
       for (std::size_t k : sized) {
         const TPlannedField& f = plan_[k];
         std::string_view text;
-        if (!ReadSourceCell(Columns(), f.Column, text, scratch)) continue;  // NULL
-        TFieldSizing& z = sizes[k];
-        if (f.Kind == dkText || f.Kind == dkMemo) {
-          const std::size_t bytes = text.size();
-          z.Bytes = std::max(z.Bytes, bytes);
-          if (bytes > static_cast<std::size_t>(TVDBFWriter::kMaxCharLength)) ++z.Cut;
-          if (bytes > 0 && text.back() == ' ' && Columns().Items(f.Column).IsMemo) ++z.TrailingBlank;
-          continue;
-        }
-        if (text.empty() || IsNullText(text)) continue;
-        z.Bytes = std::max(z.Bytes, text.size());
-        if (text.size() > static_cast<std::size_t>(TVDBFWriter::kMaxCharLength)) ++z.Cut;
-        if (f.Kind == dkDate) {
-          int y = 0, m = 0, d = 0;
-          TDateTime value = 0;
-          if (TryReadServerDate(text, y, m, d)) {
-            if (HasTimeOfDay(text)) ++z.TimeOfDay;
-          } else if (TryStrToDateTime(text, value)) {
-            if (value != std::floor(value)) ++z.TimeOfDay;
-          } else {
-            ++z.NoForm;
-          }
-          continue;
-        }
-        int whole = 0, decimals = 0;
-        if (!DBFPlainNumberSize(text, separator, whole, decimals)) {
-          // A text that is no number at all is left to the row, which reports it.
-          if (!TryParseDecimal(text, separator, number)) continue;
-          if (number.Kind != TDecimal::dkFinite) {
-            ++z.NoForm;
-            continue;
-          }
-          const int digits = static_cast<int>(number.Digits.size());
-          whole = (number.Negative && !number.IsZero() ? 1 : 0) + std::max(number.Exponent, 1);
-          decimals = std::max(0, digits - number.Exponent);
-        }
-        z.Whole = std::max(z.Whole, whole);
-        z.Decimals = std::max(z.Decimals, decimals);
+        if (ReadSourceCell(Columns(), f.Column, text, scratch)) sizes[k].Measure(f.Kind, text, separator, number);
       }
       if (CurrentRecordOnly || !src.Next()) break;
       ++RowCounter;
@@ -571,95 +588,110 @@ void TVortaDBF::SizeFields() {
     CleanUpAfterFailure([&] { src.FreeBookmark(mark); });
     throw;
   }
-  restore();
+  RowCounter = loopCounter;
+  src.GotoBookmark(mark);
+  src.FreeBookmark(mark);
+}
 
-  for (std::size_t k : sized) {
-    TPlannedField& f = plan_[k];
-    TDBFFieldDescriptor& d = pending_[static_cast<std::size_t>(f.Descriptor)];
-    const TFieldSizing& z = sizes[k];
-    const std::string column = Quoted(Columns().Items(f.Column).Name);
-    const int bytes = static_cast<int>(std::min<std::size_t>(std::max<std::size_t>(z.Bytes, 1), TVDBFWriter::kMaxCharLength));
-    // Texts longer than a character field holds go whole into the memo file where the table can
-    // have one; else they are cut, and counted.
-    const bool memo = z.Cut > 0 && canMemo_;
-    auto toMemo = [&] {
-      f.AsMemo = true;
-      d.Type = 'M';
-      d.Length = kMemoFieldLength;
-      d.Decimals = 0;
-      memoToFile_ = true;
-    };
-    auto cutWarning = [&] {
-      if (z.Cut > 0 && !memo)
-        AddWarning(Format("column %s: %s cut to %d bytes", {column, Values(z.Cut), TVDBFWriter::kMaxCharLength}));
-    };
-    auto asText = [&](const std::string& why) {
-      f.AsText = true;
-      if (memo) {
-        toMemo();
-        AddWarning(Format("column %s is a memo field: %s", {column, why}));
-        return;
-      }
-      d.Type = 'C';
-      d.Length = bytes;
-      d.Decimals = 0;
-      AddWarning(Format("column %s is a character field C(%d): %s", {column, bytes, why}));
-      cutWarning();
-    };
-    switch (f.Kind) {
-      case dkText:
-        if (memo) {
-          toMemo();
-          AddWarning(Format("column %s is a memo field: %s longer than the %d bytes of a character field",
-                            {column, Values(z.Cut), TVDBFWriter::kMaxCharLength}));
-          break;
-        }
-        if (bytes > d.Length) d.Length = bytes;
-        cutWarning();
-        // An unbounded text column without a memo file: a character field pads its values with
-        // blanks, and a reader cannot tell a value's own trailing blanks from them.
-        if (z.TrailingBlank > 0)
-          AddWarning(Format("column %s: %s in a character field (no memo file beside a stream)",
-                            {column, z.TrailingBlank == 1 ? std::string("1 value loses its trailing blanks")
-                                                           : std::to_string(z.TrailingBlank) +
-                                                                 " values lose their trailing blanks"}));
-        break;
-      case dkDate:
-        if (z.NoForm > 0)
-          asText(Format("%s beyond what a date field holds (infinity, BC dates, years after 9999)", {Values(z.NoForm)}));
-        else if (z.TimeOfDay > 0)
-          asText(Format("%s a time of day, which a date field does not hold", {Hold(z.TimeOfDay)}));
-        break;
-      case dkMemo:
-        // Texts that all fit a character field go into one as wide as the longest, unless one of
-        // them ends in a blank, which the field's padding would swallow.
-        if (z.Cut == 0 && z.TrailingBlank == 0) {
-          f.Kind = dkText;
-          d.Type = 'C';
-          d.Length = bytes;
-        }
-        break;
-      default: {
-        if (z.NoForm > 0) {
-          asText(Format("%s NaN or Infinity", {Values(z.NoForm)}));
-          break;
-        }
-        const int decimals = std::max(d.Decimals, z.Decimals);
-        const int length = std::max(d.Length, z.Whole + (decimals > 0 ? decimals + 1 : 0));
-        if (length > TVDBFWriter::kMaxNumericLength) {
-          asText(Format("its numbers need N(%d,%d), more than the %d characters of a numeric field",
-                        {length, decimals, TVDBFWriter::kMaxNumericLength}));
-        } else if (length != d.Length || decimals != d.Decimals) {
-          AddWarning(Format("column %s is a numeric field N(%d,%d) instead of N(%d,%d) to hold every digit",
-                            {column, length, decimals, d.Length, d.Decimals}));
-          d.Length = length;
-          d.Decimals = decimals;
-        }
-        break;
-      }
-    }
+void TVortaDBF::ResizeField(TPlannedField& f, const TFieldSizing& z) {
+  switch (f.Kind) {
+    case dkText: SizeTextField(f, z); break;
+    case dkDate: SizeDateField(f, z); break;
+    case dkMemo: SizeMemoField(f, z); break;
+    default: SizeNumericField(f, z); break;
   }
-  memoToFile_ = std::any_of(plan_.begin(), plan_.end(), InMemo);
+}
+
+// Texts longer than a character field holds go whole into the memo file where the table can have
+// one; else they are cut, and counted.
+bool TVortaDBF::GoesToMemo(const TFieldSizing& z) const { return z.Cut > 0 && canMemo_; }
+
+std::string TVortaDBF::QuotedColumnName(const TPlannedField& f) { return Quoted(Columns().Items(f.Column).Name); }
+
+TDBFFieldDescriptor& TVortaDBF::Descriptor(const TPlannedField& f) { return pending_[static_cast<std::size_t>(f.Descriptor)]; }
+
+void TVortaDBF::FieldToMemo(TPlannedField& f) {
+  f.AsMemo = true;
+  TDBFFieldDescriptor& d = Descriptor(f);
+  d.Type = 'M';
+  d.Length = kMemoFieldLength;
+  d.Decimals = 0;
+  memoToFile_ = true;
+}
+
+void TVortaDBF::WarnCut(const TPlannedField& f, const TFieldSizing& z) {
+  if (z.Cut > 0 && !GoesToMemo(z))
+    AddWarning(Format("column %s: %s cut to %d bytes", {QuotedColumnName(f), Values(z.Cut), TVDBFWriter::kMaxCharLength}));
+}
+
+void TVortaDBF::FieldAsText(TPlannedField& f, const TFieldSizing& z, const std::string& why) {
+  f.AsText = true;
+  if (GoesToMemo(z)) {
+    FieldToMemo(f);
+    AddWarning(Format("column %s is a memo field: %s", {QuotedColumnName(f), why}));
+    return;
+  }
+  TDBFFieldDescriptor& d = Descriptor(f);
+  d.Type = 'C';
+  d.Length = z.TextBytes();
+  d.Decimals = 0;
+  AddWarning(Format("column %s is a character field C(%d): %s", {QuotedColumnName(f), d.Length, why}));
+  WarnCut(f, z);
+}
+
+void TVortaDBF::SizeTextField(TPlannedField& f, const TFieldSizing& z) {
+  if (GoesToMemo(z)) {
+    FieldToMemo(f);
+    AddWarning(Format("column %s is a memo field: %s longer than the %d bytes of a character field",
+                      {QuotedColumnName(f), Values(z.Cut), TVDBFWriter::kMaxCharLength}));
+    return;
+  }
+  TDBFFieldDescriptor& d = Descriptor(f);
+  d.Length = std::max(d.Length, z.TextBytes());
+  WarnCut(f, z);
+  // An unbounded text column without a memo file: a character field pads its values with blanks,
+  // and a reader cannot tell a value's own trailing blanks from them.
+  if (z.TrailingBlank > 0)
+    AddWarning(Format("column %s: %s in a character field (no memo file beside a stream)",
+                      {QuotedColumnName(f), z.TrailingBlank == 1 ? std::string("1 value loses its trailing blanks")
+                                                                 : std::to_string(z.TrailingBlank) +
+                                                                       " values lose their trailing blanks"}));
+}
+
+void TVortaDBF::SizeDateField(TPlannedField& f, const TFieldSizing& z) {
+  if (z.NoForm > 0)
+    FieldAsText(f, z, Format("%s beyond what a date field holds (infinity, BC dates, years after 9999)", {Values(z.NoForm)}));
+  else if (z.TimeOfDay > 0)
+    FieldAsText(f, z, Format("%s a time of day, which a date field does not hold", {Hold(z.TimeOfDay)}));
+}
+
+// Texts that all fit a character field go into one as wide as the longest, unless one of them ends
+// in a blank, which the field's padding would swallow.
+void TVortaDBF::SizeMemoField(TPlannedField& f, const TFieldSizing& z) {
+  if (z.Cut != 0 || z.TrailingBlank != 0) return;
+  f.Kind = dkText;
+  TDBFFieldDescriptor& d = Descriptor(f);
+  d.Type = 'C';
+  d.Length = z.TextBytes();
+}
+
+void TVortaDBF::SizeNumericField(TPlannedField& f, const TFieldSizing& z) {
+  if (z.NoForm > 0) {
+    FieldAsText(f, z, Format("%s NaN or Infinity", {Values(z.NoForm)}));
+    return;
+  }
+  TDBFFieldDescriptor& d = Descriptor(f);
+  const int decimals = std::max(d.Decimals, z.Decimals);
+  const int length = std::max(d.Length, z.Whole + (decimals > 0 ? decimals + 1 : 0));
+  if (length > TVDBFWriter::kMaxNumericLength) {
+    FieldAsText(f, z, Format("its numbers need N(%d,%d), more than the %d characters of a numeric field",
+                             {length, decimals, TVDBFWriter::kMaxNumericLength}));
+  } else if (length != d.Length || decimals != d.Decimals) {
+    AddWarning(Format("column %s is a numeric field N(%d,%d) instead of N(%d,%d) to hold every digit",
+                      {QuotedColumnName(f), length, decimals, d.Length, d.Decimals}));
+    d.Length = length;
+    d.Decimals = decimals;
+  }
 }
 
 void TVortaDBF::WriteHeader() {

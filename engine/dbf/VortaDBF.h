@@ -142,7 +142,24 @@ private:
   static bool InMemo(const TPlannedField& f) { return f.Kind == dkMemo || f.AsMemo; }
   TVDBFWriter& DBFWriter() const;
   void PlanFields();
+  // The sizing pass: measures the values of the rows to export, then widens or retypes each
+  // field that needs it (with a warning that says how and why).
+  struct TFieldSizing;  // what the pass learns of one field
   void SizeFields();
+  void MeasureFields(const std::vector<std::size_t>& sized, std::vector<TFieldSizing>& sizes);
+  void ResizeField(TPlannedField& f, const TFieldSizing& z);
+  void SizeTextField(TPlannedField& f, const TFieldSizing& z);
+  void SizeDateField(TPlannedField& f, const TFieldSizing& z);
+  void SizeMemoField(TPlannedField& f, const TFieldSizing& z);
+  void SizeNumericField(TPlannedField& f, const TFieldSizing& z);
+  // A number or date column becomes a character field of its texts (or a memo field), for why.
+  void FieldAsText(TPlannedField& f, const TFieldSizing& z, const std::string& why);
+  void FieldToMemo(TPlannedField& f);
+  bool GoesToMemo(const TFieldSizing& z) const;
+  // The warning of texts cut to a character field's length.
+  void WarnCut(const TPlannedField& f, const TFieldSizing& z);
+  std::string QuotedColumnName(const TPlannedField& f);
+  TDBFFieldDescriptor& Descriptor(const TPlannedField& f);
   void WriteHeader();
   // Writes the cell's value into its field of the record begun; number texts have separator as
   // their decimal separator.

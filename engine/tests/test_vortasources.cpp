@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dbf/VortaDBF.h"
 #include "text/VortaASCII.h"
 #include "exceptions.h"
 #include "locale.h"
@@ -203,6 +204,63 @@ TEST_F(SourcesTest, AStringGridExportsTheRowsBelowItsFixedOnes) {
   e.CurrentRecordOnly = true;
   sg.Row = 2;
   EXPECT_EQ(Csv(e), ",city,people\r\n2,Riga,605000\r\n");
+}
+
+// A column's Captions, ColumnsWidth and ColumnsLength entries hold over what a list view, a data
+// grid or a string grid gives, for that column alone; a data grid's lengths are its fields' sizes.
+TEST_F(SourcesTest, ColumnEntriesHoldOverWhatEachSourceGives) {
+  auto ds = std::make_unique<TMemDataSet>();
+  ds->AddFieldDef("id", ftInteger);
+  ds->AddFieldDef("name", ftString, 20);
+  ds->AppendRow({"1", "Ann"});
+  ds->Open();
+  TDataSource source{ds.get()};
+  TDBGrid grid;
+  grid.DataSource = &source;
+  grid.AddColumn("id", "No.", 40);
+  grid.AddColumn("name", "Who", 96);
+  TListView lv = Items();
+  TStringGrid sg = Grid();
+  struct Case {
+    int kind;
+    std::string column;  // the name of the source's second column
+    std::string captions;
+    int firstWidth, secondLength;
+  };
+  const Case cases[] = {
+      {esListView, "name", "code,Label,qty", 10, 17},
+      {esDBGrid, "name", "No.,Label", 5, 20},
+      {esStringGrid, "1", "ColNo_0,Label,ColNo_2", 8, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ExportSourceName(c.kind));
+    const auto fromSource = [&](TVorta& x) {
+      x.ExportSource = c.kind;
+      x.ListView = &lv;
+      x.DBGrid = &grid;
+      x.StringGrid = &sg;
+    };
+    TVortaASCII e;
+    fromSource(e);
+    e.Captions.Add(c.column + "=Label");
+    e.ColumnsWidth.Add(c.column + "= 33 ");
+    const std::string csv = Csv(e);
+    EXPECT_EQ(csv.substr(0, csv.find('\r')), c.captions);
+    ASSERT_GE(e.Columns().Count(), 2);
+    EXPECT_EQ(e.Columns()[0].Width, c.firstWidth);
+    EXPECT_FALSE(e.Columns()[0].WidthSet);
+    EXPECT_EQ(e.Columns()[1].Width, 33);
+    EXPECT_TRUE(e.Columns()[1].WidthSet);
+
+    TVortaDBF d;
+    fromSource(d);
+    d.ColumnsLength.Add(c.column + "=17");
+    TMemoryStream m;
+    d.ExportToStream(m);
+    ASSERT_GE(d.Columns().Count(), 2);
+    EXPECT_EQ(d.Columns()[1].Length, c.secondLength);
+    EXPECT_EQ(d.Columns()[0].Length, c.kind == esDBGrid ? 0 : 254);
+  }
 }
 
 // Without GoToFirstRecord the rows start at the grid's current row and end at its last: each row

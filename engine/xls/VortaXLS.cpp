@@ -829,6 +829,23 @@ void TVortaXLS::RunSheets(TStream& stream) {
   if (begun) EndExport(); else FinishWorkbook();
 }
 
+// Where a sheet's loop stands in its source: the data counter counts the rows moved past (skipped
+// ones first, then from 0 again the rows exported), and PastEnd that the source had no next row.
+struct TVortaXLS::TSheetRows {
+  TxlsSheet& Sheet;
+  TVortaSourceRef& Source;
+  const int SheetIndex;  // the sheet's index in Sheets, as the events name it
+  bool PastEnd = false;
+
+  void Next() {
+    if (!Source.Next()) PastEnd = true;
+    Sheet.SetDataCounter(Sheet.DataCounter() + 1);
+  }
+  bool AtEnd() const {
+    return PastEnd || Sheet.SourceEof() || (Sheet.ExportRecCount != 0 && Sheet.DataCounter() >= Sheet.ExportRecCount);
+  }
+};
+
 bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
   TVortaSourceRef src = sheet.Source();
   src.DisableControls();
@@ -837,7 +854,7 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
     ~Enable() { src.EnableControls(); }
   } enable{src};
 
-  const int sheetIndex = sheet.Index();
+  TSheetRows rows{sheet, src, sheet.Index()};
   sheet.Prepare();
   // However the sheet ends, its cut texts are reported.
   struct Report {
@@ -850,6 +867,16 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
     }
   } report{sheet};
   Aborted = false;
+  if (!BeginSheet(sheet, workbookSheet)) return false;
+  if (!SkipSheetRows(rows)) return false;
+  ExportSheetRows(rows);
+  sheet.WriteAggregates();
+  sheet.WriteFooter();
+  XLSWriter().EndSheet(sheet.RowCounter(), sheet.colCount_);
+  return true;
+}
+
+bool TVortaXLS::BeginSheet(TxlsSheet& sheet, int workbookSheet) {
   if (sheet.AutoCalcColWidth) sheet.Columns().CalcColWidths();
   sheet.colCount_ = sheet.Columns().Count() + sheet.StartDataCol;
 
@@ -869,25 +896,29 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
     sheet.WriteCaptions();
     if (Aborted) return false;
   }
-  if (sheet.GoToFirstRecord) src.First();
+  return true;
+}
+
+bool TVortaXLS::SkipSheetRows(TSheetRows& rows) {
+  TxlsSheet& sheet = rows.Sheet;
+  if (sheet.GoToFirstRecord) rows.Source.First();
   sheet.SetDataCounter(0);
-  bool pastEnd = false;  // no next row to move to
   for (int k = 0; k < sheet.SkipRecCount; ++k) {
-    if (!src.Next()) pastEnd = true;
-    sheet.SetDataCounter(sheet.DataCounter() + 1);
+    rows.Next();
     if (OnSkippedRecord) OnSkippedRecord(this, sheet.DataCounter());
   }
-  if (Aborted) return false;
+  return !Aborted;
+}
 
+void TVortaXLS::ExportSheetRows(TSheetRows& rows) {
+  TxlsSheet& sheet = rows.Sheet;
+  const int sheetIndex = rows.SheetIndex;
   // Rows the sheet keeps for its aggregate and footer lines.
   const int reserved = (sheet.HasAggregates() ? 1 : 0) + sheet.FooterLineCount();
-  auto atEnd = [&] {
-    return pastEnd || sheet.SourceEof() || (sheet.ExportRecCount != 0 && sheet.DataCounter() >= sheet.ExportRecCount);
-  };
   sheet.SetDataCounter(0);
   sheet.MarkFirstDataRow();
   for (;;) {
-    if (atEnd()) break;
+    if (rows.AtEnd()) break;
     if (Aborted && !CanContinue()) break;
     // Cells are read in place unless a handler may change the row.
     sheet.FetchSheetRow(!OnBeforeExportRow && !OnAdvancedBeforeExportRow);
@@ -896,31 +927,29 @@ bool TVortaXLS::ExportSheet(TxlsSheet& sheet, int workbookSheet) {
     if (accept && OnAdvancedBeforeExportRow) OnAdvancedBeforeExportRow(this, sheetIndex, sheet.Row(), accept);
     if (accept) {
       if (sheet.RowCounter() + reserved >= XlsMaxRows) {
-        // The sheet is full: count what stays out, then complete the sheet.
-        int missed = 1;
-        if (!sheet.CurrentRecordOnly) {
-          for (;;) {
-            if (!src.Next()) pastEnd = true;
-            sheet.SetDataCounter(sheet.DataCounter() + 1);
-            if (atEnd()) break;
-            ++missed;
-          }
-        }
-        limitErrors_.push_back(Format("Sheet %s is full: a sheet holds at most %d rows; %d rows were not exported",
-                                      {sheet.Title, XlsMaxRows, missed}));
+        SheetFull(rows);
         break;
       }
       sheet.WriteSheetRow();
     }
     if (sheet.CurrentRecordOnly) break;
-    if (!src.Next()) pastEnd = true;
-    sheet.SetDataCounter(sheet.DataCounter() + 1);
+    rows.Next();
     ++runningCount_;
     if (OnExportedRecord) OnExportedRecord(this, runningCount_);
     if (OnAdvancedExportedRecord) OnAdvancedExportedRecord(this, sheetIndex, sheet.DataCounter());
   }
-  sheet.WriteAggregates();
-  sheet.WriteFooter();
-  XLSWriter().EndSheet(sheet.RowCounter(), sheet.colCount_);
-  return true;
+}
+
+// The sheet is full at the current row: what stays out is counted, and the sheet is completed.
+void TVortaXLS::SheetFull(TSheetRows& rows) {
+  int missed = 1;
+  if (!rows.Sheet.CurrentRecordOnly) {
+    for (;;) {
+      rows.Next();
+      if (rows.AtEnd()) break;
+      ++missed;
+    }
+  }
+  limitErrors_.push_back(Format("Sheet %s is full: a sheet holds at most %d rows; %d rows were not exported",
+                                {rows.Sheet.Title, XlsMaxRows, missed}));
 }

@@ -292,6 +292,13 @@ private:
   void RaiseLimitErrors();
   // Writes one sheet; false when a stop ended the whole export.
   bool ExportSheet(TxlsSheet& sheet, int workbookSheet);
+  // Its steps: the sheet's setup, header and captions, and the rows skipped (each false when a stop
+  // ended the export); the rows exported, and those left out counted when the sheet is full.
+  struct TSheetRows;
+  bool BeginSheet(TxlsSheet& sheet, int workbookSheet);
+  bool SkipSheetRows(TSheetRows& rows);
+  void ExportSheetRows(TSheetRows& rows);
+  void SheetFull(TSheetRows& rows);
   void FinishWorkbook();
   std::vector<TxlsSheet*> ExportedSheets() const;
 
