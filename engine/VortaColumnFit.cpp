@@ -87,17 +87,16 @@ void FitBand(const std::vector<TColumnFit>& columns, int available, bool inPropo
 }
 
 // Places the columns, at the given widths, in bands of at most `available`: a column that does not
-// fit the band begins another, after the first column where that leaves room for it (always, with
-// repeatFirst, and then a band is full only with a column besides the first).
-std::vector<TColumnBand> PlaceInBands(const std::vector<int>& widths, int available, bool repeatFirst) {
+// fit the band begins another, after the first column where that leaves room for it.
+std::vector<TColumnBand> PlaceInBands(const std::vector<int>& widths, int available) {
   std::vector<TColumnBand> bands(1);
   long long used = 0;
   for (std::size_t i = 0; i < widths.size(); ++i) {
     const int w = widths[i];
-    if (bands.back().size() > (repeatFirst ? 1u : 0u) && used + w > available) {
+    if (!bands.back().empty() && used + w > available) {
       bands.emplace_back();
       used = 0;
-      if (repeatFirst || static_cast<long long>(widths[0]) + w <= available) {
+      if (static_cast<long long>(widths[0]) + w <= available) {
         bands.back().push_back(TFittedColumn{0, 0});
         used = widths[0];
       }
@@ -108,29 +107,14 @@ std::vector<TColumnBand> PlaceInBands(const std::vector<int>& widths, int availa
   return bands;
 }
 
-// Bands of columns at their natural widths, each capped to a part of the available width (see
-// TColumnFitRules::CappedBands).
-std::vector<TColumnBand> CappedBands(const std::vector<TColumnFit>& columns, int available, int minimum) {
-  std::vector<int> widths(columns.size());
-  const auto cap = [&](std::size_t i, int most) { return std::max(std::min(columns[i].Natural, most), minimum); };
-  widths[0] = cap(0, columns.size() == 1 ? available : !columns[0].Flexible ? available / 2 : available / 4);
-  for (std::size_t i = 1; i < columns.size(); ++i)
-    widths[i] = cap(i, !columns[i].Flexible ? available - widths[0] : available / 4);
-  std::vector<TColumnBand> bands = PlaceInBands(widths, available, true);
-  for (TColumnBand& band : bands)
-    for (TFittedColumn& c : band) c.Width = widths[static_cast<std::size_t>(c.Column)];
-  return bands;
-}
-
 }  // namespace
 
 std::vector<TColumnBand> FitColumns(const std::vector<TColumnFit>& columns, int available,
                                     const TColumnFitRules& rules) {
   available = std::max(available, 1);
-  if (rules.CappedBands && !FitsOneBand(columns, available)) return CappedBands(columns, available, rules.BandMinimum);
   std::vector<int> narrowest(columns.size());
   for (std::size_t i = 0; i < columns.size(); ++i) narrowest[i] = Narrowest(columns[i], available);
-  std::vector<TColumnBand> bands = PlaceInBands(narrowest, available, false);
+  std::vector<TColumnBand> bands = PlaceInBands(narrowest, available);
   for (TColumnBand& band : bands) FitBand(columns, available, rules.InProportion, band);
   return bands;
 }

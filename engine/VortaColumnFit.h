@@ -85,12 +85,6 @@ struct TColumnFitRules {
   // The flexible columns are narrowed in proportion to their natural widths, none below its
   // narrowest width.
   bool InProportion = false;
-  // In bands every column keeps its natural width up to a part of the available width, and at
-  // least BandMinimum: the first column all of it when it is the only one, half when it is not
-  // flexible, else a quarter; any other column a quarter when flexible, else what the first column
-  // leaves. Every band begins with the first column.
-  bool CappedBands = false;
-  int BandMinimum = 0;
 };
 
 // The bands of columns, in order, each at most `available` wide (a single column wider than the page

@@ -1,6 +1,10 @@
 #include "VortaPreparedRows.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "files.h"
+#include "format.h"
 
 #include "Vorta.h"
 #include "spool.h"
@@ -133,4 +137,79 @@ int TShownRows::Width(int column) const {
       kept.size() == sizeof width)
     std::memcpy(&width, kept.data(), sizeof width);
   return width;
+}
+
+namespace {
+// A number of bytes as a person reads free room: "140 kB", "139.2 MB", "2.1 GB" (rounded up).
+std::string FormatRoom(std::uint64_t bytes) {
+  if (bytes < 1000000) return Format("%d kB", {static_cast<long long>((bytes + 999) / 1000)});
+  const bool giga = bytes >= 1000000000;
+  const double unit = giga ? 1e9 : 1e6;
+  return Format(giga ? "%.1f GB" : "%.1f MB", {std::ceil(static_cast<double>(bytes) / unit * 10) / 10});
+}
+}  // namespace
+
+TWidthPass::TWidthPass(TVorta& exporter, TShownRows* kept, std::string document)
+    : exporter_(exporter), kept_(kept), document_(std::move(document)) {}
+
+TWidthPass::~TWidthPass() { Abandon(); }
+
+void TWidthPass::Begin() {
+  // Without kept rows the source goes back to where the pass began; with rows whose spool already
+  // failed, a pass from the current row keeps that place too (from the first row it goes back there).
+  if (!kept_ || (kept_->Failed() && !exporter_.GoToFirstRecord)) {
+    mark_ = exporter_.GetBookmark();
+    marked_ = true;
+  }
+  if (exporter_.GoToFirstRecord) exporter_.First();
+  for (int k = 0; k < exporter_.SkipRecCount && !exporter_.EndOfFile(); ++k) {
+    exporter_.Next();
+    if (kept_) kept_->Skipped();
+  }
+  exporter_.RowCounter = 0;
+}
+
+bool TWidthPass::More() {
+  TVorta& e = exporter_;
+  return !e.Aborted && !e.EndOfFile() && (e.ExportRecCount == 0 || e.RowCounter < e.ExportRecCount);
+}
+
+bool TWidthPass::End() {
+  if (kept_) kept_->EndPass();
+  if (kept_ && !kept_->Failed()) return true;
+  if (kept_) ReadAgain();
+  else exporter_.GotoBookmark(mark_);
+  if (marked_) {
+    marked_ = false;
+    exporter_.FreeBookmark(mark_);
+  }
+  return false;
+}
+
+void TWidthPass::ReadAgain() {
+  // A statement read as it runs cannot give its rows twice, and a pass from the current row cannot
+  // find its place again: without room for the rows the output cannot be made.
+  std::string cannot = "the export began at the current row";
+  if (marked_ || exporter_.GoToFirstRecord) {
+    try {
+      if (marked_) exporter_.GotoBookmark(mark_);
+      else exporter_.First();
+      cannot.clear();
+    } catch (const Exception& e) {
+      cannot = e.Message();
+    }
+  }
+  if (!cannot.empty())
+    throw ESpoolError(Format("%s; %s needs %s in the temporary folder %s for its rows, which cannot be read "
+                             "again (%s)",
+                             {kept_->Failure(), document_, FormatRoom(kept_->Room()), TemporaryDirectory(), cannot}));
+  exporter_.AddWarning(Format("the temporary folder %s could not keep the rows' shown values (%s); the rows were "
+                              "read again from the data source",
+                              {TemporaryDirectory(), kept_->Failure()}));
+}
+
+void TWidthPass::Abandon() noexcept {
+  if (!marked_) return;
+  marked_ = false;
+  CleanUpAfterFailure([this] { exporter_.FreeBookmark(mark_); });
 }

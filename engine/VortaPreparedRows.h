@@ -93,3 +93,49 @@ private:
   std::int64_t skipped_ = 0;  // the rows the pass skipped
   std::int64_t at_ = 0;       // the current row, counted from where the pass began
 };
+
+// The width pass of an exporter that measures its rows before it writes them: it goes through the
+// rows the export loop will write (from the same start, past the same skipped rows, to the same
+// limits; a stop asked for ends it with the widths found so far) and hands each to the exporter's
+// measuring, which reads the row's cells and gives them to `kept` as they are shown.
+// Afterwards the rows are read back from `kept` (Run returns true), or from the source again where
+// there is no `kept` (it then stands where the pass began). Where the kept rows failed (no room in
+// the temporary folder) the rows are read from the source again too, and a warning says so; where
+// the source cannot give them again (a statement read as it runs, or a pass from the current row
+// that lost its place), the export fails and says how much room the rows need.
+class TWidthPass {
+public:
+  // document names the output in the error ("the PDF").
+  TWidthPass(TVorta& exporter, TShownRows* kept, std::string document);
+  ~TWidthPass();
+  TWidthPass(const TWidthPass&) = delete;
+  TWidthPass& operator=(const TWidthPass&) = delete;
+
+  // measureRow() fetches and measures the current row; false ends the pass there.
+  template <class MeasureRow>
+  bool Run(MeasureRow&& measureRow) {
+    try {
+      Begin();
+      while (More()) {
+        if (!measureRow() || exporter_.CurrentRecordOnly) break;
+        exporter_.Next();
+      }
+      return End();
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+  }
+
+private:
+  void Begin();
+  bool More();
+  bool End();
+  void ReadAgain();
+  void Abandon() noexcept;
+  TVorta& exporter_;
+  TShownRows* kept_;
+  std::string document_;
+  bool marked_ = false;
+  TBookmark mark_{};
+};

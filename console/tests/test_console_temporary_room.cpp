@@ -1,6 +1,6 @@
-// A PDF whose temporary folder has no room for the rows' shown values: Tabrun reads the rows from the
-// server again and says so, or, where the rows cannot be read twice, fails and says what room they
-// need. The folder is a small file system of the run's own (a tmpfs in a mount namespace of its own,
+// A PDF, RTF or LaTeX file whose temporary folder has no room for the rows' shown values: Tabrun reads
+// the rows from the server again and says so, or, where the rows cannot be read twice, fails and says
+// what room they need. The folder is a small file system of the run's own (a tmpfs in a mount namespace of its own,
 // gone with the run), or a folder that does not exist.
 #include <gtest/gtest.h>
 
@@ -25,6 +25,8 @@ enum class Room { kSmallTmpfs, kMissingFolder };
 
 struct RoomCase {
   const char* name;
+  const char* ext;       // the output's format: "pdf", "rtf" or "tex"
+  const char* document;  // the output as the error names it
   Room room;
   const char* source;  // "t" or an SQL text of a query item
   bool succeeds;
@@ -35,9 +37,10 @@ protected:
   TabrunTemporaryRoom() : TabrunDatabaseTest("tabrun_room", kFixture, NamedByPrefix) {}
 };
 
-TEST_P(TabrunTemporaryRoom, APdfWithoutTemporaryRoomReadsItsRowsAgainOrNamesTheRoomItNeeds) {
+TEST_P(TabrunTemporaryRoom, AnOutputWithoutTemporaryRoomReadsItsRowsAgainOrNamesTheRoomItNeeds) {
   const RoomCase& c = GetParam();
-  const std::string out = dir_ / "lines.pdf";
+  const std::string ext = c.ext;
+  const std::string out = dir_ / ("lines." + ext);
   std::string job = Connection();
   if (std::string(c.source) == "t")
     job += "[Tables]\nt=public.lines\n[Files]\nt=" + out + "\n";
@@ -66,8 +69,9 @@ TEST_P(TabrunTemporaryRoom, APdfWithoutTemporaryRoomReadsItsRowsAgainOrNamesTheR
                        cause + "); the rows were read again from the data source"),
               std::string::npos)
         << all;
-    // Every row, read by another program.
-    const RunResult text = RunShell("/", "pdftotext -layout " + ShellQuote(out) + " -");
+    // Every row (the PDF read by another program).
+    const RunResult text = RunShell("/", ext == "pdf" ? "pdftotext -layout " + ShellQuote(out) + " -"
+                                                      : "cat " + ShellQuote(out));
     ASSERT_EQ(text.status, 0) << text.err;
     int rows = 0;
     for (const std::string& line : Lines(text.out))
@@ -77,7 +81,7 @@ TEST_P(TabrunTemporaryRoom, APdfWithoutTemporaryRoomReadsItsRowsAgainOrNamesTheR
     EXPECT_NE(text.out.find("5,000.00"), std::string::npos);
   } else {
     EXPECT_EQ(run.status, 2) << all;
-    EXPECT_TRUE(std::regex_search(all, std::regex("ERROR: [^\\n]*" + cause + "; the PDF needs [0-9.]+ (kB|MB) in the "
+    EXPECT_TRUE(std::regex_search(all, std::regex("ERROR: [^\\n]*" + cause + "; " + c.document + " needs [0-9.]+ (kB|MB) in the "
                                                   "temporary folder " + tmp + " for its rows, which cannot be read "
                                                   "again")))
         << all;
@@ -87,10 +91,19 @@ TEST_P(TabrunTemporaryRoom, APdfWithoutTemporaryRoomReadsItsRowsAgainOrNamesTheR
 
 INSTANTIATE_TEST_SUITE_P(
     Tabrun, TabrunTemporaryRoom,
-    ::testing::Values(RoomCase{"tableInAFullFolder", Room::kSmallTmpfs, "t", true},
-                      RoomCase{"tableWithoutTheFolder", Room::kMissingFolder, "t", true},
-                      RoomCase{"queryInAFullFolder", Room::kSmallTmpfs, "select * from lines", true},
-                      RoomCase{"statementWithEffectsInAFullFolder", Room::kSmallTmpfs,
+    ::testing::Values(RoomCase{"tableInAFullFolder", "pdf", "the PDF", Room::kSmallTmpfs, "t", true},
+                      RoomCase{"tableWithoutTheFolder", "pdf", "the PDF", Room::kMissingFolder, "t", true},
+                      RoomCase{"queryInAFullFolder", "pdf", "the PDF", Room::kSmallTmpfs, "select * from lines", true},
+                      RoomCase{"statementWithEffectsInAFullFolder", "pdf", "the PDF", Room::kSmallTmpfs,
+                               "insert into sink select * from lines returning *", false},
+                      RoomCase{"rtfTableInAFullFolder", "rtf", "the document", Room::kSmallTmpfs, "t", true},
+                      RoomCase{"rtfTableWithoutTheFolder", "rtf", "the document", Room::kMissingFolder, "t", true},
+                      RoomCase{"rtfStatementWithEffectsInAFullFolder", "rtf", "the document", Room::kSmallTmpfs,
+                               "insert into sink select * from lines returning *", false},
+                      RoomCase{"latexTableInAFullFolder", "tex", "the LaTeX file", Room::kSmallTmpfs, "t", true},
+                      RoomCase{"latexQueryWithoutTheFolder", "tex", "the LaTeX file", Room::kMissingFolder,
+                               "select * from lines", true},
+                      RoomCase{"latexStatementWithEffectsInAFullFolder", "tex", "the LaTeX file", Room::kSmallTmpfs,
                                "insert into sink select * from lines returning *", false}),
     [](const ::testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
 

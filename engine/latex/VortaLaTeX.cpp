@@ -800,14 +800,10 @@ void TVortaLaTeX::PlanColumns() {
   // current record or change the row), the pass keeps every cell as it is shown and the rows are read
   // back from there: nothing is formatted twice, and the data set need not keep its rows for a second
   // pass.
-  if (columns.DataSet() && !columns.Normalize() && !OnBeforeExportRow) {
-    try {
-      shownRows_ = std::make_unique<TShownRows>(Row().Count(), "vantory-tex");
-    } catch (const ESpoolError&) {
-      // no file: the rows are read from the data set again
-    }
-  }
-  if (shownRows_) {
+  if (columns.DataSet() && !columns.Normalize() && !OnBeforeExportRow)
+    shownRows_ = std::make_unique<TShownRows>(Row().Count(), "vantory-tex");
+  const bool kept = shownRows_ != nullptr;
+  if (kept) {
     MeasureRows(widest, numbers, words);
   } else if (columns.DataSet()) {
     if (!columns.Normalize() && !OnBeforeExportRow) preparedRows_ = std::make_unique<TPreparedRows>(n, "vantory-tex");
@@ -828,7 +824,7 @@ void TVortaLaTeX::PlanColumns() {
       numbers[static_cast<std::size_t>(i)].Add(width);
     };
   }
-  if (!shownRows_) {
+  if (!kept) {
     try {
       columns.CalcColWidths();
     } catch (...) {
@@ -889,46 +885,41 @@ void TVortaLaTeX::PlanColumns() {
 }
 
 void TVortaLaTeX::MeasureRows(std::vector<int>& widest, std::vector<TShownWidths>& numbers, std::vector<int>& words) {
-  // The rows the loop will write: from the same start, past the same skipped rows, to the same
-  // limits; a stop asked for ends the pass with the widths found so far.
-  TShownRows& shown = *shownRows_;
-  TVortaColumns& columns = Columns();
-  if (GoToFirstRecord) First();
-  for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) {
-    Next();
-    shown.Skipped();
-  }
-  RowCounter = 0;
-  while (!Aborted && !EndOfFile() && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
+  TShownRows* const shown = shownRows_.get();
+  const bool replay = TWidthPass(*this, shown, "the LaTeX file").Run([&] {
     TVortaFormatText::FetchRow();
     TVortaRow& row = Row();
-    for (int i = 0; i < row.Count(); ++i) {
-      TVortaCol& cell = row[i];
-      const int c = cell.ColIndex;
-      std::string_view text;
-      cell.FetchedValue(text);
-      try {
-        cell.PrepareExportValue(true, false);
-      } catch (const Exception&) {
-        // A value its format cannot read fails where its row is written: kept as it came.
-        shown.Add(text, kUnformatted);
-        continue;
-      }
-      shown.Add(cell.Text(), -1);
-      if (c < 0 || c >= columns.Count()) continue;
-      const std::size_t k = static_cast<std::size_t>(c);
-      if (!columns[c].IsDigital) {
-        LaTeXTextWidths(cell.Text(), widest[k], words[k]);
-        continue;
-      }
-      const int width = NumberTextWidth(cell.Text());
-      widest[k] = std::max(widest[k], width);
-      numbers[k].Add(width);
-    }
-    if (CurrentRecordOnly) break;
-    Next();
+    for (int i = 0; i < row.Count(); ++i) MeasureCell(row[i], widest, numbers, words);
+    return true;
+  });
+  if (replay) ReplayRows(shown);
+  else shownRows_.reset();
+}
+
+void TVortaLaTeX::MeasureCell(TVortaCol& cell, std::vector<int>& widest, std::vector<TShownWidths>& numbers,
+                              std::vector<int>& words) {
+  TVortaColumns& columns = Columns();
+  TShownRows& shown = *shownRows_;
+  const int c = cell.ColIndex;
+  std::string_view text;
+  cell.FetchedValue(text);
+  try {
+    cell.PrepareExportValue(true, false);
+  } catch (const Exception&) {
+    // A value its format cannot read fails where its row is written: kept as it came.
+    shown.Add(text, kUnformatted);
+    return;
   }
-  ReplayRows(shownRows_.get());
+  shown.Add(cell.Text(), -1);
+  if (c < 0 || c >= columns.Count()) return;
+  const std::size_t k = static_cast<std::size_t>(c);
+  if (!columns[c].IsDigital) {
+    LaTeXTextWidths(cell.Text(), widest[k], words[k]);
+    return;
+  }
+  const int width = NumberTextWidth(cell.Text());
+  widest[k] = std::max(widest[k], width);
+  numbers[k].Add(width);
 }
 
 void TVortaLaTeX::FetchRow() {

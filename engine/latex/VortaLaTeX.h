@@ -155,6 +155,8 @@ private:
   // column (a number's in thousandths of an em, any other's in characters), numbers: the widths of a
   // number column's values, words: a text column's widest word in characters.
   void MeasureRows(std::vector<int>& widest, std::vector<TShownWidths>& numbers, std::vector<int>& words);
+  void MeasureCell(TVortaCol& cell, std::vector<int>& widest, std::vector<TShownWidths>& numbers,
+                   std::vector<int>& words);
   // The columns of all bands, each once.
   TBand AllColumns();
   // "\begin{longtable}" with the band's columns and the rule above the first row.

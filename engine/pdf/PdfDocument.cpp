@@ -789,6 +789,71 @@ int TPDFDocument::TextWidth(std::string_view utf8, bool& laidOut) {
   return static_cast<int>(std::trunc(width));
 }
 
+int TPDFDocument::TextWidth(std::string_view utf8, bool& laidOut, int& widestWord) {
+  widestWord = 0;
+  // Each word on its own: where the text is laid out, or where a word's width lies on a whole point.
+  const auto eachWord = [&] {
+    for (std::size_t at = 0; at < utf8.size();) {
+      std::size_t end = utf8.find(' ', at);
+      if (end == std::string_view::npos) end = utf8.size();
+      if (end > at) widestWord = std::max(widestWord, TextWidth(utf8.substr(at, end - at)));
+      at = end + 1;
+    }
+  };
+  const int size = font_.FontSize;
+  bool wholePoint = false;  // a word's width lies on a whole point: measured on its own below
+  if (utf8.size() <= 4096 && size > 0 && size <= 1000 && !SymbolicFont()) {
+    // As Thousandths sums them, the text's and each word's widths at once; off a whole point the
+    // truncated sum is TextWidth's.
+    const std::array<int, 256>& widths = PDFFontWidths(font_.BaseFont, font_.FontEncoding);
+    std::int64_t units = 0, word = 0;
+    const auto endWord = [&] {
+      if (word > 0) {
+        const std::int64_t t = word * size;
+        if (t % 1000 != 0) widestWord = std::max(widestWord, static_cast<int>(t / 1000));
+        else wholePoint = true;
+      }
+      word = 0;
+    };
+    bool inFont = true;
+    for (std::size_t i = 0; i < utf8.size();) {
+      const auto c = static_cast<unsigned char>(utf8[i]);
+      int w;
+      if (c >= 0x20 && c < 0x7F) {
+        w = widths[c];
+        ++i;
+        if (c == ' ') {
+          endWord();
+          units += w;
+          continue;
+        }
+      } else {
+        const int b = NextByte(utf8, i);
+        if (b < 0) {
+          inFont = false;
+          break;
+        }
+        w = widths[static_cast<std::size_t>(b)];
+      }
+      units += w;
+      word += w;
+    }
+    if (inFont) {
+      endWord();
+      const std::int64_t thousandths = units * size;
+      laidOut = false;
+      const int width =
+          thousandths > 0 && thousandths % 1000 != 0 ? static_cast<int>(thousandths / 1000) : TextWidth(utf8, laidOut);
+      if (wholePoint) eachWord();
+      return width;
+    }
+    widestWord = 0;
+  }
+  const int width = TextWidth(utf8, laidOut);
+  eachWord();
+  return width;
+}
+
 std::size_t TPDFDocument::FittingLength(std::string_view utf8, int width) {
   std::int64_t thousandths = 0;
   return FittingLength(utf8, width, thousandths);

@@ -160,6 +160,9 @@ public:
   int TextWidth(std::string_view utf8);
   // The same; laidOut: the text was laid out (a character Font's encoding lacks, as NeedsLayout).
   int TextWidth(std::string_view utf8, bool& laidOut);
+  // The same, and the width of the text's widest word (the parts between blanks, each as TextWidth
+  // gives it; 0 where there is none), in one scan where the font's encoding holds every character.
+  int TextWidth(std::string_view utf8, bool& laidOut, int& widestWord);
   // The length in bytes of the longest beginning of a UTF-8 text whose TextWidth is at most width,
   // in whole characters (a character is never parted from the marks on it); 0 when not even the
   // first character fits.

@@ -35,6 +35,43 @@ FcConfig* FontConfig() {
   return config.Config;
 }
 
+}  // namespace
+
+void ForEachSortedFace(FcConfig* config, const std::string& family, bool bold, bool italic, bool trueTypeOnly,
+                       const std::function<void(const char* file, int index, FcCharSet* charset)>& face) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  if (!set) return;
+  for (int i = 0; i < set->nfont; ++i) {
+    FcPattern* p = set->fonts[i];
+    FcChar8* format = nullptr;
+    FcChar8* file = nullptr;
+    FcBool outline = FcFalse, variable = FcFalse;
+    int index = 0;
+    FcCharSet* charset = nullptr;
+    if (trueTypeOnly && (FcPatternGetString(p, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+                         std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0))
+      continue;
+    if (FcPatternGetBool(p, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) continue;
+    if (trueTypeOnly && FcPatternGetBool(p, FC_VARIABLE, 0, &variable) == FcResultMatch && variable) continue;
+    if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
+    if (FcPatternGetInteger(p, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+    if (index < 0 || index > 0xFFFF) continue;  // named instances of variable fonts
+    FcPatternGetCharSet(p, FC_CHARSET, 0, &charset);
+    face(reinterpret_cast<const char*>(file), index, charset);
+  }
+  FcFontSetDestroy(set);
+}
+
+namespace {
+
 // Codes of one embedded font: 1 to 65535 (0 is the missing glyph's own code in every CID font).
 constexpr std::size_t kMaxCodes = 0xFFFF;
 
@@ -158,38 +195,13 @@ struct TPDFFontSet::TImpl {
     s.Loaded = true;
     FcConfig* config = FontConfig();
     if (!config) return;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFamilies[style / 4]));
-    FcPatternAddInteger(pattern, FC_WEIGHT, (style & 2) ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, (style & 1) ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
-    FcPatternDestroy(pattern);
-    if (!set) return;
-    for (int i = 0; i < set->nfont; ++i) {
-      FcPattern* p = set->fonts[i];
-      FcChar8* format = nullptr;
-      FcChar8* file = nullptr;
-      FcBool outline = FcFalse, variable = FcFalse;
-      int index = 0;
-      FcCharSet* charset = nullptr;
-      if (FcPatternGetString(p, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
-          std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0)
-        continue;
-      if (FcPatternGetBool(p, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) continue;
-      if (FcPatternGetBool(p, FC_VARIABLE, 0, &variable) == FcResultMatch && variable) continue;
-      if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
-      if (FcPatternGetInteger(p, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-      if (index < 0 || index > 0xFFFF) continue;  // named instances of variable fonts
-      FcPatternGetCharSet(p, FC_CHARSET, 0, &charset);
-      const int id = FaceId(reinterpret_cast<const char*>(file), index, charset);
-      bool listed = false;
-      for (int f : s.Faces) listed = listed || f == id;
-      if (!listed) s.Faces.push_back(id);
-    }
-    FcFontSetDestroy(set);
+    ForEachSortedFace(config, kFamilies[style / 4], (style & 2) != 0, (style & 1) != 0, true,
+                      [&](const char* file, int index, FcCharSet* charset) {
+                        const int id = FaceId(file, index, charset);
+                        bool listed = false;
+                        for (int f : s.Faces) listed = listed || f == id;
+                        if (!listed) s.Faces.push_back(id);
+                      });
   }
 
   // Opens the face the first time; a face without TrueType outlines ("glyf") is not used.

@@ -17,6 +17,15 @@
 
 #include "PdfDocument.h"
 
+struct _FcConfig;
+struct _FcCharSet;
+
+// The installed faces fontconfig lists for a family at a weight and slant, best match first: of
+// each outline face its file, its index in the file and its characters (a set valid during the call).
+// trueTypeOnly: TrueType faces alone, and none of a variable font.
+void ForEachSortedFace(_FcConfig* config, const std::string& family, bool bold, bool italic, bool trueTypeOnly,
+                       const std::function<void(const char* file, int index, _FcCharSet* charset)>& face);
+
 class TPDFFontSet {
 public:
   TPDFFontSet();

@@ -306,14 +306,21 @@ void TVortaPDF::PlanColumns() {
       measures[k].Least = PDFAverageWidth(data.FontSize, kNarrowestText + options_.ColSpacing, data.BaseFont);
   }
   if (measuring) {
-    std::vector<int> widest(count, 0), words(count, 0);
+    TMeasuredColumns found;
+    found.Measured = measured;
+    found.Widest.assign(count, 0);
+    found.Words.assign(count, 0);
+    found.WordCap = std::max(page.Portrait / 3 - pad, 0);
     // A number column's values no wider than the widest a number column can be, for the column whose
     // widest numbers cannot fit.
     const int limit = page.NumberLimit() - pad;
-    std::vector<TShownWidths> numbers(count);
+    found.Numbers.resize(count);
     for (std::size_t k = 0; k < count; ++k)
-      if (measured[k] && numberColumn_[k]) numbers[k] = TShownWidths(limit);
-    MeasureRows(widest, measured, numbers, words, std::max(page.Portrait / 3 - pad, 0));
+      if (measured[k] && numberColumn_[k]) found.Numbers[k] = TShownWidths(limit);
+    MeasureRows(found);
+    const std::vector<int>& widest = found.Widest;
+    const std::vector<int>& words = found.Words;
+    const std::vector<TShownWidths>& numbers = found.Numbers;
     const int fill = doc.TextWidth(kFill);
     if (AllowCaptions) doc.SetFont(captionFont);
     for (std::size_t k = 0; k < count; ++k) {
@@ -345,128 +352,65 @@ void TVortaPDF::PlanColumns() {
   }
 }
 
-namespace {
-// A number of bytes as a person reads free room: "140 kB", "139.2 MB", "2.1 GB" (rounded up).
-std::string FormatRoom(std::uint64_t bytes) {
-  if (bytes < 1000000) return Format("%d kB", {static_cast<long long>((bytes + 999) / 1000)});
-  const bool giga = bytes >= 1000000000;
-  const double unit = giga ? 1e9 : 1e6;
-  return Format(giga ? "%.1f GB" : "%.1f MB", {std::ceil(static_cast<double>(bytes) / unit * 10) / 10});
-}
-}  // namespace
-
-void TVortaPDF::MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured,
-                            std::vector<TShownWidths>& numbers, std::vector<int>& words, int wordCap) {
+void TVortaPDF::MeasureRows(TMeasuredColumns& found) {
   TPDFDocument& doc = Document();
   doc.SetFont(options_.DataFont());
-  // The rows the loop will write: from the same start, past the same skipped rows, to the same
-  // limits; a stop asked for ends the pass with the widths found so far.
-  // The values it formats and the widths it measures are kept for the rows, which then need not
-  // format or measure them again (unless a handler may change the rows before they are written).
+  // The values the pass formats and the widths it measures are kept for the rows, which then need
+  // not format or measure them again (unless a handler may change the rows before they are written).
   // Where nothing but the exporter reads the rows (no row or cell event, which may look at the data
   // set's current record), the pass keeps every cell as it is shown and the rows are read back from
   // there, so that the data set need not keep them for a second pass.
-  // Where the kept rows fail (no room in the temporary folder), the rows are read from the data set
-  // again, from its first row; a pass from the current row that knows it at once keeps its place.
   if (Columns().DataSet() && !OnBeforeExportRow && !OnGetCellParams)
     shownRows_ = std::make_unique<TShownRows>(Row().Count(), "vantory-pdf");
   if (!shownRows_ && Columns().DataSet() && !OnBeforeExportRow)
     preparedRows_ = std::make_unique<TPreparedRows>(Row().Count(), "vantory-pdf", true);
   TShownRows* const shown = shownRows_.get();
-  const bool marked = !shown || (shown->Failed() && !GoToFirstRecord);
-  const TBookmark mark = marked ? GetBookmark() : TBookmark();
-  try {
-    if (GoToFirstRecord) First();
-    for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) {
-      Next();
-      if (shown) shown->Skipped();
-    }
-    RowCounter = 0;
-    while (!Aborted && !EndOfFile() && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
-      FetchRow();
-      TVortaRow& row = Row();
-      for (int i = 0; i < row.Count(); ++i) {
-        TVortaCol& cell = row[i];
-        const int c = cell.ColIndex;
-        std::string_view source;
-        if (c < 0 || static_cast<std::size_t>(c) >= measured.size() || !measured[static_cast<std::size_t>(c)]) {
-          if (shown) {
-            cell.PrepareExportValue(true, false);
-            shown->Add(cell.Text(), -1);
-          } else if (preparedRows_) {
-            preparedRows_->Add(source, nullptr);
-          }
-          continue;
-        }
-        // The row is read as views of the data set's texts, which stay while the row does.
-        const bool fetched = cell.FetchedValue(source);
-        cell.PrepareExportValue(true, false);
-        bool laidOut = false;
-        const int width = doc.TextWidth(cell.Text(), laidOut);
-        const int kept = width >= 0 && width < kLaidOut ? (laidOut ? width | kLaidOut : width) : -1;
-        if (shown) {
-          shown->Add(cell.Text(), kept);
-        } else if (preparedRows_) {
-          const TVortaColType type = Columns()[c].ColType;
-          const bool formatted = fetched && type >= ectInteger && type <= ectDateTime;
-          preparedRows_->Add(source, formatted ? &cell.Value : nullptr, fetched ? kept : -1);
-        }
-        const std::size_t k = static_cast<std::size_t>(c);
-        widest[k] = std::max(widest[k], width);
-        if (numberColumn_[k]) {
-          numbers[k].Add(width);
-        } else if (width > words[k] && words[k] < wordCap) {
-          // The widest word (a line breaks at its blanks), where it may be wider than the one found.
-          const std::string_view text = cell.Text();
-          if (text.find(' ') == std::string_view::npos) {
-            words[k] = width;
-          } else {
-            for (std::size_t at = 0; at < text.size();) {
-              std::size_t end = text.find(' ', at);
-              if (end == std::string_view::npos) end = text.size();
-              if (end > at) words[k] = std::max(words[k], doc.TextWidth(text.substr(at, end - at)));
-              at = end + 1;
-            }
-          }
-        }
-      }
-      if (CurrentRecordOnly) break;
-      Next();
-    }
-    if (shown) shown->EndPass();
-    if (shown && !shown->Failed()) ReplayRows(shown);
-    else if (shown) ReadRowsAgain(mark, marked);
-    else GotoBookmark(mark);
-  } catch (...) {
-    if (marked) CleanUpAfterFailure([&] { FreeBookmark(mark); });
-    throw;
-  }
-  if (marked) FreeBookmark(mark);
+  const bool replay = TWidthPass(*this, shown, "the PDF").Run([&] {
+    FetchRow();
+    TVortaRow& row = Row();
+    for (int i = 0; i < row.Count(); ++i) MeasureCell(row[i], found);
+    return true;
+  });
+  if (replay) ReplayRows(shown);
+  else shownRows_.reset();
 }
 
-void TVortaPDF::ReadRowsAgain(TBookmark mark, bool marked) {
-  const std::string failure = shownRows_->Failure();
-  const std::uint64_t room = shownRows_->Room();
-  shownRows_.reset();
-  // A statement read as it runs cannot give its rows twice, and a pass from the current row cannot
-  // find its place again: without room for the rows the PDF cannot be made.
-  std::string cannot = "the export began at the current row";
-  if (marked || GoToFirstRecord) {
-    try {
-      if (marked) GotoBookmark(mark);
-      else First();
-      cannot.clear();
-    } catch (const Exception& e) {
-      cannot = e.Message();
+void TVortaPDF::MeasureCell(TVortaCol& cell, TMeasuredColumns& found) {
+  const int c = cell.ColIndex;
+  TShownRows* const shown = shownRows_.get();
+  std::string_view source;
+  if (c < 0 || static_cast<std::size_t>(c) >= found.Measured.size() || !found.Measured[static_cast<std::size_t>(c)]) {
+    if (shown) {
+      cell.PrepareExportValue(true, false);
+      shown->Add(cell.Text(), -1);
+    } else if (preparedRows_) {
+      preparedRows_->Add(source, nullptr);
     }
+    return;
   }
-  if (!cannot.empty())
-    throw ESpoolError(Format("%s; the PDF needs %s in the temporary folder %s for its rows, which cannot be read "
-                             "again (%s)",
-                             {failure, FormatRoom(room), TemporaryDirectory(), cannot}));
-  AddWarning(Format("the temporary folder %s could not keep the rows' shown values (%s); the rows were read "
-                    "again from the data source",
-                    {TemporaryDirectory(), failure}));
+  // The row is read as views of the data set's texts, which stay while the row does.
+  const bool fetched = cell.FetchedValue(source);
+  cell.PrepareExportValue(true, false);
+  const std::size_t k = static_cast<std::size_t>(c);
+  const std::string_view text = cell.Text();
+  TPDFDocument& doc = Document();
+  bool laidOut = false;
+  int width, word = 0;
+  // A text column's widest word (a line breaks at its blanks), until one reaches the cap.
+  const bool words = !numberColumn_[k] && found.Words[k] < found.WordCap;
+  if (words) width = doc.TextWidth(text, laidOut, word);
+  else width = doc.TextWidth(text, laidOut);
+  const int kept = width >= 0 && width < kLaidOut ? (laidOut ? width | kLaidOut : width) : -1;
+  if (shown) {
+    shown->Add(text, kept);
+  } else if (preparedRows_) {
+    const TVortaColType type = Columns()[c].ColType;
+    const bool formatted = fetched && type >= ectInteger && type <= ectDateTime;
+    preparedRows_->Add(source, formatted ? &cell.Value : nullptr, fetched ? kept : -1);
+  }
+  found.Widest[k] = std::max(found.Widest[k], width);
+  if (numberColumn_[k]) found.Numbers[k].Add(width);
+  else if (words && width > found.Words[k]) found.Words[k] = std::max(found.Words[k], word);
 }
 
 void TVortaPDF::FetchRow() {

@@ -210,13 +210,18 @@ private:
   // The widest text of every column in points (its values as printed, its caption), the width the
   // user gave where there is one; then the bands of columns that fit the page.
   void PlanColumns();
-  // numbers: per column, the widths of its numbers (where it holds numbers); words: per text column,
-  // its widest word, measured until one reaches wordCap.
-  void MeasureRows(std::vector<int>& widest, const std::vector<bool>& measured, std::vector<TShownWidths>& numbers,
-                   std::vector<int>& words, int wordCap);
-  // The rows' shown values could not be kept: the rows are read from the data set again, from mark
-  // (where marked) or its first row, with a warning; where it cannot go back, the export fails.
-  void ReadRowsAgain(TBookmark mark, bool marked);
+  // What the width pass finds of the columns it measures (those marked in Measured): each one's
+  // widest text, a number column's widths of its numbers, a text column's widest word (measured until
+  // one reaches WordCap).
+  struct TMeasuredColumns {
+    std::vector<bool> Measured;
+    std::vector<int> Widest, Words;
+    std::vector<TShownWidths> Numbers;
+    int WordCap = 0;
+  };
+  // The rows' pass: measures the rows the export will write, keeping them for it where it may.
+  void MeasureRows(TMeasuredColumns& found);
+  void MeasureCell(TVortaCol& cell, TMeasuredColumns& found);
   // The cells of the row get their texts from the row the width pass kept.
   void TakeShownRow();
   // The text of the cell at position in the row as the rows show it: the value the width pass

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfFonts.h"
 #include "text.h"
 
 namespace {
@@ -74,34 +75,13 @@ struct TFontMetrics::TFaces {
     if (!config) return;
     static std::mutex lock;  // fontconfig's calls on one configuration from several exports
     const std::lock_guard<std::mutex> guard(lock);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
-    FcPatternDestroy(pattern);
-    if (!set) return;
-    for (int i = 0; i < set->nfont; ++i) {
-      FcPattern* p = set->fonts[i];
-      FcChar8* file = nullptr;
-      FcBool outline = FcFalse;
-      int index = 0;
-      FcCharSet* charset = nullptr;
-      if (FcPatternGetBool(p, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) continue;
-      if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
-      if (FcPatternGetInteger(p, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
-      if (index < 0 || index > 0xFFFF) continue;  // named instances of variable fonts
-      FcPatternGetCharSet(p, FC_CHARSET, 0, &charset);
+    ForEachSortedFace(config, name, bold, italic, false, [this](const char* file, int index, FcCharSet* charset) {
       TFace f;
-      f.File = reinterpret_cast<const char*>(file);
+      f.File = file;
       f.Index = index;
       f.Charset = charset ? FcCharSetCopy(charset) : nullptr;
       Faces.push_back(std::move(f));
-    }
-    FcFontSetDestroy(set);
+    });
   }
   ~TFaces() {
     for (TFace& f : Faces) {

@@ -246,75 +246,59 @@ std::int64_t TVortaRTF::NumberNeed(std::string_view text) {
   return own + kCellPadding + own / 50 + 20;
 }
 
-// The rows the loop will write: from the same start, past the same skipped rows, to the same limits;
-// a stop asked for ends the pass with the widths found so far. Where nothing but the exporter reads
-// the rows (no row event, which may look at the data set's current record), every cell is kept as it
-// is shown and the rows are read back from there: no value is read or formatted twice.
+// Where nothing but the exporter reads the rows (no row event, which may look at the data set's
+// current record), every cell is kept as it is shown and the rows are read back from there: no value
+// is read or formatted twice.
 void TVortaRTF::MeasureRows(std::vector<TColumnWidths>& widths, const std::vector<char>& measured,
                             std::int64_t limit) {
-  TVortaColumns& columns = Columns();
-  if (columns.DataSet() && !OnBeforeExportRow) {
-    try {
-      shownRows_ = std::make_unique<TShownRows>(Row().Count(), "vantory-rtf");
-    } catch (const ESpoolError&) {
-      // no file: the rows are read from the source again
-    }
-  }
+  if (Columns().DataSet() && !OnBeforeExportRow) shownRows_ = std::make_unique<TShownRows>(Row().Count(), "vantory-rtf");
   TShownRows* const shown = shownRows_.get();
-  const TBookmark mark = shown ? TBookmark() : GetBookmark();
+  const bool replay = TWidthPass(*this, shown, "the document").Run([&] {
+    TVortaFormatText::FetchRow();
+    return MeasureRow(widths, measured, limit);
+  });
+  if (replay) ReplayRows(shown);
+  else shownRows_.reset();
+}
+
+bool TVortaRTF::MeasureRow(std::vector<TColumnWidths>& widths, const std::vector<char>& measured, std::int64_t limit) {
+  TVortaColumns& columns = Columns();
+  TShownRows* const shown = shownRows_.get();
+  TVortaRow& row = Row();
+  int i = 0;
   try {
-    if (GoToFirstRecord) First();
-    for (int k = 0; k < SkipRecCount && !EndOfFile(); ++k) {
-      Next();
-      if (shown) shown->Skipped();
-    }
-    RowCounter = 0;
-    while (!Aborted && !EndOfFile() && (ExportRecCount == 0 || RowCounter < ExportRecCount)) {
-      TVortaFormatText::FetchRow();
-      TVortaRow& row = Row();
-      int i = 0;
-      try {
-        for (; i < row.Count(); ++i) {
-          TVortaCol& cell = row[i];
-          const bool isNull = cell.PrepareExportValue(true);
-          const std::string_view text = cell.Text();
-          const int c = cell.ColIndex;
-          const bool known = c >= 0 && c < columns.Count();
-          std::int64_t need = -1;
-          if (known && columns[c].IsNumeric && !isNull) {
-            need = NumberNeed(text);
-            TColumnWidths& w = widths[static_cast<std::size_t>(c)];
-            w.Widest = std::max(w.Widest, need);
-            if (need <= limit) w.Within = std::max(w.Within, need);
-          } else if (known && measured[static_cast<std::size_t>(c)]) {
-            std::int64_t word = 0;
-            const std::int64_t own = dataMetrics_->Width(text, word);
-            TColumnWidths& w = widths[static_cast<std::size_t>(c)];
-            w.Widest = std::max(w.Widest, Twips(own, dataSize_) + kCellPadding);
-            w.Word = std::max(w.Word, Twips(word, dataSize_) + kCellPadding);
-          }
-          if (shown) shown->Add(text, static_cast<int>(std::min<std::int64_t>(need, INT_MAX)));
-        }
-      } catch (const EConvertError&) {
-        // A value no format reads fails where its row is written: the pass ends with the widths of
-        // the rows before it, and the row read back fails there with the same error.
-        if (shown) {
-          for (; i < row.Count(); ++i) shown->Add(std::string_view(), -1);
-          failure_ = std::current_exception();
-          failedRow_ = RowCounter;
-        }
-        break;
+    for (; i < row.Count(); ++i) {
+      TVortaCol& cell = row[i];
+      const bool isNull = cell.PrepareExportValue(true);
+      const std::string_view text = cell.Text();
+      const int c = cell.ColIndex;
+      const bool known = c >= 0 && c < columns.Count();
+      std::int64_t need = -1;
+      if (known && columns[c].IsNumeric && !isNull) {
+        need = NumberNeed(text);
+        TColumnWidths& w = widths[static_cast<std::size_t>(c)];
+        w.Widest = std::max(w.Widest, need);
+        if (need <= limit) w.Within = std::max(w.Within, need);
+      } else if (known && measured[static_cast<std::size_t>(c)]) {
+        std::int64_t word = 0;
+        const std::int64_t own = dataMetrics_->Width(text, word);
+        TColumnWidths& w = widths[static_cast<std::size_t>(c)];
+        w.Widest = std::max(w.Widest, Twips(own, dataSize_) + kCellPadding);
+        w.Word = std::max(w.Word, Twips(word, dataSize_) + kCellPadding);
       }
-      if (CurrentRecordOnly) break;
-      Next();
+      if (shown) shown->Add(text, static_cast<int>(std::min<std::int64_t>(need, INT_MAX)));
     }
-    if (shown) ReplayRows(shown);
-    else GotoBookmark(mark);
-  } catch (...) {
-    if (!shown) CleanUpAfterFailure([&] { FreeBookmark(mark); });
-    throw;
+  } catch (const EConvertError&) {
+    // A value no format reads fails where its row is written: the pass ends with the widths of the
+    // rows before it, and the row read back fails there with the same error.
+    if (shown) {
+      for (; i < row.Count(); ++i) shown->Add(std::string_view(), -1);
+      failure_ = std::current_exception();
+      failedRow_ = RowCounter;
+    }
+    return false;
   }
-  if (!shown) FreeBookmark(mark);
+  return true;
 }
 
 void TVortaRTF::FetchRow() {

@@ -150,6 +150,8 @@ private:
     std::int64_t Widest = 0, Word = 0, Within = 0;
   };
   void MeasureRows(std::vector<TColumnWidths>& widths, const std::vector<char>& measured, std::int64_t limit);
+  // One row of the pass; false where a value no format reads ends the pass there.
+  bool MeasureRow(std::vector<TColumnWidths>& widths, const std::vector<char>& measured, std::int64_t limit);
   // The width a number's text asks of its cell, in twips: its own, with padding and a margin for a
   // word processor's rounding.
   std::int64_t NumberNeed(std::string_view text);

@@ -164,6 +164,62 @@ TEST_F(PdfDocumentTest, TextWidthOfPlainTextIsTheTruncatedSumOfItsWidths) {
     }
 }
 
+// A text measured with its widest word gives the width TextWidth gives it, and the widest of the
+// TextWidths of its words (the parts between blanks): where sums land on whole points, for texts
+// beyond the font's encoding (laid out), in every font and at every size.
+TEST_F(PdfDocumentTest, TheWidestWordIsTheWidestTextWidthOfTheWordsBetweenBlanks) {
+  TMemoryStream m;
+  TPDFDocument doc(m);
+  doc.BeginDoc();
+  doc.NewPage();
+  std::vector<std::string> texts = {"",
+                                    " ",
+                                    "   ",
+                                    "word",
+                                    "  two  blanks  ",
+                                    std::string(10, '#') + " " + std::string(5, '#'),  // whole points at size 1
+                                    "Order 1234567 for Zo\xC3\xAB",
+                                    "Order 7 for Zo\xC3\xAB\nsecond line",
+                                    "tab\tinside a word",
+                                    "\xD0\x96\xD1\x83\xD0\xBA \xD0\xB8 mixed \xE2\x82\xAC" "1",
+                                    "\xE2\x9D\xA4 heart",
+                                    std::string(4096, 'W'),
+                                    std::string(3000, 'i') + " " + std::string(1200, 'm')};
+  std::uint32_t seed = 4711;
+  for (int k = 0; k < 300; ++k) {
+    std::string t;
+    for (std::size_t n = (seed >> 8) % 40; n > 0; --n) {
+      seed = seed * 1103515245u + 12345u;
+      const unsigned pick = (seed >> 16) % 100;
+      t += pick < 20 ? ' ' : static_cast<char>(0x20 + (seed >> 16) % 95);
+    }
+    seed = seed * 1103515245u + 12345u;
+    texts.push_back(t);
+  }
+  for (TPDFFontName font : {poHelvetica, poCourier, poTimesBold, poSymbol})
+    for (int size : {1, 2, 6, 9, 10, 12, 24, 1000, 1001, 0}) {
+      TPDFFont f("DataFont");
+      f.FontSize = size;
+      f.BaseFont = font;
+      doc.SetFont(f);
+      for (const std::string& t : texts) {
+        int widest = 0;
+        for (std::size_t at = 0; at < t.size();) {
+          std::size_t end = t.find(' ', at);
+          if (end == std::string::npos) end = t.size();
+          if (end > at) widest = std::max(widest, doc.TextWidth(std::string_view(t).substr(at, end - at)));
+          at = end + 1;
+        }
+        bool laidOut = false, laidOutAlone = false;
+        int word = -1;
+        const int alone = doc.TextWidth(t, laidOutAlone);
+        EXPECT_EQ(doc.TextWidth(t, laidOut, word), alone) << "font " << font << " size " << size << ": " << t.substr(0, 30);
+        EXPECT_EQ(laidOut, laidOutAlone) << t.substr(0, 30);
+        EXPECT_EQ(word, widest) << "font " << font << " size " << size << ": " << t.substr(0, 30);
+      }
+    }
+}
+
 // The beginning of a text that fits a width is the longest whose truncated sum of widths is no
 // more than it, also where a longer one's sum lands on that width's next whole point or just below
 // it, in whole characters of the font's encoding beyond ASCII too.

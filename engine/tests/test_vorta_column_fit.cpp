@@ -27,8 +27,7 @@ TColumnFit Number(int natural, int minimum) { return TColumnFit{natural, minimum
 TColumnFitRules Shares() { return {}; }
 TColumnFitRules Proportional() {
   TColumnFitRules r;
-  r.InProportion = r.CappedBands = true;
-  r.BandMinimum = 610;
+  r.InProportion = true;
   return r;
 }
 
@@ -68,11 +67,6 @@ INSTANTIATE_TEST_SUITE_P(
         // leaves room, the numbers growing into what is left.
         FitCase{"BandsAtTheNarrowest", {Number(100, 100), Text(400, 150), Number(120, 100), Text(200, 150)}, 300,
                 Shares(), {{{0, 100}, {1, 200}}, {{0, 100}, {2, 120}}, {{0, 100}, {3, 200}}}},
-        // Capped bands: texts at most a quarter (1000), numbers what the first (a number, at most half)
-        // leaves, every column at least 610; every band begins with the first column.
-        FitCase{"CappedBands",
-                {Number(2500, 2500), Text(5000, 610), Number(3500, 3500), Number(1500, 1500), Text(300, 610)}, 4000,
-                Proportional(), {{{0, 2000}, {1, 1000}}, {{0, 2000}, {2, 2000}}, {{0, 2000}, {3, 1500}}, {{0, 2000}, {4, 610}}}},
         // No columns: one empty band.
         FitCase{"NoColumns", {}, 1000, Proportional(), {{}}}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
