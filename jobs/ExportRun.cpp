@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -21,9 +22,10 @@
 // The exporter components
 
 TExportComponents::TExportComponents() {
-  // The display formats every formatted exporter starts with.
-  for (TVorta* e : std::initializer_list<TVorta*>{&XLSExp, &RTFExp, &HTMLExp, &XMLExp, &ASCIIExp, &LaTeXExp,
-                                                   &ClipboardExp}) {
+  // The display formats the exporter of every format that has them starts with.
+  for (const TExportFormat& format : ExportFormats()) {
+    TVorta* e = format.FormatsPage ? ExporterFor(format.Type) : nullptr;
+    if (!e) continue;
     e->Formats.SetCurrencyFormat("00.00$");
     e->Formats.SetNullString("null");
   }
@@ -79,8 +81,13 @@ TExportComponents::TExportComponents() {
   pdf.SetMarginBottom(0.78);
 }
 
-std::array<TVorta*, 10> TExportComponents::All() {
-  return {&XLSExp, &RTFExp, &HTMLExp, &XMLExp, &DBFExp, &ASCIIExp, &SQLExp, &LaTeXExp, &ClipboardExp, &PDFExp};
+std::vector<TVorta*> TExportComponents::All() {
+  std::vector<TVorta*> all;
+  for (const TExportFormat& format : ExportFormats()) {
+    TVorta* e = format.ComponentOf ? format.ComponentOf(*this) : nullptr;
+    if (e && std::find(all.begin(), all.end(), e) == all.end()) all.push_back(e);
+  }
+  return all;
 }
 
 TVorta* TExportComponents::ExporterFor(TAllowedExport type) {
@@ -229,9 +236,9 @@ TExportRun::TExportRun(TExportComponents& exporters) : exporters_(exporters) {
       Log("          " + line, lkItem);
       Pump();
     };
-  }
-  for (TVorta* e : std::initializer_list<TVorta*>{&exporters_.ASCIIExp, &exporters_.ClipboardExp})
+    // Only the exporters that read their rows ahead (text and clipboard) report a fetched row.
     e->OnFetchedRecord = [this](TObject* s, int n) { OnFetchedRecord(s, n); };
+  }
 }
 
 TExportRun::~TExportRun() {

@@ -4,7 +4,6 @@
 // events and stop questions through callbacks, which the wizard binds to its log, its progress window
 // and its message box (and tests to recorders).
 #pragma once
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -68,7 +67,8 @@ using TExportProgressValue = std::variant<std::monostate, int, std::string, TVor
 
 // One exporter of each class with the settings the wizard gives them when its main window is created.
 // A run reuses them for every item of their format; what the run does not copy keeps its value from
-// one item to the next.
+// one item to the next. The table of formats names the member each format uses (its ComponentOf):
+// a new exporter member is reached through its format's row.
 class TExportComponents {
 public:
   TExportComponents();
@@ -86,8 +86,8 @@ public:
   TVortaClipboard ClipboardExp;
   TVortaPDF PDFExp;
 
-  // The ten exporters in the order above.
-  std::array<TVorta*, 10> All();
+  // Every exporter a format of the table uses, each once, in the order of the table's rows.
+  std::vector<TVorta*> All();
   // The exporter of an export format; nullptr for aeNone and values outside the enumeration.
   TVorta* ExporterFor(TAllowedExport type);
 };

@@ -10,8 +10,9 @@
 #include "tbServers.h"
 #include "text.h"
 
-const std::array<const char*, AllowedExportCount> ExportExtensions = {
-    "xls", "doc", "rtf", "html", "txt", "xml", "dbf", "pdf", "csv", "dif", "slk", "tex", "sql", "", ""};
+// One extension per enumerator: a list of another length does not compile.
+const std::array<const char*, AllowedExportCount> ExportExtensions = std::to_array<const char*>(
+    {"xls", "doc", "rtf", "html", "txt", "xml", "dbf", "pdf", "csv", "dif", "slk", "tex", "sql", "", ""});
 
 std::string ExportExtension(int type) {
   if (type < 0 || type >= AllowedExportCount) return std::string();
@@ -198,6 +199,7 @@ void TExportTable::SetCurrencyFormat(std::string_view v) {
 void TExportTable::SetExportType(TAllowedExport v) {
   if (exportType_ == v) return;
   exportType_ = v;
+  // The clipboard writes no file; every other type, none included, gives the name its extension.
   if (!NoAutoExtension && !FileName.empty() && v != aeClipboard)
     FileName = ChangeFileExt(FileName, "." + ExportExtension(v));
   Changed("ExportType");

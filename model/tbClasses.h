@@ -36,9 +36,10 @@ enum TAllowedExport : std::uint8_t {
   aeXLS, aeWord, aeRTF, aeHTML, aeTXT, aeXML, aeDBF, aePDF, aeCSV, aeDIFF, aeSylk, aeLaTeX, aeSQL,
   aeClipboard, aeNone
 };
-constexpr int AllowedExportCount = 15;
+constexpr int AllowedExportCount = aeNone + 1;
 
-// The file extension of each format, without the dot, by ordinal (empty for the clipboard and none).
+// The file extension of each format, without the dot, by ordinal (empty for the clipboard and none);
+// the table of formats is checked against it.
 extern const std::array<const char*, AllowedExportCount> ExportExtensions;
 // ExportExtensions[type]; empty for a value outside the enumeration.
 std::string ExportExtension(int type);

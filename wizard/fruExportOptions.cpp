@@ -127,8 +127,9 @@ TfrmExportOptions::TfrmExportOptions(QWidget* parent) : QWidget(parent) {
   SetExportType(aeNone);
 
   // Export type "none": every option page hidden, as the type setter would leave them.
-  for (QWidget* page : {tshRTF, tshXML, tshSQL, tshHTML, tshXLS, tshASCII, tshPDF, tshCaptions})
-    SetPageShown(page, false);
+  for (const TExportFormat& format : ExportFormats())
+    if (QWidget* page = FormatPage(format.Page)) SetPageShown(page, false);
+  SetPageShown(tshCaptions, false);
   SetPageShown(tshXLSFields, false);
   gbUserFormat->setVisible(false);
   for (QWidget* w : std::initializer_list<QWidget*>{laFileName, edFileName, bBrowse}) w->setEnabled(false);
@@ -352,6 +353,20 @@ void TfrmExportOptions::SetPageShown(QWidget* page, bool shown) {
   }
 }
 
+QWidget* TfrmExportOptions::FormatPage(TFormatPage page) const {
+  switch (page) {
+    case TFormatPage::XLS: return tshXLS;
+    case TFormatPage::RTF: return tshRTF;
+    case TFormatPage::HTML: return tshHTML;
+    case TFormatPage::Text: return tshASCII;
+    case TFormatPage::XML: return tshXML;
+    case TFormatPage::PDF: return tshPDF;
+    case TFormatPage::SQL: return tshSQL;
+    case TFormatPage::None: break;
+  }
+  return nullptr;
+}
+
 QString TfrmExportOptions::ExportFilter(TAllowedExport type) {
   return ExportFormatOf(type).FileFilter;
 }
@@ -399,10 +414,8 @@ void TfrmExportOptions::SetExportType(TAllowedExport v) {
     chShowFile->setEnabled(format.ToFile);
     chPrintFile->setEnabled(format.ToFile);
 
-    for (auto [page, shownFor] : {std::pair{tshHTML, TFormatPage::HTML}, {tshXLS, TFormatPage::XLS},
-                                  {tshSQL, TFormatPage::SQL}, {tshRTF, TFormatPage::RTF}, {tshXML, TFormatPage::XML},
-                                  {tshASCII, TFormatPage::Text}, {tshPDF, TFormatPage::PDF}})
-      SetPageShown(page, format.Page == shownFor);
+    for (const TExportFormat& other : ExportFormats())
+      if (QWidget* page = FormatPage(other.Page)) SetPageShown(page, other.Page == format.Page);
     SetPageShown(tshFormats, format.FormatsPage);
     SetPageShown(tshHeaderFooter, format.HeaderFooterPage);
     const bool captions = format.CaptionsPage;

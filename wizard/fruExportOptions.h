@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,7 @@ class QTreeWidget;
 class QToolButton;
 class QTreeWidgetItem;
 class TfrmExportOptions;
+enum class TFormatPage : std::uint8_t;
 
 // A field list of the frame: drags and drops go to the frame's drop handler.
 class TFieldListView : public QListWidget {
@@ -349,6 +351,8 @@ public:
   // Whether a sheet of the frame (or of the Excel format lists) is shown.
   bool PageShown(const QWidget* page) const;
   void SetPageShown(QWidget* page, bool shown);
+  // The sheet of a format's own option page (as the table of formats names it); nullptr for none.
+  QWidget* FormatPage(TFormatPage page) const;
   // The filter and default extension the destination dialog gets for a type (empty for none).
   static QString ExportFilter(TAllowedExport type);
   // The captions grid's columns of a type: the alignment is column 2 where the type has one, the width

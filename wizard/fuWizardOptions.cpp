@@ -138,6 +138,26 @@ const std::vector<TMergeRule> TXTRules = WithOptions<TTXTOptions>({
 
 const std::vector<TMergeRule> CSVRules = WithOptions<TCSVOptions>({});
 
+// The merge of each format's own options (as the table of formats names them) when all the
+// selected items have that format. PDF has no rule: every PDF setting keeps the common table's value.
+struct TFormatMerge {
+  TFormatOptions Options;
+  std::span<const TMergeRule> Rules;
+  bool Fonts = false;  // the default and header fonts, where they agree on their look
+};
+
+const TFormatMerge FormatMerges[] = {
+    {TFormatOptions::XLS, XLSRules}, {TFormatOptions::RTF, RTFRules, true}, {TFormatOptions::HTML, HTMLRules},
+    {TFormatOptions::TXT, TXTRules}, {TFormatOptions::CSV, CSVRules},       {TFormatOptions::XML, XMLRules},
+    {TFormatOptions::PDF, {}},       {TFormatOptions::SQL, SQLRules},
+};
+
+const TFormatMerge* FormatMergeOf(TFormatOptions options) {
+  for (const TFormatMerge& merge : FormatMerges)
+    if (merge.Options == options) return &merge;
+  return nullptr;
+}
+
 void ApplyRules(std::span<const TMergeRule> rules, const TExportTable& r, const std::vector<const TExportTable*>& others,
                 TExportTable& common) {
   for (const TMergeRule& rule : rules) {
@@ -581,22 +601,16 @@ void TWizardOptions::MergeIntoCommonTable() {
   ApplyRules(AlwaysRules, r, others, common);
   common.SetExportType(sameFormat ? format : aeNone);
   if (!sameFormat) return;
-  switch (ExportFormatOf(format).Options) {
-    case TFormatOptions::RTF:
-      MergeFont(&TExportTable::RTFDefaultFont, &TExportTable::SetRTFDefaultFont, r, others, common);
-      MergeFont(&TExportTable::RTFHeaderFont, &TExportTable::SetRTFHeaderFont, r, others, common);
-      ApplyRules(RTFRules, r, others, common);
-      break;
-    case TFormatOptions::XLS: ApplyRules(XLSRules, r, others, common); break;
-    case TFormatOptions::HTML: ApplyRules(HTMLRules, r, others, common); break;
-    case TFormatOptions::XML: ApplyRules(XMLRules, r, others, common); break;
-    case TFormatOptions::SQL: ApplyRules(SQLRules, r, others, common); break;
-    case TFormatOptions::TXT: ApplyRules(TXTRules, r, others, common); break;
-    case TFormatOptions::CSV: ApplyRules(CSVRules, r, others, common); break;
-    case TFormatOptions::PDF:
-    case TFormatOptions::None: break;
+  const TFormatMerge* merge = FormatMergeOf(ExportFormatOf(format).Options);
+  if (!merge) return;
+  if (merge->Fonts) {
+    MergeFont(&TExportTable::RTFDefaultFont, &TExportTable::SetRTFDefaultFont, r, others, common);
+    MergeFont(&TExportTable::RTFHeaderFont, &TExportTable::SetRTFHeaderFont, r, others, common);
   }
+  ApplyRules(merge->Rules, r, others, common);
 }
+
+bool TWizardOptions::MergesOptionsOf(TFormatOptions Options) { return FormatMergeOf(Options) != nullptr; }
 
 void TWizardOptions::CommonTableChanged(TExportTable* Sender, const std::string& PropName) {
   if (!Sender) return;

@@ -4,6 +4,7 @@
 // selected item.
 #pragma once
 #include <QTreeWidgetItem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ class QTreeWidget;
 class TExportTable;
 class TfrmExportOptions;
 class TWizardOptions;
+enum class TFormatOptions : std::uint8_t;
 
 // A table or view chosen on the source page (an item of lstSelected): its text "database.name" and
 // its image (1 table, 3 view).
@@ -124,6 +126,8 @@ public:
   void ShowCommonOptions();
   // Merges the selected items into CommonTable (ReferenceItem first).
   void MergeIntoCommonTable();
+  // Whether the merge lists a format's own options (PDF's are listed, with every setting kept).
+  static bool MergesOptionsOf(TFormatOptions Options);
   void CommonTableChanged(TExportTable* Sender, const std::string& PropName);
   void AttachCommonTable();
   void DetachCommonTable();

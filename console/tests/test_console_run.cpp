@@ -199,7 +199,7 @@ TEST(ExportType, ClassTableCoversTheWrittenFormatsOnly) {
   }
   ASSERT_NE(ExporterClassOf(aeSQL), nullptr);
   EXPECT_STREQ(ExporterClassOf(aeSQL)->ClassName, "TVortaSQL");
-  for (int type : {int(aeClipboard), int(aeNone), -1, 15, 255}) EXPECT_EQ(ExporterClassOf(type), nullptr) << type;
+  for (int type : {int(aeClipboard), int(aeNone), -1, AllowedExportCount, 255}) EXPECT_EQ(ExporterClassOf(type), nullptr) << type;
 }
 
 TEST(ExportType, ExtensionsOfTheTypes) {

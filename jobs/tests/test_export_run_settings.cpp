@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportFormats.h"
 #include "ExportRun.h"
 #include "files.h"
 #include "jobs_test_util.h"
@@ -70,10 +71,13 @@ TEST(DurationText, TakesTheWholeMillisecondsBetweenTwoMomentsInEitherOrder) {
 
 TEST(ExportComponents, StartWithTheMainWindowsSettings) {
   TExportComponents c;
-  for (TVorta* e : std::initializer_list<TVorta*>{&c.XLSExp, &c.RTFExp, &c.HTMLExp, &c.XMLExp, &c.ASCIIExp,
-                                                   &c.LaTeXExp, &c.ClipboardExp}) {
-    EXPECT_EQ(e->Formats.CurrencyFormat(), "00.00$") << e->ClassName();
-    EXPECT_EQ(e->Formats.NullString(), "null") << e->ClassName();
+  // The exporter of every format with display formats starts with the same ones.
+  for (const TExportFormat& format : ExportFormats()) {
+    if (!format.FormatsPage) continue;
+    TVorta* e = c.ExporterFor(format.Type);
+    ASSERT_NE(e, nullptr) << format.Name;
+    EXPECT_EQ(e->Formats.CurrencyFormat(), "00.00$") << format.Name;
+    EXPECT_EQ(e->Formats.NullString(), "null") << format.Name;
   }
   EXPECT_TRUE(c.XLSExp.Options.CaptionsFormat().Font().HasStyle(xfsBold));
   EXPECT_EQ(c.XLSExp.Options.SheetTitle(), "Sheet 1");

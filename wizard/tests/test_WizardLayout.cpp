@@ -30,6 +30,7 @@
 #include <set>
 #include <sstream>
 
+#include "ExportFormats.h"
 #include "WizardTestSupport.h"
 #include "fruExportOptions.h"
 #include "fuExportProgress.h"
@@ -292,10 +293,9 @@ TEST_F(WizardLayout, EveryPageOfTheMainWindowAtItsStartSize) {
   options.lstTables->setCurrentItem(item);
   QCoreApplication::processEvents();
   ASSERT_EQ(options.frExportOptions->AttachedTable(), item->Table());
-  for (int type = aeXLS; type <= aeClipboard; ++type) {
-    options.frExportOptions->SetExportType(static_cast<TAllowedExport>(type));
-    Tour(&w, w.tsOptions,
-         "Options " + options.frExportOptions->findChild<TRadioGroup*>("rgExportType")->Item(type).toStdString());
+  for (const TExportFormat& format : ExportFormats()) {
+    options.frExportOptions->SetExportType(format.Type);
+    Tour(&w, w.tsOptions, std::string("Options ") + format.Name);
   }
   EXPECT_EQ(w.size(), start) << "no page made the window grow";
   EXPECT_GT(Looked, 60);
@@ -320,7 +320,7 @@ TEST_F(WizardLayout, TheFormatButtonsStandInThreeColumns) {
   QCoreApplication::processEvents();
   std::set<int> columns;
   const QList<QRadioButton*> buttons = group->findChildren<QRadioButton*>();
-  ASSERT_EQ(buttons.size(), 14);
+  ASSERT_EQ(static_cast<std::size_t>(buttons.size()), ExportFormats().size());
   for (QRadioButton* b : buttons) columns.insert(b->x());
   EXPECT_EQ(columns.size(), 3u);
   // Filled from top to bottom, then left to right: "MS Excel" above "MS Word", "Text File" (the fifth) at the
