@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -62,8 +63,6 @@ void ShowIndex(QComboBox* combo, int index) {
   QSignalBlocker block(combo);
   combo->setCurrentIndex(index);
 }
-
-bool IsInt(const TOptionValue& v) { return std::holds_alternative<int>(v); }
 
 }  // namespace
 
@@ -583,25 +582,131 @@ void TfrmExportOptions::AssignToTableOptions(TTableOptions& options) const {
 // ----------------------------------------------------------------------------------------------
 // Options declared by descriptors
 
-void TfrmExportOptions::ShowOption(const char* property, const TOptionValue& v) {
-  if (const bool* on = std::get_if<bool>(&v)) {
-    if (auto* box = findChild<QCheckBox*>(QString("ch") + property)) box->setChecked(*on);
-  } else if (auto* group = findChild<TRadioGroup*>(QString("rg") + property); group && IsInt(v)) {
-    group->SetItemIndex(std::get<int>(v));
-  } else if (auto* combo = findChild<QComboBox*>(QString("cb") + property); combo && IsInt(v)) {
-    ShowIndex(combo, std::get<int>(v));
-  } else if (auto* edit = findChild<QLineEdit*>(QString("ed") + property)) {
-    if (const double* d = std::get_if<double>(&v)) ShowText(edit, FormatFloat("0.0", *d));
-    else if (const int* i = std::get_if<int>(&v)) ShowText(edit, IntToStr(*i));
-    else if (const char* c = std::get_if<char>(&v)) ShowText(edit, CharToText(*c));
-    else if (const std::string* t = std::get_if<std::string>(&v)) ShowText(edit, *t);
-  } else if (auto* box = findChild<QComboBox*>(QString("cbx") + property)) {
-    const std::string* t = std::get_if<std::string>(&v);
-    if (t && box->currentText() != Q(*t)) {
-      QSignalBlocker block(box);
-      box->setCurrentText(Q(*t));
+void TfrmExportOptions::BindOption(TOptionAccess a, bool clamp) {
+  const QString name = QString::fromLatin1(a.Property);
+  const auto set = a.Set;
+  QWidget* widget = nullptr;
+  std::function<void(const TOptionValue&)> show;
+  QStringList looked;  // the names looked for, for the report of an option without a widget
+  auto named = [&](const char* prefix) {
+    looked << prefix + name;
+    return prefix + name;
+  };
+  switch (a.Kind) {
+    case TOptionKind::Bool:
+      if (auto* box = findChild<QCheckBox*>(named("ch"))) {
+        connect(box, &QCheckBox::clicked, this, [set](bool on) { set(on); });
+        widget = box;
+        show = [box](const TOptionValue& v) { box->setChecked(std::get<bool>(v)); };
+      }
+      break;
+    case TOptionKind::Ordinal:
+      if (auto* group = findChild<TRadioGroup*>(named("rg"))) {
+        connect(group, &TRadioGroup::Click, this, [set, group] { set(group->ItemIndex()); });
+        widget = group;
+        show = [group](const TOptionValue& v) { group->SetItemIndex(std::get<int>(v)); };
+      } else if (auto* combo = findChild<QComboBox*>(named("cb"))) {
+        connect(combo, &QComboBox::currentIndexChanged, this, [set](int i) { set(i); });
+        widget = combo;
+        show = [combo](const TOptionValue& v) { ShowIndex(combo, std::get<int>(v)); };
+      } else if (auto* box = findChild<QGroupBox*>(named("gb"))) {
+        const QList<QRadioButton*> buttons = box->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly);
+        if (buttons.size() != a.Count) {
+          looked.last() += QString(" with %1 radio buttons").arg(a.Count);
+          break;
+        }
+        for (int i = 0; i < a.Count; ++i) connect(buttons[i], &QRadioButton::clicked, this, [set, i] { set(i); });
+        widget = box;
+        show = [buttons](const TOptionValue& v) {
+          if (const int i = std::get<int>(v); i >= 0 && i < buttons.size()) buttons[i]->setChecked(true);
+        };
+      }
+      break;
+    case TOptionKind::Color: {
+      std::vector<QWidget*> samples;
+      for (QWidget* w : findChildren<QWidget*>())
+        if (w->property("htmlColor").toString() == name) samples.push_back(w);
+      looked << "the sample parts of " + name;
+      if (samples.empty()) break;
+      for (QWidget* w : samples) w->installEventFilter(this);
+      widget = samples.front();
+      show = [this, samples](const TOptionValue& v) { PaintColorSamples(samples, std::get<int>(v)); };
+      show(a.Get());
+      break;
     }
+    case TOptionKind::Char:
+    case TOptionKind::Text:
+    case TOptionKind::Integer:
+    case TOptionKind::Float:
+      if (auto* edit = findChild<QLineEdit*>(named("ed"))) {
+        widget = edit;
+        BindOptionEdit(edit, a, clamp);
+        show = [edit](const TOptionValue& v) {
+          if (const double* d = std::get_if<double>(&v)) ShowText(edit, FormatFloat("0.0", *d));
+          else if (const int* i = std::get_if<int>(&v)) ShowText(edit, IntToStr(*i));
+          else if (const char* c = std::get_if<char>(&v)) ShowText(edit, CharToText(*c));
+          else ShowText(edit, std::get<std::string>(v));
+        };
+      } else if (auto* box = findChild<QComboBox*>(named("cbx")); box && a.Kind == TOptionKind::Text) {
+        connect(box, &QComboBox::currentTextChanged, this, [set](const QString& text) { set(text.toStdString()); });
+        widget = box;
+        show = [box](const TOptionValue& v) {
+          const QString t = Q(std::get<std::string>(v));
+          if (box->currentText() == t) return;
+          QSignalBlocker block(box);
+          box->setCurrentText(t);
+        };
+      }
+      break;
   }
+  if (!widget) {
+    // A page that lost or renamed the widget of an option: the option could not be edited.
+    qCritical("Export options: the option %s has no widget (looked for %s)", a.Property,
+              qPrintable(looked.join(", ")));
+    Q_ASSERT_X(false, "TfrmExportOptions::BindOption", "an option without a widget");
+    return;
+  }
+  boundOptions_.insert_or_assign(a.Property, TBoundOption{std::move(a), widget, std::move(show)});
+}
+
+void TfrmExportOptions::BindOptionEdit(QLineEdit* edit, const TOptionAccess& a, bool clamp) {
+  const auto set = a.Set;
+  const auto get = a.Get;
+  if (a.Kind == TOptionKind::Char) {
+    BindCharacter(edit, [set](char c) { set(c); }, [get] { return std::get<char>(get()); });
+  } else if (a.Kind == TOptionKind::Text) {
+    connect(edit, &QLineEdit::textChanged, this, [set](const QString& text) { set(text.toStdString()); });
+  } else if (a.Kind == TOptionKind::Integer && clamp) {
+    BindNumber(edit, TKeyRange{nullptr, a.Lo, a.Hi}, [set](int v) { set(v); }, [get] { return std::get<int>(get()); });
+  } else {
+    // Any text is read as a number in the locale's form; one that is none keeps the value.
+    connect(edit, &QLineEdit::textChanged, this, [edit, set, get, isFloat = a.Kind == TOptionKind::Float] {
+      const std::string text = edit->text().toStdString();
+      const TOptionValue current = get();
+      if (isFloat) {
+        double v = 0;
+        set(TryStrToFloat(text, v) ? v : std::get<double>(current));
+      } else {
+        int v = 0;
+        set(TryStrToInt(text, v) ? v : std::get<int>(current));
+      }
+    });
+  }
+}
+
+const TfrmExportOptions::TBoundOption* TfrmExportOptions::BoundOption(std::string_view property) const {
+  const auto found = boundOptions_.find(property);
+  return found == boundOptions_.end() ? nullptr : &found->second;
+}
+
+QWidget* TfrmExportOptions::OptionWidget(std::string_view property) const {
+  const TBoundOption* bound = BoundOption(property);
+  return bound ? bound->Widget : nullptr;
+}
+
+void TfrmExportOptions::ShowOption(const char* property, const TOptionValue& v) {
+  // An option without a widget was reported when the pages were bound.
+  if (const TBoundOption* bound = BoundOption(property)) bound->Show(v);
   OptionShown(property, v);
 }
 
@@ -610,7 +715,6 @@ void TfrmExportOptions::OptionShown(const char* property, const TOptionValue& v)
   if (p == OptionOf<&TCSVOptions::CSVQuoteStrings>().Property) edCSVQuote->setEnabled(std::get<bool>(v));
   if (p == OptionOf<&THTMLPageOptions::UsingCSS>().Property) {
     const bool external = std::get<int>(v) == usExternal;
-    (external ? rbExternal : rbInternal)->setChecked(true);
     for (QWidget* w : std::initializer_list<QWidget*>{edHTMLCSSFileName, laHTMLCSSFileName, btnHTMLCSSFileName,
                                                       chHTMLOverwriteCSSFile})
       w->setEnabled(external);

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -348,6 +349,14 @@ public:
   // The font names the Excel font list and the HTML font box offer (the screen's fonts); the
   // values shown stay as they are.
   void FillFontNames(const QStringList& names);
+  // The structs of options declared by descriptors that the pages edit, one value of each.
+  using TOptionStructs =
+      std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions,
+                 THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableLook, TXMLDeclaration, TSQLOptions>;
+  // The widget an option declared by descriptors is edited in, by its property's name ("HTMLTitle"):
+  // its box, radio group, group box, edit or combo box, or a colour's first sample part; nullptr for
+  // a name no bound option has.
+  QWidget* OptionWidget(std::string_view property) const;
   // Whether a sheet of the frame (or of the Excel format lists) is shown.
   bool PageShown(const QWidget* page) const;
   void SetPageShown(QWidget* page, bool shown);
@@ -511,8 +520,7 @@ private:
   void SetOption(O& values, const TOptionDescriptor<O>& d, const TOptionValue& v) {
     if (d.Holds(values, v)) return;
     d.Assign(values, v);
-    if (d.Kind == TOptionKind::Color) ShowColorSample(d.Property, std::get<int>(v));
-    else ShowOption(d.Property, v);
+    ShowOption(d.Property, v);
     if (attached_) attached_->SetOption(d, d.Taken(v));
   }
   template <class O>
@@ -527,28 +535,47 @@ private:
   void SetOption(const TOptionDescriptor<O>& d, const TOptionValue& v) { SetOption(OptionsOf<O>(), d, v); }
   template <class O>
   void SetOptions(const O& v) { SetOptions(OptionsOf<O>(), v); }
-  // Binds the edits and boxes of the struct's options, found by name: "ch" and the property for a
-  // flag's box, "ed" and it for a character's, a text's or a whole number's edit (clamped to its
-  // range as it is typed), "rg" and it for an enumeration's radio group or "cb" and it for its combo
-  // box (the chosen index), "cbx" and it for a text's editable combo box. Colours are picked in
-  // their sample parts (EditHTMLColor). The numbers of a struct whose edits are made for it are
-  // bound as they are made (OptionEdits).
+  // Binds each option of the struct to its widget, found by the option's property name: "ch" and
+  // the name for a flag's box; "rg" and it for an enumeration's radio group, "cb" and it for its
+  // combo box (the chosen index) or "gb" and it for a group box whose radio buttons stand for its
+  // values in order; "ed" and it for a character's, a text's or a number's edit, "cbx" and it for a
+  // text's editable combo box; the sample parts of a colour carry its name in their "htmlColor"
+  // property (a click picks the colour, EditHTMLColor; a label shows it as its text's colour, any
+  // other part as its background, and they show the starting colour at once). A whole number's
+  // edit is clamped to its range as it is typed; with clamp false any text is read as a number
+  // (one that is none keeps the value). An option that finds no widget is a programming error: it
+  // is logged (and stops a debug build) and the option stays unbound.
   template <class O>
-  void BindOptions();
+  void BindOptions(bool clamp = true);
+  // An option declared by descriptors as the frame edits it, whatever its struct.
+  struct TOptionAccess {
+    const char* Property;
+    TOptionKind Kind;
+    int Count;       // an enumeration's number of values
+    double Lo, Hi;   // a number's range
+    std::function<TOptionValue()> Get;             // the frame's value
+    std::function<void(const TOptionValue&)> Set;  // sets it through the frame's setter rule
+  };
+  // An option bound to its widget: how the widget shows a value.
+  struct TBoundOption {
+    TOptionAccess Access;
+    QWidget* Widget;
+    std::function<void(const TOptionValue&)> Show;
+  };
+  void BindOption(TOptionAccess access, bool clamp);
+  void BindOptionEdit(QLineEdit* edit, const TOptionAccess& access, bool clamp);
+  // Paints a colour's sample parts: a label's text, any other part's background.
+  void PaintColorSamples(const std::vector<QWidget*>& samples, TColor color);
+  const TBoundOption* BoundOption(std::string_view property) const;
   // What else changes on the page with an option's value (controls it enables).
   void OptionShown(const char* property, const TOptionValue& v);
-  // Shows a value in the option's widget, found by its property's name: "ch" and the name for a
-  // flag's box, "rg" or "cb" and it for an enumeration's radio group or combo box, "ed" and it for
-  // a number's, a character's or a text's edit, "cbx" and it for a text's combo box (its text set
-  // without its change handler).
+  // Shows a value in the option's bound widget, then what else changes with it.
   void ShowOption(const char* property, const TOptionValue& v);
-  // A new edit for each option of the struct, in the order of its descriptors: whole numbers clamped
-  // to their option's range as they are typed (BindNumber), or, with clamp false, any text read as a
-  // number (a text that is none keeps the value).
+  // A new edit for each option of the struct, in the order of its descriptors, bound as BindOptions
+  // binds them: whole numbers clamped to their option's range as they are typed, or, with clamp
+  // false, any text read as a number.
   template <class O>
-  std::vector<QLineEdit*> OptionEdits(QWidget* parent, O& values, bool clamp);
-  QLineEdit* OptionEdit(QWidget* parent, const char* property, bool isFloat, bool clamp, double lo, double hi,
-                        std::function<double()> get, std::function<void(double)> set);
+  std::vector<QLineEdit*> OptionEdits(QWidget* parent, bool clamp);
   // A character edit (the character, or "#" and its code): empty or other texts are no value yet.
   void BindCharacter(QLineEdit* edit, std::function<void(char)> set, std::function<char()> get);
 
@@ -563,7 +590,6 @@ private:
                    void (TfrmExportOptions::*set)(double));
   void SetStringFormat(std::string& field, const std::string& v, const std::string& def, QLineEdit* edit,
                        void (TExportTable::*set)(std::string_view));
-  void ShowColorSample(const std::string& sampleKind, TColor color);
   void ForgetTable();
   void SetPDFDots(int& dots, double v, QLineEdit* edit, const char* propName,
                   double (TfrmExportOptions::*get)() const);
@@ -577,6 +603,8 @@ private:
   QSize largestMinimum_;
   // The typed edits and how each shows its value (BindTyped).
   std::vector<std::pair<QLineEdit*, std::function<std::string()>>> typedEdits_;
+  // Every option declared by descriptors, by its property's name (BindOptions).
+  std::map<std::string, TBoundOption, std::less<>> boundOptions_;
   bool showingTable_ = false;
   QListWidgetItem* selectedPDFFontItem_ = nullptr;
 
@@ -594,20 +622,18 @@ private:
   bool htmlUseMultiFileExport_ = false;
   THTMLTemplate htmlTemplate_ = htCustom;
   // Each format's options declared by descriptors, one struct each, as the page shows them.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions,
-             THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableLook, TXMLDeclaration, TSQLOptions>
-      options_{THTMLTableSpacing{0, 0, 0},
-               TPDFTableSpacing{0, 0, 0},
-               TCSVOptions{},
-               TTXTOptions{},
-               TXLSSheetOptions{"", "", "", ssNone},
-               TRTFPageOptions{},
-               THTMLPageOptions{},
-               THTMLPageSetOptions{0, false, "", false, false, "", "", "", "", ""},
-               THTMLBodyOptions{clWhite, "", clBlack, clBlack, clBlack, "", clBlack, ""},
-               THTMLTableLook{"", "", clWhite, clBlack, clBlack, clWhite, clWhite},
-               TXMLDeclaration{false, {}},
-               TSQLOptions{{}, false, 0, false, {}, ";"}};
+  TOptionStructs options_{THTMLTableSpacing{0, 0, 0},
+                          TPDFTableSpacing{0, 0, 0},
+                          TCSVOptions{},
+                          TTXTOptions{},
+                          TXLSSheetOptions{"", "", "", ssNone},
+                          TRTFPageOptions{},
+                          THTMLPageOptions{},
+                          THTMLPageSetOptions{0, false, "", false, false, "", "", "", "", ""},
+                          THTMLBodyOptions{clWhite, "", clBlack, clBlack, clBlack, "", clBlack, ""},
+                          THTMLTableLook{"", "", clWhite, clBlack, clBlack, clWhite, clWhite},
+                          TXMLDeclaration{false, {}},
+                          TSQLOptions{{}, false, 0, false, {}, ";"}};
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
@@ -663,7 +689,6 @@ private:
             *edHTMLBackgroundFileName = nullptr, *edHTMLAdvancedAttributes = nullptr,
             *edHTMLTableBackgroundFileName = nullptr,
             *edHTMLTableAdvancedAttributes = nullptr;
-  QRadioButton *rbInternal = nullptr, *rbExternal = nullptr;
   QLabel* laHTMLCSSFileName = nullptr;
   QPushButton* btnHTMLCSSFileName = nullptr;
   QCheckBox *chHTMLOverwriteCSSFile = nullptr, *chHTMLUseMultiFileExport = nullptr, *chHTMLGenerateIndex = nullptr,

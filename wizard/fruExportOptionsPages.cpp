@@ -923,29 +923,15 @@ void TfrmExportOptions::BuildASCII() {
 // ----------------------------------------------------------------------------------------------
 // HTML
 
-void TfrmExportOptions::ShowColorSample(const std::string& kind, TColor color) {
-  auto paint = [&](QWidget* w, bool background) {
-    if (!w) return;
+void TfrmExportOptions::PaintColorSamples(const std::vector<QWidget*>& samples, TColor color) {
+  for (QWidget* w : samples) {
+    const bool background = !qobject_cast<QLabel*>(w);
     const QColor c = ToQColor(color, background);
     QPalette p = w->palette();
     p.setColor(background ? QPalette::Window : QPalette::WindowText, c);
     w->setPalette(p);
     w->setProperty(background ? "sampleBackground" : "sampleText", c.name());
-  };
-  auto numbered = [&](const char* prefix, int count, bool background) {
-    for (int i = 1; i <= count; ++i)
-      paint(findChild<QWidget*>(QString(prefix) + QString::number(i)), background);
-  };
-  if (kind == "HTMLBackgroundColor") paint(findChild<QWidget*>("paHTMLBackground"), true);
-  else if (kind == "HTMLFontColor") paint(findChild<QWidget*>("laHTMLFont"), false);
-  else if (kind == "HTMLLinkColor") paint(findChild<QWidget*>("laHTMLLink"), false);
-  else if (kind == "HTMLVLinkColor") paint(findChild<QWidget*>("laHTMLVLink"), false);
-  else if (kind == "HTMLALinkColor") paint(findChild<QWidget*>("laHTMLALink"), false);
-  else if (kind == "HTMLOddRowBgColor") numbered("paHTMLOddRowCol_", 6, true);
-  else if (kind == "HTMLHeadersRowFontColor") numbered("laHTMLHead_", 3, false);
-  else if (kind == "HTMLTableFontColor") numbered("laHTMLData_", 12, false);
-  else if (kind == "HTMLTableBgColor") numbered("paHTMLEvenRowCol_", 6, true);
-  else if (kind == "HTMLHeadersRowBgColor") numbered("paHTMLColumnHead_", 3, true);
+  }
 }
 
 void TfrmExportOptions::BuildHTML() {
@@ -958,20 +944,18 @@ void TfrmExportOptions::BuildHTML() {
   QWidget* multi = AddPage(pcHTML, "tshHTMLMultiFile", "  Multi-File ");
   QWidget* advanced = AddPage(pcHTML, "tshHTMLAdvanced", "   &Advanced");
 
-  // The sample page: every part opens the colour dialog of its colour.
+  // The sample page: every part shows a colour and opens its colour dialog (the part's "htmlColor").
   auto* pl = new QHBoxLayout(preview);
   auto* page = new QFrame(preview);
   page->setObjectName("paHTMLBackground");
   page->setAutoFillBackground(true);
   page->setProperty("htmlColor", "HTMLBackgroundColor");
-  page->installEventFilter(this);
   pl->addWidget(page, 1);
   auto* pg = new QGridLayout(page);
   auto label = [&](QWidget* parent, const char* name, const QString& text, const char* color) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(name);
     l->setProperty("htmlColor", color);
-    l->installEventFilter(this);
     return l;
   };
   pg->addWidget(label(page, "laHTMLFont", "Default text", "HTMLFontColor"), 0, 0, 1, 3);
@@ -986,11 +970,9 @@ void TfrmExportOptions::BuildHTML() {
     p->setObjectName(panelName);
     p->setAutoFillBackground(true);
     p->setProperty("htmlColor", panelColor);
-    p->installEventFilter(this);
     auto* l = new QLabel(text, p);
     l->setObjectName(labelName);
     l->setProperty("htmlColor", labelColor);
-    l->installEventFilter(this);
     (new QHBoxLayout(p))->addWidget(l);
     pg->addWidget(p, row, col);
   };
@@ -1028,12 +1010,13 @@ void TfrmExportOptions::BuildHTML() {
   edHTMLTitle = NewEdit(basic, "edHTMLTitle");
   bf->addRow("Title", edHTMLTitle);
   auto* css = new QGroupBox("Using CSS", basic);
+  css->setObjectName("gbHTMLUsingCSS");
   bf->addRow(css);
   auto* cssl = new QGridLayout(css);
-  rbInternal = new QRadioButton("Internal", css);
+  auto* rbInternal = new QRadioButton("Internal", css);
   rbInternal->setObjectName("rbInternal");
   rbInternal->setChecked(true);
-  rbExternal = new QRadioButton("External", css);
+  auto* rbExternal = new QRadioButton("External", css);
   rbExternal->setObjectName("rbExternal");
   laHTMLCSSFileName = new QLabel("CSS file name", css);
   laHTMLCSSFileName->setObjectName("laHTMLCSSFileName");
@@ -1051,8 +1034,6 @@ void TfrmExportOptions::BuildHTML() {
                                                     chHTMLOverwriteCSSFile})
     w->setEnabled(false);
   BindOptions<THTMLPageOptions>();
-  connect(rbInternal, &QRadioButton::clicked, this, [this] { SetHTMLUsingCSS(usInternal); });
-  connect(rbExternal, &QRadioButton::clicked, this, [this] { SetHTMLUsingCSS(usExternal); });
   connect(btnHTMLCSSFileName, &QPushButton::clicked, this, [this] {
     QFileDialog dialog(this, "Open");
     dialog.setObjectName("odHTMLCSS");
@@ -1143,7 +1124,7 @@ void TfrmExportOptions::BuildHTML() {
   bl->addWidget(new QLabel("Advanced attributes", body), 2, 0);
   bl->addWidget(edHTMLAdvancedAttributes, 2, 1, 1, 2);
   auto* tl = new QGridLayout(tableBox);
-  const std::vector<QLineEdit*> spacing = OptionEdits(tableBox, OptionsOf<THTMLTableSpacing>(), true);
+  const std::vector<QLineEdit*> spacing = OptionEdits<THTMLTableSpacing>(tableBox, true);
   edHTMLTableBackgroundFileName = NewEdit(tableBox, "edHTMLTableBackgroundFileName");
   auto* btnTableBackgroundFileName = new QPushButton("...", tableBox);
   btnTableBackgroundFileName->setObjectName("btnTableBackgroundFileName");
@@ -1179,16 +1160,6 @@ void TfrmExportOptions::BuildHTML() {
     QString name;
     if (ExecuteFileDialog(dialog, name)) SetHTMLTableBackgroundFileName(name.toStdString());
   });
-
-  // The sample page shows the starting colours.
-  for (const char* kind : {"HTMLBackgroundColor", "HTMLFontColor", "HTMLLinkColor", "HTMLVLinkColor",
-                           "HTMLALinkColor", "HTMLOddRowBgColor", "HTMLHeadersRowFontColor", "HTMLTableFontColor",
-                           "HTMLTableBgColor", "HTMLHeadersRowBgColor"})
-    ShowColorSample(kind, 0);
-  ShowColorSample("HTMLBackgroundColor", HTMLBackgroundColor());
-  ShowColorSample("HTMLOddRowBgColor", HTMLOddRowBgColor());
-  ShowColorSample("HTMLTableBgColor", HTMLTableBgColor());
-  ShowColorSample("HTMLHeadersRowBgColor", HTMLHeadersRowBgColor());
 }
 
 void TfrmExportOptions::UpdateHTMLMultiFileControls() {
@@ -1202,17 +1173,12 @@ void TfrmExportOptions::UpdateHTMLMultiFileControls() {
 
 void TfrmExportOptions::ShowHTMLColors() {
   if (!attached_) return;
-  const TExportTable& t = *attached_;
-  SetHTMLBackgroundColor(t.HTMLBackgroundColor());
-  SetHTMLFontColor(t.HTMLFontColor());
-  SetHTMLLinkColor(t.HTMLLinkColor());
-  SetHTMLVLinkColor(t.HTMLVLinkColor());
-  SetHTMLALinkColor(t.HTMLALinkColor());
-  SetHTMLHeadersRowBgColor(t.HTMLHeadersRowBgColor());
-  SetHTMLHeadersRowFontColor(t.HTMLHeadersRowFontColor());
-  SetHTMLOddRowBgColor(t.HTMLOddRowBgColor());
-  SetHTMLTableBgColor(t.HTMLTableBgColor());
-  SetHTMLTableFontColor(t.HTMLTableFontColor());
+  auto show = [this](const auto& values) {
+    for (const auto& d : std::decay_t<decltype(values)>::Options())
+      if (d.Kind == TOptionKind::Color) SetOption(d, d.Value(values));
+  };
+  show(attached_->Options<THTMLBodyOptions>());
+  show(attached_->Options<THTMLTableLook>());
 }
 
 void TfrmExportOptions::ResetHTMLTemplateToCustom() { SetHTMLTemplate(htCustom); }
@@ -1225,33 +1191,12 @@ void TfrmExportOptions::cbxHTMLTemplateChange() {
 }
 
 void TfrmExportOptions::EditHTMLColor(const std::string& prop) {
-  struct TColorProp {
-    const char* name;
-    TColor (TfrmExportOptions::*get)() const;
-    void (TfrmExportOptions::*set)(TColor);
-  };
-  static const TColorProp props[] = {
-      {"HTMLBackgroundColor", &TfrmExportOptions::HTMLBackgroundColor, &TfrmExportOptions::SetHTMLBackgroundColor},
-      {"HTMLFontColor", &TfrmExportOptions::HTMLFontColor, &TfrmExportOptions::SetHTMLFontColor},
-      {"HTMLLinkColor", &TfrmExportOptions::HTMLLinkColor, &TfrmExportOptions::SetHTMLLinkColor},
-      {"HTMLVLinkColor", &TfrmExportOptions::HTMLVLinkColor, &TfrmExportOptions::SetHTMLVLinkColor},
-      {"HTMLALinkColor", &TfrmExportOptions::HTMLALinkColor, &TfrmExportOptions::SetHTMLALinkColor},
-      {"HTMLHeadersRowBgColor", &TfrmExportOptions::HTMLHeadersRowBgColor,
-       &TfrmExportOptions::SetHTMLHeadersRowBgColor},
-      {"HTMLHeadersRowFontColor", &TfrmExportOptions::HTMLHeadersRowFontColor,
-       &TfrmExportOptions::SetHTMLHeadersRowFontColor},
-      {"HTMLOddRowBgColor", &TfrmExportOptions::HTMLOddRowBgColor, &TfrmExportOptions::SetHTMLOddRowBgColor},
-      {"HTMLTableBgColor", &TfrmExportOptions::HTMLTableBgColor, &TfrmExportOptions::SetHTMLTableBgColor},
-      {"HTMLTableFontColor", &TfrmExportOptions::HTMLTableFontColor, &TfrmExportOptions::SetHTMLTableFontColor},
-  };
-  for (const TColorProp& p : props) {
-    if (prop != p.name) continue;
-    TColor c = (this->*p.get)();
-    if (!PickColor(c)) return;
-    (this->*p.set)(c);
-    ResetHTMLTemplateToCustom();
-    return;
-  }
+  const TBoundOption* bound = BoundOption(prop);
+  if (!bound || bound->Access.Kind != TOptionKind::Color) return;
+  TColor c = std::get<int>(bound->Access.Get());
+  if (!PickColor(c)) return;
+  bound->Access.Set(static_cast<int>(c));
+  ResetHTMLTemplateToCustom();
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -1402,7 +1347,7 @@ void TfrmExportOptions::BuildPDF() {
   QWidget* gridPage = AddPage(pcPDFOptions, "tshPDFGridOptions", "  Grid Options ");
   QWidget* pagePage = AddPage(pcPDFOptions, "tshPDFPageOptions", "  Page Options ");
   auto* gf = new QFormLayout(gridPage);
-  const std::vector<QLineEdit*> grid = OptionEdits(gridPage, OptionsOf<TPDFTableSpacing>(), false);
+  const std::vector<QLineEdit*> grid = OptionEdits<TPDFTableSpacing>(gridPage, false);
   const char* const gridLabels[] = {"Col spacing", "Row spacing", "Grid line width"};  // in the order of the options
   for (std::size_t i = 0; i < grid.size(); ++i) gf->addRow(gridLabels[i], grid[i]);
 
@@ -1457,58 +1402,24 @@ double DoubleOf(const QString& text, double def) {
 }
 }  // namespace
 
-QLineEdit* TfrmExportOptions::OptionEdit(QWidget* parent, const char* property, bool isFloat, bool clamp, double lo,
-                                         double hi, std::function<double()> get, std::function<void(double)> set) {
-  QLineEdit* edit = NewEdit(parent, (std::string("ed") + property).c_str(), Q(isFloat ? FormatFloat("0.0", 0.0) : "0"));
-  if (clamp) {
-    NumberKeys(edit);
-    BindNumber(edit, TKeyRange{nullptr, lo, hi}, std::move(set), [get = std::move(get)] { return static_cast<int>(get()); });
-  } else {
-    connect(edit, &QLineEdit::textChanged, this, [edit, isFloat, get = std::move(get), set = std::move(set)] {
-      set(isFloat ? DoubleOf(edit->text(), get()) : IntOf(edit->text(), static_cast<int>(get())));
-    });
-  }
-  return edit;
-}
-
 template <class O>
-void TfrmExportOptions::BindOptions() {
-  for (const TOptionDescriptor<O>& d : O::Options()) {
-    const QString name = QString::fromLatin1(d.Property);
-    if (d.Kind == TOptionKind::Bool) {
-      if (auto* box = findChild<QCheckBox*>("ch" + name))
-        connect(box, &QCheckBox::clicked, this, [this, &d](bool on) { SetOption(d, on); });
-    } else if (d.Kind == TOptionKind::Ordinal) {
-      if (auto* group = findChild<TRadioGroup*>("rg" + name))
-        connect(group, &TRadioGroup::Click, this, [this, &d, group] { SetOption(d, group->ItemIndex()); });
-      else if (auto* combo = findChild<QComboBox*>("cb" + name))
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, &d](int i) { SetOption(d, i); });
-    } else if (auto* edit = findChild<QLineEdit*>("ed" + name)) {
-      if (d.Kind == TOptionKind::Char)
-        BindCharacter(
-            edit, [this, &d](char c) { SetOption(d, c); },
-            [this, &d] { return std::get<char>(d.Value(OptionsOf<O>())); });
-      else if (d.Kind == TOptionKind::Text)
-        connect(edit, &QLineEdit::textChanged, this,
-                [this, &d](const QString& text) { SetOption(d, text.toStdString()); });
-      else if (d.Kind == TOptionKind::Integer)
-        BindNumber(
-            edit, TKeyRange{nullptr, d.Lo, d.Hi}, [this, &d](int v) { SetOption(d, v); },
-            [this, &d] { return std::get<int>(d.Value(OptionsOf<O>())); });
-    } else if (auto* box = findChild<QComboBox*>("cbx" + name); box && d.Kind == TOptionKind::Text) {
-      connect(box, &QComboBox::currentTextChanged, this,
-              [this, &d](const QString& text) { SetOption(d, text.toStdString()); });
-    }
-  }
-}
-
-template <class O>
-std::vector<QLineEdit*> TfrmExportOptions::OptionEdits(QWidget* parent, O& values, bool clamp) {
-  std::vector<QLineEdit*> edits;
+void TfrmExportOptions::BindOptions(bool clamp) {
   for (const TOptionDescriptor<O>& d : O::Options())
-    edits.push_back(OptionEdit(
-        parent, d.Property, d.IsFloat(), clamp, d.Lo, d.Hi, [&values, &d] { return d.Get(values); },
-        [this, &values, &d](double v) { SetOption(values, d, d.NumberValue(v)); }));
+    BindOption({d.Property, d.Kind, d.Count(), d.Lo, d.Hi, [this, &d] { return d.Value(OptionsOf<O>()); },
+                [this, &d](const TOptionValue& v) { SetOption(d, v); }},
+               clamp);
+}
+
+template <class O>
+std::vector<QLineEdit*> TfrmExportOptions::OptionEdits(QWidget* parent, bool clamp) {
+  std::vector<QLineEdit*> edits;
+  for (const TOptionDescriptor<O>& d : O::Options()) {
+    QLineEdit* edit =
+        NewEdit(parent, (std::string("ed") + d.Property).c_str(), Q(d.IsFloat() ? FormatFloat("0.0", 0.0) : "0"));
+    if (clamp) NumberKeys(edit);
+    edits.push_back(edit);
+  }
+  BindOptions<O>(clamp);
   return edits;
 }
 

@@ -434,10 +434,14 @@ TEST(ConsoleFormats, NumbersOutsideTheirRangeAreClampedInEveryFormat) {
       EXPECT_TRUE(caption >= 1 && caption <= 409) << c.text;
       for (int i = 0; i < xls->FieldFormats.Count(); ++i) EXPECT_EQ(xls->FieldFormats.Items(i).Font().Size, 1);
     }
-    if (auto* rtf = dynamic_cast<TVortaRTF*>(e.get())) EXPECT_EQ(rtf->Options.DefaultFont().Size, 1638);
+    if (auto* rtf = dynamic_cast<TVortaRTF*>(e.get())) {
+      EXPECT_EQ(rtf->Options.DefaultFont().Size, 1638);
+    }
     if (auto* txt = dynamic_cast<TVortaASCII*>(e.get())) {
       EXPECT_EQ(txt->SkipRecCount, 0);
-      if (c.type == aeTXT) EXPECT_EQ(txt->TXTSpacing, 255);
+      if (c.type == aeTXT) {
+        EXPECT_EQ(txt->TXTSpacing, 255);
+      }
     }
   }
 }

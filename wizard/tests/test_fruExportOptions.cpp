@@ -993,7 +993,9 @@ TEST_F(ExportOptionsFrame, AWidthTypedInTheGridIsClampedToTheTemplatesRangeWithA
       QTest::keyClicks(editor, typed);
       EXPECT_EQ(editor->text(), shown);
       EXPECT_EQ(QToolTip::isVisible(), *tooltip != '\0');
-      if (*tooltip) EXPECT_EQ(QToolTip::text().toStdString(), std::string(tooltip) + " is outside 0-1000; 1000 used");
+      if (*tooltip) {
+        EXPECT_EQ(QToolTip::text().toStdString(), std::string(tooltip) + " is outside 0-1000; 1000 used");
+      }
       QTest::keyClick(editor, Qt::Key_Return);
       CloseEditor();
       EXPECT_EQ(grid->item(0, c.column)->text(), shown);

@@ -200,7 +200,9 @@ TEST_F(ProgressTest, TheButtonEscapeAndClosingAskForAStopAtAnyMomentUntilTheRunI
         else p.close();
         const bool stopped = toRun ? requests == 1 : exporter.Aborted;
         EXPECT_EQ(stopped, c.effect == Stop);
-        if (toRun) EXPECT_FALSE(exporter.Aborted);
+        if (toRun) {
+          EXPECT_FALSE(exporter.Aborted);
+        }
         EXPECT_EQ(p.ModalResult, c.effect == Close ? 1 : 0);
         // The window stays for the run until its result is set.
         EXPECT_EQ(p.isVisible(), c.effect != Close || way != CloseWindow);

@@ -833,8 +833,9 @@ TEST_F(MainWindowTest, TheWindowAndItsButtonsAreInsideTheScreen) {
   // A page taller than the window scrolls (the options page: the largest one).
   w.pgWizard->setCurrentWidget(w.tsOptions);
   QCoreApplication::processEvents();
-  if (measured.height() > area.height())
+  if (measured.height() > area.height()) {
     EXPECT_TRUE(w.sbPages->verticalScrollBar()->isVisible()) << "the pages scroll";
+  }
 }
 
 // The welcome and connection pages show their texts and fields whole within the window's width on

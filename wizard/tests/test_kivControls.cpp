@@ -62,9 +62,13 @@ TEST_F(NameListTest, TheSharedPrefixGivesWayFirst) {
     EXPECT_EQ(shown == name, c.whole) << shown.toStdString();
     EXPECT_EQ(shown.endsWith(rest), c.keepsRest) << shown.toStdString();
     EXPECT_EQ(shown.startsWith("a_d"), c.keepsStart) << shown.toStdString();
-    if (!c.whole) EXPECT_TRUE(shown.contains(Ellipsis)) << shown.toStdString();
+    if (!c.whole) {
+      EXPECT_TRUE(shown.contains(Ellipsis)) << shown.toStdString();
+    }
     // Once the rest is shortened, nothing of the shared part is left.
-    if (!c.keepsRest) EXPECT_FALSE(shown.contains("public")) << shown.toStdString();
+    if (!c.keepsRest) {
+      EXPECT_FALSE(shown.contains("public")) << shown.toStdString();
+    }
   }
   // Without a shared part the name loses its middle.
   const QString shown = ElideName(name, 0, fm, w(name) / 2);
