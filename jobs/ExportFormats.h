@@ -2,7 +2,10 @@
 // its file extensions and file dialog filter, its own part of the options (template section and
 // wizard page), the exporter it makes, how its options are copied, read and written, and what the
 // wizard shows for it. Code that asks what a format has reads the table; a new format is its family
-// folder, its enumerator and extension, and one row here.
+// folder, its enumerator and extension, its exporter member of TExportComponents (unless it shares
+// one), and one row here. A new option page or new own options also get their sheet in the wizard
+// (TfrmExportOptions::FormatPage) and their merge rules; one test checks every such list against
+// the rows.
 #pragma once
 #include <cstdint>
 #include <memory>
