@@ -101,10 +101,10 @@ TEST_F(TabrunRelationNames, AMissingOrUnreadableTableFailsAnSqlItemAsAnyOther) {
     const RunResult r = RunTabrun(d, {"job.cfg"});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_EQ(LinesStarting(r.out, "ERROR: "),
-              (std::vector<std::string>{"ERROR: gone: relation \"public.gone\" does not exist",
-                                        "ERROR: secret: permission denied for table Order Details"}))
+              (std::vector<std::string>{"ERROR: public.gone: relation \"public.gone\" does not exist",
+                                        "ERROR: sales.Order Details: permission denied for table Order Details"}))
         << r.out;
-    EXPECT_NE(r.out.find("open: 1 records exported to " + d + "/open." + ext), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("orders: 1 records exported to " + d + "/open." + ext), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(d + "/gone." + ext));
     EXPECT_FALSE(std::filesystem::exists(d + "/secret." + ext));
   }
