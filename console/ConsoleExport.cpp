@@ -91,7 +91,6 @@ void TConsole::RunItemExport() {
   TCloseGuard guard{dataSet};
   try {
     if (!dataSet) throw Exception("No data set to export");
-    NameExportedRelation(*exporter, ItemIsTable, ItemTableName);
     dataSet->Open();
   } catch (const Exception& e) {
     ItemError(WithNameHint(e));

@@ -165,11 +165,6 @@ void CopySQLSettings(const TExportTable& T, TVortaSQL& E) {
   E.SourceTableName = T.TableName;
 }
 
-void NameExportedRelation(TVorta& E, bool IsTable, const std::string& TableName) {
-  if (auto* sql = dynamic_cast<TVortaSQL*>(&E))
-    sql->SourceRelation = IsTable ? RelationSQLName(TableName) : std::string();
-}
-
 void CopyASCIISettings(const TExportTable& T, TVortaASCII& E, TVortaASCIIType Type) {
   // The type first: switching to TXT turns the width pass on, and the item's own choice must win
   // whatever type the previous item left in the exporter.
@@ -468,7 +463,6 @@ void TExportRun::ExportItem(const TExportRunItem& item, bool& aborted) {
       Progress(epOpening);
       Pump();
       StopIfRequested();
-      NameExportedRelation(*e, !T.IsQuery, T.TableName);
       data.Open();
       StopIfRequested();
       if (data.IsEmpty()) {

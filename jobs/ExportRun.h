@@ -211,10 +211,6 @@ void CopyPDFSettings(const TExportTable& T, TVortaPDF& E);
 void CopySQLSettings(const TExportTable& T, TVortaSQL& E);
 // The text formats share their exporter: the item's format gives its type.
 void CopyASCIISettings(const TExportTable& T, TVortaASCII& E, TVortaASCIIType Type);
-// Gives the SQL script's exporter the exported table as the current database names it (schema and
-// name, quoted as the server quotes them), or no such name for a query; other exporters are left as
-// they are.
-void NameExportedRelation(TVorta& E, bool IsTable, const std::string& TableName);
 // The general settings: record limits, file name (creating its folder, one level, when it is
 // missing), captions switch, exported fields (in FieldOrder, ExportedFieldsInOrder), captions, user
 // formats, widths and alignments by format, display formats, header and footer.

@@ -72,6 +72,7 @@ void TPgQuery::BuildFields(const pg_result* res) {
   dateStyle_ = TPgDateStyle::FromReport(reported ? reported : "ISO");
   fieldSources_.clear();
   computedLearnt_ = false;
+  sourceRelation_.clear();
   if (tableQuery_)
     for (int i = 0; i < n; ++i) fieldSources_.emplace_back(PQftable(res, i), PQftablecol(res, i));
   if (dateStyle_.Form == TPgDateStyle::ISO || dateStyle_.Form == TPgDateStyle::Unknown) return;
@@ -79,34 +80,53 @@ void TPgQuery::BuildFields(const pg_result* res) {
     if (dateColumns_[i] == 'd') kinds_[i] = TPgTextKind::StyledDate;
 }
 
-// A table's columns that the server computes, by number: generated columns (from version 12 on)
-// and identity columns GENERATED ALWAYS (from version 10 on); and the columns that take their values
-// from a sequence they own (identity columns of either kind, serial columns).
+// One statement by the table's oid (a numeric text, as regclass reads it): the table's schema and name, each quoted as the server quotes
+// identifiers, and (from version 10 on) its columns that the server computes, by number: generated
+// columns (from version 12 on) and identity columns GENERATED ALWAYS; and the columns that take their
+// values from a sequence they own (identity columns of either kind, serial columns). The name comes
+// on every row, also on the one row of a table without such columns (whose column values are NULL).
 void TPgQuery::LearnComputedFields() {
-  if (!active_ || computedLearnt_ || fieldSources_.empty()) return;
+  if (!active_ || computedLearnt_ || !tableQuery_) return;
   computedLearnt_ = true;
   Oid table = InvalidOid;
   for (std::size_t i = 0; i < fieldSources_.size() && table == InvalidOid; ++i) table = fieldSources_[i].first;
+  // The table's oid as its rows tell it; a table without columns is looked up by its name.
+  const std::string key = table != InvalidOid ? std::to_string(table) : tableRelation_;
+  if (key.empty()) return;
   TPgConnection& conn = Conn();
   const int version = conn.ServerVersionNumber();
-  if (table == InvalidOid || version < 100000) return;
-  // A serial column: a default of nextval and a sequence that the column owns.
-  const std::string owns =
-      " FROM pg_catalog.pg_attribute, LATERAL (SELECT attidentity <> '' OR ("
-      "pg_catalog.pg_get_serial_sequence(attrelid::regclass::text, attname) IS NOT NULL AND EXISTS ("
-      "SELECT 1 FROM pg_catalog.pg_attrdef WHERE adrelid = attrelid AND adnum = attnum "
-      "AND pg_catalog.pg_get_expr(adbin, adrelid) LIKE 'nextval(%')) AS owns) AS o "
-      "WHERE attrelid = $1::oid AND attnum > 0 AND NOT attisdropped AND ";
-  const std::string sql = version >= 120000
-                              ? "SELECT attnum, attgenerated <> '', attidentity = 'a', owns" + owns +
-                                    "(attgenerated <> '' OR attidentity = 'a' OR owns)"
-                              : "SELECT attnum, false, attidentity = 'a', owns" + owns + "(attidentity = 'a' OR owns)";
-  PgResultHandle kinds = conn.ExecInTransaction(sql, {std::to_string(table)});
+  const std::string name =
+      "SELECT pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(c.relname), ";
+  const std::string relation =
+      " FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace";
+  std::string sql;
+  if (version < 100000) {
+    sql = name + "NULL, NULL, NULL, NULL" + relation + " WHERE c.oid = $1::regclass";
+  } else {
+    // A serial column: a default of nextval and a sequence that the column owns.
+    const std::string owns =
+        " FROM pg_catalog.pg_attribute, LATERAL (SELECT attidentity <> '' OR ("
+        "pg_catalog.pg_get_serial_sequence(attrelid::regclass::text, attname) IS NOT NULL AND EXISTS ("
+        "SELECT 1 FROM pg_catalog.pg_attrdef WHERE adrelid = attrelid AND adnum = attnum "
+        "AND pg_catalog.pg_get_expr(adbin, adrelid) LIKE 'nextval(%')) AS owns) AS o "
+        "WHERE attrelid = c.oid AND attnum > 0 AND NOT attisdropped AND ";
+    const std::string columns =
+        version >= 120000
+            ? "SELECT attnum, attgenerated <> '' AS generated, attidentity = 'a' AS identity, owns" + owns +
+                  "(attgenerated <> '' OR attidentity = 'a' OR owns)"
+            : "SELECT attnum, false AS generated, attidentity = 'a' AS identity, owns" + owns +
+                  "(attidentity = 'a' OR owns)";
+    sql = name + "a.attnum, a.generated, a.identity, a.owns" + relation + " LEFT JOIN LATERAL (" + columns +
+          ") AS a ON true WHERE c.oid = $1::regclass";
+  }
+  PgResultHandle kinds = conn.ExecInTransaction(sql, {key});
   for (int r = 0; r < PQntuples(kinds.get()); ++r) {
-    const int column = std::atoi(PQgetvalue(kinds.get(), r, 0));
-    const bool generated = *PQgetvalue(kinds.get(), r, 1) == 't';
-    const bool identity = *PQgetvalue(kinds.get(), r, 2) == 't';
-    const bool ownsSequence = *PQgetvalue(kinds.get(), r, 3) == 't';
+    if (r == 0) sourceRelation_ = PQgetvalue(kinds.get(), r, 0);
+    if (PQgetisnull(kinds.get(), r, 1)) continue;
+    const int column = std::atoi(PQgetvalue(kinds.get(), r, 1));
+    const bool generated = *PQgetvalue(kinds.get(), r, 2) == 't';
+    const bool identity = *PQgetvalue(kinds.get(), r, 3) == 't';
+    const bool ownsSequence = *PQgetvalue(kinds.get(), r, 4) == 't';
     for (std::size_t i = 0; i < fieldSources_.size(); ++i) {
       if (fieldSources_[i] != std::pair<unsigned, int>(table, column)) continue;
       Fields(static_cast<int>(i)).Generated = generated;

@@ -42,12 +42,16 @@ public:
   // The statement, a list of lines. A change takes effect at the next Open.
   TStringList& SQL() { return sql_; }
   const TStringList& SQL() const { return sql_; }
-  // Table mode: the text is a table's "select * from" query (read-only cursor, no fallback). Cleared
-  // with ClearSql.
+  // Table mode: the text is a table's "select * from" query (read-only cursor, no fallback), of the
+  // relation named (as the text names it; LearnComputedFields asks the catalogue by that name only for
+  // a table without columns, whose rows tell no table). Cleared with ClearSql.
   bool TableQuery() const { return tableQuery_; }
-  void SetTableQuery(bool v) { tableQuery_ = v; }
+  void SetTableQuery(bool v, std::string relation = std::string()) {
+    tableQuery_ = v;
+    tableRelation_ = std::move(relation);
+  }
   // Empties the SQL text, leaves table mode and clears UniDirectional.
-  void ClearSql() { sql_.Clear(); tableQuery_ = false; UniDirectional = false; }
+  void ClearSql() { sql_.Clear(); tableQuery_ = false; tableRelation_.clear(); UniDirectional = false; }
 
   // Set before Open: rows streamed one by one (see above) are spooled only from the first bookmark
   // on; going back before it raises EDatabaseError.
@@ -83,10 +87,13 @@ public:
   bool Eof() override;
   TBookmark GetBookmark() override;
   void GotoBookmark(TBookmark bookmark) override;
-  // A table item's generated columns and identity columns GENERATED ALWAYS, asked of the catalogue
-  // once per opening. Not asked when the rows are described: another statement in the transaction
-  // slows the server's reading of the cursor (a fifth, for a million rows).
+  // A table item's generated columns, identity columns GENERATED ALWAYS and columns that own their
+  // sequence, and the table's name as the server writes it (SourceRelation), asked of the catalogue
+  // in one statement by the table's oid, once per opening. Not asked when the rows are described:
+  // another statement in the transaction slows the server's reading of the cursor (a fifth, for a
+  // million rows).
   void LearnComputedFields() override;
+  std::string SourceRelation() const override { return sourceRelation_; }
   // Closes the open data set, committing its transaction (Close); EPgError where the commit fails.
   void CommitReading() override;
   // Ends the open data set's transaction by a rollback: a running statement is cancelled.
@@ -129,6 +136,7 @@ private:
 
   TStringList sql_;
   bool tableQuery_ = false;
+  std::string tableRelation_;
   TPgTransaction* transaction_;
   bool active_ = false;
   std::unique_ptr<TPgQueryTransaction> reading_;  // the open statement's transaction, outliving its reader
@@ -139,6 +147,7 @@ private:
   // A table item's fields by their table and column number, for LearnComputedFields.
   std::vector<std::pair<unsigned, int>> fieldSources_;
   bool computedLearnt_ = false;
+  std::string sourceRelation_;  // learnt by LearnComputedFields
   // Per column: 'd' for a date or time stamp, 'z' for a time stamp with time zone, 0 for other types.
   std::vector<char> dateColumns_;
   TPgDateStyle dateStyle_;

@@ -169,8 +169,9 @@ void PrepareTableQuery(const std::string& TableName) {
   if (EscapeInvalidUtf8(TableName) != TableName)
     throw Exception("the table's name is not valid UTF-8, the client encoding; it cannot be sent to the server");
   ResetQuery();
-  ServerQuery->SQL().Add("select * from " + QuoteTableName(TableName) + " ");
-  ServerQuery->SetTableQuery(true);
+  const std::string relation = QuoteTableName(TableName);
+  ServerQuery->SQL().Add("select * from " + relation + " ");
+  ServerQuery->SetTableQuery(true, relation);
   ExportQuery = ServerQuery;
 }
 
@@ -217,15 +218,6 @@ void GetTableFields(const std::string& DatabaseName, const std::string& TableNam
 }
 
 std::string QuoteTableName(const std::string& Name) { return QuoteTableNameFor(Name, UseSchemas); }
-
-std::string RelationSQLName(const std::string& TableName) {
-  if (!UseSchemas) return QuoteTableName(TableName);
-  PgResultHandle res = ServerDatabase->Exec(
-      "SELECT quote_ident(n.nspname) || '.' || quote_ident(c.relname) FROM pg_class c "
-      "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE c.oid = $1::regclass",
-      {QuoteTableName(TableName)});
-  return Value(res.get(), 0, 0);
-}
 
 bool ServerUsesSchemas() { return UseSchemas; }
 

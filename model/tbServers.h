@@ -43,9 +43,6 @@ void PrepareSqlQuery(const TStringList& Lines);
 void GetQueryFields(const std::string& DatabaseName, const TStringList& Lines, const TFieldListEvent& OnField);
 void GetTableFields(const std::string& DatabaseName, const std::string& TableName, const TFieldListEvent& OnField);
 std::string QuoteTableName(const std::string& Name);
-// The relation TableName stands for (read as QuoteTableName reads it) as an SQL name: its schema and
-// name as the catalogue holds them, each quoted as the server quotes identifiers (quote_ident).
-std::string RelationSQLName(const std::string& TableName);
 // The tables and views of the current database ("schema.name") whose schema and name equal those
 // of TableName (read as QuoteTableName reads it) without regard to letter case; at most five.
 std::vector<std::string> TablesMatchingInAnyCase(const std::string& TableName);

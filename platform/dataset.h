@@ -83,8 +83,13 @@ public:
   // from the first and back to where it stood; data sets that know the number cheaper override it.
   virtual std::int64_t RowCount();
   // Marks the fields the source computes (TField::Generated, TField::IdentityAlways) where it can
-  // tell; asked only by an exporter that needs them, since asking may cost the source a statement.
+  // tell, and learns the table the rows come from (SourceRelation); asked only by an exporter that
+  // needs them, since asking may cost the source a statement.
   virtual void LearnComputedFields() {}
+  // The table the rows of the open data set come from as an SQL name (its schema and name, each
+  // quoted as the server quotes identifiers), once LearnComputedFields learnt it; empty for the rows
+  // of a query, or where the source cannot tell.
+  virtual std::string SourceRelation() const { return std::string(); }
   // An export read every row it needs from the open data set and is about to put its files in place:
   // a data set that reads inside a transaction ends it here, committing what its statements did, and
   // closes (its rows go with the transaction). A failure (the commit refused, the session lost) is

@@ -126,6 +126,26 @@ inline std::string ConnectionSection(const PgEnv& env, const std::string& lines 
   return "[Connection]\nHost=" + env.host + "\nPort=" + env.port + "\nLogin=" + env.user + "\n" + lines;
 }
 
+// psql on the test database; returns the run's result.
+inline RunResult Psql(const PgEnv& env, const std::string& db, const std::string& args) {
+  return RunShell("/", "psql -X -q -v ON_ERROR_STOP=1 -h " + ShellQuote(env.host) + " -p " + ShellQuote(env.port) +
+                           " -U " + ShellQuote(env.user) + " -d " + ShellQuote(db) + " " + args);
+}
+
+// The rows psql prints for the statements on the test database, unaligned ("|" between columns), one
+// a line; a failure fails the test.
+inline std::vector<std::string> PsqlRows(const PgEnv& env, const std::string& db, const std::string& sql) {
+  const RunResult r = Psql(env, db, "-At -c " + ShellQuote(sql));
+  EXPECT_EQ(r.status, 0) << r.err;
+  return Lines(r.out);
+}
+
+// Runs an SQL script file through psql on the test database, stopping at its first error; the run's
+// result.
+inline RunResult PsqlScript(const PgEnv& env, const std::string& db, const std::string& file) {
+  return Psql(env, db, "-f " + ShellQuote(file));
+}
+
 // A test of Tabrun with a database of its own on the test server, filled by the fixture's SQL (if
 // any), and a temporary folder. The database is named by the prefix and the test's name in lower
 // case (at most 40 characters), or by the prefix alone.
@@ -150,6 +170,10 @@ protected:
 
   // The "[Connection]" section for the test's own database.
   std::string Connection() const { return ConnectionSection(env_, "DBName=" + db_->Name() + "\n"); }
+  // The rows of the statements on the test's database (PsqlRows).
+  std::vector<std::string> Query(const std::string& sql) { return PsqlRows(env_, db_->Name(), sql); }
+  // Runs an SQL script of the test's folder (a path below it) through psql on the test's database.
+  RunResult Reload(const std::string& script) { return PsqlScript(env_, db_->Name(), dir_ / script); }
 
   PgEnv env_;
   std::unique_ptr<TestDatabase> db_;
@@ -213,12 +237,6 @@ private:
   PgEnv env_;
 };
 
-// psql on the test database; returns the run's result.
-inline RunResult Psql(const PgEnv& env, const std::string& db, const std::string& args) {
-  return RunShell("/", "psql -X -q -v ON_ERROR_STOP=1 -h " + ShellQuote(env.host) + " -p " + ShellQuote(env.port) +
-                           " -U " + ShellQuote(env.user) + " -d " + ShellQuote(db) + " " + args);
-}
-
 // JSON text of a list of texts as Python's json.dumps(..., ensure_ascii=False) writes it.
 inline std::string JsonList(const std::vector<std::string>& cells) {
   std::string s = "[";
@@ -256,6 +274,61 @@ inline std::string UnreadableFile(const TempDir& dir) {
   WriteFile(path, "[Tables]\nt=x\n");
   chmod(path.c_str(), 0);
   return path;
+}
+
+// The fonts LibreOffice sets a document in: the tests' own set, as every test has it, or the
+// machine's fonts (Arial in a face of its metrics), as a reader of the file sees it.
+enum class ReaderFonts { Tests, Machine };
+
+// LibreOffice's headless conversion of the file into the folder outDir (its user profile kept there
+// too) to the target ("pdf", or a filter such as "csv:Text - txt - csv (StarCalc):44,34,76"), read
+// with the input filter where one is given; the path of the converted file. A failed conversion
+// fails the test.
+inline std::string LibreOfficeConvert(const std::string& file, const std::string& outDir, const std::string& target,
+                                      ReaderFonts fonts = ReaderFonts::Tests, const std::string& inFilter = "") {
+  const RunResult r =
+      RunShell("/", std::string(fonts == ReaderFonts::Machine ? "env -u FONTCONFIG_FILE " : "") + "HOME=" +
+                        ShellQuote(outDir) + " soffice --headless --norestore " +
+                        ShellQuote("-env:UserInstallation=file://" + outDir + "/profile") + " " +
+                        (inFilter.empty() ? std::string() : "--infilter=" + ShellQuote(inFilter) + " ") +
+                        "--convert-to " + ShellQuote(target) + " --outdir " + ShellQuote(outDir) + " " +
+                        ShellQuote(file));
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  return outDir + "/" + std::filesystem::path(file).stem().string() + "." + target.substr(0, target.find(':'));
+}
+
+// pdftotext's text of a PDF: in its layout, or as it reads. A failure fails the test.
+inline std::string PdfText(const std::string& pdf, bool layout) {
+  const RunResult r = RunShell("/", std::string("pdftotext ") + (layout ? "-layout " : "") + ShellQuote(pdf) + " -");
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+// How often the text stands on a line of a page's text as a word of its own.
+inline int WholeOnALine(const std::string& pageText, const std::string& text) {
+  int n = 0;
+  for (const std::string& line : Lines(pageText))
+    for (std::size_t p = line.find(text); p != std::string::npos; p = line.find(text, p + 1)) {
+      const std::size_t end = p + text.size();
+      const bool before = p == 0 || line[p - 1] == ' ';
+      const bool after = end == line.size() || line[end] == ' ' || line[end] == '\r';
+      if (before && after) ++n;
+    }
+  return n;
+}
+
+// A number of cents as the default display format shows it: "-987,654,321,098.76".
+inline std::string GroupedCents(long long cents) {
+  const bool negative = cents < 0;
+  if (negative) cents = -cents;
+  const std::string digits = std::to_string(cents / 100);
+  std::string out;
+  for (std::size_t k = 0; k < digits.size(); ++k) {
+    if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
+    out += digits[k];
+  }
+  const long long c = cents % 100;
+  return (negative ? "-" : "") + out + "." + (c < 10 ? "0" : "") + std::to_string(c);
 }
 
 // Runs the reader script of the tests (tests/tools/readback.py) with /usr/bin/python3.

@@ -203,7 +203,7 @@ TEST_F(ConsoleEndToEnd, MixedJobPrintsItsLinesAndWritesItsFiles) {
 
   // The SQL script reloads into an empty copy of the table as identical rows.
   db_->Exec("CREATE TABLE items_copy (LIKE items)");
-  RunResult load = Psql(env_, db, "-f " + ShellQuote(d + "/out/items.sql"));
+  RunResult load = Reload("out/items.sql");
   ASSERT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(db_->Value("SELECT count(*) FROM items_copy"), "4");
   EXPECT_EQ(db_->Value("SELECT count(*) FROM ((TABLE items EXCEPT ALL TABLE items_copy) UNION ALL "

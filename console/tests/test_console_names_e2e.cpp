@@ -39,16 +39,27 @@ std::string RowsOf(TestDatabase& db, const std::string& relation) {
   return db.Value("SELECT coalesce(string_agg(t::text, '|' ORDER BY t.id), '') FROM " + relation + " t");
 }
 
+// Views, materialized views and partitioned tables too, each loading into a table of its name.
 TEST_F(TabrunRelationNames, SqlScriptsNameTheTableAsTheServerDoesAndLoadBackIntoACopy) {
+  db_->Exec("CREATE VIEW sales.\"Big Orders\" AS SELECT id, total FROM orders;"
+            "CREATE MATERIALIZED VIEW \"Order Sums\" AS SELECT id, total * 2 AS twice FROM orders;"
+            "CREATE TABLE parted (id integer, v text) PARTITION BY RANGE (id);"
+            "CREATE TABLE parted_low PARTITION OF parted FOR VALUES FROM (0) TO (10);"
+            "CREATE TABLE parted_high PARTITION OF parted FOR VALUES FROM (10) TO (100);"
+            "INSERT INTO parted VALUES (1, 'low'), (50, 'high');");
   struct Case {
     const char* entry;     // the table as the job file names it
     const char* relation;  // as the script must name it
+    const char* copy = "";  // the table the copy loads a view's rows into
   };
   const Case cases[] = {
       {"\"sales\".\"Order Details\"", "sales.\"Order Details\""},  // psql's quoting, as the manual shows
       {"sales.Order Details", "sales.\"Order Details\""},          // schema and name as they stand
       {"\"OrderNotes\"", "public.\"OrderNotes\""},
       {"orders", "public.orders"},
+      {"sales.Big Orders", "sales.\"Big Orders\"", "CREATE TABLE sales.\"Big Orders\" (id integer, total numeric(10,2));"},
+      {"\"Order Sums\"", "public.\"Order Sums\"", "CREATE TABLE \"Order Sums\" (id integer, twice numeric);"},
+      {"parted", "public.parted", "CREATE TABLE parted (id integer, v text);"},
   };
   std::string job = Connection() + "[Tables]\n";
   for (std::size_t i = 0; i < std::size(cases); ++i) job += "t" + std::to_string(i) + "=" + cases[i].entry + "\n";
@@ -65,12 +76,40 @@ TEST_F(TabrunRelationNames, SqlScriptsNameTheTableAsTheServerDoesAndLoadBackInto
     EXPECT_NE(ReadFile(script).find(std::string("INSERT INTO ") + cases[i].relation + "\r\n"), std::string::npos)
         << ReadFile(script);
     TestDatabase copy(env_, "tabrun_names_copy");
-    copy.Exec(kNamesSchema);
-    const RunResult load = Psql(env_, copy.Name(), "-f " + ShellQuote(script));
+    copy.Exec(kNamesSchema + std::string(cases[i].copy));
+    const RunResult load = PsqlScript(env_, copy.Name(), script);
     EXPECT_EQ(load.status, 0) << load.out << load.err;
     EXPECT_EQ(RowsOf(copy, cases[i].relation), RowsOf(*db_, cases[i].relation));
     EXPECT_NE(RowsOf(copy, cases[i].relation), "");
   }
+}
+
+// A table that is gone, or that the login may not read, fails its SQL item with the message every
+// other format gives, and the run goes on.
+TEST_F(TabrunRelationNames, AMissingOrUnreadableTableFailsAnSqlItemAsAnyOther) {
+  const std::string role = "tabrun_no_rights_" + std::to_string(getpid());
+  db_->Exec("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role + " LOGIN;"
+            "GRANT USAGE ON SCHEMA sales TO " + role + "; GRANT SELECT ON orders TO " + role + ";");
+  const std::string d = dir_.Path();
+  for (const char* ext : {"sql", "csv"}) {
+    SCOPED_TRACE(ext);
+    WriteFile(dir_ / "job.cfg", "[Connection]\nHost=" + env_.host + "\nPort=" + env_.port + "\nLogin=" + role +
+                                    "\nDBName=" + db_->Name() + "\n" +
+                                    "[Tables]\ngone=public.gone\nsecret=sales.Order Details\nopen=orders\n"
+                                    "[Files]\ngone=" + d + "/gone." + ext + "\nsecret=" + d + "/secret." + ext +
+                                    "\nopen=" + d + "/open." + ext + "\n");
+    const RunResult r = RunTabrun(d, {"job.cfg"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(LinesStarting(r.out, "ERROR: "),
+              (std::vector<std::string>{"ERROR: public.gone: relation \"public.gone\" does not exist",
+                                        "ERROR: sales.Order Details: permission denied for table Order Details"}))
+        << r.out;
+    EXPECT_NE(r.out.find("orders: 1 records exported to " + d + "/open." + ext), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(d + "/gone." + ext));
+    EXPECT_FALSE(std::filesystem::exists(d + "/secret." + ext));
+  }
+  EXPECT_NE(ReadFile(d + "/open.sql").find("INSERT INTO public.orders\r\n"), std::string::npos);
+  db_->Exec("DROP OWNED BY " + role + "; DROP ROLE " + role + ";");
 }
 
 TEST_F(TabrunRelationNames, AllGivesEachTableItsOwnFileAndRows) {

@@ -52,13 +52,6 @@ protected:
     return RunTabrun(d, {"job.cfg"});
   }
 
-  // Runs SQL on the test's database; the unaligned rows.
-  std::vector<std::string> Query(const std::string& sql) {
-    RunResult r = Psql(env_, db_->Name(), "-At -c " + ShellQuote(sql));
-    EXPECT_EQ(r.status, 0) << r.err;
-    return Lines(r.out);
-  }
-
   std::vector<std::string> Warnings(const RunResult& r) {
     std::vector<std::string> found;
     for (const std::string& line : Lines(r.out))
@@ -87,7 +80,7 @@ TEST_F(ConsoleReload, SqlScriptReloadsComputedBinaryAndNegativeZeroValues) {
   ASSERT_EQ(before.size(), 3u);
   EXPECT_EQ(before[0], "5|a|90|1.5000000000000000|-0|-0|00ff27");
   Query("TRUNCATE kept");
-  RunResult load = Psql(env_, db_->Name(), "-f " + ShellQuote(d + "/out/kept.sql"));
+  RunResult load = Reload("out/kept.sql");
   ASSERT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(load.err, "");
   EXPECT_EQ(Query(rows), before);
@@ -106,7 +99,7 @@ TEST_F(ConsoleReload, SqlScriptOfManyBlocksReloadsEveryRow) {
   const std::vector<std::string> before = Query(sums);
   ASSERT_EQ(before, std::vector<std::string>{"5000|5000|12502500|25005000"});
   Query("TRUNCATE many");
-  RunResult load = Psql(env_, db_->Name(), "-q -f " + ShellQuote(d + "/out/many.sql"));
+  RunResult load = Reload("out/many.sql");
   ASSERT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(load.err, "");
   EXPECT_EQ(Query(sums), before);

@@ -65,49 +65,14 @@ protected:
     return r;
   }
 
-  // LibreOffice's PDF of the document, and pdftotext's text of it (in its layout, or as it reads).
+  // LibreOffice's PDF of the document (set in the machine's fonts), and pdftotext's text of it (in
+  // its layout, or as it reads).
   std::string Text(const std::string& name, bool layout) {
-    const std::string d = dir_.Path();
-    const std::string pdf = d + "/lo/" + name + ".pdf";
-    if (!std::filesystem::exists(pdf)) {
-      // The reader sets the document in the machine's fonts (Arial in a face of its metrics), not in the
-      // tests' own set of fonts.
-      RunResult r = RunShell("/", "env -u FONTCONFIG_FILE HOME=" + ShellQuote(d + "/lo") + " soffice --headless --norestore " +
-                                      "-env:UserInstallation=file://" + d + "/lo/profile --convert-to pdf --outdir " +
-                                      ShellQuote(d + "/lo") + " " + ShellQuote(d + "/" + name + ".rtf"));
-      EXPECT_EQ(r.status, 0) << r.err;
-    }
-    RunResult text = RunShell("/", std::string("pdftotext ") + (layout ? "-layout " : "") + ShellQuote(pdf) + " -");
-    EXPECT_EQ(text.status, 0) << text.err;
-    return text.out;
+    std::string pdf = dir_ / ("lo/" + name + ".pdf");
+    if (!std::filesystem::exists(pdf)) pdf = LibreOfficeConvert(dir_ / (name + ".rtf"), dir_ / "lo", "pdf", ReaderFonts::Machine);
+    return PdfText(pdf, layout);
   }
 };
-
-// How often the text stands on a line as a word of its own.
-int WholeOnALine(const std::string& layout, const std::string& text) {
-  int n = 0;
-  for (const std::string& line : Lines(layout))
-    for (std::size_t p = line.find(text); p != std::string::npos; p = line.find(text, p + 1)) {
-      const bool before = p == 0 || line[p - 1] == ' ';
-      const bool after = p + text.size() == line.size() || line[p + text.size()] == ' ' || line[p + text.size()] == '\r';
-      if (before && after) ++n;
-    }
-  return n;
-}
-
-// "-987,654,321,098.76" for a number of cents.
-std::string Grouped(long long cents) {
-  const bool negative = cents < 0;
-  if (negative) cents = -cents;
-  const std::string digits = std::to_string(cents / 100);
-  std::string out;
-  for (std::size_t k = 0; k < digits.size(); ++k) {
-    if (k > 0 && (digits.size() - k) % 3 == 0) out += ',';
-    out += digits[k];
-  }
-  const long long c = cents % 100;
-  return (negative ? "-" : "") + out + "." + (c < 10 ? "0" : "") + std::to_string(c);
-}
 
 class ConsoleRtfNumberFonts : public ConsoleRtfFonts, public ::testing::WithParamInterface<const char*> {};
 
@@ -124,7 +89,7 @@ TEST_P(ConsoleRtfNumberFonts, EveryNumberStaysWholeOnOneLine) {
   for (int g = 1; g <= 30; ++g)
     for (int i = 1; i <= 14; ++i) {
       const long long cents = (98765432109876LL - g * 100000301LL - 100LL * i) * ((g + i) % 2 == 0 ? -1 : 1);
-      const std::string number = Grouped(cents);
+      const std::string number = GroupedCents(cents);
       EXPECT_GE(WholeOnALine(layout, number), 1) << number << "\n" << layout.substr(0, 3000);
       numbers.insert(number);
     }
@@ -169,8 +134,8 @@ TEST_F(ConsoleRtfFonts, TheWordsOfATableOfTextsStayWhole) {
   words.insert("Diesel");
   for (int g = 1; g <= 120; ++g) {
     words.insert(std::to_string(g));
-    words.insert(Grouped((200000LL + g * 1237) * 100).substr(0, Grouped((200000LL + g * 1237) * 100).size() - 3));
-    words.insert(Grouped((6000000LL + g * 40013) * 100).substr(0, Grouped((6000000LL + g * 40013) * 100).size() - 3));
+    words.insert(GroupedCents((200000LL + g * 1237) * 100).substr(0, GroupedCents((200000LL + g * 1237) * 100).size() - 3));
+    words.insert(GroupedCents((6000000LL + g * 40013) * 100).substr(0, GroupedCents((6000000LL + g * 40013) * 100).size() - 3));
   }
   // Every word the pages show is one of them: a word broken inside shows as two pieces that are not.
   const std::string text = Text("track", false);

@@ -51,32 +51,12 @@ protected:
     return r;
   }
 
-  // LibreOffice's PDF of the document, and pdftotext's text of it in its layout.
+  // LibreOffice's PDF of the document (set in the machine's fonts), and pdftotext's text of it in its
+  // layout.
   std::string Layout(const std::string& table) {
-    const std::string d = dir_.Path();
-    // The reader sets the document in the machine's fonts (Arial in a face of its metrics), not in the
-    // tests' own set of fonts.
-    RunResult pdf = RunShell("/", "env -u FONTCONFIG_FILE HOME=" + ShellQuote(d + "/lo") + " soffice --headless --norestore " +
-                                      "-env:UserInstallation=file://" + d + "/lo/profile --convert-to pdf --outdir " +
-                                      ShellQuote(d + "/lo") + " " + ShellQuote(d + "/" + table + ".rtf"));
-    EXPECT_EQ(pdf.status, 0) << pdf.err;
-    RunResult text = RunShell("/", "pdftotext -layout " + ShellQuote(d + "/lo/" + table + ".pdf") + " -");
-    EXPECT_EQ(text.status, 0) << text.err;
-    return text.out;
+    return PdfText(LibreOfficeConvert(dir_ / (table + ".rtf"), dir_ / "lo", "pdf", ReaderFonts::Machine), true);
   }
 };
-
-// The number of times each whole text is found on a line of the layout, as a word of its own.
-int WholeOnALine(const std::string& layout, const std::string& number) {
-  int n = 0;
-  for (const std::string& line : Lines(layout))
-    for (std::size_t p = line.find(number); p != std::string::npos; p = line.find(number, p + 1)) {
-      const bool before = p == 0 || line[p - 1] == ' ';
-      const bool after = p + number.size() == line.size() || line[p + number.size()] == ' ';
-      if (before && after) ++n;
-    }
-  return n;
-}
 
 }  // namespace
 
@@ -102,15 +82,7 @@ TEST_F(ConsoleRtfLayout, SixtyColumnsContinueInBandsThatKeepEveryNumberWhole) {
   const std::string layout = Layout("wide");
   for (int g : {1, 17, 30})
     for (int i : {1, 2, 30, 59, 60}) {
-      // -1000003.43 * g - i, grouped
-      const long long cents = -100000343LL * g - 100LL * i;
-      const long long whole = -cents / 100;
-      std::string digits = std::to_string(whole), grouped;
-      for (std::size_t k = 0; k < digits.size(); ++k) {
-        if (k > 0 && (digits.size() - k) % 3 == 0) grouped += ',';
-        grouped += digits[k];
-      }
-      const std::string number = "-" + grouped + "." + (cents % 100 == 0 ? "00" : std::to_string(-cents % 100));
+      const std::string number = GroupedCents(-100000343LL * g - 100LL * i);  // -1000003.43 * g - i
       // Column c1 begins every band.
       EXPECT_GE(WholeOnALine(layout, number), 1) << number << "\n" << layout.substr(0, 3000);
     }

@@ -53,16 +53,6 @@ protected:
     return RunTabrun(d, {"job.cfg"}, envPrefix);
   }
 
-  std::vector<std::string> Query(const std::string& sql) {
-    RunResult r = Psql(env_, db_->Name(), "-At -c " + ShellQuote(sql));
-    EXPECT_EQ(r.status, 0) << r.err;
-    return Lines(r.out);
-  }
-
-  RunResult Load(const std::string& file) {
-    return Psql(env_, db_->Name(), "-q -v ON_ERROR_STOP=1 -f " + ShellQuote(dir_.Path() + "/out/" + file));
-  }
-
   std::vector<std::string> Warnings(const RunResult& r) {
     std::vector<std::string> found;
     for (const std::string& line : Lines(r.out))
@@ -101,7 +91,7 @@ TEST_F(ConsoleServerValues, SqlScriptBooleanTextsReloadAsTheSameValues) {
     const std::string script = ReadFile(dir_.Path() + "/out/flags.sql");
     EXPECT_NE(script.find(std::string("VALUES(1,") + c.written + ");"), std::string::npos) << script;
     Query(std::string("DROP TABLE IF EXISTS flags_copy; CREATE TABLE flags_copy (id integer, ok ") + c.target + ")");
-    RunResult load = Load("flags.sql");
+    RunResult load = Reload("out/flags.sql");
     ASSERT_EQ(load.status, 0) << load.err;
     std::string rows;
     for (const std::string& row : Query("SELECT id, coalesce(ok::text, 'N') FROM flags_copy ORDER BY id"))
@@ -130,14 +120,14 @@ TEST_F(ConsoleServerValues, SqlScriptMovesTheTablesSequencesPastItsRows) {
         "ALTER TABLE keyed ALTER COLUMN serial_no DROP DEFAULT; "
         "CREATE SEQUENCE keyed_serial_no_seq OWNED BY keyed.serial_no; "
         "ALTER TABLE keyed ALTER COLUMN serial_no SET DEFAULT nextval('keyed_serial_no_seq')");
-  RunResult load = Load("keyed.sql");
+  RunResult load = Reload("out/keyed.sql");
   ASSERT_EQ(load.status, 0) << load.err;
   EXPECT_EQ(Query("INSERT INTO keyed (name) VALUES ('next') RETURNING id, serial_no, always_id"),
             std::vector<std::string>{"6|6|6"});
   // A second run of the script into a table whose sequence is further on moves nothing back.
   Query("DELETE FROM keyed WHERE name <> 'next'; SELECT setval('keyed_serial_no_seq', 100)");
   Query("ALTER TABLE keyed ALTER COLUMN id RESTART WITH 50");
-  ASSERT_EQ(Load("keyed.sql").status, 0);
+  ASSERT_EQ(Reload("out/keyed.sql").status, 0);
   EXPECT_EQ(Query("INSERT INTO keyed (name) VALUES ('later') RETURNING id, serial_no"),
             std::vector<std::string>{"50|101"});
 }

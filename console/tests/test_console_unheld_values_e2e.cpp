@@ -69,15 +69,8 @@ protected:
 // LibreOffice's headless conversion of a file to CSV (UTF-8, comma separated, double quotes), with an
 // input filter; the CSV text.
 std::string LibreOfficeCsv(const std::string& dir, const std::string& file, const std::string& inFilter) {
-  const std::string out = dir + "/lo";
-  RunResult r = RunShell("/", "HOME=" + ShellQuote(out) + " soffice --headless --norestore " +
-                                  "-env:UserInstallation=file://" + out + "/profile " +
-                                  (inFilter.empty() ? std::string() : "--infilter=" + ShellQuote(inFilter) + " ") +
-                                  "--convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
-                                  ShellQuote(out) + " " + ShellQuote(file));
-  EXPECT_EQ(r.status, 0) << r.out << r.err;
-  const std::string stem = std::filesystem::path(file).stem().string();
-  return ReadFile(out + "/" + stem + ".csv");
+  return ReadFile(LibreOfficeConvert(file, dir + "/lo", "csv:Text - txt - csv (StarCalc):44,34,76", ReaderFonts::Tests,
+                                     inFilter));
 }
 
 }  // namespace
@@ -166,12 +159,10 @@ TEST_F(ConsoleUnheldValues, ExcelCutsTheLongTextKeepsDatesOnTheirDaysAndWidensNu
   EXPECT_EQ(lines[3].substr(lines[3].size() - cut.size() - 1), "," + cut);
 
   // A number column of 15-digit values opens without "###": LibreOffice's rendering of the sheet.
-  RunResult pdf = RunShell("/", "HOME=" + ShellQuote(d + "/lo") + " soffice --headless --norestore " +
-                                    "-env:UserInstallation=file://" + d + "/lo/profile --convert-to pdf --outdir " +
-                                    ShellQuote(d + "/lo") + " " + ShellQuote(d + "/out/odd.xls"));
-  ASSERT_EQ(pdf.status, 0) << pdf.err;
-  RunResult text = RunShell("/", "pdftotext -layout " + ShellQuote(d + "/lo/odd.pdf") + " -");
-  EXPECT_EQ(text.out.find("###"), std::string::npos) << text.out.substr(0, 3000);
+  const std::string pdf = LibreOfficeConvert(d + "/out/odd.xls", d + "/lo", "pdf");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = PdfText(pdf, true);
+  EXPECT_EQ(text.find("###"), std::string::npos) << text.substr(0, 3000);
   for (const char* s : {"123,456,789,012,345.00", "987,654,321,098,765.00", "999,999,999,999,999.00"})
-    EXPECT_NE(text.out.find(s), std::string::npos) << s;
+    EXPECT_NE(text.find(s), std::string::npos) << s;
 }

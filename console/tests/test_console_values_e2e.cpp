@@ -74,20 +74,15 @@ protected:
 
   // One line per row: the hex of the row's text with the given columns, sorted.
   std::vector<std::string> RowTexts(const std::string& db, const std::string& table, const std::string& columns) {
-    RunResult r = Psql(env_, db, "-At -c " + ShellQuote("SELECT encode(convert_to(row(" + columns +
-                                                          ")::text, 'UTF8'), 'hex') FROM " + table + " ORDER BY 1"));
-    EXPECT_EQ(r.status, 0) << r.err;
-    return Lines(r.out);
+    return PsqlRows(env_, db,
+                    "SELECT encode(convert_to(row(" + columns + ")::text, 'UTF8'), 'hex') FROM " + table + " ORDER BY 1");
   }
 
   // "name type" of every column of a table, in order.
   std::vector<std::string> ColumnTypes(const std::string& db, const std::string& table) {
-    RunResult r = Psql(env_, db, "-At -c " + ShellQuote("SELECT attname || ' ' || format_type(atttypid, atttypmod) "
-                                                        "FROM pg_attribute WHERE attrelid = '" + table +
-                                                        "'::regclass AND attnum > 0 AND NOT attisdropped "
-                                                        "ORDER BY attnum"));
-    EXPECT_EQ(r.status, 0) << r.err;
-    return Lines(r.out);
+    return PsqlRows(env_, db,
+                    "SELECT attname || ' ' || format_type(atttypid, atttypmod) FROM pg_attribute WHERE attrelid = '" +
+                        table + "'::regclass AND attnum > 0 AND NOT attisdropped ORDER BY attnum");
   }
 
   PgEnv env_;
@@ -146,7 +141,7 @@ TEST_F(ConsoleValues, TextsAndTypesSurviveCsvAndSqlScripts) {
   // Both scripts load into an empty database as the same rows, in columns of the source's types.
   TestDatabase target(env_, "tabrun_values_dst");
   for (const char* script : {"/out/dotted.sql", "/out/all.sql"}) {
-    RunResult load = Psql(env_, target.Name(), "-f " + ShellQuote(d + script));
+    RunResult load = PsqlScript(env_, target.Name(), d + script);
     ASSERT_EQ(load.status, 0) << script << "\n" << load.err;
   }
   const std::vector<std::string> dottedTypes = ColumnTypes(db, "\"dot.ted\"");

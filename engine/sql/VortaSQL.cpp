@@ -202,6 +202,7 @@ void TVortaSQL::SetSQLOptions(const TSQLOptions& o) {
 
 void TVortaSQL::BeginExport() {
   TVortaAdvancedText::BeginExport();
+  sourceRelation_ = ExportSource == esDataSet && DataSet ? DataSet->SourceRelation() : std::string();
   TVortaWriter& w = Writer();
   for (int i = 0; i < Header.Count(); ++i) w.WriteLine(Header[i]);
   TVortaColumns& cols = Columns();
@@ -247,7 +248,7 @@ void TVortaSQL::BeginExport() {
 
 std::string TVortaSQL::StatementTableName() const {
   if (!TableName.empty()) return TableName;
-  return SourceRelation.empty() ? SQLTableName(SourceTableName) : SourceRelation;
+  return sourceRelation_.empty() ? SQLTableName(SourceTableName) : sourceRelation_;
 }
 
 void TVortaSQL::EndExport() {
@@ -308,14 +309,12 @@ std::string TVortaSQL::GetColData(TVortaCol& cell) {
 }
 
 void TVortaSQL::BuildDataRow(bool formatted, TMarkupRow& row) {
-  if (!insertHeadValid_ || insertTable_ != TableName || insertSource_ != SourceTableName ||
-      insertRelation_ != SourceRelation) {
+  if (!insertHeadValid_ || insertTable_ != TableName || insertSource_ != SourceTableName) {
     insertHead_ = Format(overridingSystemValue_ ? "INSERT INTO %s\r\n  (%s)\r\nOVERRIDING SYSTEM VALUE\r\nVALUES"
                                                 : "INSERT INTO %s\r\n  (%s)\r\nVALUES",
                          {StatementTableName(), fieldList_});
     insertTable_ = TableName;
     insertSource_ = SourceTableName;
-    insertRelation_ = SourceRelation;
     insertHeadValid_ = true;
   }
   // Every cell is prepared before any part of the statement is composed (a long value goes to the

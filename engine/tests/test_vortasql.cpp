@@ -19,8 +19,19 @@ protected:
 };
 
 // ID (integer) and NAME (string 20), one row (7, it's).
-std::unique_ptr<TMemDataSet> OneRow() {
-  auto ds = std::make_unique<TMemDataSet>();
+// Rows of a data set that names the table they come from, as a server's data set does (none when the
+// name is empty).
+class TTableRows : public TMemDataSet {
+public:
+  explicit TTableRows(std::string relation) : relation_(std::move(relation)) {}
+  std::string SourceRelation() const override { return relation_; }
+
+private:
+  std::string relation_;
+};
+
+std::unique_ptr<TMemDataSet> OneRow(const std::string& relation = "") {
+  auto ds = std::make_unique<TTableRows>(relation);
   ds->AddFieldDef("ID", ftInteger);
   ds->AddFieldDef("NAME", ftString, 20);
   ds->AppendRow({"7", "it's"});
@@ -237,11 +248,10 @@ class SQLTableNames : public SQLTest, public ::testing::WithParamInterface<Table
 
 TEST_P(SQLTableNames, CreateTableAndInsertNameTheSameTable) {
   const TableNameCase& c = GetParam();
-  auto ds = OneRow();
+  auto ds = OneRow(c.sourceRelation);
   TVortaSQL e;
   e.TableName = c.tableName;
   e.SourceTableName = c.sourceTableName;
-  e.SourceRelation = c.sourceRelation;
   e.CreateTable = true;
   const std::string out = Export(e, *ds);
   EXPECT_EQ(out.rfind(std::string("CREATE TABLE ") + c.written + "(\r\n", 0), 0u) << out;
@@ -259,6 +269,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TableNameCase{"", "\"sales\".\"Order Details\"", "sales.\"Order Details\"",
                                     "sales.\"Order Details\""},
                       TableNameCase{"MyTable", "\"sales\".\"T\"", "MyTable", "sales.\"T\""}));
+
+// One exporter serves item after item: each script names its own item's table, never the one the
+// previous item's data set named.
+TEST_F(SQLTest, EachExportNamesTheTableItsOwnDataSetNames) {
+  TVortaSQL e;
+  e.SourceTableName = "public.t";
+  auto named = OneRow("sales.\"Order Details\"");
+  EXPECT_NE(Export(e, *named).find("INSERT INTO sales.\"Order Details\"\r\n"), std::string::npos);
+  auto query = OneRow();
+  e.SourceTableName = "my query";
+  const std::string script = Export(e, *query);
+  EXPECT_NE(script.find("INSERT INTO \"my query\"\r\n"), std::string::npos) << script;
+  EXPECT_EQ(script.find("Order Details"), std::string::npos) << script;
+}
 
 TEST_F(SQLTest, CreateTableNeedsATableName) {
   auto ds = OneRow();

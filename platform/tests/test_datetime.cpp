@@ -204,11 +204,14 @@ TEST(FormatDateTime, LocaleSeparatorsNamesAndFormats) {
   EXPECT_EQ(FormatDateTime("h:nn ampm", At(2024, 3, 5, 9, 5), own), "9:05 vorm.");
 }
 
+// A locale pattern that refers to itself stops: the reference writes nothing, the rest stands.
 TEST(FormatDateTime, SelfReferringFormatsStop) {
   TFormatSettings fs;
-  fs.ShortDateFormat = "c";
   fs.LongTimeFormat = "tt";
-  EXPECT_NO_THROW(FormatDateTime("c", At(2024, 3, 5, 1), fs));
+  EXPECT_EQ(FormatDateTime("c", At(2024, 3, 5, 1), fs), "2024-03-05 ");
+  EXPECT_EQ(FormatDateTime("yyyy tt", At(2024, 3, 5, 1), fs), "2024 ");
+  fs.ShortDateFormat = "c";
+  EXPECT_EQ(FormatDateTime("c", At(2024, 3, 5, 1), fs), "  ");
 }
 
 struct ParseCase {

@@ -14,33 +14,16 @@
 
 #include "exceptions.h"
 #include "files.h"
+#include "output_folder_test.h"
 #include "streams.h"
 
 namespace {
 
-class OutputCommitTest : public ::testing::Test {
+class OutputCommitTest : public OutputFolderTest {
 protected:
-  OutputCommitTest() {
-    char tmpl[] = "/tmp/vantory-commit-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  ~OutputCommitTest() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  static void Write(const std::string& path, const std::string& text) {
-    TFileStream f(path, fmCreate);
-    f.WriteString(text);
-    f.Close();
-  }
   std::string Kept(const std::string& name) const {
     return Path(name) + ".committed-" + std::to_string(::getpid());
   }
-  std::string dir_;
 };
 
 TEST_F(OutputCommitTest, TheCommitSeesCompleteFilesWhileThePreviousOnesStand) {

@@ -20,6 +20,7 @@
 
 #include "exceptions.h"
 #include "files.h"
+#include "output_folder_test.h"
 #include "streams.h"
 
 TEST(Streams, FileStreamWritesSeeksAndTruncates) {
@@ -114,36 +115,12 @@ TEST(Files, NameParts) {
 
 namespace {
 
-class OutputFilesTest : public ::testing::Test {
+class OutputFilesTest : public OutputFolderTest {
 protected:
-  OutputFilesTest() {
-    char tmpl[] = "/tmp/vantory-output-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
   ~OutputFilesTest() override {
     FileWriteFault = nullptr;
     TemporaryNamePart = nullptr;
-    std::system(("rm -rf '" + dir_ + "'").c_str());
   }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  // The names in the folder, sorted.
-  std::vector<std::string> Names(const std::string& dir = "") const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? dir_ : dir))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  static void Write(const std::string& path, const std::string& text) {
-    TFileStream f(path, fmCreate);
-    f.WriteString(text);
-    f.Close();
-  }
-  static unsigned ModeOf(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-  }
-  std::string dir_;
 };
 
 TEST_F(OutputFilesTest, CommitPutsTheFilesInPlaceAndKeepsTheReplacedFilesMode) {
