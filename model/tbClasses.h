@@ -29,6 +29,7 @@
 #include "dataset.h"
 #include "properties.h"
 #include "stringlist.h"
+#include "tbOptionAccess.h"
 
 // The export format of an item. The ordinal is stored in option templates and configuration files:
 // keep the order.
@@ -114,7 +115,7 @@ private:
 // The change notice: the table that changed and the name of the changed property.
 using TetExNotifyEvent = std::function<void(TExportTable* Sender, const std::string& PropName)>;
 
-class TExportTable : public TObject {
+class TExportTable : public TObject, public TFormatOptionAccess<TExportTable> {
 public:
   // NoAutoExtension: true for the table that edits several items at once, whose file name never
   // follows the export type.
@@ -147,7 +148,8 @@ public:
   // The item's values of a format's options, by their struct.
   template <class O>
   const O& Options() const { return std::get<O>(options_); }
-  // An option by its descriptor, announced by its property's name where it changes.
+  // An option by its descriptor, announced by its property's name where it changes (one option by
+  // its member: Set<&TCSVOptions::CSVComma>(';'), read by Get<&TCSVOptions::CSVComma>()).
   template <class O>
   void SetOption(const TOptionDescriptor<O>& d, const TOptionValue& v) {
     O& values = OptionValues(d);
@@ -211,20 +213,8 @@ public:
   TFont& RTFHeaderFont() { return rtfHeaderFont_; }
   const TFont& RTFHeaderFont() const { return rtfHeaderFont_; }
   void SetRTFHeaderFont(const TObject& v) { rtfHeaderFont_.Assign(v); }
-  TVortaPageOrientation RTFPageOrientation() const { return Options<TRTFPageOptions>().PageOrientation; }
-  void SetRTFPageOrientation(TVortaPageOrientation v) {
-    SetOption(OptionOf<&TRTFPageOptions::PageOrientation>(), static_cast<int>(v));
-  }
 
   // --- Excel ---
-  const std::string& XLSPageHeader() const { return Options<TXLSSheetOptions>().PageHeader; }
-  void SetXLSPageHeader(std::string_view v) { SetOption(OptionOf<&TXLSSheetOptions::PageHeader>(), std::string(v)); }
-  const std::string& XLSPageFooter() const { return Options<TXLSSheetOptions>().PageFooter; }
-  void SetXLSPageFooter(std::string_view v) { SetOption(OptionOf<&TXLSSheetOptions::PageFooter>(), std::string(v)); }
-  const std::string& XLSSheetTitle() const { return Options<TXLSSheetOptions>().SheetTitle; }
-  void SetXLSSheetTitle(std::string_view v) { SetOption(OptionOf<&TXLSSheetOptions::SheetTitle>(), std::string(v)); }
-  TxlsStripType XLSStripType() const { return Options<TXLSSheetOptions>().StripType; }
-  void SetXLSStripType(TxlsStripType v) { SetOption(OptionOf<&TXLSSheetOptions::StripType>(), static_cast<int>(v)); }
   TxlsFieldFormats& XLSFieldFormats() { return xlsFieldFormats_; }
   const TxlsFieldFormats& XLSFieldFormats() const { return xlsFieldFormats_; }
   // Copies the collection; each field is linked again to the copied format of its name (none when
@@ -247,146 +237,15 @@ public:
   void SetXLSStripFormats(const TObject& v) { xlsStripFormats_.Assign(v); }
 
   // --- HTML ---
-  const std::string& HTMLTitle() const { return Options<THTMLPageOptions>().Title; }
-  void SetHTMLTitle(std::string_view v) { SetOption(OptionOf<&THTMLPageOptions::Title>(), std::string(v)); }
-  TUsingCSS HTMLUsingCSS() const { return Options<THTMLPageOptions>().UsingCSS; }
-  void SetHTMLUsingCSS(TUsingCSS v) { SetOption(OptionOf<&THTMLPageOptions::UsingCSS>(), static_cast<int>(v)); }
-  const std::string& HTMLCSSFileName() const { return Options<THTMLPageOptions>().CSSFileName; }
-  void SetHTMLCSSFileName(std::string_view v) {
-    SetOption(OptionOf<&THTMLPageOptions::CSSFileName>(), std::string(v));
-  }
-  bool HTMLOverwriteCSSFile() const { return Options<THTMLPageOptions>().OverwriteCSSFile; }
-  void SetHTMLOverwriteCSSFile(bool v) { SetOption(OptionOf<&THTMLPageOptions::OverwriteCSSFile>(), v); }
   bool HTMLUseMultiFileExport() const { return htmlUseMultiFileExport_; }
   void SetHTMLUseMultiFileExport(bool v);
-  int HTMLFileRecCount() const { return Options<THTMLPageSetOptions>().FileRecCount; }
-  void SetHTMLFileRecCount(int v) { SetOption(OptionOf<&THTMLPageSetOptions::FileRecCount>(), v); }
-  bool HTMLGenerateIndex() const { return Options<THTMLPageSetOptions>().GenerateIndex; }
-  void SetHTMLGenerateIndex(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::GenerateIndex>(), v); }
-  const std::string& HTMLIndexLinkTemplate() const { return Options<THTMLPageSetOptions>().IndexLinkTemplate; }
-  void SetHTMLIndexLinkTemplate(std::string_view v) {
-    SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTemplate>(), std::string(v));
-  }
-  bool HTMLNavigationOnTop() const { return Options<THTMLPageSetOptions>().NavigationOnTop; }
-  void SetHTMLNavigationOnTop(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnTop>(), v); }
-  bool HTMLNavigationOnBottom() const { return Options<THTMLPageSetOptions>().NavigationOnBottom; }
-  void SetHTMLNavigationOnBottom(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnBottom>(), v); }
-  const std::string& HTMLIndexLinkTitle() const { return Options<THTMLPageSetOptions>().IndexLinkTitle; }
-  void SetHTMLIndexLinkTitle(std::string_view v) {
-    SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTitle>(), std::string(v));
-  }
-  const std::string& HTMLFirstLinkTitle() const { return Options<THTMLPageSetOptions>().FirstLinkTitle; }
-  void SetHTMLFirstLinkTitle(std::string_view v) {
-    SetOption(OptionOf<&THTMLPageSetOptions::FirstLinkTitle>(), std::string(v));
-  }
-  const std::string& HTMLPriorLinkTitle() const { return Options<THTMLPageSetOptions>().PriorLinkTitle; }
-  void SetHTMLPriorLinkTitle(std::string_view v) {
-    SetOption(OptionOf<&THTMLPageSetOptions::PriorLinkTitle>(), std::string(v));
-  }
-  const std::string& HTMLNextLinkTitle() const { return Options<THTMLPageSetOptions>().NextLinkTitle; }
-  void SetHTMLNextLinkTitle(std::string_view v) {
-    SetOption(OptionOf<&THTMLPageSetOptions::NextLinkTitle>(), std::string(v));
-  }
-  const std::string& HTMLLastLinkTitle() const { return Options<THTMLPageSetOptions>().LastLinkTitle; }
-  void SetHTMLLastLinkTitle(std::string_view v) {
-    SetOption(OptionOf<&THTMLPageSetOptions::LastLinkTitle>(), std::string(v));
-  }
   // The page set as it is exported and stored: no record count while multi-file export is off.
   THTMLPageSetOptions HTMLPageSet() const;
   THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
   // A colour template (htBW .. htSimple) sets the page and table colours and the font name through
   // their setters; htCustom sets nothing. Changing a colour later keeps the template.
   void SetHTMLTemplate(THTMLTemplate v);
-  TColor HTMLBackgroundColor() const { return Options<THTMLBodyOptions>().BackgroundColor; }
-  void SetHTMLBackgroundColor(TColor v) {
-    SetOption(OptionOf<&THTMLBodyOptions::BackgroundColor>(), static_cast<int>(v));
-  }
-  const std::string& HTMLBackgroundFileName() const { return Options<THTMLBodyOptions>().BackgroundFileName; }
-  void SetHTMLBackgroundFileName(std::string_view v) {
-    SetOption(OptionOf<&THTMLBodyOptions::BackgroundFileName>(), std::string(v));
-  }
-  TColor HTMLVLinkColor() const { return Options<THTMLBodyOptions>().VLinkColor; }
-  void SetHTMLVLinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::VLinkColor>(), static_cast<int>(v)); }
-  TColor HTMLLinkColor() const { return Options<THTMLBodyOptions>().LinkColor; }
-  void SetHTMLLinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::LinkColor>(), static_cast<int>(v)); }
-  TColor HTMLALinkColor() const { return Options<THTMLBodyOptions>().ALinkColor; }
-  void SetHTMLALinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::ALinkColor>(), static_cast<int>(v)); }
-  const std::string& HTMLFontName() const { return Options<THTMLBodyOptions>().FontName; }
-  void SetHTMLFontName(std::string_view v) {
-    SetOption(OptionOf<&THTMLBodyOptions::FontName>(), std::string(v));
-  }
-  TColor HTMLFontColor() const { return Options<THTMLBodyOptions>().FontColor; }
-  void SetHTMLFontColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::FontColor>(), static_cast<int>(v)); }
-  const std::string& HTMLAdvancedAttributes() const { return Options<THTMLBodyOptions>().AdvancedAttributes; }
-  void SetHTMLAdvancedAttributes(std::string_view v) {
-    SetOption(OptionOf<&THTMLBodyOptions::AdvancedAttributes>(), std::string(v));
-  }
-  int HTMLCellPadding() const { return Options<THTMLTableSpacing>().CellPadding; }
-  void SetHTMLCellPadding(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellPadding>(), v); }
-  int HTMLCellSpacing() const { return Options<THTMLTableSpacing>().CellSpacing; }
-  void SetHTMLCellSpacing(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellSpacing>(), v); }
-  int HTMLBorder() const { return Options<THTMLTableSpacing>().Border; }
-  void SetHTMLBorder(int v) { SetOption(OptionOf<&THTMLTableSpacing::Border>(), v); }
   const THTMLTableSpacing& HTMLTableSpacing() const { return Options<THTMLTableSpacing>(); }
-  void SetHTMLTableSpacing(const THTMLTableSpacing& v) { SetOptions(v); }
-  const std::string& HTMLTableBackgroundFileName() const { return Options<THTMLTableLook>().BackgroundFileName; }
-  void SetHTMLTableBackgroundFileName(std::string_view v) {
-    SetOption(OptionOf<&THTMLTableLook::BackgroundFileName>(), std::string(v));
-  }
-  const std::string& HTMLTableAdvancedAttributes() const { return Options<THTMLTableLook>().AdvancedAttributes; }
-  void SetHTMLTableAdvancedAttributes(std::string_view v) {
-    SetOption(OptionOf<&THTMLTableLook::AdvancedAttributes>(), std::string(v));
-  }
-  TColor HTMLOddRowBgColor() const { return Options<THTMLTableLook>().OddRowBgColor; }
-  void SetHTMLOddRowBgColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::OddRowBgColor>(), static_cast<int>(v)); }
-  TColor HTMLHeadersRowFontColor() const { return Options<THTMLTableLook>().HeadersRowFontColor; }
-  void SetHTMLHeadersRowFontColor(TColor v) {
-    SetOption(OptionOf<&THTMLTableLook::HeadersRowFontColor>(), static_cast<int>(v));
-  }
-  TColor HTMLTableFontColor() const { return Options<THTMLTableLook>().TableFontColor; }
-  void SetHTMLTableFontColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::TableFontColor>(), static_cast<int>(v)); }
-  TColor HTMLTableBgColor() const { return Options<THTMLTableLook>().TableBgColor; }
-  void SetHTMLTableBgColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::TableBgColor>(), static_cast<int>(v)); }
-  TColor HTMLHeadersRowBgColor() const { return Options<THTMLTableLook>().HeadersRowBgColor; }
-  void SetHTMLHeadersRowBgColor(TColor v) {
-    SetOption(OptionOf<&THTMLTableLook::HeadersRowBgColor>(), static_cast<int>(v));
-  }
-
-  // --- XML ---
-  bool XMLStandalone() const { return Options<TXMLDeclaration>().StandAlone; }
-  void SetXMLStandalone(bool v) { SetOption(OptionOf<&TXMLDeclaration::StandAlone>(), v); }
-  const std::string& XMLEncoding() const { return Options<TXMLDeclaration>().Encoding; }
-  // A value that differs only in letter case counts as unchanged.
-  void SetXMLEncoding(std::string_view v) { SetOption(OptionOf<&TXMLDeclaration::Encoding>(), std::string(v)); }
-
-  // --- SQL ---
-  const std::string& SQLTableName() const { return Options<TSQLOptions>().TableName; }
-  void SetSQLTableName(std::string_view v) { SetOption(OptionOf<&TSQLOptions::TableName>(), std::string(v)); }
-  bool SQLCreateTable() const { return Options<TSQLOptions>().CreateTable; }
-  void SetSQLCreateTable(bool v) { SetOption(OptionOf<&TSQLOptions::CreateTable>(), v); }
-  int SQLCommitRecCount() const { return Options<TSQLOptions>().CommitRecCount; }
-  void SetSQLCommitRecCount(int v) { SetOption(OptionOf<&TSQLOptions::CommitRecCount>(), v); }
-  bool SQLCommitAfterScript() const { return Options<TSQLOptions>().CommitAfterScript; }
-  void SetSQLCommitAfterScript(bool v) { SetOption(OptionOf<&TSQLOptions::CommitAfterScript>(), v); }
-  const std::string& SQLCommitStatement() const { return Options<TSQLOptions>().CommitStatement; }
-  void SetSQLCommitStatement(std::string_view v) {
-    SetOption(OptionOf<&TSQLOptions::CommitStatement>(), std::string(v));
-  }
-  // May hold several characters; the exporter takes the first.
-  const std::string& SQLStatementTerm() const { return Options<TSQLOptions>().StatementTerm; }
-  void SetSQLStatementTerm(std::string_view v) { SetOption(OptionOf<&TSQLOptions::StatementTerm>(), std::string(v)); }
-
-  // --- Text and CSV ---
-  bool TXTAutoCalcColWidth() const { return Options<TTXTOptions>().AutoCalcColWidth; }
-  void SetTXTAutoCalcColWidth(bool v) { SetOption(OptionOf<&TTXTOptions::AutoCalcColWidth>(), v); }
-  int TXTSpacing() const { return Options<TTXTOptions>().TXTSpacing; }
-  void SetTXTSpacing(int v) { SetOption(OptionOf<&TTXTOptions::TXTSpacing>(), v); }
-  bool CSVQuoteStrings() const { return Options<TCSVOptions>().CSVQuoteStrings; }
-  void SetCSVQuoteStrings(bool v) { SetOption(OptionOf<&TCSVOptions::CSVQuoteStrings>(), v); }
-  char CSVComma() const { return Options<TCSVOptions>().CSVComma; }
-  void SetCSVComma(char v) { SetOption(OptionOf<&TCSVOptions::CSVComma>(), v); }
-  char CSVQuote() const { return Options<TCSVOptions>().CSVQuote; }
-  void SetCSVQuote(char v) { SetOption(OptionOf<&TCSVOptions::CSVQuote>(), v); }
 
   // --- PDF ---
   TPDFFont& PDFHeaderFont() { return pdfHeaderFont_; }
@@ -402,12 +261,6 @@ public:
   TPDFFont& PDFFooterFont() { return pdfFooterFont_; }
   const TPDFFont& PDFFooterFont() const { return pdfFooterFont_; }
   void SetPDFFooterFont(const TObject& v) { pdfFooterFont_.Assign(v); }
-  double PDFColSpacing() const { return Options<TPDFTableSpacing>().ColSpacing; }
-  void SetPDFColSpacing(double v) { SetOption(OptionOf<&TPDFTableSpacing::ColSpacing>(), v); }
-  double PDFRowSpacing() const { return Options<TPDFTableSpacing>().RowSpacing; }
-  void SetPDFRowSpacing(double v) { SetOption(OptionOf<&TPDFTableSpacing::RowSpacing>(), v); }
-  int PDFGridLineWidth() const { return Options<TPDFTableSpacing>().GridLineWidth; }
-  void SetPDFGridLineWidth(int v) { SetOption(OptionOf<&TPDFTableSpacing::GridLineWidth>(), v); }
   const TPDFTableSpacing& PDFTableSpacing() const { return Options<TPDFTableSpacing>(); }
   void SetPDFTableSpacing(const TPDFTableSpacing& v) { SetOptions(v); }
   TVortaPageFormat PDFPageFormat() const { return pdfPageFormat_; }
@@ -490,8 +343,5 @@ private:
   TVortaPageFormat pdfPageFormat_ = pfUser;
   TVortaUnits pdfPageUnits_ = unInch;
   TVortaPageOrientation pdfPageOrientation_ = poPortrait;
-  // Each format's options declared by descriptors, one struct each.
-  std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions,
-             THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableLook, TXMLDeclaration, TSQLOptions>
-      options_;
+  TOptionStructs options_;
 };

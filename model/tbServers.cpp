@@ -241,11 +241,6 @@ std::vector<std::string> TablesMatchingInAnyCase(const std::string& TableName) {
   return names;
 }
 
-std::string ServerAddress() {
-  if (!ServerDatabase || !ServerDatabase->Connected()) return std::string();
-  return ConnectionAddress(ServerDatabase->Handle());
-}
-
 bool IsPlainIdentifier(std::string_view name) {
   if (name.empty()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {

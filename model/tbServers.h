@@ -46,9 +46,6 @@ std::string QuoteTableName(const std::string& Name);
 // The tables and views of the current database ("schema.name") whose schema and name equal those
 // of TableName (read as QuoteTableName reads it) without regard to letter case; at most five.
 std::vector<std::string> TablesMatchingInAnyCase(const std::string& TableName);
-// The host (or socket folder) and port of the open session as the client library uses them, e.g.
-// "127.0.0.1, port 5432"; empty when no session is open.
-std::string ServerAddress();
 // The server's version as major * 100 + minor (704 for 7.4.1, 1005 for 10.5, 1504 for 15.4).
 int GetServerVersion();
 void ReadDefaultLogin();

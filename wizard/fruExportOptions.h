@@ -2,9 +2,10 @@
 // an item; the frame shows every option of it and hands every edit at once to the item through
 // the item's setters. The frame stores nothing of its own beyond the values it last showed.
 //
-// Every option is a property of the frame (a getter and a setter). A setter given the value the
-// frame already holds does nothing; otherwise it stores the value, shows it in its control and,
-// with an item attached, calls the item's setter of the same option.
+// Every option is a property of the frame: a getter and a setter, or, for an option declared by a
+// descriptor, Get and Set by its member. A setter given the value the frame already holds does
+// nothing; otherwise it stores the value, shows it in its control and, with an item attached, sets
+// the same option of the item.
 #pragma once
 #include <QGroupBox>
 #include <QListWidget>
@@ -91,7 +92,7 @@ struct TExportItemState {
   TTemplateNotes TemplateNotes;
 };
 
-class TfrmExportOptions : public QWidget {
+class TfrmExportOptions : public QWidget, public TFormatOptionAccess<TfrmExportOptions> {
   Q_OBJECT
 public:
   // Pictures of list entries (the image index of the list item).
@@ -165,144 +166,19 @@ public:
   // --- Word and RTF (the fonts are the attached item's own objects; none without an item) ---
   TFont* RTFDefaultFont() const { return rtfDefaultFont_; }
   TFont* RTFHeaderFont() const { return rtfHeaderFont_; }
-  TVortaPageOrientation RTFPageOrientation() const { return OptionsOf<TRTFPageOptions>().PageOrientation; }
-  void SetRTFPageOrientation(TVortaPageOrientation v) {
-    SetOption(OptionOf<&TRTFPageOptions::PageOrientation>(), static_cast<int>(v));
-  }
 
-  // --- Excel ---
-  const std::string& XLSPageHeader() const { return OptionsOf<TXLSSheetOptions>().PageHeader; }
-  void SetXLSPageHeader(const std::string& v) { SetOption(OptionOf<&TXLSSheetOptions::PageHeader>(), v); }
-  const std::string& XLSPageFooter() const { return OptionsOf<TXLSSheetOptions>().PageFooter; }
-  void SetXLSPageFooter(const std::string& v) { SetOption(OptionOf<&TXLSSheetOptions::PageFooter>(), v); }
-  const std::string& XLSSheetTitle() const { return OptionsOf<TXLSSheetOptions>().SheetTitle; }
-  void SetXLSSheetTitle(const std::string& v) { SetOption(OptionOf<&TXLSSheetOptions::SheetTitle>(), v); }
-  TxlsStripType XLSStripType() const { return OptionsOf<TXLSSheetOptions>().StripType; }
-  void SetXLSStripType(TxlsStripType v) { SetOption(OptionOf<&TXLSSheetOptions::StripType>(), static_cast<int>(v)); }
+  // --- The options of the formats declared by descriptors, as the frame shows them (one option by
+  // its member: Set<&TCSVOptions::CSVComma>(';'), read by Get<&TCSVOptions::CSVComma>()) ---
+  template <class O>
+  const O& Options() const { return OptionsOf<O>(); }
 
   // --- HTML ---
-  const std::string& HTMLTitle() const { return OptionsOf<THTMLPageOptions>().Title; }
-  void SetHTMLTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageOptions::Title>(), v); }
-  TUsingCSS HTMLUsingCSS() const { return OptionsOf<THTMLPageOptions>().UsingCSS; }
-  void SetHTMLUsingCSS(TUsingCSS v) { SetOption(OptionOf<&THTMLPageOptions::UsingCSS>(), static_cast<int>(v)); }
-  const std::string& HTMLCSSFileName() const { return OptionsOf<THTMLPageOptions>().CSSFileName; }
-  void SetHTMLCSSFileName(const std::string& v) { SetOption(OptionOf<&THTMLPageOptions::CSSFileName>(), v); }
-  bool HTMLOverwriteCSSFile() const { return OptionsOf<THTMLPageOptions>().OverwriteCSSFile; }
-  void SetHTMLOverwriteCSSFile(bool v) { SetOption(OptionOf<&THTMLPageOptions::OverwriteCSSFile>(), v); }
   bool HTMLUseMultiFileExport() const { return htmlUseMultiFileExport_; }
   void SetHTMLUseMultiFileExport(bool v);
-  int HTMLFileRecCount() const { return OptionsOf<THTMLPageSetOptions>().FileRecCount; }
-  void SetHTMLFileRecCount(int v) { SetOption(OptionOf<&THTMLPageSetOptions::FileRecCount>(), v); }
-  bool HTMLGenerateIndex() const { return OptionsOf<THTMLPageSetOptions>().GenerateIndex; }
-  void SetHTMLGenerateIndex(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::GenerateIndex>(), v); }
-  const std::string& HTMLIndexLinkTemplate() const { return OptionsOf<THTMLPageSetOptions>().IndexLinkTemplate; }
-  void SetHTMLIndexLinkTemplate(const std::string& v) {
-    SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTemplate>(), v);
-  }
-  bool HTMLNavigationOnTop() const { return OptionsOf<THTMLPageSetOptions>().NavigationOnTop; }
-  void SetHTMLNavigationOnTop(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnTop>(), v); }
-  bool HTMLNavigationOnBottom() const { return OptionsOf<THTMLPageSetOptions>().NavigationOnBottom; }
-  void SetHTMLNavigationOnBottom(bool v) { SetOption(OptionOf<&THTMLPageSetOptions::NavigationOnBottom>(), v); }
-  const std::string& HTMLIndexLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().IndexLinkTitle; }
-  void SetHTMLIndexLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::IndexLinkTitle>(), v); }
-  const std::string& HTMLFirstLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().FirstLinkTitle; }
-  void SetHTMLFirstLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::FirstLinkTitle>(), v); }
-  const std::string& HTMLPriorLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().PriorLinkTitle; }
-  void SetHTMLPriorLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::PriorLinkTitle>(), v); }
-  const std::string& HTMLNextLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().NextLinkTitle; }
-  void SetHTMLNextLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::NextLinkTitle>(), v); }
-  const std::string& HTMLLastLinkTitle() const { return OptionsOf<THTMLPageSetOptions>().LastLinkTitle; }
-  void SetHTMLLastLinkTitle(const std::string& v) { SetOption(OptionOf<&THTMLPageSetOptions::LastLinkTitle>(), v); }
   THTMLTemplate HTMLTemplate() const { return htmlTemplate_; }
   void SetHTMLTemplate(THTMLTemplate v);
-  TColor HTMLBackgroundColor() const { return OptionsOf<THTMLBodyOptions>().BackgroundColor; }
-  void SetHTMLBackgroundColor(TColor v) {
-    SetOption(OptionOf<&THTMLBodyOptions::BackgroundColor>(), static_cast<int>(v));
-  }
-  const std::string& HTMLBackgroundFileName() const { return OptionsOf<THTMLBodyOptions>().BackgroundFileName; }
-  void SetHTMLBackgroundFileName(const std::string& v) {
-    SetOption(OptionOf<&THTMLBodyOptions::BackgroundFileName>(), v);
-  }
-  TColor HTMLVLinkColor() const { return OptionsOf<THTMLBodyOptions>().VLinkColor; }
-  void SetHTMLVLinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::VLinkColor>(), static_cast<int>(v)); }
-  TColor HTMLLinkColor() const { return OptionsOf<THTMLBodyOptions>().LinkColor; }
-  void SetHTMLLinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::LinkColor>(), static_cast<int>(v)); }
-  TColor HTMLALinkColor() const { return OptionsOf<THTMLBodyOptions>().ALinkColor; }
-  void SetHTMLALinkColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::ALinkColor>(), static_cast<int>(v)); }
-  const std::string& HTMLFontName() const { return OptionsOf<THTMLBodyOptions>().FontName; }
-  void SetHTMLFontName(const std::string& v) { SetOption(OptionOf<&THTMLBodyOptions::FontName>(), v); }
-  TColor HTMLFontColor() const { return OptionsOf<THTMLBodyOptions>().FontColor; }
-  void SetHTMLFontColor(TColor v) { SetOption(OptionOf<&THTMLBodyOptions::FontColor>(), static_cast<int>(v)); }
-  const std::string& HTMLAdvancedAttributes() const { return OptionsOf<THTMLBodyOptions>().AdvancedAttributes; }
-  void SetHTMLAdvancedAttributes(const std::string& v) {
-    SetOption(OptionOf<&THTMLBodyOptions::AdvancedAttributes>(), v);
-  }
-  int HTMLCellPadding() const { return OptionsOf<THTMLTableSpacing>().CellPadding; }
-  void SetHTMLCellPadding(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellPadding>(), v); }
-  int HTMLCellSpacing() const { return OptionsOf<THTMLTableSpacing>().CellSpacing; }
-  void SetHTMLCellSpacing(int v) { SetOption(OptionOf<&THTMLTableSpacing::CellSpacing>(), v); }
-  int HTMLBorder() const { return OptionsOf<THTMLTableSpacing>().Border; }
-  void SetHTMLBorder(int v) { SetOption(OptionOf<&THTMLTableSpacing::Border>(), v); }
-  const std::string& HTMLTableBackgroundFileName() const { return OptionsOf<THTMLTableLook>().BackgroundFileName; }
-  void SetHTMLTableBackgroundFileName(const std::string& v) {
-    SetOption(OptionOf<&THTMLTableLook::BackgroundFileName>(), v);
-  }
-  const std::string& HTMLTableAdvancedAttributes() const { return OptionsOf<THTMLTableLook>().AdvancedAttributes; }
-  void SetHTMLTableAdvancedAttributes(const std::string& v) {
-    SetOption(OptionOf<&THTMLTableLook::AdvancedAttributes>(), v);
-  }
-  TColor HTMLOddRowBgColor() const { return OptionsOf<THTMLTableLook>().OddRowBgColor; }
-  void SetHTMLOddRowBgColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::OddRowBgColor>(), static_cast<int>(v)); }
-  TColor HTMLHeadersRowFontColor() const { return OptionsOf<THTMLTableLook>().HeadersRowFontColor; }
-  void SetHTMLHeadersRowFontColor(TColor v) {
-    SetOption(OptionOf<&THTMLTableLook::HeadersRowFontColor>(), static_cast<int>(v));
-  }
-  TColor HTMLTableFontColor() const { return OptionsOf<THTMLTableLook>().TableFontColor; }
-  void SetHTMLTableFontColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::TableFontColor>(), static_cast<int>(v)); }
-  TColor HTMLTableBgColor() const { return OptionsOf<THTMLTableLook>().TableBgColor; }
-  void SetHTMLTableBgColor(TColor v) { SetOption(OptionOf<&THTMLTableLook::TableBgColor>(), static_cast<int>(v)); }
-  TColor HTMLHeadersRowBgColor() const { return OptionsOf<THTMLTableLook>().HeadersRowBgColor; }
-  void SetHTMLHeadersRowBgColor(TColor v) {
-    SetOption(OptionOf<&THTMLTableLook::HeadersRowBgColor>(), static_cast<int>(v));
-  }
-
-  // --- XML, SQL, TXT, CSV ---
-  bool XMLStandalone() const { return OptionsOf<TXMLDeclaration>().StandAlone; }
-  void SetXMLStandalone(bool v) { SetOption(OptionOf<&TXMLDeclaration::StandAlone>(), v); }
-  const std::string& XMLEncoding() const { return OptionsOf<TXMLDeclaration>().Encoding; }
-  // A change of letter case only is ignored.
-  void SetXMLEncoding(const std::string& v) { SetOption(OptionOf<&TXMLDeclaration::Encoding>(), v); }
-  const std::string& SQLTableName() const { return OptionsOf<TSQLOptions>().TableName; }
-  void SetSQLTableName(const std::string& v) { SetOption(OptionOf<&TSQLOptions::TableName>(), v); }
-  bool SQLCreateTable() const { return OptionsOf<TSQLOptions>().CreateTable; }
-  void SetSQLCreateTable(bool v) { SetOption(OptionOf<&TSQLOptions::CreateTable>(), v); }
-  int SQLCommitRecCount() const { return OptionsOf<TSQLOptions>().CommitRecCount; }
-  void SetSQLCommitRecCount(int v) { SetOption(OptionOf<&TSQLOptions::CommitRecCount>(), v); }
-  bool SQLCommitAfterScript() const { return OptionsOf<TSQLOptions>().CommitAfterScript; }
-  void SetSQLCommitAfterScript(bool v) { SetOption(OptionOf<&TSQLOptions::CommitAfterScript>(), v); }
-  const std::string& SQLCommitStatement() const { return OptionsOf<TSQLOptions>().CommitStatement; }
-  void SetSQLCommitStatement(const std::string& v) { SetOption(OptionOf<&TSQLOptions::CommitStatement>(), v); }
-  // The frame keeps the whole text; the item gets its first character only.
-  const std::string& SQLStatementTerm() const { return OptionsOf<TSQLOptions>().StatementTerm; }
-  void SetSQLStatementTerm(const std::string& v) { SetOption(OptionOf<&TSQLOptions::StatementTerm>(), v); }
-  bool TXTAutoCalcColWidth() const { return OptionsOf<TTXTOptions>().AutoCalcColWidth; }
-  void SetTXTAutoCalcColWidth(bool v) { SetOption(OptionOf<&TTXTOptions::AutoCalcColWidth>(), v); }
-  int TXTSpacing() const { return OptionsOf<TTXTOptions>().TXTSpacing; }
-  void SetTXTSpacing(int v) { SetOption(OptionOf<&TTXTOptions::TXTSpacing>(), v); }
-  bool CSVQuoteStrings() const { return OptionsOf<TCSVOptions>().CSVQuoteStrings; }
-  void SetCSVQuoteStrings(bool v) { SetOption(OptionOf<&TCSVOptions::CSVQuoteStrings>(), v); }
-  char CSVComma() const { return OptionsOf<TCSVOptions>().CSVComma; }
-  void SetCSVComma(char v) { SetOption(OptionOf<&TCSVOptions::CSVComma>(), v); }
-  char CSVQuote() const { return OptionsOf<TCSVOptions>().CSVQuote; }
-  void SetCSVQuote(char v) { SetOption(OptionOf<&TCSVOptions::CSVQuote>(), v); }
 
   // --- PDF (page size and margins are kept in points and read and written in PDFPageUnits) ---
-  double PDFColSpacing() const { return OptionsOf<TPDFTableSpacing>().ColSpacing; }
-  void SetPDFColSpacing(double v) { SetOption(OptionOf<&TPDFTableSpacing::ColSpacing>(), v); }
-  double PDFRowSpacing() const { return OptionsOf<TPDFTableSpacing>().RowSpacing; }
-  void SetPDFRowSpacing(double v) { SetOption(OptionOf<&TPDFTableSpacing::RowSpacing>(), v); }
-  int PDFGridLineWidth() const { return OptionsOf<TPDFTableSpacing>().GridLineWidth; }
-  void SetPDFGridLineWidth(int v) { SetOption(OptionOf<&TPDFTableSpacing::GridLineWidth>(), v); }
   TVortaPageFormat PDFPageFormat() const { return pdfPageFormat_; }
   void SetPDFPageFormat(TVortaPageFormat v);
   double PDFPageWidth() const;
@@ -350,9 +226,7 @@ public:
   // values shown stay as they are.
   void FillFontNames(const QStringList& names);
   // The structs of options declared by descriptors that the pages edit, one value of each.
-  using TOptionStructs =
-      std::tuple<THTMLTableSpacing, TPDFTableSpacing, TCSVOptions, TTXTOptions, TXLSSheetOptions, TRTFPageOptions,
-                 THTMLPageOptions, THTMLPageSetOptions, THTMLBodyOptions, THTMLTableLook, TXMLDeclaration, TSQLOptions>;
+  using TOptionStructs = ::TOptionStructs;
   // The widget an option declared by descriptors is edited in, by its property's name ("HTMLTitle"):
   // its box, radio group, group box, edit or combo box, or a colour's first sample part; nullptr for
   // a name no bound option has.
@@ -473,6 +347,7 @@ protected:
 
 private:
   friend class TCaptionsDelegate;
+  friend class TFormatOptionAccess<TfrmExportOptions>;
   void BuildGeneral();
   void BuildFields();
   void BuildFormats();

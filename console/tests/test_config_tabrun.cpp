@@ -64,7 +64,7 @@ protected:
 
 TEST_P(ConfigTabrunTest, ASavedJobRunsInTabrun) {
   auto table = Item("public.items", aeCSV, dir / "out/items.csv");
-  table->SetCSVComma(';');
+  table->Set<&TCSVOptions::CSVComma>(';');
   auto quoted = Item("public.Order Lines", aeTXT, dir / "out/lines.txt");
   auto view = Item("public.cheap", aeCSV, dir / "out/cheap.csv");
   auto query = Item("Expensive items", aeSQL, dir / "out/expensive.sql");

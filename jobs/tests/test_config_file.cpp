@@ -143,7 +143,7 @@ TEST_F(ConfigWriterTest, ARelativeFileNameRecordsAbsoluteTemplatePaths) {
 
 TEST_F(ConfigWriterTest, TheRealTemplatesAreWrittenBesideTheFile) {
   table->SetExportType(aeCSV);
-  table->SetCSVComma(';');
+  table->Set<&TCSVOptions::CSVComma>(';');
   TConfigFile::SaveConfiguration(dir / "job.cfg", connection, Items());
   TIniFile templ(dir / "templates/job.cfg/table0.exp");
   EXPECT_EQ(templ.ReadInteger("GENERAL", "ExportType", -1), aeCSV);
@@ -154,7 +154,7 @@ TEST_F(ConfigWriterTest, TheRealTemplatesAreWrittenBesideTheFile) {
 
 TEST_F(ConfigWriterTest, TwoConfigurationsInOneFolderKeepTheirOwnTemplates) {
   table->SetExportType(aeCSV);
-  table->SetCSVComma(';');
+  table->Set<&TCSVOptions::CSVComma>(';');
   TConfigFile::SaveConfiguration(dir / "first.cfg", connection, {{ckTable, table.get()}});
   auto other = MakeItem("shop", "public.other", "/out/other.txt");
   other->SetExportType(aeTXT);
@@ -163,7 +163,7 @@ TEST_F(ConfigWriterTest, TwoConfigurationsInOneFolderKeepTheirOwnTemplates) {
   const TConfiguration first = TConfigFile::LoadConfiguration(dir / "first.cfg");
   ASSERT_EQ(first.Items.size(), 1u);
   EXPECT_EQ(first.Items[0].TemplateFileName, dir / "templates/first.cfg/table0.exp");
-  EXPECT_EQ(first.Items[0].Table->CSVComma(), ';');
+  EXPECT_EQ(first.Items[0].Table->Get<&TCSVOptions::CSVComma>(), ';');
   EXPECT_EQ(TIniFile(dir / "templates/first.cfg/table0.exp").ReadInteger("GENERAL", "ExportType", -1), aeCSV);
   EXPECT_EQ(TIniFile(dir / "templates/second.cfg/table0.exp").ReadInteger("GENERAL", "ExportType", -1), aeTXT);
 }
@@ -176,7 +176,7 @@ TEST_F(ConfigWriterTest, AFileSavedWithTheSharedFolderReadsItsTemplatesWhereItNa
   const TConfiguration config = TConfigFile::LoadConfiguration(dir / "old.cfg");
   ASSERT_EQ(config.Items.size(), 1u);
   EXPECT_EQ(config.Items[0].TemplateFileName, dir / "templates/table0.exp");
-  EXPECT_EQ(config.Items[0].Table->CSVComma(), '|');
+  EXPECT_EQ(config.Items[0].Table->Get<&TCSVOptions::CSVComma>(), '|');
 }
 
 // ----------------------------------------------------------------------------------------------
@@ -254,7 +254,7 @@ TEST_F(ConfigReaderTest, ReadsTablesThenViewsThenQueriesWithTheirDatabases) {
     EXPECT_EQ(c.Items[i].Kind, expected[i].first);
     EXPECT_EQ(c.Items[i].Caption(), expected[i].second);
     EXPECT_EQ(c.Items[i].Table->IsQuery, expected[i].first == ckQuery);
-    EXPECT_EQ(c.Items[i].Table->SQLTableName(), c.Items[i].Table->TableName);
+    EXPECT_EQ(c.Items[i].Table->Get<&TSQLOptions::TableName>(), c.Items[i].Table->TableName);
   }
   EXPECT_EQ(c.Items[4].Table->SQL.Text(), "select 1\n");
   // The last entry read had a blank database: it was left out, and it is the current database.
@@ -369,7 +369,7 @@ TEST_F(ConfigReaderTest, ASavedJobReadsBackWithItsTemplates) {
   auto table = MakeItem("shop", "public.items", dir / "out/items.csv");
   table->SetExportType(aeCSV);
   table->FileName = dir / "out/items.csv";
-  table->SetCSVComma(';');
+  table->Set<&TCSVOptions::CSVComma>(';');
   auto query = MakeItem("books", "Unpaid", dir / "out/unpaid.sql");
   query->IsQuery = true;
   query->SQL.SetText("select id,\n  total\nfrom orders");
@@ -391,12 +391,12 @@ TEST_F(ConfigReaderTest, ASavedJobReadsBackWithItsTemplates) {
   // The items come back in the order they were saved in, whatever their kinds.
   EXPECT_EQ(c.Items[0].Caption(), "shop.public.items");
   EXPECT_EQ(c.Items[0].Table->ExportType(), aeCSV);
-  EXPECT_EQ(c.Items[0].Table->CSVComma(), ';');
+  EXPECT_EQ(c.Items[0].Table->Get<&TCSVOptions::CSVComma>(), ';');
   EXPECT_EQ(c.Items[0].Table->FileName, dir / "out/items.csv");
   EXPECT_EQ(c.Items[1].Kind, ckQuery);
   EXPECT_EQ(c.Items[1].Table->SQL.Text(), "select id,\n  total\nfrom orders\n");  // indents are kept
   EXPECT_EQ(c.Items[1].Table->ExportType(), aeSQL);
-  EXPECT_EQ(c.Items[1].Table->SQLTableName(), "unpaid_copy");
+  EXPECT_EQ(c.Items[1].Table->Get<&TSQLOptions::TableName>(), "unpaid_copy");
   EXPECT_EQ(c.Items[2].Kind, ckView);
   EXPECT_EQ(c.Items[2].Table->ExportType(), aeXLS);
   // The database of the last entry read (the query's: tables and views are read first).

@@ -261,7 +261,7 @@ TEST_F(ExportRunTest, AStopAskedAtAnyStepOfAnItemEndsTheRunThere) {
     codes.clear();
     TExportTable& first = Item("public.big", c.type, out / "first.out");
     first.SetSkipRecCount(c.skip);
-    first.SetTXTAutoCalcColWidth(true);
+    first.Set<&TTXTOptions::AutoCalcColWidth>(true);
     Item("public.items", aeCSV, out / "second.out");
     WriteFile(out / "first.out", "the previous first\n");
     WriteFile(out / "second.out", "the previous second\n");

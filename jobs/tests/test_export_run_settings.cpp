@@ -265,8 +265,8 @@ TEST_F(GeneralSettingsTest, TheItemsWidthPassChoiceHoldsWhateverTypeThePreviousI
   csv.SetExportType(aeCSV);
   run.PrepareExporter(csv);
   t.SetExportType(aeTXT);
-  t.SetTXTAutoCalcColWidth(false);
-  t.SetTXTSpacing(4);
+  t.Set<&TTXTOptions::AutoCalcColWidth>(false);
+  t.Set<&TTXTOptions::TXTSpacing>(4);
   run.PrepareExporter(t);
   EXPECT_EQ(c.ASCIIExp.ExportType(), etTXT);
   EXPECT_FALSE(c.ASCIIExp.AutoCalcColWidth);
@@ -275,9 +275,9 @@ TEST_F(GeneralSettingsTest, TheItemsWidthPassChoiceHoldsWhateverTypeThePreviousI
 
 TEST_F(GeneralSettingsTest, CSVCharactersAndQuotingAreCopied) {
   t.SetExportType(aeCSV);
-  t.SetCSVComma(';');
-  t.SetCSVQuote('\'');
-  t.SetCSVQuoteStrings(false);
+  t.Set<&TCSVOptions::CSVComma>(';');
+  t.Set<&TCSVOptions::CSVQuote>('\'');
+  t.Set<&TCSVOptions::CSVQuoteStrings>(false);
   run.PrepareExporter(t);
   EXPECT_EQ(c.ASCIIExp.CSVComma, ';');
   EXPECT_EQ(c.ASCIIExp.CSVQuote, '\'');
@@ -312,12 +312,12 @@ TEST(FormatSettings, ExcelStripStylesAreCopiedOnlyForStripedSheets) {
   TExportRun run(c);
   TExportTable t(false);
   t.SetExportType(aeXLS);
-  t.SetXLSSheetTitle("Orders");
-  t.SetXLSPageHeader("Head");
+  t.Set<&TXLSSheetOptions::SheetTitle>("Orders");
+  t.Set<&TXLSSheetOptions::PageHeader>("Head");
   t.XLSStripFormats().Add();
   t.XLSStripFormats().Add();
   t.XLSHeaderFormat().Font().Size = 17;
-  t.SetXLSStripType(ssNone);
+  t.Set<&TXLSSheetOptions::StripType>(ssNone);
   c.XLSExp.StripStyles.Add();
   run.PrepareExporter(t);
   EXPECT_EQ(c.XLSExp.Options.SheetTitle(), "Orders");
@@ -325,7 +325,7 @@ TEST(FormatSettings, ExcelStripStylesAreCopiedOnlyForStripedSheets) {
   EXPECT_EQ(c.XLSExp.Options.HeaderFormat().Font().Size, 17);
   EXPECT_EQ(c.XLSExp.StripStyles.Count(), 1);  // kept from before
 
-  t.SetXLSStripType(ssRow);
+  t.Set<&TXLSSheetOptions::StripType>(ssRow);
   run.PrepareExporter(t);
   EXPECT_EQ(c.XLSExp.StripType, ssRow);
   EXPECT_EQ(c.XLSExp.StripStyles.Count(), 2);
@@ -341,7 +341,7 @@ TEST(FormatSettings, RTFFontsAndOrientationAreCopies) {
   t.RTFDefaultFont().Name = "Courier";
   t.RTFDefaultFont().Size = 9;
   t.RTFHeaderFont().Name = "Times";
-  t.SetRTFPageOrientation(poLandscape);
+  t.Set<&TRTFPageOptions::PageOrientation>(poLandscape);
   run.PrepareExporter(t);
   EXPECT_EQ(c.RTFExp.Options.DefaultFont(), t.RTFDefaultFont());
   EXPECT_EQ(c.RTFExp.Options.HeaderFont().Name, "Times");
@@ -359,12 +359,12 @@ TEST(FormatSettings, TwoHTMLItemsEachGetTheirOwnColours) {
   b.SetHTMLTemplate(htClassic);
   b.SetHTMLTableBgColor(0x123456);
   b.SetHTMLUseMultiFileExport(false);
-  b.SetHTMLFileRecCount(50);
+  b.Set<&THTMLPageSetOptions::FileRecCount>(50);
   a.SetHTMLUseMultiFileExport(true);
-  a.SetHTMLFileRecCount(25);
-  a.SetHTMLTitle("Alpha");
-  a.SetHTMLAdvancedAttributes("x=1\ny=2");
-  a.SetHTMLNextLinkTitle("Onward");
+  a.Set<&THTMLPageSetOptions::FileRecCount>(25);
+  a.Set<&THTMLPageOptions::Title>("Alpha");
+  a.Set<&THTMLBodyOptions::AdvancedAttributes>("x=1\ny=2");
+  a.Set<&THTMLPageSetOptions::NextLinkTitle>("Onward");
 
   run.PrepareExporter(a);
   EXPECT_EQ(c.HTMLExp.Title, "Alpha");
@@ -388,8 +388,8 @@ TEST(FormatSettings, XMLStandaloneAndEncoding) {
   TExportRun run(c);
   TExportTable t(false);
   t.SetExportType(aeXML);
-  t.SetXMLStandalone(false);
-  t.SetXMLEncoding("ISO-8859-1");
+  t.Set<&TXMLDeclaration::StandAlone>(false);
+  t.Set<&TXMLDeclaration::Encoding>("ISO-8859-1");
   run.PrepareExporter(t);
   EXPECT_FALSE(c.XMLExp.Options.StandAlone);
   EXPECT_EQ(c.XMLExp.Options.Encoding, "ISO-8859-1");
@@ -408,12 +408,12 @@ TEST_P(SQLTerminatorTest, TheFirstCharacterOrNone) {
   TExportRun run(c);
   TExportTable t(false);
   t.SetExportType(aeSQL);
-  t.SetSQLStatementTerm(GetParam().text);
+  t.Set<&TSQLOptions::StatementTerm>(GetParam().text);
   t.SetSQLTableName("target");
-  t.SetSQLCreateTable(true);
-  t.SetSQLCommitRecCount(10);
-  t.SetSQLCommitAfterScript(false);
-  t.SetSQLCommitStatement("COMMIT;");
+  t.Set<&TSQLOptions::CreateTable>(true);
+  t.Set<&TSQLOptions::CommitRecCount>(10);
+  t.Set<&TSQLOptions::CommitAfterScript>(false);
+  t.Set<&TSQLOptions::CommitStatement>("COMMIT;");
   run.PrepareExporter(t);
   EXPECT_EQ(c.SQLExp.StatementTerm, GetParam().term);
   EXPECT_EQ(c.SQLExp.TableName, "target");
@@ -486,9 +486,9 @@ TEST(FormatSettings, PDFFontsAndSpacingAreCopied) {
   t.PDFHeaderFont().BaseFont = poHelveticaBold;
   t.PDFHeaderFont().FontSize = 14;
   t.PDFDataFont().FontColor = clRed;
-  t.SetPDFColSpacing(2.5);
-  t.SetPDFRowSpacing(1.5);
-  t.SetPDFGridLineWidth(3);
+  t.Set<&TPDFTableSpacing::ColSpacing>(2.5);
+  t.Set<&TPDFTableSpacing::RowSpacing>(1.5);
+  t.Set<&TPDFTableSpacing::GridLineWidth>(3);
   run.PrepareExporter(t);
   EXPECT_EQ(c.PDFExp.Options().HeaderFont().BaseFont, poHelveticaBold);
   EXPECT_EQ(c.PDFExp.Options().HeaderFont().FontSize, 14);

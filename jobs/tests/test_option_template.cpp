@@ -82,8 +82,8 @@ TEST(OptionTemplateWriter, WritesTheSectionsOfACsvItemExactly) {
   t.Fields[1].Caption = "";
   t.Fields[1].NotExported = true;
   t.Fields[0].NotExported = false;
-  t.SetCSVComma(';');
-  t.SetCSVQuote('\t');
+  t.Set<&TCSVOptions::CSVComma>(';');
+  t.Set<&TCSVOptions::CSVQuote>('\t');
 
   SaveOptionTemplate(t, dir.File("a.exp"));
   EXPECT_EQ(FileText(dir.File("a.exp")),
@@ -126,8 +126,8 @@ TEST(OptionTemplateWriter, WritesAPdfSectionWithPointsAndFontsExactly) {
   TExportTable t(false);
   t.SetExportType(aePDF);
   t.FileName = "p.pdf";
-  t.SetPDFColSpacing(2.25);
-  t.SetPDFRowSpacing(1);
+  t.Set<&TPDFTableSpacing::ColSpacing>(2.25);
+  t.Set<&TPDFTableSpacing::RowSpacing>(1);
   t.SetPDFPageUnits(unMillimeter);
   t.PDFMarginLeftDots = 85;
   t.PDFHeaderFont().FontColor = 0x00123456;
@@ -154,16 +154,16 @@ TEST(OptionTemplateWriter, FloatsUseTheLocaleDecimalSeparator) {
   SetFormatSettings(comma);
   TExportTable t(false);
   t.SetExportType(aePDF);
-  t.SetPDFColSpacing(4.5);
+  t.Set<&TPDFTableSpacing::ColSpacing>(4.5);
   SaveOptionTemplate(t, dir.File("p.exp"));
   SetFormatSettings(saved);
   EXPECT_EQ(TIniFile(dir.File("p.exp")).ReadString("PDF", "ColSpacing", ""), "4,5");
 
   // Where the separator is ".", "4,5" does not convert: the spacing keeps its value.
   TExportTable u(false);
-  u.SetPDFColSpacing(1.5);
+  u.Set<&TPDFTableSpacing::ColSpacing>(1.5);
   LoadOptionTemplate(u, dir.File("p.exp"));
-  EXPECT_EQ(u.PDFColSpacing(), 1.5);
+  EXPECT_EQ(u.Get<&TPDFTableSpacing::ColSpacing>(), 1.5);
 }
 
 TEST(OptionTemplateWriter, ReplacesWhateverTheFileHeld) {
@@ -302,8 +302,8 @@ TEST(OptionTemplateWriter, HtmlPageAndTableKeysAsTheOptionObjectsWriteThem) {
   TScratchDir dir;
   TItem a;
   SetEveryOption(a.item, aeHTML);
-  a.item.SetHTMLAdvancedAttributes("a=1\n\n  b=\"2\"  ");
-  a.item.SetHTMLTableAdvancedAttributes("");
+  a.item.Set<&THTMLBodyOptions::AdvancedAttributes>("a=1\n\n  b=\"2\"  ");
+  a.item.Set<&THTMLTableLook::AdvancedAttributes>("");
   a.item.SetHTMLFontName(" Georgia ");
   a.item.SetHTMLTableFontColor(clNone);
   SaveOptionTemplate(a.item, dir.File("h.exp"));
@@ -311,20 +311,20 @@ TEST(OptionTemplateWriter, HtmlPageAndTableKeysAsTheOptionObjectsWriteThem) {
   TIniFile expected;
   THTMLOptions body;
   body.SetBackgroundColor(a.item.HTMLBackgroundColor());
-  body.SetBackgroundFileName(a.item.HTMLBackgroundFileName());
+  body.SetBackgroundFileName(a.item.Get<&THTMLBodyOptions::BackgroundFileName>());
   body.SetVLinkColor(a.item.HTMLVLinkColor());
   body.SetLinkColor(a.item.HTMLLinkColor());
   body.SetALinkColor(a.item.HTMLALinkColor());
   body.SetFontName(a.item.HTMLFontName());
   body.SetFontColor(a.item.HTMLFontColor());
-  body.AdvancedAttributes().SetText(a.item.HTMLAdvancedAttributes());
+  body.AdvancedAttributes().SetText(a.item.Get<&THTMLBodyOptions::AdvancedAttributes>());
   body.SaveToIni(expected, "HTML");
   TTableOptions table;
-  table.SetCellPadding(a.item.HTMLCellPadding());
-  table.SetCellSpacing(a.item.HTMLCellSpacing());
-  table.SetBorder(a.item.HTMLBorder());
+  table.SetCellPadding(a.item.Get<&THTMLTableSpacing::CellPadding>());
+  table.SetCellSpacing(a.item.Get<&THTMLTableSpacing::CellSpacing>());
+  table.SetBorder(a.item.Get<&THTMLTableSpacing::Border>());
   table.SetBackgroundFileName(a.item.HTMLTableBackgroundFileName());
-  table.AdvancedAttributes().SetText(a.item.HTMLTableAdvancedAttributes());
+  table.AdvancedAttributes().SetText(a.item.Get<&THTMLTableLook::AdvancedAttributes>());
   table.SetOddRowBgColor(a.item.HTMLOddRowBgColor());
   table.SetHeadersRowFontColor(a.item.HTMLHeadersRowFontColor());
   table.SetTableFontColor(a.item.HTMLTableFontColor());
@@ -338,7 +338,7 @@ TEST(OptionTemplateWriter, HtmlPageAndTableKeysAsTheOptionObjectsWriteThem) {
   // The file holds them as one run of lines, in this order, closing the section.
   const std::string section = expected.ToText();
   ASSERT_EQ(section.rfind("[HTML]\n", 0), 0u) << section;
-  const std::string run = "LastLinkTitle=" + a.item.HTMLLastLinkTitle() + "\n" + section.substr(7);
+  const std::string run = "LastLinkTitle=" + a.item.Get<&THTMLPageSetOptions::LastLinkTitle>() + "\n" + section.substr(7);
   const std::string text = FileText(dir.File("h.exp"));
   EXPECT_NE(text.find(run), std::string::npos) << text << "\n--- expected run:\n" << run;
 }
@@ -374,10 +374,10 @@ TEST(OptionTemplateWriter, HtmlWithMultiFileExportOffStoresARecordCountOfZero) {
   EXPECT_EQ(TIniFile(dir.File("h.exp")).ReadString("HTML", "FileRecCount", ""), "0");
   TItem b;
   b.item.SetHTMLUseMultiFileExport(true);
-  b.item.SetHTMLFileRecCount(9);
+  b.item.Set<&THTMLPageSetOptions::FileRecCount>(9);
   LoadOptionTemplate(b.item, dir.File("h.exp"));
   EXPECT_FALSE(b.item.HTMLUseMultiFileExport());
-  EXPECT_EQ(b.item.HTMLFileRecCount(), 0);
+  EXPECT_EQ(b.item.Get<&THTMLPageSetOptions::FileRecCount>(), 0);
 }
 
 TEST(OptionTemplateWriter, TheSharedItemOfSeveralItemsWritesNoCaptionsWidthsOrAlignments) {
@@ -566,8 +566,8 @@ TEST(OptionTemplateReader, ValuesThatDoNotConvertCountAsMissing) {
   EXPECT_FALSE(t.GoToFirstRecord());
   EXPECT_EQ(t.PDFPageFormat(), pfA4);
   EXPECT_EQ(t.PDFPageUnits(), unDot);
-  EXPECT_EQ(t.PDFGridLineWidth(), 1);
-  EXPECT_EQ(t.PDFColSpacing(), 3.0);
+  EXPECT_EQ(t.Get<&TPDFTableSpacing::GridLineWidth>(), 1);
+  EXPECT_EQ(t.Get<&TPDFTableSpacing::ColSpacing>(), 3.0);
   EXPECT_EQ(t.PDFDataFont().BaseFont, poHelvetica);
   EXPECT_EQ(t.PDFDataFont().FontEncoding, poPDFDocEncoding);
   EXPECT_EQ(t.PDFDataFont().FontSize, 10);
@@ -606,17 +606,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "SkipRecCount -5 is outside 0-2147483647; 0 used"},
                   [](const TExportTable& t) { return t.SkipRecCount() == 0 && t.ExportRecCount() == 2147483647; }},
         ClampCase{"TextSpacing", aeTXT, "[TXT]\nSpacing=999\n", {"Spacing 999 is outside 0-255; 255 used"},
-                  [](const TExportTable& t) { return t.TXTSpacing() == 255; }},
+                  [](const TExportTable& t) { return t.Get<&TTXTOptions::TXTSpacing>() == 255; }},
         ClampCase{"SqlCommitCount", aeSQL, "[SQL]\nCommitRecCount=-1\n",
                   {"CommitRecCount -1 is outside 0-2147483647; 0 used"},
-                  [](const TExportTable& t) { return t.SQLCommitRecCount() == 0; }},
+                  [](const TExportTable& t) { return t.Get<&TSQLOptions::CommitRecCount>() == 0; }},
         ClampCase{"HtmlPageSetBelowZero", aeHTML, "[HTML]\nFileRecCount=-3\n",
                   {"FileRecCount -3 is outside 0-2147483647; 0 used"},
-                  [](const TExportTable& t) { return t.HTMLFileRecCount() == 0 && !t.HTMLUseMultiFileExport(); }},
+                  [](const TExportTable& t) { return t.Get<&THTMLPageSetOptions::FileRecCount>() == 0 && !t.HTMLUseMultiFileExport(); }},
         ClampCase{"HtmlPageSetBeyondAnInteger", aeHTML, "[HTML]\nFileRecCount=99999999999\n",
                   {"FileRecCount 99999999999 is outside 0-2147483647; 2147483647 used"},
                   [](const TExportTable& t) {
-                    return t.HTMLFileRecCount() == 2147483647 && t.HTMLUseMultiFileExport();
+                    return t.Get<&THTMLPageSetOptions::FileRecCount>() == 2147483647 && t.HTMLUseMultiFileExport();
                   }},
         ClampCase{"PdfFontSize", aePDF, "[PDF_OPTION_DATA]\nFontSize=2147483647\n",
                   {"FontSize 2147483647 is outside 1-409; 409 used"},
@@ -804,13 +804,13 @@ TEST(OptionTemplateReader, SqlAndCsvCharactersFollowTheirRules) {
     WriteText(dir.File("s.exp"), std::string("[GENERAL]\nExportType=12\n[SQL]\nStatementTerm=") + c.term + "\n");
     TExportTable t(false);
     LoadOptionTemplate(t, dir.File("s.exp"));
-    EXPECT_EQ(t.SQLStatementTerm(), c.expected) << c.term;
+    EXPECT_EQ(t.Get<&TSQLOptions::StatementTerm>(), c.expected) << c.term;
   }
   WriteText(dir.File("c.exp"), "[GENERAL]\nExportType=8\n[CSV]\nComma=#9\nQuote=#39\n");
   TExportTable t(false);
   LoadOptionTemplate(t, dir.File("c.exp"));
-  EXPECT_EQ(t.CSVComma(), '\t');
-  EXPECT_EQ(t.CSVQuote(), '\'');
+  EXPECT_EQ(t.Get<&TCSVOptions::CSVComma>(), '\t');
+  EXPECT_EQ(t.Get<&TCSVOptions::CSVQuote>(), '\'');
 }
 
 TEST(OptionTemplateReader, AMissingFileLoadsAsATemplateWithoutSections) {
@@ -841,8 +841,8 @@ TEST(OptionTemplateReader, AMissingFileLoadsAsATemplateWithoutSections) {
       TTableOptions table;
       EXPECT_EQ(a.item.HTMLTemplate(), htCustom);
       EXPECT_EQ(a.item.HTMLFontName(), "arial");
-      EXPECT_EQ(a.item.HTMLCellPadding(), table.CellPadding());
-      EXPECT_EQ(a.item.HTMLTitle(), "Orders of the week");
+      EXPECT_EQ(a.item.Get<&THTMLTableSpacing::CellPadding>(), table.CellPadding());
+      EXPECT_EQ(a.item.Get<&THTMLPageOptions::Title>(), "Orders of the week");
       EXPECT_TRUE(a.item.HTMLUseMultiFileExport());
     }
     if (type == aeTXT) {
@@ -866,7 +866,7 @@ TEST(OptionTemplateReader, ABadColourStopsTheLoadAndKeepsWhatWasReadBefore) {
   }
   EXPECT_EQ(t.ExportType(), aePDF);
   EXPECT_EQ(t.SkipRecCount(), 5);
-  EXPECT_EQ(t.PDFGridLineWidth(), 4);
+  EXPECT_EQ(t.Get<&TPDFTableSpacing::GridLineWidth>(), 4);
   EXPECT_EQ(t.PDFHeaderFont().FontSize, 20);
   EXPECT_EQ(t.PDFDataFont().FontSize, 10);
 }
@@ -920,13 +920,13 @@ TEST(OptionTemplateReader, AnHtmlTemplateSetsTheCustomColourTemplateAndTheFixedD
                                "BodyAdvanced=a=1\nBackgroundColor=$000000FF\n");
   TExportTable t(false);
   t.SetHTMLTemplate(htGray);
-  t.SetHTMLCellPadding(9);
+  t.Set<&THTMLTableSpacing::CellPadding>(9);
   LoadOptionTemplate(t, dir.File("t.exp"));
   EXPECT_EQ(t.HTMLTemplate(), htCustom);
   EXPECT_TRUE(t.HTMLUseMultiFileExport());
-  EXPECT_EQ(t.HTMLFileRecCount(), 25);
+  EXPECT_EQ(t.Get<&THTMLPageSetOptions::FileRecCount>(), 25);
   EXPECT_EQ(t.HTMLLinkColor(), clLime);
   EXPECT_EQ(t.HTMLBackgroundColor(), clRed);
-  EXPECT_EQ(t.HTMLAdvancedAttributes(), "a=1");
-  EXPECT_EQ(t.HTMLCellPadding(), 4);  // the table options' own default
+  EXPECT_EQ(t.Get<&THTMLBodyOptions::AdvancedAttributes>(), "a=1");
+  EXPECT_EQ(t.Get<&THTMLTableSpacing::CellPadding>(), 4);  // the table options' own default
 }

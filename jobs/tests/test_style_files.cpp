@@ -32,7 +32,7 @@ TEST(ExcelStyleFile, WritesOneSectionPerStyleNumberedWithoutLeadingZeros) {
   for (int i = 0; i < 12; ++i) EXPECT_EQ(sections[i], "XLS_STYLE_" + std::to_string(i));
 
   TExportTable u(false);
-  u.SetXLSStripType(ssCol);
+  u.Set<&TXLSSheetOptions::StripType>(ssCol);
   LoadXLSStylesFromFile(u, dir.File("s.xst"));
   EXPECT_TRUE(TxlsFormats::IsEqual(u.XLSStripFormats(), t.XLSStripFormats()));
   EXPECT_EQ(u.XLSStripType(), ssCol);
@@ -84,7 +84,7 @@ TEST(ExcelStyleFile, AFileWithoutStylesOrAMissingFileLeavesNoStyleAndTheStripTyp
   WriteText(dir.File("s.xst"), "[GENERAL]\nExportType=0\n");
   for (const std::string& name : {dir.File("s.xst"), dir.File("missing.xst")}) {
     TExportTable t(false);
-    t.SetXLSStripType(ssRow);
+    t.Set<&TXLSSheetOptions::StripType>(ssRow);
     t.XLSStripFormats().Add();
     t.XLSStripFormats().Add();
     TChangeLog log;
@@ -108,7 +108,7 @@ TEST(ExcelStyleFile, AnOptionTemplatesStylesLoadAsAStyleFile) {
   LoadXLSStylesFromFile(b, dir.File("t.exp"));
   EXPECT_TRUE(TxlsFormats::IsEqual(b.XLSStripFormats(), a.XLSStripFormats()));
   EXPECT_EQ(b.XLSStripFormats().Count(), 3);
-  EXPECT_EQ(b.XLSSheetTitle(), "Sheet 1");  // other sections are ignored
+  EXPECT_EQ(b.Get<&TXLSSheetOptions::SheetTitle>(), "Sheet 1");  // other sections are ignored
 }
 
 TEST(ExcelStyleFile, ABadColourStopsTheLoadKeepingTheStylesReadBefore) {

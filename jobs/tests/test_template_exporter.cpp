@@ -90,9 +90,9 @@ TEST_P(TemplateReadByConsole, GivesTheConsolesExporterTheItemsSettings) {
     case aeXLS: {
       auto& x = static_cast<TVortaXLS&>(*e);
       EXPECT_EQ(Lines(x.ColumnsWidth), widths);
-      EXPECT_EQ(x.Options.PageHeader, t.XLSPageHeader());
-      EXPECT_EQ(x.Options.PageFooter, t.XLSPageFooter());
-      EXPECT_EQ(x.Options.SheetTitle(), t.XLSSheetTitle());
+      EXPECT_EQ(x.Options.PageHeader, t.Get<&TXLSSheetOptions::PageHeader>());
+      EXPECT_EQ(x.Options.PageFooter, t.Get<&TXLSSheetOptions::PageFooter>());
+      EXPECT_EQ(x.Options.SheetTitle(), t.Get<&TXLSSheetOptions::SheetTitle>());
       EXPECT_EQ(x.StripType, t.XLSStripType());
       ASSERT_EQ(x.FieldFormats.Count(), t.Fields.Count());
       for (int i = 0; i < t.Fields.Count(); ++i) {
@@ -116,41 +116,41 @@ TEST_P(TemplateReadByConsole, GivesTheConsolesExporterTheItemsSettings) {
       EXPECT_EQ(Lines(r.ColumnsAlign), aligns);
       EXPECT_TRUE(r.Options.DefaultFont() == t.RTFDefaultFont());
       EXPECT_TRUE(r.Options.HeaderFont() == t.RTFHeaderFont());
-      EXPECT_EQ(r.Options.PageOrientation, t.RTFPageOrientation());
+      EXPECT_EQ(r.Options.PageOrientation, t.Get<&TRTFPageOptions::PageOrientation>());
       break;
     }
     case aeHTML: {
       auto& h = static_cast<TVortaHTML&>(*e);
       EXPECT_EQ(Lines(h.ColumnsAlign), aligns);
-      EXPECT_EQ(h.Title, t.HTMLTitle());
+      EXPECT_EQ(h.Title, t.Get<&THTMLPageOptions::Title>());
       EXPECT_EQ(h.UsingCSS, t.HTMLUsingCSS());
-      EXPECT_EQ(h.CSSFileName, t.HTMLCSSFileName());
-      EXPECT_EQ(h.OverwriteCSSFile, t.HTMLOverwriteCSSFile());
-      EXPECT_EQ(h.MaxRecords(), t.HTMLFileRecCount());
+      EXPECT_EQ(h.CSSFileName, t.Get<&THTMLPageOptions::CSSFileName>());
+      EXPECT_EQ(h.OverwriteCSSFile, t.Get<&THTMLPageOptions::OverwriteCSSFile>());
+      EXPECT_EQ(h.MaxRecords(), t.Get<&THTMLPageSetOptions::FileRecCount>());
       EXPECT_EQ(h.GenerateIndex, t.HTMLGenerateIndex());
-      EXPECT_EQ(h.Navigation().IndexLinkTemplate, t.HTMLIndexLinkTemplate());
+      EXPECT_EQ(h.Navigation().IndexLinkTemplate, t.Get<&THTMLPageSetOptions::IndexLinkTemplate>());
       EXPECT_EQ(h.Navigation().OnTop, t.HTMLNavigationOnTop());
       EXPECT_EQ(h.Navigation().OnBottom, t.HTMLNavigationOnBottom());
-      EXPECT_EQ(h.Navigation().IndexLinkTitle, t.HTMLIndexLinkTitle());
-      EXPECT_EQ(h.Navigation().FirstLinkTitle, t.HTMLFirstLinkTitle());
-      EXPECT_EQ(h.Navigation().PriorLinkTitle, t.HTMLPriorLinkTitle());
-      EXPECT_EQ(h.Navigation().NextLinkTitle, t.HTMLNextLinkTitle());
-      EXPECT_EQ(h.Navigation().LastLinkTitle, t.HTMLLastLinkTitle());
+      EXPECT_EQ(h.Navigation().IndexLinkTitle, t.Get<&THTMLPageSetOptions::IndexLinkTitle>());
+      EXPECT_EQ(h.Navigation().FirstLinkTitle, t.Get<&THTMLPageSetOptions::FirstLinkTitle>());
+      EXPECT_EQ(h.Navigation().PriorLinkTitle, t.Get<&THTMLPageSetOptions::PriorLinkTitle>());
+      EXPECT_EQ(h.Navigation().NextLinkTitle, t.Get<&THTMLPageSetOptions::NextLinkTitle>());
+      EXPECT_EQ(h.Navigation().LastLinkTitle, t.Get<&THTMLPageSetOptions::LastLinkTitle>());
       const THTMLOptions& b = h.HTMLOptions();
       EXPECT_EQ(b.BackgroundColor(), t.HTMLBackgroundColor());
-      EXPECT_EQ(b.BackgroundFileName(), t.HTMLBackgroundFileName());
+      EXPECT_EQ(b.BackgroundFileName(), t.Get<&THTMLBodyOptions::BackgroundFileName>());
       EXPECT_EQ(b.VLinkColor(), t.HTMLVLinkColor());
       EXPECT_EQ(b.LinkColor(), t.HTMLLinkColor());
       EXPECT_EQ(b.ALinkColor(), t.HTMLALinkColor());
       EXPECT_EQ(b.TextFont().Name, t.HTMLFontName());
       EXPECT_EQ(b.TextFont().Color, t.HTMLFontColor());
-      EXPECT_EQ(b.AdvancedAttributes().Join("\n"), t.HTMLAdvancedAttributes());
+      EXPECT_EQ(b.AdvancedAttributes().Join("\n"), t.Get<&THTMLBodyOptions::AdvancedAttributes>());
       const TTableOptions& o = h.TableOptions();
-      EXPECT_EQ(o.CellPadding(), t.HTMLCellPadding());
-      EXPECT_EQ(o.CellSpacing(), t.HTMLCellSpacing());
-      EXPECT_EQ(o.Border(), t.HTMLBorder());
+      EXPECT_EQ(o.CellPadding(), t.Get<&THTMLTableSpacing::CellPadding>());
+      EXPECT_EQ(o.CellSpacing(), t.Get<&THTMLTableSpacing::CellSpacing>());
+      EXPECT_EQ(o.Border(), t.Get<&THTMLTableSpacing::Border>());
       EXPECT_EQ(o.BackgroundFileName(), t.HTMLTableBackgroundFileName());
-      EXPECT_EQ(o.AdvancedAttributes().Join("\n"), t.HTMLTableAdvancedAttributes());
+      EXPECT_EQ(o.AdvancedAttributes().Join("\n"), t.Get<&THTMLTableLook::AdvancedAttributes>());
       EXPECT_EQ(o.OddRowBgColor(), t.HTMLOddRowBgColor());
       EXPECT_EQ(o.HeadersRowFontColor(), t.HTMLHeadersRowFontColor());
       EXPECT_EQ(o.TableFontColor(), t.HTMLTableFontColor());
@@ -162,29 +162,29 @@ TEST_P(TemplateReadByConsole, GivesTheConsolesExporterTheItemsSettings) {
       auto& a = static_cast<TVortaASCII&>(*e);
       EXPECT_EQ(Lines(a.ColumnsWidth), widths);
       EXPECT_EQ(Lines(a.ColumnsAlign), aligns);
-      EXPECT_EQ(a.AutoCalcColWidth, t.TXTAutoCalcColWidth());
-      EXPECT_EQ(a.TXTSpacing, t.TXTSpacing());
+      EXPECT_EQ(a.AutoCalcColWidth, t.Get<&TTXTOptions::AutoCalcColWidth>());
+      EXPECT_EQ(a.TXTSpacing, t.Get<&TTXTOptions::TXTSpacing>());
       break;
     }
     case aeCSV: {
       auto& a = static_cast<TVortaASCII&>(*e);
-      EXPECT_EQ(a.CSVQuoteStrings, t.CSVQuoteStrings());
-      EXPECT_EQ(a.CSVComma, t.CSVComma());
-      EXPECT_EQ(a.CSVQuote, t.CSVQuote());
+      EXPECT_EQ(a.CSVQuoteStrings, t.Get<&TCSVOptions::CSVQuoteStrings>());
+      EXPECT_EQ(a.CSVComma, t.Get<&TCSVOptions::CSVComma>());
+      EXPECT_EQ(a.CSVQuote, t.Get<&TCSVOptions::CSVQuote>());
       break;
     }
     case aeXML: {
       auto& x = static_cast<TVortaXML&>(*e);
-      EXPECT_EQ(x.Options.StandAlone, t.XMLStandalone());
-      EXPECT_EQ(x.Options.Encoding, t.XMLEncoding());
+      EXPECT_EQ(x.Options.StandAlone, t.Get<&TXMLDeclaration::StandAlone>());
+      EXPECT_EQ(x.Options.Encoding, t.Get<&TXMLDeclaration::Encoding>());
       break;
     }
     case aePDF: {
       auto& p = static_cast<TVortaPDF&>(*e);
       const TPDFOptions& o = p.Options();
-      EXPECT_EQ(o.ColSpacing, t.PDFColSpacing());
-      EXPECT_EQ(o.RowSpacing, t.PDFRowSpacing());
-      EXPECT_EQ(o.GridLineWidth, t.PDFGridLineWidth());
+      EXPECT_EQ(o.ColSpacing, t.Get<&TPDFTableSpacing::ColSpacing>());
+      EXPECT_EQ(o.RowSpacing, t.Get<&TPDFTableSpacing::RowSpacing>());
+      EXPECT_EQ(o.GridLineWidth, t.Get<&TPDFTableSpacing::GridLineWidth>());
       const TVortaPDFPageOptions& g = o.PageOptions();
       EXPECT_EQ(UnitsToDot(g.Units, g.Width()), t.PDFPageWidthDots);
       EXPECT_EQ(UnitsToDot(g.Units, g.Height()), t.PDFPageHeightDots);
@@ -203,12 +203,12 @@ TEST_P(TemplateReadByConsole, GivesTheConsolesExporterTheItemsSettings) {
     }
     case aeSQL: {
       auto& s = static_cast<TVortaSQL&>(*e);
-      EXPECT_EQ(s.TableName, t.SQLTableName());
-      EXPECT_EQ(s.CreateTable, t.SQLCreateTable());
-      EXPECT_EQ(s.CommitRecCount, t.SQLCommitRecCount());
-      EXPECT_EQ(s.CommitAfterScript, t.SQLCommitAfterScript());
-      EXPECT_EQ(s.CommitStatement, t.SQLCommitStatement());
-      EXPECT_EQ(std::string(1, s.StatementTerm), t.SQLStatementTerm());
+      EXPECT_EQ(s.TableName, t.Get<&TSQLOptions::TableName>());
+      EXPECT_EQ(s.CreateTable, t.Get<&TSQLOptions::CreateTable>());
+      EXPECT_EQ(s.CommitRecCount, t.Get<&TSQLOptions::CommitRecCount>());
+      EXPECT_EQ(s.CommitAfterScript, t.Get<&TSQLOptions::CommitAfterScript>());
+      EXPECT_EQ(s.CommitStatement, t.Get<&TSQLOptions::CommitStatement>());
+      EXPECT_EQ(std::string(1, s.StatementTerm), t.Get<&TSQLOptions::StatementTerm>());
       break;
     }
     default: break;

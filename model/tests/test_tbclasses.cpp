@@ -339,9 +339,9 @@ TEST(ExportTableProperties, CopyingAnotherKindOfObjectRaisesTheAssignError) {
 TEST(ExportTableProperties, CopyingEveryPropertyByNameMakesTwoTablesAlike) {
   // What the wizard does when it edits several items at once.
   TExportTable a(true), b(false);
-  a.SetXLSSheetTitle("Orders");
+  a.Set<&TXLSSheetOptions::SheetTitle>("Orders");
   a.SetPDFPageOrientation(poLandscape);
-  a.SetCSVComma(';');
+  a.Set<&TCSVOptions::CSVComma>(';');
   a.SetHTMLFontName("Verdana");
   a.XLSCaptionFormat().Font().Name = "times";
   // The page geometry depends on the order of its settings; it is copied one setting at a time.
@@ -363,10 +363,10 @@ TEST(ExportTableProperties, XMLEncodingIgnoresLetterCase) {
   TExportTable t(false);
   NoticeLog log;
   log.Attach(t);
-  t.SetXMLEncoding("UTF-8");
-  t.SetXMLEncoding("utf-8");
-  EXPECT_EQ(t.XMLEncoding(), "UTF-8");
-  t.SetXMLEncoding("ISO-8859-1");
+  t.Set<&TXMLDeclaration::Encoding>("UTF-8");
+  t.Set<&TXMLDeclaration::Encoding>("utf-8");
+  EXPECT_EQ(t.Get<&TXMLDeclaration::Encoding>(), "UTF-8");
+  t.Set<&TXMLDeclaration::Encoding>("ISO-8859-1");
   EXPECT_EQ(log.names, (std::vector<std::string>{"XMLEncoding", "XMLEncoding"}));
 }
 
@@ -382,14 +382,14 @@ TEST(ExportTableProperties, OtherStringsCompareExactly) {
 TEST(ExportTableProperties, AHandlerErrorReachesTheCallerAfterTheValueIsStored) {
   TExportTable t(false);
   t.OnChangeEx = [](TExportTable*, const std::string&) { throw Exception("refused"); };
-  EXPECT_THROW(t.SetTXTSpacing(5), Exception);
-  EXPECT_EQ(t.TXTSpacing(), 5);
+  EXPECT_THROW(t.Set<&TTXTOptions::TXTSpacing>(5), Exception);
+  EXPECT_EQ(t.Get<&TTXTOptions::TXTSpacing>(), 5);
 }
 
 TEST(ExportTableProperties, SQLStatementTermKeepsSeveralCharacters) {
   TExportTable t(false);
-  t.SetSQLStatementTerm(";;\n");
-  EXPECT_EQ(t.SQLStatementTerm(), ";;\n");
+  t.Set<&TSQLOptions::StatementTerm>(";;\n");
+  EXPECT_EQ(t.Get<&TSQLOptions::StatementTerm>(), ";;\n");
 }
 
 TEST(ExportTableProperties, UnknownNamesAreNotPublished) {

@@ -157,40 +157,40 @@ const TSetterCase SetterCases[] = {
     {"FloatFormat", [](TfrmExportOptions& f) { f.SetFloatFmt("#,###,##0.00"); }, [](TfrmExportOptions& f) { f.SetFloatFmt("0.000"); },
      [](TfrmExportOptions& f) { return EditText(f, "edFloatFormat"); }, "0.000",
      [](const TExportTable& t) { return t.FloatFormat() == "0.000"; }},
-    {"XLSSheetTitle", [](TfrmExportOptions& f) { f.SetXLSSheetTitle("Sheet 1"); }, [](TfrmExportOptions& f) { f.SetXLSSheetTitle("Data"); },
+    {"XLSSheetTitle", [](TfrmExportOptions& f) { f.Set<&TXLSSheetOptions::SheetTitle>("Sheet 1"); }, [](TfrmExportOptions& f) { f.Set<&TXLSSheetOptions::SheetTitle>("Data"); },
      [](TfrmExportOptions& f) { return EditText(f, "edXLSSheetTitle"); }, "Data",
-     [](const TExportTable& t) { return t.XLSSheetTitle() == "Data"; }},
-    {"HTMLTitle", [](TfrmExportOptions& f) { f.SetHTMLTitle(""); }, [](TfrmExportOptions& f) { f.SetHTMLTitle("Report"); },
+     [](const TExportTable& t) { return t.Get<&TXLSSheetOptions::SheetTitle>() == "Data"; }},
+    {"HTMLTitle", [](TfrmExportOptions& f) { f.Set<&THTMLPageOptions::Title>(""); }, [](TfrmExportOptions& f) { f.Set<&THTMLPageOptions::Title>("Report"); },
      [](TfrmExportOptions& f) { return EditText(f, "edHTMLTitle"); }, "Report",
-     [](const TExportTable& t) { return t.HTMLTitle() == "Report"; }},
-    {"HTMLCellPadding", [](TfrmExportOptions& f) { f.SetHTMLCellPadding(4); }, [](TfrmExportOptions& f) { f.SetHTMLCellPadding(7); },
+     [](const TExportTable& t) { return t.Get<&THTMLPageOptions::Title>() == "Report"; }},
+    {"HTMLCellPadding", [](TfrmExportOptions& f) { f.Set<&THTMLTableSpacing::CellPadding>(4); }, [](TfrmExportOptions& f) { f.Set<&THTMLTableSpacing::CellPadding>(7); },
      [](TfrmExportOptions& f) { return EditText(f, "edHTMLCellPadding"); }, "7",
-     [](const TExportTable& t) { return t.HTMLCellPadding() == 7; }},
-    {"XMLStandalone", [](TfrmExportOptions& f) { f.SetXMLStandalone(false); }, [](TfrmExportOptions& f) { f.SetXMLStandalone(true); },
+     [](const TExportTable& t) { return t.Get<&THTMLTableSpacing::CellPadding>() == 7; }},
+    {"XMLStandalone", [](TfrmExportOptions& f) { f.Set<&TXMLDeclaration::StandAlone>(false); }, [](TfrmExportOptions& f) { f.Set<&TXMLDeclaration::StandAlone>(true); },
      [](TfrmExportOptions& f) { return Checked(f, "chXMLStandalone"); }, "on",
-     [](const TExportTable& t) { return t.XMLStandalone(); }},
+     [](const TExportTable& t) { return t.Get<&TXMLDeclaration::StandAlone>(); }},
     {"SQLTableName", [](TfrmExportOptions& f) { f.SetSQLTableName(""); }, [](TfrmExportOptions& f) { f.SetSQLTableName("public.t"); },
      [](TfrmExportOptions& f) { return EditText(f, "edSQLTableName"); }, "public.t",
-     [](const TExportTable& t) { return t.SQLTableName() == "public.t"; }},
-    {"CSVComma", [](TfrmExportOptions& f) { f.SetCSVComma(','); }, [](TfrmExportOptions& f) { f.SetCSVComma('\t'); },
+     [](const TExportTable& t) { return t.Get<&TSQLOptions::TableName>() == "public.t"; }},
+    {"CSVComma", [](TfrmExportOptions& f) { f.Set<&TCSVOptions::CSVComma>(','); }, [](TfrmExportOptions& f) { f.Set<&TCSVOptions::CSVComma>('\t'); },
      [](TfrmExportOptions& f) { return EditText(f, "edCSVComma"); }, "#9",
-     [](const TExportTable& t) { return t.CSVComma() == '\t'; }},
-    {"TXTSpacing", [](TfrmExportOptions& f) { f.SetTXTSpacing(1); }, [](TfrmExportOptions& f) { f.SetTXTSpacing(3); },
+     [](const TExportTable& t) { return t.Get<&TCSVOptions::CSVComma>() == '\t'; }},
+    {"TXTSpacing", [](TfrmExportOptions& f) { f.Set<&TTXTOptions::TXTSpacing>(1); }, [](TfrmExportOptions& f) { f.Set<&TTXTOptions::TXTSpacing>(3); },
      [](TfrmExportOptions& f) { return EditText(f, "edTXTSpacing"); }, "3",
-     [](const TExportTable& t) { return t.TXTSpacing() == 3; }},
-    {"PDFGridLineWidth", [](TfrmExportOptions& f) { f.SetPDFGridLineWidth(f.AttachedTable()->PDFGridLineWidth()); },
-     [](TfrmExportOptions& f) { f.SetPDFGridLineWidth(7); },
+     [](const TExportTable& t) { return t.Get<&TTXTOptions::TXTSpacing>() == 3; }},
+    {"PDFGridLineWidth", [](TfrmExportOptions& f) { f.Set<&TPDFTableSpacing::GridLineWidth>(f.AttachedTable()->Get<&TPDFTableSpacing::GridLineWidth>()); },
+     [](TfrmExportOptions& f) { f.Set<&TPDFTableSpacing::GridLineWidth>(7); },
      [](TfrmExportOptions& f) { return EditText(f, "edPDFGridLineWidth"); }, "7",
-     [](const TExportTable& t) { return t.PDFGridLineWidth() == 7; }},
+     [](const TExportTable& t) { return t.Get<&TPDFTableSpacing::GridLineWidth>() == 7; }},
     {"HTMLLinkColor", [](TfrmExportOptions& f) { f.SetHTMLLinkColor(f.AttachedTable()->HTMLLinkColor()); },
      [](TfrmExportOptions& f) { f.SetHTMLLinkColor(0x123456); },
      [](TfrmExportOptions& f) { return f.findChild<QLabel*>("laHTMLLink")->property("sampleText").toString(); }, "#563412",
      [](const TExportTable& t) { return t.HTMLLinkColor() == 0x123456; }},
-    {"RTFPageOrientation", [](TfrmExportOptions& f) { f.SetRTFPageOrientation(poPortrait); },
-     [](TfrmExportOptions& f) { f.SetRTFPageOrientation(poLandscape); },
+    {"RTFPageOrientation", [](TfrmExportOptions& f) { f.Set<&TRTFPageOptions::PageOrientation>(poPortrait); },
+     [](TfrmExportOptions& f) { f.Set<&TRTFPageOptions::PageOrientation>(poLandscape); },
      [](TfrmExportOptions& f) { return QString::number(f.findChild<TRadioGroup*>("rgRTFPageOrientation")->ItemIndex()); }, "1",
-     [](const TExportTable& t) { return t.RTFPageOrientation() == poLandscape; }},
-    {"XLSStripType", [](TfrmExportOptions& f) { f.SetXLSStripType(ssNone); }, [](TfrmExportOptions& f) { f.SetXLSStripType(ssRow); },
+     [](const TExportTable& t) { return t.Get<&TRTFPageOptions::PageOrientation>() == poLandscape; }},
+    {"XLSStripType", [](TfrmExportOptions& f) { f.Set<&TXLSSheetOptions::StripType>(ssNone); }, [](TfrmExportOptions& f) { f.Set<&TXLSSheetOptions::StripType>(ssRow); },
      [](TfrmExportOptions& f) { return QString::number(f.findChild<TRadioGroup*>("rgXLSStripType")->ItemIndex()); }, "2",
      [](const TExportTable& t) { return t.XLSStripType() == ssRow; }},
 };
@@ -217,17 +217,17 @@ INSTANTIATE_TEST_SUITE_P(Properties, SetterRule, ::testing::ValuesIn(SetterCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExportOptionsFrame, WithoutItemSettersChangeOnlyTheFrame) {
-  frame->SetSQLCommitStatement("END;");
-  EXPECT_EQ(frame->SQLCommitStatement(), "END;");
+  frame->Set<&TSQLOptions::CommitStatement>("END;");
+  EXPECT_EQ(frame->Get<&TSQLOptions::CommitStatement>(), "END;");
   EXPECT_EQ(Text("edSQLCommitStatement"), "END;");
 }
 
 TEST_F(ExportOptionsFrame, TypingInAnEditSetsTheProperty) {
   Attach(item.get());
   W<QLineEdit>("edHTMLIndexLinkTitle")->setText("Home");
-  EXPECT_EQ(item->HTMLIndexLinkTitle(), "Home");
+  EXPECT_EQ(item->Get<&THTMLPageSetOptions::IndexLinkTitle>(), "Home");
   W<QCheckBox>("chSQLCreateTable")->click();
-  EXPECT_TRUE(item->SQLCreateTable());
+  EXPECT_TRUE(item->Get<&TSQLOptions::CreateTable>());
   W<QPlainTextEdit>("memHeader")->setPlainText("line 1\nline 2");
   EXPECT_EQ(item->Header(), "line 1\nline 2");
   EXPECT_EQ((std::vector<std::string>{"HTMLIndexLinkTitle", "SQLCreateTable", "Header"}), notices);
@@ -241,7 +241,7 @@ TEST_F(ExportOptionsFrame, ChoosingInARadioGroupSetsTheProperty) {
   choose("rgXLSStripType", ssCol);
   EXPECT_EQ(item->XLSStripType(), ssCol);
   choose("rgRTFPageOrientation", poLandscape);
-  EXPECT_EQ(item->RTFPageOrientation(), poLandscape);
+  EXPECT_EQ(item->Get<&TRTFPageOptions::PageOrientation>(), poLandscape);
   choose("rgXLSStripType", ssNone);
   EXPECT_EQ(item->XLSStripType(), ssNone);
   EXPECT_EQ((std::vector<std::string>{"XLSStripType", "RTFPageOrientation", "XLSStripType"}), notices);
@@ -272,20 +272,20 @@ TEST_F(ExportOptionsFrame, EmptyFormatsBecomeTheirDefaults) {
 
 TEST_F(ExportOptionsFrame, StatementTermGivesTheItemItsFirstCharacter) {
   Attach(item.get());
-  frame->SetSQLStatementTerm("/go");
-  EXPECT_EQ(frame->SQLStatementTerm(), "/go");
+  frame->Set<&TSQLOptions::StatementTerm>("/go");
+  EXPECT_EQ(frame->Get<&TSQLOptions::StatementTerm>(), "/go");
   EXPECT_EQ(Text("edSQLStatementTerm"), "/go");
-  EXPECT_EQ(item->SQLStatementTerm(), "/");
-  frame->SetSQLStatementTerm("");
-  EXPECT_EQ(item->SQLStatementTerm(), "");
+  EXPECT_EQ(item->Get<&TSQLOptions::StatementTerm>(), "/");
+  frame->Set<&TSQLOptions::StatementTerm>("");
+  EXPECT_EQ(item->Get<&TSQLOptions::StatementTerm>(), "");
 }
 
 TEST_F(ExportOptionsFrame, EncodingChangeOfLetterCaseOnlyIsIgnored) {
   Attach(item.get());
-  frame->SetXMLEncoding("utf-8");
+  frame->Set<&TXMLDeclaration::Encoding>("utf-8");
   notices.clear();
-  frame->SetXMLEncoding("UTF-8");
-  EXPECT_EQ(frame->XMLEncoding(), "utf-8");
+  frame->Set<&TXMLDeclaration::Encoding>("UTF-8");
+  EXPECT_EQ(frame->Get<&TXMLDeclaration::Encoding>(), "utf-8");
   EXPECT_EQ(Text("edXMLEncoding"), "utf-8");
   EXPECT_TRUE(notices.empty());
 }
@@ -335,23 +335,23 @@ TEST_F(ExportOptionsFrame, DetachingTheItemEmptiesTheListsOfItsObjects) {
 
 TEST_F(ExportOptionsFrame, QuoteEditFollowsQuoteStrings) {
   Attach(item.get());
-  frame->SetCSVQuoteStrings(false);
+  frame->Set<&TCSVOptions::CSVQuoteStrings>(false);
   EXPECT_FALSE(W<QLineEdit>("edCSVQuote")->isEnabled());
-  frame->SetCSVQuoteStrings(true);
+  frame->Set<&TCSVOptions::CSVQuoteStrings>(true);
   EXPECT_TRUE(W<QLineEdit>("edCSVQuote")->isEnabled());
 }
 
 TEST_F(ExportOptionsFrame, CharacterEditsReadCharacterText) {
   Attach(item.get());
   W<QLineEdit>("edCSVQuote")->setText("#9");
-  EXPECT_EQ(item->CSVQuote(), '\t');
+  EXPECT_EQ(item->Get<&TCSVOptions::CSVQuote>(), '\t');
   W<QLineEdit>("edCSVComma")->setText("#0");
-  EXPECT_EQ(item->CSVComma(), '\0');
+  EXPECT_EQ(item->Get<&TCSVOptions::CSVComma>(), '\0');
   W<QLineEdit>("edCSVComma")->setText(";");
   // An empty or partial text is no character yet.
   for (const char* text : {"", "#x", ";;"}) {
     W<QLineEdit>("edCSVComma")->setText(text);
-    EXPECT_EQ(item->CSVComma(), ';') << text;
+    EXPECT_EQ(item->Get<&TCSVOptions::CSVComma>(), ';') << text;
   }
 }
 
@@ -368,7 +368,7 @@ TEST_F(ExportOptionsFrame, HTMLOptionsTravelBothWays) {
   frame->AssignFromTableOptions(table);
   EXPECT_EQ(frame->HTMLBackgroundColor(), 0x010203);
   EXPECT_EQ(frame->HTMLFontName(), "Verdana");
-  EXPECT_EQ(frame->HTMLAdvancedAttributes(), "onload=x");
+  EXPECT_EQ(frame->Get<&THTMLBodyOptions::AdvancedAttributes>(), "onload=x");
   EXPECT_EQ(Text("edHTMLCellPadding"), "9");
   THTMLOptions body2;
   TTableOptions table2;
@@ -393,15 +393,15 @@ TEST_F(ExportOptionsFrame, ShowExportTableFillsEveryControl) {
   item->SetAllowCaptions(false);
   item->SetDateFormat("dd.mm.yyyy");
   item->SetHeader("top");
-  item->SetXLSPageHeader("ph");
+  item->Set<&TXLSSheetOptions::PageHeader>("ph");
   item->SetHTMLUsingCSS(usExternal);
   item->SetHTMLCSSFileName("s.css");
-  item->SetHTMLFileRecCount(100);
-  item->SetXMLEncoding("latin1");
-  item->SetSQLCommitRecCount(500);
-  item->SetTXTSpacing(4);
-  item->SetCSVQuote('\'');
-  item->SetPDFColSpacing(2.5);
+  item->Set<&THTMLPageSetOptions::FileRecCount>(100);
+  item->Set<&TXMLDeclaration::Encoding>("latin1");
+  item->Set<&TSQLOptions::CommitRecCount>(500);
+  item->Set<&TTXTOptions::TXTSpacing>(4);
+  item->Set<&TCSVOptions::CSVQuote>('\'');
+  item->Set<&TPDFTableSpacing::ColSpacing>(2.5);
   item->SetPDFPageUnits(unDot);
   item->SetPDFPageFormat(pfA4);
   item->Fields[1].NotExported = false;
@@ -475,7 +475,7 @@ TEST_F(ExportOptionsFrame, AttachingTheAttachedItemShowsNothingAnew) {
 
 TEST_F(ExportOptionsFrame, SwitchingItemsShowsTheSecondItemsValues) {
   auto other = MakeItem();
-  other->SetCSVQuote('|');
+  other->Set<&TCSVOptions::CSVQuote>('|');
   other->SetGoToFirstRecord(false);
   other->SetPDFPageFormat(pfA5);
   other->SetPDFPageOrientation(poLandscape);
@@ -637,17 +637,17 @@ TEST_F(ExportOptionsFrame, NumberEditsClampANumberBeyondTheirRangeAndSaySo) {
   struct Case {
     const char* edit;
     const TTemplateKey& key;
-    int (TExportTable::*value)() const;
+    std::function<int(const TExportTable&)> value;
   };
   const Case cases[] = {
       {"edSkipRecCount", TemplateKeys::SkipRecCount, &TExportTable::SkipRecCount},
       {"edExportRecCount", TemplateKeys::ExportRecCount, &TExportTable::ExportRecCount},
-      {"edSQLCommitRecCount", TemplateKeys::SQLCommitRecCount, &TExportTable::SQLCommitRecCount},
-      {"edHTMLFileRecCount", TemplateKeys::HTMLFileRecCount, &TExportTable::HTMLFileRecCount},
-      {"edTXTSpacing", TemplateKeys::TXTSpacing, &TExportTable::TXTSpacing},
-      {"edHTMLCellPadding", TemplateKeys::HTMLCellPadding, &TExportTable::HTMLCellPadding},
-      {"edHTMLCellSpacing", TemplateKeys::HTMLCellSpacing, &TExportTable::HTMLCellSpacing},
-      {"edHTMLBorder", TemplateKeys::HTMLBorderWidth, &TExportTable::HTMLBorder},
+      {"edSQLCommitRecCount", TemplateKeys::SQLCommitRecCount, &TExportTable::Get<&TSQLOptions::CommitRecCount>},
+      {"edHTMLFileRecCount", TemplateKeys::HTMLFileRecCount, &TExportTable::Get<&THTMLPageSetOptions::FileRecCount>},
+      {"edTXTSpacing", TemplateKeys::TXTSpacing, &TExportTable::Get<&TTXTOptions::TXTSpacing>},
+      {"edHTMLCellPadding", TemplateKeys::HTMLCellPadding, &TExportTable::Get<&THTMLTableSpacing::CellPadding>},
+      {"edHTMLCellSpacing", TemplateKeys::HTMLCellSpacing, &TExportTable::Get<&THTMLTableSpacing::CellSpacing>},
+      {"edHTMLBorder", TemplateKeys::HTMLBorderWidth, &TExportTable::Get<&THTMLTableSpacing::Border>},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.edit);
@@ -658,12 +658,12 @@ TEST_F(ExportOptionsFrame, NumberEditsClampANumberBeyondTheirRangeAndSaySo) {
     ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
     edit->clear();
     QTest::keyClicks(edit, "7");
-    EXPECT_EQ((item.get()->*c.value)(), 7);
+    EXPECT_EQ(c.value(*item), 7);
     EXPECT_FALSE(QToolTip::isVisible());
 
     edit->clear();
     QTest::keyClicks(edit, "99999999999999999999999");
-    EXPECT_EQ((item.get()->*c.value)(), hi);
+    EXPECT_EQ(c.value(*item), hi);
     EXPECT_EQ(edit->text(), QString::number(hi));
     EXPECT_TRUE(QToolTip::isVisible());
     EXPECT_TRUE(QToolTip::text().endsWith(QString::number(hi) + " used")) << QToolTip::text().toStdString();
@@ -678,9 +678,9 @@ TEST_F(ExportOptionsFrame, ColumnSpacingIsRewrittenInItsFormat) {
   Attach(item.get());
   W<QLineEdit>("edPDFColSpacing")->setText("1");
   EXPECT_EQ(Text("edPDFColSpacing"), QString::fromStdString(FormatFloat("0.0", 1.0)));
-  EXPECT_EQ(item->PDFColSpacing(), 1.0);
+  EXPECT_EQ(item->Get<&TPDFTableSpacing::ColSpacing>(), 1.0);
   W<QLineEdit>("edPDFColSpacing")->setText("abc");
-  EXPECT_EQ(frame->PDFColSpacing(), 1.0);
+  EXPECT_EQ(frame->Get<&TPDFTableSpacing::ColSpacing>(), 1.0);
 }
 
 TEST_F(ExportOptionsFrame, LeavingTheWidthEditMakesTheFormatUser) {
@@ -1182,7 +1182,7 @@ TEST_F(ExportOptionsFrame, OptionTemplateKeepsTheExportedOrderAndOptions) {
   exported->setCurrentRow(1);
   frame->FieldListDragDrop(exported, exported, 0);  // D before B
   frame->SetExportType(aeCSV);
-  frame->SetCSVComma(';');
+  frame->Set<&TCSVOptions::CSVComma>(';');
   frame->fileAnswer = QString::fromStdString(TempFile("options.exp"));
   frame->bSaveOptionsClick();
 
@@ -1190,7 +1190,7 @@ TEST_F(ExportOptionsFrame, OptionTemplateKeepsTheExportedOrderAndOptions) {
   frame->SetExportTable(other.get());
   EXPECT_TRUE(Items("lstExportedFields").isEmpty());
   frame->bLoadOptionsClick();
-  EXPECT_EQ(other->CSVComma(), ';');
+  EXPECT_EQ(other->Get<&TCSVOptions::CSVComma>(), ';');
   EXPECT_EQ(other->ExportType(), aeCSV);
   EXPECT_EQ(Text("edCSVComma"), ";");
   EXPECT_TRUE(Shown("tshASCII"));

@@ -422,19 +422,19 @@ TEST_F(WizardConfigTest, TypedOptionsReachTheItemAndTheSavedConfiguration) {
   QLineEdit* comma = edit("edCSVComma");
   clear(comma);
   EXPECT_EQ(comma->text(), "") << "an empty separator is no value yet";
-  EXPECT_EQ(csv->Table()->CSVComma(), ',');
+  EXPECT_EQ(csv->Table()->Get<&TCSVOptions::CSVComma>(), ',');
   QTest::keyClicks(comma, ";");
-  EXPECT_EQ(csv->Table()->CSVComma(), ';');
+  EXPECT_EQ(csv->Table()->Get<&TCSVOptions::CSVComma>(), ';');
   EXPECT_EQ(comma->text(), ";");
   clear(comma);
   leave(comma);
   EXPECT_EQ(comma->text(), ";") << "left empty, the edit shows the value again";
   QLineEdit* quote = edit("edCSVQuote");
   clear(quote);
-  EXPECT_EQ(csv->Table()->CSVQuote(), '"');
+  EXPECT_EQ(csv->Table()->Get<&TCSVOptions::CSVQuote>(), '"');
   QTest::keyClicks(quote, "#39");  // the code of "'"
   EXPECT_EQ(quote->text(), "#39") << "the user's text stays while typing";
-  EXPECT_EQ(csv->Table()->CSVQuote(), '\'');
+  EXPECT_EQ(csv->Table()->Get<&TCSVOptions::CSVQuote>(), '\'');
   leave(quote);
   EXPECT_EQ(quote->text(), "'");
 
@@ -443,7 +443,7 @@ TEST_F(WizardConfigTest, TypedOptionsReachTheItemAndTheSavedConfiguration) {
   clear(spacing);
   EXPECT_EQ(spacing->text(), "");
   QTest::keyClicks(spacing, "3");
-  EXPECT_EQ(txt->Table()->TXTSpacing(), 3);
+  EXPECT_EQ(txt->Table()->Get<&TTXTOptions::TXTSpacing>(), 3);
   EXPECT_EQ(spacing->text(), "3");
 
   show(pdf);
@@ -470,9 +470,9 @@ TEST_F(WizardConfigTest, TypedOptionsReachTheItemAndTheSavedConfiguration) {
   TWizardOptions& loaded = Options(*w);
   ASSERT_EQ(loaded.ItemCount(), 4);
   EXPECT_EQ(loaded.Item(0)->Table()->NullString(), "DEFAULT");
-  EXPECT_EQ(loaded.Item(1)->Table()->CSVComma(), ';');
-  EXPECT_EQ(loaded.Item(1)->Table()->CSVQuote(), '\'');
-  EXPECT_EQ(loaded.Item(2)->Table()->TXTSpacing(), 3);
+  EXPECT_EQ(loaded.Item(1)->Table()->Get<&TCSVOptions::CSVComma>(), ';');
+  EXPECT_EQ(loaded.Item(1)->Table()->Get<&TCSVOptions::CSVQuote>(), '\'');
+  EXPECT_EQ(loaded.Item(2)->Table()->Get<&TTXTOptions::TXTSpacing>(), 3);
   EXPECT_EQ(loaded.Item(3)->Table()->PDFMarginLeftDots, 85);
   EXPECT_EQ(loaded.Item(3)->Table()->PDFMarginTopDots, 36);
   EXPECT_EQ(loaded.Item(3)->Table()->PDFPageWidthDots, 612);

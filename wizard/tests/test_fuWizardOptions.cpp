@@ -123,7 +123,7 @@ TEST_F(OptionsPageTest, NewItemTakesPreferencesFormatsAndTheDatabaseFolder) {
   auto query = Page->NewExportTable("sales", "Query_0", &sql);
   EXPECT_EQ(query->DatabaseName, "sales");
   EXPECT_EQ(query->TableName, "Query_0");
-  EXPECT_EQ(query->SQLTableName(), "Query_0");
+  EXPECT_EQ(query->Get<&TSQLOptions::TableName>(), "Query_0");
   EXPECT_TRUE(query->IsQuery);
   EXPECT_EQ(query->SQL.Text(), sql.Text());
   EXPECT_EQ(query->IntegerFormat(), "0000");
@@ -168,8 +168,8 @@ TEST_F(OptionsPageTest, SelectingOneItemAttachesItWithTheSingleItemLook) {
   EXPECT_TRUE(FrameChild("edFileName")->isEnabled());
   EXPECT_TRUE(FrameChild("bBrowse")->isEnabled());
   // Editing in the frame edits the item itself.
-  Frame->SetXLSSheetTitle("Orders");
-  EXPECT_EQ(b->Table()->XLSSheetTitle(), "Orders");
+  Frame->Set<&TXLSSheetOptions::SheetTitle>("Orders");
+  EXPECT_EQ(b->Table()->Get<&TXLSSheetOptions::SheetTitle>(), "Orders");
   EXPECT_FALSE(W->UpdatingLists);
 }
 
@@ -177,20 +177,20 @@ TEST_F(OptionsPageTest, TwoExcelItemsWithDifferentSheetTitlesShareEveryTypedChan
   TExportListItem* a = Add("a", aeXLS);
   TExportListItem* b = Add("b", aeXLS);
   TExportListItem* c = Add("c", aeXLS);
-  a->Table()->SetXLSSheetTitle("One");
-  b->Table()->SetXLSSheetTitle("Two");
+  a->Table()->Set<&TXLSSheetOptions::SheetTitle>("One");
+  b->Table()->Set<&TXLSSheetOptions::SheetTitle>("Two");
   a->Table()->SetSkipRecCount(4);
   b->Table()->SetSkipRecCount(9);
   Select({0, 1});
   ASSERT_EQ(Frame->AttachedTable(), W->CommonTable.get());
-  EXPECT_EQ(Frame->XLSSheetTitle(), "");
+  EXPECT_EQ(Frame->Get<&TXLSSheetOptions::SheetTitle>(), "");
   EXPECT_EQ(Frame->SkipRecCount(), 0);
   EXPECT_EQ(Frame->ExportType(), aeXLS);
 
   const auto beforeA = Snapshot(*a->Table()), beforeB = Snapshot(*b->Table()), beforeC = Snapshot(*c->Table());
-  Frame->SetXLSSheetTitle("Data");
-  EXPECT_EQ(a->Table()->XLSSheetTitle(), "Data");
-  EXPECT_EQ(b->Table()->XLSSheetTitle(), "Data");
+  Frame->Set<&TXLSSheetOptions::SheetTitle>("Data");
+  EXPECT_EQ(a->Table()->Get<&TXLSSheetOptions::SheetTitle>(), "Data");
+  EXPECT_EQ(b->Table()->Get<&TXLSSheetOptions::SheetTitle>(), "Data");
   EXPECT_EQ(Changed(beforeA, Snapshot(*a->Table())), std::vector<std::string>{"XLSSheetTitle"});
   EXPECT_EQ(Changed(beforeB, Snapshot(*b->Table())), std::vector<std::string>{"XLSSheetTitle"});
   EXPECT_TRUE(Changed(beforeC, Snapshot(*c->Table())).empty());
@@ -232,12 +232,12 @@ TEST_F(OptionsPageTest, OneItemOfAFormatWithoutCaptionsDoesNotGetTheCaptionsPage
 TEST_F(OptionsPageTest, ItemsOfDifferentFormatsShowNoFormatAndChoosingOneSetsItForEach) {
   TExportListItem* html = Add("h", aeHTML);
   TExportListItem* csv = Add("c", aeCSV);
-  html->Table()->SetHTMLTitle("Report");
-  W->CommonTable->SetHTMLTitle("earlier");
+  html->Table()->Set<&THTMLPageOptions::Title>("Report");
+  W->CommonTable->Set<&THTMLPageOptions::Title>("earlier");
   Select({0, 1});
   EXPECT_EQ(Frame->ExportType(), aeNone);
   EXPECT_EQ(W->CommonTable->ExportType(), aeNone);
-  EXPECT_EQ(W->CommonTable->HTMLTitle(), "earlier");  // no format group is merged
+  EXPECT_EQ(W->CommonTable->Get<&THTMLPageOptions::Title>(), "earlier");  // no format group is merged
 
   Frame->SetExportType(aeTXT);
   EXPECT_EQ(html->Table()->ExportType(), aeTXT);
@@ -256,15 +256,15 @@ TEST_F(OptionsPageTest, GoingFromTwoSelectedItemsToThreeShowsTheMergeOfThree) {
   TExportListItem* a = Add("a", aeXLS);
   TExportListItem* b = Add("b", aeXLS);
   TExportListItem* c = Add("c", aeXLS);
-  a->Table()->SetXLSPageHeader("Head");
-  b->Table()->SetXLSPageHeader("Head");
-  c->Table()->SetXLSPageHeader("Other");
+  a->Table()->Set<&TXLSSheetOptions::PageHeader>("Head");
+  b->Table()->Set<&TXLSSheetOptions::PageHeader>("Head");
+  c->Table()->Set<&TXLSSheetOptions::PageHeader>("Other");
   Select({0, 1});
-  EXPECT_EQ(Frame->XLSPageHeader(), "Head");
+  EXPECT_EQ(Frame->Get<&TXLSSheetOptions::PageHeader>(), "Head");
   Select({0, 1, 2});
-  EXPECT_EQ(Frame->XLSPageHeader(), "");
+  EXPECT_EQ(Frame->Get<&TXLSSheetOptions::PageHeader>(), "");
   Deselect(2);
-  EXPECT_EQ(Frame->XLSPageHeader(), "Head");
+  EXPECT_EQ(Frame->Get<&TXLSSheetOptions::PageHeader>(), "Head");
 }
 
 TEST_F(OptionsPageTest, TheReferenceItemIsTheOneSelectedAloneBeforeOthersJoined) {
@@ -293,8 +293,8 @@ TEST_F(OptionsPageTest, SelectAllSelectsEveryItemAndAChangeReachesEach) {
   EXPECT_EQ(Page->SelectedItems().size(), 3u);
   EXPECT_EQ(Page->ReferenceItem, items[1]);
   EXPECT_EQ(Frame->AttachedTable(), W->CommonTable.get());
-  Frame->SetCSVComma(';');
-  for (TExportListItem* item : items) EXPECT_EQ(item->Table()->CSVComma(), ';') << item->Text();
+  Frame->Set<&TCSVOptions::CSVComma>(';');
+  for (TExportListItem* item : items) EXPECT_EQ(item->Table()->Get<&TCSVOptions::CSVComma>(), ';') << item->Text();
 }
 
 TEST_F(OptionsPageTest, ChangesOfOwnedObjectsAreCopiedWhole) {
@@ -325,9 +325,9 @@ TEST_F(OptionsPageTest, TheSingleItemPathLeavesTheCommonItemOutOfIt) {
   TExportListItem* b = Add("b", aeXLS);
   Select({0, 1});
   Select({0});
-  Frame->SetXLSSheetTitle("Only a");
-  EXPECT_EQ(a->Table()->XLSSheetTitle(), "Only a");
-  EXPECT_EQ(b->Table()->XLSSheetTitle(), "Sheet 1");
+  Frame->Set<&TXLSSheetOptions::SheetTitle>("Only a");
+  EXPECT_EQ(a->Table()->Get<&TXLSSheetOptions::SheetTitle>(), "Only a");
+  EXPECT_EQ(b->Table()->Get<&TXLSSheetOptions::SheetTitle>(), "Sheet 1");
 }
 
 TEST_F(OptionsPageTest, SelectionChangesAreIgnoredWhileTheListsAreFilledOrFromElsewhere) {

@@ -99,7 +99,7 @@ TEST_F(ItemListTest, ItemsAreBuiltFromTheChosenTablesViewsAndQueries) {
   ASSERT_NE(items, nullptr);
   EXPECT_EQ(items->DatabaseName, Db->Name);
   EXPECT_EQ(items->TableName, "items");
-  EXPECT_EQ(items->SQLTableName(), "items");
+  EXPECT_EQ(items->Get<&TSQLOptions::TableName>(), "items");
   EXPECT_FALSE(items->IsQuery);
   EXPECT_EQ(items->IntegerFormat(), "0000");
   EXPECT_EQ(items->BooleanTrue(), "yes");
@@ -130,14 +130,14 @@ TEST_F(ItemListTest, EnteringAgainKeepsItemsWithTheirSettingsAndAsksNothingForUn
   ASSERT_EQ(Prepare(), "");
   TExportTable* items = Table("items");
   TExportTable* query = Table("Query_0");
-  items->SetXLSSheetTitle("Kept");
+  items->Set<&TXLSSheetOptions::SheetTitle>("Kept");
   query->SetExportType(aeCSV);
   // The query's table goes: asking the server again would fail.
   Db->Admin.Exec("DROP TABLE other");
   ASSERT_EQ(Prepare(), "");
   EXPECT_EQ(Table("items"), items);
   EXPECT_EQ(Table("Query_0"), query);
-  EXPECT_EQ(items->XLSSheetTitle(), "Kept");
+  EXPECT_EQ(items->Get<&TXLSSheetOptions::SheetTitle>(), "Kept");
   EXPECT_EQ(query->ExportType(), aeCSV);
   EXPECT_EQ(query->Fields.Count(), 1);
 }
