@@ -237,7 +237,9 @@ TEST_F(ConsolePdfColumns, AWidthSetTooNarrowShowsNoPartOfANumber) {
   // The note column is aligned as the template says: its short value ends at the column's right.
   const Page& page = pdf.pages.front();
   for (const Cell& c : pdf.cells)
-    if (c.text == "short") EXPECT_EQ(c.column, static_cast<int>(page.rules.size()) - 2);
+    if (c.text == "short") {
+      EXPECT_EQ(c.column, static_cast<int>(page.rules.size()) - 2);
+    }
 }
 
 TEST_F(ConsolePdfColumns, TheOrientationAloneTurnsThePageFormat) {

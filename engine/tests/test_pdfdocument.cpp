@@ -316,7 +316,7 @@ TEST_F(PdfDocumentTest, BrokenLinesComeWithTheirWidths) {
                                           "2024-01-01 00:00:00",
                                           "a_b-c/d_e-f/g_hijklmnopqrstuvwxyz",
                                           "  lead  and  trail  ",
-                                          "\xD0\x96\xD1\x83\xD0\xBA \xD0\xB8 \xD1\x91\xD0\xB6 mixed \xE2\x82\xAC1",
+                                          "\xD0\x96\xD1\x83\xD0\xBA \xD0\xB8 \xD1\x91\xD0\xB6 mixed \xE2\x82\xAC" "1",
                                           "WWWWWWWWWW iiiiiiiiii (x) \\y\\",
                                           std::string(300, 'm') + " " + std::string(300, 'i')};
   std::size_t lines = 0;

@@ -229,7 +229,9 @@ TEST(DBFNumbers, NumbersFitTheirFieldWithADecimalPoint) {
     ASSERT_TRUE(TryParseDecimal(c.text, '.', d)) << c.text;
     EXPECT_EQ(DBFNumberText(d, c.length, c.decimals), c.field) << c.text;
     std::string plain;
-    if (DBFPlainNumberText(c.text, '.', c.length, c.decimals, plain)) EXPECT_EQ(plain, c.field) << c.text;
+    if (DBFPlainNumberText(c.text, '.', c.length, c.decimals, plain)) {
+      EXPECT_EQ(plain, c.field) << c.text;
+    }
   }
 }
 
@@ -254,7 +256,9 @@ TEST(DBFNumbers, PlainNumberTextsGiveTheGeneralWaysField) {
     const bool fast = DBFPlainNumberText(c.text, '.', c.length, c.decimals, plain);
     EXPECT_EQ(fast, c.plain) << c.text;
     TDecimal d;
-    if (fast && TryParseDecimal(c.text, '.', d)) EXPECT_EQ(plain, DBFNumberText(d, c.length, c.decimals)) << c.text;
+    if (fast && TryParseDecimal(c.text, '.', d)) {
+      EXPECT_EQ(plain, DBFNumberText(d, c.length, c.decimals)) << c.text;
+    }
     // Written into a blank field of a record in place: the same bytes, the record's other bytes
     // untouched; the field stays blank where the text takes the general way.
     const std::string before = "<" + std::string(static_cast<std::size_t>(c.length), ' ') + ">";

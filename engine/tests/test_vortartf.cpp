@@ -112,7 +112,9 @@ void ExpectOneClosedGroup(const std::string& doc) {
     } else if (c == '}') {
       --depth;
       ASSERT_GE(depth, 0) << "at byte " << i;
-      if (depth == 0) ASSERT_EQ(i + 1, doc.size()) << "the document's group closes before its end";
+      if (depth == 0) {
+        ASSERT_EQ(i + 1, doc.size()) << "the document's group closes before its end";
+      }
     }
   }
   EXPECT_EQ(depth, 0);

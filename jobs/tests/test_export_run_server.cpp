@@ -461,7 +461,9 @@ TEST_F(ExportRunTest, AWaitForTheFoldersLockAndAFolderPlacedWithoutItAreLogged) 
     ASSERT_EQ(::stat(folder.c_str(), &st), 0);
     const std::string lockFile = "/tmp/vantory-export." + std::to_string(static_cast<unsigned long long>(st.st_dev)) +
                                  "." + std::to_string(static_cast<unsigned long long>(st.st_ino)) + ".lock";
-    if (c.lockFileIsFifo) ASSERT_EQ(::mkfifo(lockFile.c_str(), 0644), 0);
+    if (c.lockFileIsFifo) {
+      ASSERT_EQ(::mkfifo(lockFile.c_str(), 0644), 0);
+    }
     std::thread letGo;
     if (c.heldAWhile) {
       const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -47,7 +47,9 @@ TEST(TemplateKeyDeclarations, EachSectionAndKeyIsDeclaredOnce) {
   std::set<std::string> properties;
   for (const TTemplateKey* key : TemplateKeys::All) {
     EXPECT_TRUE(seen.insert({key->Section ? key->Section : "", key->Key}).second) << key->Key;
-    if (key->Property) EXPECT_TRUE(properties.insert(key->Property).second) << key->Property;
+    if (key->Property) {
+      EXPECT_TRUE(properties.insert(key->Property).second) << key->Property;
+    }
   }
 }
 
@@ -121,5 +123,7 @@ TEST(TemplateKeyReading, NumbersOutsideTheKeysRangeAreClampedWithAWarning) {
   EXPECT_EQ(TemplateKeys::HTMLCellPadding.ReadInteger(ini, 4, &notes), 0);
   EXPECT_EQ(notes, TTemplateNotes{"CellPadding -7 is outside 0-1000; 0 used"});
   for (const TTemplateKey* key : TemplateKeys::All)
-    if (key->Type == TTemplateValue::Integer || key->Type == TTemplateValue::Float) EXPECT_NE(key->Range(), nullptr) << key->Key;
+    if (key->Type == TTemplateValue::Integer || key->Type == TTemplateValue::Float) {
+      EXPECT_NE(key->Range(), nullptr) << key->Key;
+    }
 }

@@ -176,7 +176,9 @@ TEST_F(QueryDataSetTest, TableStreamsInBlocksWithFirstAndBookmarks) {
     ASSERT_EQ(id.AsString(), std::to_string(count));
     if (count == 2500) mark = ExportQuery->GetBookmark();
     // Another statement on the session while the next block is being read ahead.
-    if (count == 3500) EXPECT_EQ(ServerDatabase->QueryValue("SELECT 41 + 1"), "42");
+    if (count == 3500) {
+      EXPECT_EQ(ServerDatabase->QueryValue("SELECT 41 + 1"), "42");
+    }
   }
   EXPECT_EQ(count, rows);
   EXPECT_EQ(id.AsString(), std::to_string(rows));  // Eof keeps the last row
@@ -572,7 +574,9 @@ TEST_P(CursorReadAheadTest, TheThreadThatReadsAheadTakesNoSignal) {
     EXPECT_EQ(blocked & wanted, wanted) << task.path();
     ++others;
   }
-  if (GetParam() < kRows) EXPECT_GE(others, 1);  // the reading thread is there (more than one block)
+  if (GetParam() < kRows) {  // the reading thread is there (more than one block)
+    EXPECT_GE(others, 1);
+  }
   ReadTo(*ExportQuery, 6, kRows);
 }
 

@@ -390,7 +390,9 @@ TEST(ServerDateText, YearsAfter9999AreKnownAndNotReadAsADay) {
   for (const Case& c : cases) {
     EXPECT_EQ(IsServerDateTextAfterYear9999(c.text), c.after9999) << c.text;
     TDateTime v = 0;
-    if (c.after9999) EXPECT_FALSE(TryStrToDateTime(c.text, v, TFormatSettings())) << c.text;
+    if (c.after9999) {
+      EXPECT_FALSE(TryStrToDateTime(c.text, v, TFormatSettings())) << c.text;
+    }
   }
 }
 

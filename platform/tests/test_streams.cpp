@@ -788,12 +788,14 @@ struct SyncsSeen {
   std::atomic<int> started{0};
   std::mutex mutex;
   std::vector<std::string> changed;
+  std::string folder;  // the test's folder, ending in "/": every synced file is in it
 };
 SyncsSeen g_syncs;
 
 TEST_F(BackgroundSyncTest, FilesClosedWhileTheirSyncRunsAreWholeAndNoSyncOutlivesItsFile) {
   g_syncs.started = 0;
   g_syncs.changed.clear();
+  g_syncs.folder = dir_ + "/";
   // A slow sync: a file closed meanwhile must wait for it, else its descriptor could be given to the
   // next file before the sync is over.
   FileSyncFault = [](int fd) {
@@ -801,7 +803,7 @@ TEST_F(BackgroundSyncTest, FilesClosedWhileTheirSyncRunsAreWholeAndNoSyncOutlive
     const std::string before = OpenFileOf(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const std::string after = OpenFileOf(fd);
-    if (after != before || before.find("/vantory-output-") == std::string::npos) {
+    if (after != before || before.rfind(g_syncs.folder, 0) != 0) {
       std::lock_guard<std::mutex> lock(g_syncs.mutex);
       g_syncs.changed.push_back(before + " -> " + after);
     }
@@ -1005,7 +1007,9 @@ TEST_P(FolderLockFileTest, AFolderItsWritersMayNotReadIsLockedThroughItsFileInTm
 
   EXPECT_EQ(ReadFileText(drop + "/t.dbf"), "table");
   EXPECT_EQ(ReadFileText(drop + "/t.dbt"), "memos");
-  if (c.before == LockFileBefore::kLink) EXPECT_EQ(ReadFileText(Path("target")), "kept");
+  if (c.before == LockFileBefore::kLink) {
+    EXPECT_EQ(ReadFileText(Path("target")), "kept");
+  }
   EXPECT_EQ(waits, c.waits ? std::vector<std::string>{"waiting for another export into " + drop}
                            : std::vector<std::string>{});
   if (*c.warning) {
@@ -1018,7 +1022,9 @@ TEST_P(FolderLockFileTest, AFolderItsWritersMayNotReadIsLockedThroughItsFileInTm
     // The files were put in place under a lock on the file that has the name then.
     EXPECT_TRUE(g_lockedAtPlacing) << c.name;
     // The file stays; one the run made is for every user to open, whatever the umask (077 here).
-    if (c.before == LockFileBefore::kNone) EXPECT_EQ(ModeOf(lockFile_), 0644u);
+    if (c.before == LockFileBefore::kNone) {
+      EXPECT_EQ(ModeOf(lockFile_), 0644u);
+    }
     EXPECT_TRUE(std::filesystem::is_regular_file(lockFile_)) << c.name;
   }
 }
