@@ -795,6 +795,50 @@ void TVortaLaTeX::PlanColumns() {
   // by column: the widest value, a number's in thousandths of an em, any other's in characters; a
   // text's widest word in characters
   std::vector<int> widest(count, 0), words(count, 0);
+  MeasureColumns(widest, numbers, words);
+  std::vector<TColumnMeasure> measures(count);
+  const bool measured = columns.DataSet() != nullptr;
+  const auto em = [&](long long thousandths) {
+    return EmPoints(std::clamp<long long>(thousandths, 0, 100000000LL), page.Em) + kColumnGaps;
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const TVortaColumn& c = columns[static_cast<int>(i)];
+    TColumnMeasure& m = measures[i];
+    m.Number = c.IsDigital;
+    // A character more than the text's own: a short word of wide letters ("name") outgrows 0.6 em
+    // a character.
+    if (AllowCaptions) {
+      int line = 0, word = 0;
+      LaTeXTextWidths(c.Caption, line, word);
+      m.Caption = em((line + 1LL) * kTextChar);
+      m.CaptionWord = em((word + 1LL) * kTextChar);
+    }
+    // A number column holds its widest value on one line (without a data set, every character of its
+    // widest text taken at 0.8 em); any other column wraps, down to its longest word (ten characters
+    // at least) where it may.
+    if (m.Number) {
+      m.Natural = em(measured ? widest[i] : std::clamp(c.Width, 1, 100000) * 800LL);
+      m.Fill = em(NumberTextWidth("###"));
+      const int within = numbers[i].WidestUpTo(limit);
+      m.Within = measured && within >= 0 ? em(within) : 0;
+    } else {
+      m.Natural = em((std::max(measured ? widest[i] : c.Width, 0) + 1LL) * kTextChar);
+      m.LongestWord = measured ? em((words[i] + 1LL) * kTextChar) : 0;
+      m.Least = em(static_cast<long long>(kNarrowestText) * kTextChar);
+    }
+    if (user[i] > 0) m.UserWidth = em(static_cast<long long>(user[i]) * kTextChar);
+  }
+  const TTableFit fitted = FitTable(measures, fitPage);
+  landscape_ = fitted.Landscape;
+  PlaceBands(fitted, page.Em);
+}
+
+// The pass over the rows that measures every column: from the rows kept as shown where nothing but
+// the exporter reads them, else through the columns' own width pass.
+void TVortaLaTeX::MeasureColumns(std::vector<int>& widest, std::vector<TShownWidths>& numbers,
+                                 std::vector<int>& words) {
+  TVortaColumns& columns = Columns();
+  const int n = columns.Count();
   columns.MeasureShown = true;
   // Where nothing but the exporter reads the rows (no row event, which may look at the data set's
   // current record or change the row), the pass keeps every cell as it is shown and the rows are read
@@ -833,40 +877,11 @@ void TVortaLaTeX::PlanColumns() {
     }
     columns.OnMeasuredCell = nullptr;
   }
-  std::vector<TColumnMeasure> measures(count);
-  const bool measured = columns.DataSet() != nullptr;
-  const auto em = [&](long long thousandths) {
-    return EmPoints(std::clamp<long long>(thousandths, 0, 100000000LL), page.Em) + kColumnGaps;
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    const TVortaColumn& c = columns[static_cast<int>(i)];
-    TColumnMeasure& m = measures[i];
-    m.Number = c.IsDigital;
-    // A character more than the text's own: a short word of wide letters ("name") outgrows 0.6 em
-    // a character.
-    if (AllowCaptions) {
-      int line = 0, word = 0;
-      LaTeXTextWidths(c.Caption, line, word);
-      m.Caption = em((line + 1LL) * kTextChar);
-      m.CaptionWord = em((word + 1LL) * kTextChar);
-    }
-    // A number column holds its widest value on one line (without a data set, every character of its
-    // widest text taken at 0.8 em); any other column wraps, down to its longest word (ten characters
-    // at least) where it may.
-    if (m.Number) {
-      m.Natural = em(measured ? widest[i] : std::clamp(c.Width, 1, 100000) * 800LL);
-      m.Fill = em(NumberTextWidth("###"));
-      const int within = numbers[i].WidestUpTo(limit);
-      m.Within = measured && within >= 0 ? em(within) : 0;
-    } else {
-      m.Natural = em((std::max(measured ? widest[i] : c.Width, 0) + 1LL) * kTextChar);
-      m.LongestWord = measured ? em((words[i] + 1LL) * kTextChar) : 0;
-      m.Least = em(static_cast<long long>(kNarrowestText) * kTextChar);
-    }
-    if (user[i] > 0) m.UserWidth = em(static_cast<long long>(user[i]) * kTextChar);
-  }
-  const TTableFit fitted = FitTable(measures, fitPage);
-  landscape_ = fitted.Landscape;
+}
+
+// The bands of the fitted table, each column with its paragraph width (em: the page's em).
+void TVortaLaTeX::PlaceBands(const TTableFit& fitted, int em) {
+  TVortaColumns& columns = Columns();
   for (const TColumnBand& band : fitted.Bands) {
     TBand& out = bands_.emplace_back();
     for (const TFittedColumn& fc : band) {
@@ -876,7 +891,7 @@ void TVortaLaTeX::PlanColumns() {
       // Set ragged right (LaTeX2e): a justified narrow cell shows wide gaps between its words.
       bc.Spec = (Options.LaTeXVersion == LaTeX2e ? ">{\\raggedright\\arraybackslash}p{" : "p{") + Points(room) + "}";
       bc.Number = columns[bc.Column].IsDigital;
-      bc.Chars = std::max(static_cast<int>(room * 1000LL / (static_cast<long long>(kTextChar) * page.Em)), 1);
+      bc.Chars = std::max(static_cast<int>(room * 1000LL / (static_cast<long long>(kTextChar) * em)), 1);
       if (bc.Number && fitted.Filled[static_cast<std::size_t>(fc.Column)]) bc.Room = room;
       // A paragraph column's width is then its width in characters.
       if (!bc.Number && (bands_.size() == 1 || bc.Column != 0)) columns[bc.Column].Width = bc.Chars;

@@ -17,6 +17,7 @@ class TMarkupRow;
 class TPreparedRows;
 class TShownRows;
 class TShownWidths;
+struct TTableFit;
 class TRecordSpool;
 
 enum TLaTeXVersion : std::uint8_t { LaTeX209, LaTeX2e };
@@ -151,6 +152,8 @@ private:
   void WriteScriptFonts(TVLaTeXWriter& w);
   // The width pass over the rows and the bands of columns that fit the page.
   void PlanColumns();
+  void MeasureColumns(std::vector<int>& widest, std::vector<TShownWidths>& numbers, std::vector<int>& words);
+  void PlaceBands(const TTableFit& fitted, int em);
   // The pass over the rows the loop will write, keeping every cell as shown (shownRows_): widest by
   // column (a number's in thousandths of an em, any other's in characters), numbers: the widths of a
   // number column's values, words: a text column's widest word in characters.
